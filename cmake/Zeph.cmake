@@ -1,0 +1,45 @@
+# Small helpers shared by the folder CMakeLists.
+# Sources are picked up by folder, so adding a file needs no CMake edit.
+
+# zeph_library(<name> <folder>... [LINK <libs>...])
+function(zeph_library name)
+  cmake_parse_arguments(Z "" "" "LINK" ${ARGN})
+  set(srcs)
+  foreach(dir ${Z_UNPARSED_ARGUMENTS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// empty\n")
+    list(APPEND srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${Z_LINK})
+endfunction()
+
+# zeph_test(<name> <folder> [LINK <libs>...] [LABELS <labels>...])
+# One test program per folder of tests/.
+function(zeph_test name dir)
+  cmake_parse_arguments(Z "" "" "LINK;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${Z_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+      ZEPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      ZEPH_BINARY_DIR="${PROJECT_BINARY_DIR}"
+      ZEPH_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+  set(props)
+  if(Z_LABELS)
+    set(props PROPERTIES LABELS "${Z_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${PROJECT_BINARY_DIR} ${props})
+endfunction()

@@ -1,0 +1,65 @@
+#include "platform/kit/surface.h"
+
+#include <algorithm>
+
+namespace plat {
+
+namespace {
+constexpr int64_t kMaxPixels = int64_t(1) << 26;  // 64 Mpixel: anything larger is a corrupt size
+}
+
+bool Surface::Create(int width, int height) {
+  Destroy();
+  if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels) return false;
+  storage_.assign(static_cast<size_t>(width) * height, 0);
+  pixels_ = storage_.data();
+  width_ = width;
+  height_ = height;
+  pitch_ = width;
+  clip_ = Bounds();
+  return true;
+}
+
+void Surface::Destroy() {
+  storage_.clear();
+  storage_.shrink_to_fit();
+  pixels_ = nullptr;
+  width_ = height_ = pitch_ = 0;
+  clip_ = Rect{};
+}
+
+void Surface::SetClip(const Rect* r) {
+  if (!r) {
+    clip_ = Bounds();
+    return;
+  }
+  clip_.left = std::clamp(r->left, 0, width_);
+  clip_.top = std::clamp(r->top, 0, height_);
+  clip_.right = std::clamp(r->right, clip_.left, width_);
+  clip_.bottom = std::clamp(r->bottom, clip_.top, height_);
+}
+
+void Surface::Fill(uint16_t color, const Rect* r) {
+  if (!pixels_) return;
+  Rect a = clip_;
+  if (r) {
+    a.left = std::max(a.left, r->left);
+    a.top = std::max(a.top, r->top);
+    a.right = std::min(a.right, r->right);
+    a.bottom = std::min(a.bottom, r->bottom);
+  }
+  if (a.IsEmpty()) return;
+  for (int y = a.top; y < a.bottom; ++y) std::fill(Row(y) + a.left, Row(y) + a.right, color);
+}
+
+uint16_t Surface::GetPixel(int x, int y) const {
+  if (!pixels_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return Row(y)[x];
+}
+
+void Surface::SetPixel(int x, int y, uint16_t c) {
+  if (!pixels_ || x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom) return;
+  Row(y)[x] = c;
+}
+
+}  // namespace plat
