@@ -1,6 +1,7 @@
 #include "platform/kit/surface.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace plat {
 
@@ -26,6 +27,34 @@ void Surface::Destroy() {
   pixels_ = nullptr;
   width_ = height_ = pitch_ = 0;
   clip_ = Rect{};
+}
+
+bool Surface::CopyFrom(const Surface& other) {
+  if (&other == this) return IsValid();
+  if (!other.IsValid()) {
+    Destroy();
+    return true;
+  }
+  if (!Create(other.width_, other.height_)) return false;
+  for (int y = 0; y < height_; ++y)
+    std::copy(other.Row(y), other.Row(y) + width_, Row(y));
+  colorKey_ = other.colorKey_;
+  clip_ = other.clip_;
+  return true;
+}
+
+void Surface::MoveFrom(Surface& other) noexcept {
+  storage_ = std::move(other.storage_);
+  pixels_ = other.pixels_;
+  width_ = other.width_;
+  height_ = other.height_;
+  pitch_ = other.pitch_;
+  colorKey_ = other.colorKey_;
+  clip_ = other.clip_;
+  other.storage_.clear();
+  other.pixels_ = nullptr;
+  other.width_ = other.height_ = other.pitch_ = 0;
+  other.clip_ = Rect{};
 }
 
 void Surface::SetClip(const Rect* r) {

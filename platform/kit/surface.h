@@ -39,6 +39,17 @@ class Surface {
   Surface(int width, int height) { Create(width, height); }
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
+  // Moving hands the pixels over; the moved-from surface is left empty.
+  Surface(Surface&& other) noexcept { MoveFrom(other); }
+  Surface& operator=(Surface&& other) noexcept {
+    if (this != &other) MoveFrom(other);
+    return *this;
+  }
+
+  // Makes this surface a copy of another one: size, pixels, colour key and
+  // clip. Copying an empty surface empties this one. False when the pixels
+  // cannot be allocated (this surface is then empty).
+  bool CopyFrom(const Surface& other);
 
   // Allocates width x height pixels (contents zeroed); false for sizes <= 0
   // or absurd sizes. Resets the clip to the whole surface.
@@ -69,6 +80,8 @@ class Surface {
   void SetPixel(int x, int y, uint16_t c);  // clipped
 
  private:
+  void MoveFrom(Surface& other) noexcept;
+
   std::vector<uint16_t> storage_;
   uint16_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;

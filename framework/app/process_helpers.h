@@ -1,0 +1,61 @@
+// Process and instance helpers of the framework's start-up and shutdown: the
+// run-once guard that keeps a second copy of a game from starting (it raises
+// the running copy instead), the search for the window of a program file,
+// starting another program with an optional wait for its exit code, and the
+// repaint of every window after a full-screen game has left.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "framework/core/wide_string.h"
+#include "platform/system/types.h"
+#include "platform/system/window_registry.h"
+
+// Window search: the caller fills the class prefix (empty = any class);
+// FindProgramWindow fills in the program path and, on success, the process
+// and window found.
+struct CWindowSearch {
+  uint32_t processId = 0;
+  plat::WindowHandle window;
+  CWideString programPath;
+  CWideString classPrefix;
+};
+
+// The guard's name is "VrnRunOnce V1.0 " followed by the name. Returns 1
+// when this is the only running instance (or when the name is null): the
+// guard then stays held for the life of the process. Returns 0 when another
+// instance holds it, or when the guard cannot be made; the window of a
+// process running this program file is then asked to come to the front.
+int EnsureSingleInstance(const WCHAR* name);
+
+// Fills the search and returns 1 when a window of a process running the
+// program file exists (paths and class prefix compared without regard to
+// ASCII case; the first match wins), else 0 (also for a null path).
+int FindProgramWindow(const WCHAR* programPath, CWindowSearch* search);
+
+// What RunProcess does with the caller's window while it waits: minimise
+// before, restore after. Either function may be empty.
+struct CRunProcessWindow {
+  std::function<void()> minimize;
+  std::function<void()> restore;
+};
+
+// Starts a program. The program's command line (what it sees as its
+// arguments joined by blanks) is `arguments`, split into arguments at
+// blanks outside double quotes; its first argument is the program path.
+//   quote:      the path is put in double quotes before the arguments and the
+//               whole line is split, so a path with blanks stays one word;
+//   ignorePath: the path is not used: without quote the first word of the
+//               arguments names the program, with quote nothing can start;
+//   wait:       wait for the program to end and return its exit code;
+//   minimise:   with wait and a window, minimise it while waiting.
+// Returns -1 when the program does not start (missing, not executable),
+// 0 when started without waiting, else the exit code (0xA23123 survives).
+int32_t RunProcess(const WCHAR* programPath, const WCHAR* arguments, bool quote,
+                   bool ignorePath, bool wait, bool minimise,
+                   const CRunProcessWindow* window);
+
+// Asks every window to repaint. Our windows redraw their whole back buffer
+// every frame, so there is nothing to do.
+void RepaintAllWindows();

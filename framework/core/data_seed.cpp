@@ -1,0 +1,166 @@
+#include "framework/core/data_seed.h"
+
+#include <climits>
+#include <memory>
+#include <cstdlib>
+
+#include "platform/system/files.h"
+#include "platform/system/registry.h"
+#include "platform/system/text.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::string ParentDir(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+bool HasList(const std::string& dir) { return plat::FileExists(plat::JoinPath(dir, kDataListFile)); }
+
+// True when "Res" holds exactly the wanted values, in order.
+bool ResMatches(const plat::RegistryKey& res, const std::vector<std::pair<std::string, std::u16string>>& want) {
+  std::vector<std::u16string> names = res.ValueNames();
+  if (names.size() != want.size()) return false;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (plat::WideCmpNoCase(names[i].c_str(), plat::Utf8ToUtf16(want[i].first).c_str()) != 0) return false;
+    std::u16string data;
+    if (!res.ReadString(names[i], data) || data != want[i].second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseDataPackageList(const std::string& text, const std::string& fileName, DataPackageList& out,
+                      std::string* error) {
+  out = DataPackageList{};
+  bool haveVersion = false;
+  size_t start = 0;
+  int lineNo = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    std::string line = Trim(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    start = nl == std::string::npos ? text.size() + 1 : nl + 1;
+    ++lineNo;
+    if (line.empty() || line[0] == '#') continue;
+    auto fail = [&](const std::string& m) {
+      if (error) *error = fileName + ":" + std::to_string(lineNo) + ": " + m;
+      return false;
+    };
+    size_t sp = line.find_first_of(" \t");
+    std::string word = line.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : Trim(line.substr(sp));
+    if (word == "version") {
+      char* end = nullptr;
+      unsigned long v = std::strtoul(rest.c_str(), &end, 10);
+      if (rest.empty() || *end != 0 || v > 0xFFFFFFFFul) return fail("bad version");
+      out.version = static_cast<uint32_t>(v);
+      haveVersion = true;
+    } else if (word == "key") {
+      if (rest.empty()) return fail("key without a path");
+      out.keys.push_back(DataKeyEntry{rest, "1.0", {}});
+    } else if (word == "filter") {
+      if (out.keys.empty()) return fail("filter before the first key");
+      if (rest.empty()) return fail("empty filter");
+      out.keys.back().filter = rest;
+    } else if (word == "package") {
+      if (out.keys.empty()) return fail("package before the first key");
+      size_t s2 = rest.find_first_of(" \t");
+      if (s2 == std::string::npos) return fail("expected \"package <name> <file>\"");
+      DataPackageEntry p{rest.substr(0, s2), Trim(rest.substr(s2))};
+      for (const DataPackageEntry& q : out.keys.back().packages)
+        if (plat::WideCmpNoCase(plat::Utf8ToUtf16(q.name).c_str(), plat::Utf8ToUtf16(p.name).c_str()) == 0)
+          return fail("package name \"" + p.name + "\" used twice");
+      out.keys.back().packages.push_back(std::move(p));
+    } else {
+      return fail("unknown statement \"" + word + "\"");
+    }
+  }
+  if (!haveVersion) {
+    if (error) *error = fileName + ": no version";
+    return false;
+  }
+  return true;
+}
+
+std::string FindDataDir() {
+  const char* env = std::getenv("ZEPH_DATA_DIR");
+  if (env && *env) return env;
+  std::string exe = plat::OwnExecutablePath();
+  if (exe.empty()) return "";
+  std::string dir = ParentDir(exe);
+  for (const char* rel : {"../data", "data"}) {
+    std::string d = plat::JoinPath(dir, rel);
+    if (HasList(d)) return AbsolutePath(d);
+  }
+  return "";
+}
+
+DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
+  DataSeedReport report;
+  std::string dataDir = dataDirArg.empty() ? FindDataDir() : dataDirArg;
+  std::string listPath = plat::JoinPath(dataDir, kDataListFile);
+  std::vector<uint8_t> bytes;
+  if (dataDir.empty() || !plat::ReadWholeFile(listPath, bytes)) {
+    report.result = ZE_NOFILE;
+    report.message = dataDir.empty() ? "no data folder found" : listPath + ": cannot be read";
+    return report;
+  }
+  DataPackageList list;
+  std::string error;
+  if (!ParseDataPackageList(std::string(bytes.begin(), bytes.end()), listPath, list, &error)) {
+    report.result = ZE_FAIL;
+    report.message = error;
+    return report;
+  }
+  dataDir = AbsolutePath(dataDir);
+  for (const DataKeyEntry& k : list.keys) {
+    std::vector<std::pair<std::string, std::u16string>> want;
+    bool missing = false;
+    for (const DataPackageEntry& p : k.packages) {
+      std::string path = plat::JoinPath(dataDir, p.file);
+      if (!plat::FileExists(path)) {
+        report.result = ZE_FAIL;
+        report.message = path + ": package missing";
+        missing = true;
+        break;
+      }
+      want.emplace_back(p.name, plat::Utf8ToUtf16(path));
+    }
+    if (missing) continue;
+    std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(k.key);
+    std::unique_ptr<plat::RegistryKey> res = plat::CreateRegistryKey(k.key + "\\Res");
+    if (!key || !res) {
+      report.result = ZE_FAIL;
+      report.message = k.key + ": registry key cannot be opened";
+      continue;
+    }
+    std::u16string filter;
+    if (!key->ReadString("ResFilter", filter)) key->SetString("ResFilter", plat::Utf8ToUtf16(k.filter));
+    uint32_t version = 0;
+    bool versionOk = key->ReadDword("ResVersion", version) && version == list.version;
+    if (versionOk && ResMatches(*res, want)) continue;
+    bool ok = true;
+    for (const std::u16string& name : res->ValueNames()) ok = res->DeleteValue(name) && ok;
+    for (const auto& w : want) ok = res->SetString(w.first, w.second) && ok;
+    ok = key->SetDword("ResVersion", list.version) && ok;
+    report.changed = true;
+    if (!ok) {
+      report.result = ZE_FAIL;
+      report.message = k.key + ": registry values cannot be written";
+    }
+  }
+  return report;
+}

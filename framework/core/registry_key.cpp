@@ -1,0 +1,76 @@
+#include "framework/core/registry_key.h"
+
+#include <string>
+
+CRegistryKey::CRegistryKey(RegRoot /*root: only the local-machine root exists*/,
+                           const WCHAR* subKey, bool create) {
+  std::u16string_view path = subKey ? std::u16string_view(subKey) : std::u16string_view();
+  if (create) {
+    bool createdNew = false;
+    m_hKey = plat::CreateRegistryKey(path, &createdNew);
+    if (m_hKey)
+      m_dwDisposition =
+          createdNew ? REG_DISPOSITION_CREATED_NEW_KEY : REG_DISPOSITION_OPENED_EXISTING_KEY;
+  } else {
+    m_hKey = plat::OpenRegistryKey(path);
+  }
+}
+
+CRegistryKey::~CRegistryKey() = default;
+
+void CRegistryKey::GetString(CWideString& result, const WCHAR* name, const WCHAR* def) {
+  if (!IsReadableText(name)) {
+    result.Empty();
+    return;
+  }
+  plat::RegValue value;
+  if (m_hKey && m_hKey->Query(name, value)) {
+    std::u16string text = value.AsString();
+    result = text.c_str();
+    return;
+  }
+  if (IsReadableText(def)) {
+    // Copy first: def may be result's own text.
+    CWideString copy(def);
+    SetString(name, copy.c_str());
+    result = copy;
+  } else {
+    result.Empty();
+  }
+}
+
+bool CRegistryKey::SetString(const WCHAR* name, const WCHAR* text) {
+  if (!IsReadableText(name) || !IsReadableText(text) || !m_hKey) return false;
+  return m_hKey->SetString(name, text);
+}
+
+uint32_t CRegistryKey::GetDWord(const WCHAR* name, uint32_t def) {
+  uint32_t value = 0;
+  if (IsReadableText(name) && m_hKey && m_hKey->ReadDword(name, value)) return value;
+  if (def != REG_DWORD_NO_DEFAULT) SetDWord(name, def);
+  return def;
+}
+
+bool CRegistryKey::SetDWord(const WCHAR* name, uint32_t value) {
+  if (!IsReadableText(name) || !m_hKey) return false;
+  return m_hKey->SetDword(name, value);
+}
+
+bool CRegistryKey::ValueNameAt(int index, CWideString& result) {
+  std::u16string name;
+  if (!m_hKey || !m_hKey->ValueNameAt(index, name)) return false;
+  result = name.c_str();
+  return true;
+}
+
+bool CRegistryKey::GetFirstValueName(CWideString& result) {
+  m_nEnumIndex = 0;
+  return ValueNameAt(m_nEnumIndex, result);
+}
+
+bool CRegistryKey::GetNextValueName(CWideString& result) {
+  ++m_nEnumIndex;
+  return ValueNameAt(m_nEnumIndex, result);
+}
+
+bool IsReadableText(const WCHAR* text, int /*maxLen*/) { return text != nullptr; }

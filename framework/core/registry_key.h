@@ -1,0 +1,76 @@
+// CRegistryKey: one open key of the suite's registry. The games keep their
+// settings, the package list and the mini-game paths in the registry through
+// it; a missing value is created with its default on first read.
+//
+// A key that failed to open keeps a null handle: every read then yields its
+// default (after a failed attempt to write it back) and every write fails.
+// Like the registry below it, keys may be used from any thread and by several
+// programs at once; each read or write is a transaction of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/core/wide_string.h"
+#include "platform/system/registry.h"
+#include "platform/system/types.h"
+
+// The root every key path of the suite hangs under.
+enum class RegRoot { kLocalMachine };
+
+// What creating a key reported.
+constexpr uint32_t REG_DISPOSITION_NONE = 0;
+constexpr uint32_t REG_DISPOSITION_CREATED_NEW_KEY = 1;
+constexpr uint32_t REG_DISPOSITION_OPENED_EXISTING_KEY = 2;
+
+// GetDWord's "no default": returned for an absent value, never written.
+constexpr uint32_t REG_DWORD_NO_DEFAULT = 0xDEF0;
+
+class CRegistryKey {
+ public:
+  // create set: opens the key, creating it and its missing parents;
+  // otherwise opens an existing key only.
+  CRegistryKey(RegRoot root, const WCHAR* subKey, bool create);
+  virtual ~CRegistryKey();
+  CRegistryKey(const CRegistryKey&) = delete;
+  CRegistryKey& operator=(const CRegistryKey&) = delete;
+
+  bool IsOpen() const { return m_hKey != nullptr; }
+  uint32_t GetDisposition() const { return m_dwDisposition; }
+  // The open key for operations this class does not wrap (e.g. the atomic
+  // counter); null when the key failed to open.
+  plat::RegistryKey* GetHandle() const { return m_hKey.get(); }
+
+  // result := the value's text (its bytes taken as UTF-16 text up to the
+  // first 0, whatever the value's type). An absent value with a default:
+  // the default is written and returned; without one (null) the result is
+  // empty and nothing is written. A null name gives the empty text.
+  void GetString(CWideString& result, const WCHAR* name, const WCHAR* def);
+  // Writes the text as a string value. False when either text is null or
+  // the write fails.
+  bool SetString(const WCHAR* name, const WCHAR* text);
+
+  // The value as a 32-bit number (a value of fewer than 4 bytes is
+  // zero-filled). Absent, or longer than 4 bytes: REG_DWORD_NO_DEFAULT as the
+  // default is returned without writing; any other default is written as a
+  // DWORD and returned.
+  uint32_t GetDWord(const WCHAR* name, uint32_t def);
+  // Writes a DWORD value; false when the name is null or the write fails.
+  bool SetDWord(const WCHAR* name, uint32_t value);
+
+  // Value names in creation order: GetFirstValueName restarts at index 0,
+  // GetNextValueName moves one on; false past the last value.
+  bool GetFirstValueName(CWideString& result);
+  bool GetNextValueName(CWideString& result);
+
+ private:
+  bool ValueNameAt(int index, CWideString& result);
+
+  std::unique_ptr<plat::RegistryKey> m_hKey;
+  uint32_t m_dwDisposition = REG_DISPOSITION_NONE;
+  int m_nEnumIndex = 0;
+};
+
+// True when the text can be read: here, when the pointer is not null.
+// maxLen (-1 = the whole text) is accepted for the callers' sake.
+bool IsReadableText(const WCHAR* text, int maxLen = -1);

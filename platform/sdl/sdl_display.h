@@ -1,0 +1,40 @@
+// The SDL display: presents the back buffer through one streaming RGB565
+// texture, nearest-neighbour scaled to the window with the device screen's
+// aspect (logical size = the screen, black bars around), turned for the
+// landscape orientations. No vsync: the frame timer paces the frames.
+//
+// Window thread only (SDL renderers belong to their thread).
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/kit/display.h"
+
+namespace plat {
+
+class SdlMainWindow;
+
+class SdlDisplay : public Display {
+ public:
+  // `window` (not owned) must outlive the display.
+  explicit SdlDisplay(SdlMainWindow* window) : window_(window) {}
+  ~SdlDisplay() override;
+
+ protected:
+  ZRESULT OnOpen() override;
+  void OnClose() override;
+  ZRESULT Present() override;
+  void OnOrientationChanged() override;
+
+ private:
+  bool MakeTexture();
+  void Draw();
+  void Repaint();
+
+  SdlMainWindow* window_;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool haveFrame_ = false;
+};
+
+}  // namespace plat

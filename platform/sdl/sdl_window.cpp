@@ -1,0 +1,241 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <algorithm>
+
+#include "platform/sdl/sdl_keys.h"
+#include "platform/kit/display.h"
+#include "platform/system/text.h"
+
+namespace plat {
+
+bool SdlMainWindow::InitVideo(std::string& error) {
+  // Without this SDL keeps the desktop's screen saver away while a game
+  // runs, and the suite's own idle watcher would never see the user leave.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+SdlMainWindow::SdlMainWindow(bool userFullScreen, bool ownsVideo)
+    : userFullScreen_(userFullScreen), ownsVideo_(ownsVideo) {}
+
+SdlMainWindow::~SdlMainWindow() {
+  Destroy();
+  if (!ownsVideo_) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last SDL user shuts SDL down whole (its helpers, D-Bus among them,
+  // only go with SDL_Quit).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+ZRESULT SdlMainWindow::Create(const std::u16string& className, const std::u16string& title,
+                              bool doubleTaps) {
+  if (window_) return ZE_FAIL;
+  // The device's screen, made smaller when the desktop cannot show it
+  // whole (the picture keeps its aspect; the window can be resized).
+  int w = kScreenWidth, h = kScreenHeight;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100 && usable.w > 100) {
+    const int room = usable.h - 48;  // leave space for the title bar
+    if (room < h) {
+      w = std::max(kScreenWidth / 2, w * room / h);
+      h = std::max(kScreenHeight / 2, room);
+    }
+  }
+  window_ = SDL_CreateWindow(Utf16ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+  if (!window_) return ZE_FAIL;
+  SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+  if (!wakeEvent_) {
+    const Uint32 ev = SDL_RegisterEvents(1);
+    wakeEvent_ = ev == static_cast<Uint32>(-1) ? 0 : ev;
+  }
+  SDL_StartTextInput();
+  active_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  penDown_ = false;
+  SetCreated(className, title, doubleTaps);
+  return Z_OK;
+}
+
+void SdlMainWindow::Destroy() {
+  if (!window_) return;
+  SetDestroyed();
+  SDL_StopTextInput();
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  active_ = false;
+  penDown_ = false;
+}
+
+void SdlMainWindow::Show() {
+  if (window_) SDL_ShowWindow(window_);
+}
+
+void SdlMainWindow::Minimize() {
+  if (window_) SDL_MinimizeWindow(window_);
+}
+
+void SdlMainWindow::Raise() {
+  if (!window_) return;
+  SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+void SdlMainWindow::SetFullScreen(bool on) {
+  if (!window_) return;
+  SDL_SetWindowFullscreen(window_, on && userFullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlMainWindow::SetPictureSize(int w, int h) {
+  pictureW_ = w;
+  pictureH_ = h;
+}
+
+void SdlMainWindow::PictureSize(int& w, int& h) const {
+  w = pictureW_;
+  h = pictureH_;
+  if ((w <= 0 || h <= 0) && window_) SDL_GetWindowSize(window_, &w, &h);
+}
+
+bool SdlMainWindow::InPicture(int x, int y) const {
+  int w, h;
+  PictureSize(w, h);
+  return x >= 0 && y >= 0 && x < w && y < h;
+}
+
+void SdlMainWindow::ClampToPicture(int& x, int& y) const {
+  int w, h;
+  PictureSize(w, h);
+  x = std::clamp(x, 0, std::max(0, w - 1));
+  y = std::clamp(y, 0, std::max(0, h - 1));
+}
+
+uint32_t SdlMainWindow::KeyState() const {
+  const SDL_Keymod mod = SDL_GetModState();
+  uint32_t k = penDown_ ? kMkLeftButton : 0;
+  if (mod & KMOD_SHIFT) k |= kMkShift;
+  if (mod & KMOD_CTRL) k |= kMkControl;
+  return k;
+}
+
+void SdlMainWindow::Translate(const SDL_Event& e) {
+  if (!window_) return;
+  const Uint32 myId = SDL_GetWindowID(window_);
+  const Message close{kMsgSysCommand, static_cast<intptr_t>(kSysCommandClose), 0};
+  switch (e.type) {
+    case SDL_QUIT:
+      QueueInput(close);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.windowID != myId) break;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          QueueInput(close);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          active_ = true;
+          QueueInput(Message{kMsgActivate, PackActivate(kActivateActive), 0});
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+          active_ = false;
+          const bool minimized = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+          if (penDown_) {
+            // The pen cannot stay down in a window that lost the input.
+            penDown_ = false;
+            QueueInput(Message{kMsgPenUp, 0, PackPoint(penX_, penY_)});
+          }
+          QueueInput(Message{kMsgActivate, PackActivate(kActivateInactive, minimized), 0});
+          break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (repaint_) repaint_();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.windowID != myId) break;
+      const bool down = e.type == SDL_KEYDOWN;
+      if (e.key.keysym.sym == SDLK_ESCAPE) {
+        if (down && !e.key.repeat) QueueInput(close);
+        break;
+      }
+      const uint32_t vk = DeviceKeyForSdl(e.key.keysym.sym);
+      if (vk) QueueKey(vk, down, down && e.key.repeat != 0);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      if (e.text.windowID != myId) break;
+      QueueChars(Utf8ToUtf16(e.text.text));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.windowID != myId || e.button.button != SDL_BUTTON_LEFT) break;
+      if (!InPicture(e.button.x, e.button.y)) break;
+      penDown_ = true;
+      penX_ = e.button.x;
+      penY_ = e.button.y;
+      // With double taps the second press of a double click is the
+      // double-click message (down, up, double click, up).
+      QueueInput(Message{DoubleTaps() && e.button.clicks >= 2 && e.button.clicks % 2 == 0
+                             ? kMsgPenDoubleClick
+                             : kMsgPenDown,
+                         static_cast<intptr_t>(kMkLeftButton), PackPoint(penX_, penY_)});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.windowID != myId || e.button.button != SDL_BUTTON_LEFT || !penDown_) break;
+      penDown_ = false;
+      penX_ = e.button.x;
+      penY_ = e.button.y;
+      ClampToPicture(penX_, penY_);
+      QueueInput(Message{kMsgPenUp, 0, PackPoint(penX_, penY_)});
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.windowID != myId || !penDown_) break;
+      penX_ = e.motion.x;
+      penY_ = e.motion.y;
+      ClampToPicture(penX_, penY_);
+      QueueInput(Message{kMsgPenMove, static_cast<intptr_t>(kMkLeftButton), PackPoint(penX_, penY_)});
+      break;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.windowID != myId) break;
+      int notches = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches == 0) break;
+      const int delta = std::clamp(notches * kWheelDelta, -32768, 32767);
+      QueueInput(Message{kMsgWheel, PackWheel(delta, KeyState()), PackPoint(penX_, penY_)});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlMainWindow::PumpInput() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Translate(e);
+}
+
+void SdlMainWindow::WaitForInput(uint32_t ms) {
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)))) {
+    Translate(e);
+    PumpInput();
+  }
+}
+
+void SdlMainWindow::Wake() {
+  MainWindow::Wake();
+  if (!wakeEvent_) return;
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = wakeEvent_;
+  SDL_PushEvent(&e);
+}
+
+}  // namespace plat

@@ -1,0 +1,278 @@
+#include "platform/system/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/system/files.h"
+
+extern char** environ;
+
+namespace plat {
+
+// ------------------------------------------------------------ exit codes
+
+int ExitStatusFor(uint32_t code) {
+  if (code == kExitCodeNoMemory) return kExitStatusNoMemory;
+  return static_cast<int>(code & 0xFF);
+}
+
+uint32_t ExitCodeFromStatus(int exitStatus) {
+  if (exitStatus == kExitStatusNoMemory) return kExitCodeNoMemory;
+  return static_cast<uint32_t>(exitStatus);
+}
+
+uint32_t ExitCodeFromWaitStatus(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return ExitCodeFromStatus(WEXITSTATUS(waitStatus));
+  if (WIFSIGNALED(waitStatus)) return 128u + static_cast<uint32_t>(WTERMSIG(waitStatus));
+  return 0;
+}
+
+void ExitProcess(uint32_t code) { std::exit(ExitStatusFor(code)); }
+
+// ------------------------------------------------------- starting programs
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  const std::string& argv0) {
+  if (!IsExecutableFile(program)) return nullptr;
+  std::vector<std::string> strings;
+  strings.reserve(args.size() + 1);
+  strings.push_back(argv0.empty() ? program : argv0);
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(&s[0]);
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    return nullptr;
+  return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+}
+
+ChildProcess::~ChildProcess() {
+  if (reaped_) return;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != 0) return;  // ended now, or not ours
+  // Still running: reap it when it ends, so it leaves no zombie behind.
+  int pid = pid_;
+  std::thread([pid] {
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+uint32_t ChildProcess::Wait() {
+  if (reaped_) return code_;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  reaped_ = true;
+  code_ = r == pid_ ? ExitCodeFromWaitStatus(status) : 0;
+  return code_;
+}
+
+bool ChildProcess::TryWait(uint32_t* code) {
+  if (!reaped_) {
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return false;
+    reaped_ = true;
+    code_ = r == pid_ ? ExitCodeFromWaitStatus(status) : 0;
+  }
+  if (code) *code = code_;
+  return true;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inArg = false, quoted = false;
+  for (char c : commandLine) {
+    if (c == '"') {
+      quoted = !quoted;
+      inArg = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (inArg) out.push_back(cur);
+      cur.clear();
+      inArg = false;
+    } else {
+      cur.push_back(c);
+      inArg = true;
+    }
+  }
+  if (inArg) out.push_back(cur);
+  return out;
+}
+
+std::string JoinCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line.push_back(' ');
+    if (argv[i]) line += argv[i];
+  }
+  return line;
+}
+
+// --------------------------------------------------------- single instance
+
+SingleInstanceLock::~SingleInstanceLock() { Release(); }
+
+std::string SingleInstanceLock::PathFor(const std::string& name) {
+  std::string file = name;
+  for (char& c : file)
+    if (c == '/') c = '_';
+  return JoinPath(RuntimeFolder(), file + ".lock");
+}
+
+SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) {
+  Release();
+  int fd = ::open(PathFor(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Result::kFailed;
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? Result::kHeldElsewhere : Result::kFailed;
+  }
+  fd_ = fd;
+  return Result::kAcquired;
+}
+
+void SingleInstanceLock::Release() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // closing the only descriptor releases the lock
+    fd_ = -1;
+  }
+}
+
+// ------------------------------------------------- this machine and process
+
+namespace {
+
+bool ReadText(const std::string& path, std::string& out) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// The number after "<field>:" in kB, in bytes; false when missing.
+bool MeminfoField(const std::string& text, const char* field, uint64_t& bytes) {
+  std::string key = std::string(field) + ":";
+  size_t pos = 0;
+  while ((pos = text.find(key, pos)) != std::string::npos) {
+    if (pos == 0 || text[pos - 1] == '\n') {
+      const char* p = text.c_str() + pos + key.size();
+      char* end = nullptr;
+      unsigned long long kb = std::strtoull(p, &end, 10);
+      if (end == p) return false;
+      bytes = static_cast<uint64_t>(kb) * 1024u;
+      return true;
+    }
+    pos += key.size();
+  }
+  return false;
+}
+
+}  // namespace
+
+uint64_t FreeMemoryFromMeminfo(const std::string& text) {
+  uint64_t bytes = 0;
+  if (MeminfoField(text, "MemAvailable", bytes)) return bytes;
+  if (MeminfoField(text, "MemFree", bytes)) return bytes;
+  return 0;
+}
+
+uint64_t FreePhysicalMemory() {
+  std::string text;
+  if (ReadText("/proc/meminfo", text)) {
+    uint64_t bytes = FreeMemoryFromMeminfo(text);
+    if (bytes) return bytes;
+  }
+  long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  long size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+}
+
+bool IsOnExternalPower(const std::string& powerSupplyDir) {
+  DIR* dir = ::opendir(powerSupplyDir.c_str());
+  if (!dir) return true;  // no power supply information: a machine on mains
+  bool online = false, battery = false;
+  while (struct dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::string base = JoinPath(powerSupplyDir, e->d_name);
+    std::string type, value;
+    if (!ReadText(JoinPath(base, "type"), type)) continue;
+    type = Trimmed(type);
+    if (type == "Battery") {
+      // A battery slot whose "present" says 0 holds no battery.
+      if (!ReadText(JoinPath(base, "present"), value) || Trimmed(value) != "0") battery = true;
+    } else if (type == "Mains" || type.compare(0, 3, "USB") == 0) {
+      if (ReadText(JoinPath(base, "online"), value) && Trimmed(value) == "1") online = true;
+    }
+  }
+  ::closedir(dir);
+  return online || !battery;
+}
+
+std::string OwnProgramPath() { return OwnExecutablePath(); }
+
+uint32_t CurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+namespace {
+
+// The fields after the command name of /proc/<pid>/stat ("S 1 ..."), or "".
+std::string StatFields(uint32_t pid) {
+  std::string text;
+  if (pid == 0 || !ReadText("/proc/" + std::to_string(pid) + "/stat", text)) return {};
+  size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 2 > text.size()) return {};
+  return text.substr(close + 2);
+}
+
+}  // namespace
+
+bool ProcessAlive(uint32_t pid) {
+  std::string f = StatFields(pid);
+  return !f.empty() && f[0] != 'Z' && f[0] != 'X';
+}
+
+uint64_t ProcessStartTime(uint32_t pid) {
+  std::string f = StatFields(pid);
+  // f starts at field 3 (state); the start time is field 22.
+  size_t pos = 0;
+  for (int field = 3; field < 22; ++field) {
+    pos = f.find(' ', pos);
+    if (pos == std::string::npos) return 0;
+    ++pos;
+  }
+  return std::strtoull(f.c_str() + pos, nullptr, 10);
+}
+
+}  // namespace plat

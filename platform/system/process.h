@@ -1,0 +1,121 @@
+// Processes: starting programs (argument lists, no shell), exit codes that
+// survive Linux, the single-instance lock, and facts about this machine and
+// process (free memory, power source, own path and id).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---- exit codes
+// The games end with 32-bit exit codes, but a Linux parent sees only the low
+// 8 bits. The one code above 255 that callers test, 0xA23123 (too little
+// memory), travels as status 35 and is read back as 0xA23123.
+constexpr uint32_t kExitCodeNoMemory = 0xA23123u;
+constexpr int kExitStatusNoMemory = 35;
+
+// The 8-bit status a process ends with for the code.
+int ExitStatusFor(uint32_t code);
+// The code a parent reads from a child's 8-bit exit status.
+uint32_t ExitCodeFromStatus(int exitStatus);
+// The code for a raw waitpid() status: an exit maps through
+// ExitCodeFromStatus, a death by signal gives 128 + the signal number.
+uint32_t ExitCodeFromWaitStatus(int waitStatus);
+// Ends the process (running exit handlers) with the status for the code.
+[[noreturn]] void ExitProcess(uint32_t code);
+
+// ---- starting programs
+
+// True when the path names a regular file that we may execute.
+bool IsExecutableFile(const std::string& path);
+
+// A started child process. Destroying a child that has not been waited for
+// leaves it running; it is reaped in the background when it ends.
+class ChildProcess {
+ public:
+  // Starts program with argv[0] = argv0 (the program path when empty) and
+  // the further arguments. No shell, no path search; the child inherits the
+  // environment and the standard streams. Null when the program is missing,
+  // not executable or cannot be started.
+  static std::unique_ptr<ChildProcess> Start(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::string& argv0 = std::string());
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Waits without time limit for the child to end; returns its exit code
+  // (ExitCodeFromWaitStatus). Later calls return the same code.
+  uint32_t Wait();
+  // True (with the code) when the child has ended; does not block.
+  bool TryWait(uint32_t* code);
+  int pid() const { return pid_; }
+
+ private:
+  explicit ChildProcess(int pid) : pid_(pid) {}
+  int pid_;
+  bool reaped_ = false;
+  uint32_t code_ = 0;
+};
+
+// Splits a command line into arguments at blanks (spaces and tabs). A double
+// quote starts or ends a quoted run in which blanks do not split; the quotes
+// themselves are dropped. Empty input gives no arguments.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// The command line a program was started with: argv[1..] joined by one blank.
+std::string JoinCommandLine(int argc, const char* const* argv);
+
+// ---- single instance
+
+// An exclusive lock named after a mutex name: flock() on
+// "<runtime folder>/<name>.lock" ('/' in the name becomes '_'). Held until
+// the object is destroyed or the process ends (the kernel releases it even
+// after a crash). Two locks of one name conflict within one process too.
+class SingleInstanceLock {
+ public:
+  enum class Result { kAcquired, kHeldElsewhere, kFailed };
+
+  SingleInstanceLock() = default;
+  ~SingleInstanceLock();
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+  // Tries once, without waiting. Releases a lock this object held before.
+  Result Acquire(const std::string& name);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+  // The lock file's path for the name.
+  static std::string PathFor(const std::string& name);
+
+ private:
+  int fd_ = -1;
+};
+
+// ---- this machine and process
+
+// Free physical memory in bytes: MemAvailable of /proc/meminfo (MemFree on
+// kernels without it), else the kernel's count of free pages.
+uint64_t FreePhysicalMemory();
+// The same from a meminfo text; 0 when it names neither field.
+uint64_t FreeMemoryFromMeminfo(const std::string& text);
+
+// True when the machine runs on external power: a mains or USB supply under
+// /sys/class/power_supply is online, or there is no battery at all (a
+// desktop). The folder is a parameter so tests can give their own.
+bool IsOnExternalPower(const std::string& powerSupplyDir = "/sys/class/power_supply");
+
+// The absolute path of the running program ("" when unknown).
+std::string OwnProgramPath();
+uint32_t CurrentProcessId();
+// True when a process with the id exists (a zombie counts as ended).
+bool ProcessAlive(uint32_t pid);
+// The start time of a process in clock ticks since boot (field 22 of
+// /proc/<pid>/stat), 0 when the process does not exist. With the id it tells
+// a process apart from a later one that got the same id.
+uint64_t ProcessStartTime(uint32_t pid);
+
+}  // namespace plat

@@ -1,0 +1,163 @@
+// The registry: keys and typed values in one SQLite database ("registry.db")
+// in the suite home, shared by every program of the suite at once.
+//
+// Keys are backslash paths below the implied local-machine root, e.g.
+// u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\Res". Empty path components are
+// skipped ("A\\\\B\\" is "A\\B"); the empty path is the root itself. Key and
+// value names compare without regard to ASCII case and keep the spelling they
+// were created with. Values enumerate in the order they were first created;
+// writing an existing value keeps its place.
+//
+// Value data are raw bytes, readable whatever the type. A string value holds
+// the text's UTF-16LE bytes followed by two zero bytes; a DWORD value holds 4
+// little-endian bytes.
+//
+// Thread and process safety: every operation runs as one SQLite transaction
+// (write transactions take the write lock up front), with a busy timeout, so
+// several threads and several processes may use the same registry at once and
+// see each other's committed changes. One connection is shared per database
+// file within a process and serialised by a mutex; RegistryKey objects may be
+// used from any thread. A key deleted while another handle to it is open makes
+// that handle's operations fail. Read-modify-write sequences of several calls
+// are not atomic; AddDword is the one atomic update.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Value types, numbered as the device numbers them.
+enum class RegType : uint32_t {
+  kNone = 0,
+  kString = 1,
+  kBinary = 3,
+  kDword = 4,
+};
+
+// A value as stored: its type and its bytes.
+struct RegValue {
+  RegType type = RegType::kNone;
+  std::vector<uint8_t> data;
+
+  // The first 4 bytes as a little-endian number (missing bytes read as 0).
+  uint32_t AsDword() const;
+  // The bytes as UTF-16LE text up to the first zero character (an odd last
+  // byte is ignored).
+  std::u16string AsString() const;
+};
+
+// A key or value name given as UTF-16 or as UTF-8 text. Only a view: the
+// text must outlive the call it is passed to.
+class RegName {
+ public:
+  RegName(const char16_t* s) : u16_(s ? s : u""), wide_(true) {}
+  RegName(std::u16string_view s) : u16_(s), wide_(true) {}
+  RegName(const std::u16string& s) : u16_(s), wide_(true) {}
+  RegName(const char* s) : u8_(s ? s : ""), wide_(false) {}
+  RegName(std::string_view s) : u8_(s), wide_(false) {}
+  RegName(const std::string& s) : u8_(s), wide_(false) {}
+
+  bool wide() const { return wide_; }
+  std::u16string_view u16() const { return u16_; }
+  std::string_view u8() const { return u8_; }
+
+ private:
+  std::u16string_view u16_;
+  std::string_view u8_;
+  bool wide_;
+};
+
+class RegistryKey;
+
+// One registry database. Get one through Registry::Home() (the suite home's
+// database) or Registry::OpenFile(); objects are shared per file in a process.
+class Registry : public std::enable_shared_from_this<Registry> {
+ public:
+  // The database "registry.db" in the current suite home (created on first
+  // use). Null when it cannot be opened.
+  static std::shared_ptr<Registry> Home();
+  // The database in the given file (created on first use). Null on failure.
+  static std::shared_ptr<Registry> OpenFile(const std::string& dbFile);
+
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  // Opens an existing key; null when the key does not exist or on failure.
+  std::unique_ptr<RegistryKey> OpenKey(RegName path);
+  // Opens the key, creating it and every missing parent. createdNew (when
+  // given) tells whether the key itself was new. Null on failure.
+  std::unique_ptr<RegistryKey> CreateKey(RegName path, bool* createdNew = nullptr);
+  // Deletes a key with all its subkeys and values. False when the key does
+  // not exist, for the root, or on failure.
+  bool DeleteKey(RegName path);
+
+  const std::string& file() const { return file_; }
+
+  struct Db;  // implementation detail
+
+ private:
+  friend class RegistryKey;
+  Registry(std::string file, std::unique_ptr<Db> db);
+  std::string file_;
+  std::unique_ptr<Db> db_;
+};
+
+// An open key. Every operation is a transaction of its own.
+class RegistryKey {
+ public:
+  ~RegistryKey();
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  // The value's type and bytes; false when absent or on failure.
+  bool Query(RegName name, RegValue& out) const;
+  // Convenience readers: false when absent. ReadDword also fails when the
+  // value holds more than 4 bytes; fewer bytes are zero-filled.
+  bool ReadDword(RegName name, uint32_t& out) const;
+  bool ReadString(RegName name, std::u16string& out) const;
+
+  // Writers: create the value or replace its type and data. False on failure
+  // (also when the key has been deleted meanwhile).
+  bool SetValue(RegName name, RegType type, const void* data, size_t size);
+  bool SetDword(RegName name, uint32_t value);
+  bool SetString(RegName name, std::u16string_view text);
+  bool SetBinary(RegName name, const std::vector<uint8_t>& data);
+
+  // Removes one value; false when it does not exist.
+  bool DeleteValue(RegName name);
+
+  // The name of the value at the index in creation order; false past the
+  // last value (or on failure).
+  bool ValueNameAt(int index, std::u16string& name) const;
+  // All value names in creation order.
+  std::vector<std::u16string> ValueNames() const;
+  // The names of the direct subkeys, in creation order.
+  std::vector<std::u16string> SubkeyNames() const;
+
+  // Atomic read-modify-write of a counter: in one write transaction, reads
+  // the value as a DWORD (valueWhenAbsent when it is absent or longer than 4
+  // bytes), adds delta (wrapping modulo 2^32), stores the result as a DWORD
+  // and returns it in result. False on failure, with nothing written.
+  bool AddDword(RegName name, int32_t delta, uint32_t valueWhenAbsent,
+                uint32_t* result = nullptr);
+
+  Registry& registry() const { return *registry_; }
+
+ private:
+  friend class Registry;
+  RegistryKey(std::shared_ptr<Registry> registry, int64_t id);
+  std::shared_ptr<Registry> registry_;
+  int64_t id_;
+};
+
+// Shortcuts on the suite home's registry (Registry::Home()).
+std::unique_ptr<RegistryKey> OpenRegistryKey(RegName path);
+std::unique_ptr<RegistryKey> CreateRegistryKey(RegName path, bool* createdNew = nullptr);
+bool DeleteRegistryKey(RegName path);
+
+}  // namespace plat

@@ -1,0 +1,64 @@
+// Thread helpers: a recursive lock with a scoped guard, an event (manual or
+// automatic reset), sleeping and the current thread's id. Threads themselves
+// are std::thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace plat {
+
+// A lock the owning thread may take again; each Lock needs one Unlock.
+class RecursiveLock {
+ public:
+  void Lock() { m_.lock(); }
+  bool TryLock() { return m_.try_lock(); }
+  void Unlock() { m_.unlock(); }
+
+ private:
+  std::recursive_mutex m_;
+};
+
+// Holds a RecursiveLock for its scope.
+class ScopedLock {
+ public:
+  explicit ScopedLock(RecursiveLock& lock) : lock_(lock) { lock_.Lock(); }
+  ~ScopedLock() { lock_.Unlock(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  RecursiveLock& lock_;
+};
+
+constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
+
+// A signal threads wait for. A manual-reset event stays set (releasing every
+// waiter) until Reset; an automatic one releases a single waiter and clears
+// itself. Any thread may call any operation.
+class Event {
+ public:
+  explicit Event(bool manualReset = false, bool initiallySet = false)
+      : manual_(manualReset), set_(initiallySet) {}
+  void Set();
+  void Reset();
+  // Waits until the event is set or the time (ms; kWaitForever = no limit)
+  // runs out. True when the event was set.
+  bool Wait(uint32_t timeoutMs = kWaitForever);
+  bool IsSet();
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool manual_;
+  bool set_;
+};
+
+// Sleeps at least ms milliseconds (0 yields the processor).
+void Sleep(uint32_t ms);
+
+// The kernel's id of the calling thread.
+uint32_t CurrentThreadId();
+
+}  // namespace plat

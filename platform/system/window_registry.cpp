@@ -1,0 +1,354 @@
+#include "platform/system/window_registry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/system/files.h"
+#include "platform/system/process.h"
+
+namespace plat {
+
+namespace {
+
+constexpr char kEntryMagic[] = "zephyrholms-window 1";
+constexpr uint32_t kPacketMagic = 0x314D575Au;  // "ZWM1"
+
+// The datagram: numbers only.
+struct Packet {
+  uint32_t magic;
+  uint32_t id;
+  int64_t wParam;
+  int64_t lParam;
+};
+
+std::atomic<uint32_t> g_windowCounter{0};
+
+std::string WindowsFolder() {
+  std::string dir = JoinPath(RuntimeFolder(), "windows");
+  CreateDirectories(dir);
+  return dir;
+}
+
+uint64_t NowNs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+std::string Canonical(const std::string& path) {
+  char buf[PATH_MAX];
+  if (!path.empty() && ::realpath(path.c_str(), buf)) return buf;
+  return path;
+}
+
+// Entry fields are hex so that any text survives one line.
+const char kHex[] = "0123456789abcdef";
+
+std::string HexBytes(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 15]);
+  }
+  return out;
+}
+
+std::string HexUnits(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s)
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 15]);
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads `digits` hex digits per unit; false on a malformed field.
+bool Unhex(const std::string& hex, size_t digits, std::vector<uint32_t>& units) {
+  if (hex.size() % digits) return false;
+  units.clear();
+  for (size_t i = 0; i < hex.size(); i += digits) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < digits; ++k) {
+      int d = HexDigit(hex[i + k]);
+      if (d < 0) return false;
+      v = v << 4 | static_cast<uint32_t>(d);
+    }
+    units.push_back(v);
+  }
+  return true;
+}
+
+bool ParseEntry(const std::string& text, WindowHandle& w) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (lines.empty() || lines[0] != kEntryMagic) return false;
+  bool havePid = false, haveSock = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    size_t sp = l.find(' ');
+    std::string key = l.substr(0, sp);
+    std::string val = sp == std::string::npos ? std::string() : l.substr(sp + 1);
+    std::vector<uint32_t> units;
+    if (key == "pid") {
+      w.pid = static_cast<uint32_t>(std::strtoul(val.c_str(), nullptr, 10));
+      havePid = w.pid != 0;
+    } else if (key == "start") {
+      w.startTime = std::strtoull(val.c_str(), nullptr, 10);
+    } else if (key == "registered") {
+      w.registered = std::strtoull(val.c_str(), nullptr, 10);
+    } else if (key == "path" || key == "socket") {
+      if (!Unhex(val, 2, units)) return false;
+      std::string s(units.begin(), units.end());
+      if (key == "path") {
+        w.programPath = s;
+      } else {
+        w.socketAddress = s;
+        haveSock = !s.empty();
+      }
+    } else if (key == "class" || key == "title") {
+      if (!Unhex(val, 4, units)) return false;
+      std::u16string s(units.begin(), units.end());
+      (key == "class" ? w.className : w.title) = s;
+    }
+  }
+  return havePid && haveSock;
+}
+
+std::string FormatEntry(const WindowHandle& w) {
+  std::string s = kEntryMagic;
+  s += "\npid " + std::to_string(w.pid);
+  s += "\nstart " + std::to_string(w.startTime);
+  s += "\nregistered " + std::to_string(w.registered);
+  s += "\npath " + HexBytes(w.programPath);
+  s += "\nclass " + HexUnits(w.className);
+  s += "\ntitle " + HexUnits(w.title);
+  s += "\nsocket " + HexBytes(w.socketAddress);
+  s += "\n";
+  return s;
+}
+
+// Builds the socket address; false when a file path would not fit.
+bool MakeAddress(const std::string& address, sockaddr_un& sa, socklen_t& len) {
+  std::memset(&sa, 0, sizeof sa);
+  sa.sun_family = AF_UNIX;
+  if (address.empty() || address.size() >= sizeof sa.sun_path) return false;
+  if (address[0] == '@') {
+    // Abstract namespace: a leading zero byte, no file.
+    std::memcpy(sa.sun_path + 1, address.data() + 1, address.size() - 1);
+  } else {
+    std::memcpy(sa.sun_path, address.data(), address.size());
+  }
+  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+  return true;
+}
+
+void RemoveEntry(const WindowHandle& w) {
+  if (!w.entryPath.empty()) ::unlink(w.entryPath.c_str());
+  if (!w.socketAddress.empty() && w.socketAddress[0] != '@') ::unlink(w.socketAddress.c_str());
+}
+
+bool Alive(const WindowHandle& w) {
+  return ProcessAlive(w.pid) && ProcessStartTime(w.pid) == w.startTime;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool StartsWithNoCase(const std::u16string& s, const std::u16string& prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (Lower(s[i]) != Lower(prefix[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------ WindowRegistration
+
+std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16string& className,
+                                                                 const std::u16string& title,
+                                                                 const std::string& programPath) {
+  std::string dir = WindowsFolder();
+  if (!IsDirectory(dir)) return nullptr;
+  std::unique_ptr<WindowRegistration> reg(new WindowRegistration());
+  WindowHandle& w = reg->handle_;
+  w.pid = CurrentProcessId();
+  w.startTime = ProcessStartTime(w.pid);
+  w.registered = NowNs();
+  w.programPath = Canonical(programPath.empty() ? OwnExecutablePath() : programPath);
+  w.className = className;
+  w.title = title;
+  std::string name = std::to_string(w.pid) + "-" + std::to_string(++g_windowCounter);
+  w.entryPath = JoinPath(dir, name);
+  w.socketAddress = w.entryPath + ".sock";
+  sockaddr_un sa;
+  socklen_t len = 0;
+  if (!MakeAddress(w.socketAddress, sa, len)) {
+    // The folder's path is too long for a socket file: use a name in the
+    // abstract namespace, unique by user, process and window.
+    w.socketAddress = "@zephyrholms-" + std::to_string(::getuid()) + "-" + name + "-" +
+                      std::to_string(w.startTime);
+    if (!MakeAddress(w.socketAddress, sa, len)) return nullptr;
+  }
+  reg->fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (reg->fd_ < 0) return nullptr;
+  if (w.socketAddress[0] != '@') ::unlink(w.socketAddress.c_str());  // left by a dead process
+  if (::bind(reg->fd_, reinterpret_cast<sockaddr*>(&sa), len) != 0) {
+    ::close(reg->fd_);
+    reg->fd_ = -1;
+    return nullptr;
+  }
+  if (w.socketAddress[0] != '@') ::chmod(w.socketAddress.c_str(), 0600);
+  if (!reg->WriteEntry()) return nullptr;  // the destructor closes and removes
+  return reg;
+}
+
+WindowRegistration::~WindowRegistration() {
+  if (fd_ >= 0) ::close(fd_);
+  RemoveEntry(handle_);
+}
+
+bool WindowRegistration::WriteEntry() {
+  // Written beside the entry and renamed over it, so a reader never sees a
+  // half-written entry. Names starting with '.' are not entries.
+  std::string dir = handle_.entryPath.substr(0, handle_.entryPath.rfind('/'));
+  std::string tmp = JoinPath(dir, "." + handle_.entryPath.substr(dir.size() + 1) + ".tmp");
+  std::string text = FormatEntry(handle_);
+  std::FILE* f = std::fopen(tmp.c_str(), "wbe");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), handle_.entryPath.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WindowRegistration::SetTitle(const std::u16string& title) {
+  handle_.title = title;
+  return WriteEntry();
+}
+
+bool WindowRegistration::Receive(Message& out) {
+  for (;;) {
+    Packet p;
+    ssize_t n = ::recv(fd_, &p, sizeof p, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n != static_cast<ssize_t>(sizeof p) || p.magic != kPacketMagic) continue;  // not ours
+    out.id = p.id;
+    out.wParam = static_cast<intptr_t>(p.wParam);
+    out.lParam = static_cast<intptr_t>(p.lParam);
+    return true;
+  }
+}
+
+// ------------------------------------------------------------------ search
+
+std::vector<WindowHandle> ListWindows() {
+  std::vector<WindowHandle> found;
+  std::string dir = WindowsFolder();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return found;
+  std::vector<std::string> names;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) continue;
+    names.push_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : names) {
+    std::vector<uint8_t> bytes;
+    std::string path = JoinPath(dir, name);
+    if (!ReadWholeFile(path, bytes)) continue;
+    WindowHandle w;
+    if (!ParseEntry(std::string(bytes.begin(), bytes.end()), w)) continue;
+    w.entryPath = path;
+    if (!Alive(w)) {
+      RemoveEntry(w);  // its process has ended
+      continue;
+    }
+    found.push_back(std::move(w));
+  }
+  std::sort(found.begin(), found.end(), [](const WindowHandle& a, const WindowHandle& b) {
+    if (a.registered != b.registered) return a.registered > b.registered;
+    return a.entryPath < b.entryPath;
+  });
+  return found;
+}
+
+bool FindWindow(const std::u16string& className, const std::u16string& title,
+                WindowHandle* out) {
+  for (WindowHandle& w : ListWindows()) {
+    if (!className.empty() && w.className != className) continue;
+    if (!title.empty() && w.title != title) continue;
+    if (out) *out = std::move(w);
+    return true;
+  }
+  return false;
+}
+
+std::vector<WindowHandle> FindWindowsOfProgram(const std::string& programPath,
+                                               const std::u16string& classPrefix) {
+  std::vector<WindowHandle> out;
+  if (programPath.empty()) return out;
+  std::string wanted = Canonical(programPath);
+  for (WindowHandle& w : ListWindows()) {
+    if (!StartsWithNoCase(w.className, classPrefix)) continue;
+    if (!EqualNoCase(w.programPath, wanted) && !EqualNoCase(w.programPath, programPath)) continue;
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+bool PostToWindow(const WindowHandle& window, const Message& message) {
+  sockaddr_un sa;
+  socklen_t len = 0;
+  if (!MakeAddress(window.socketAddress, sa, len)) return false;
+  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  Packet p{kPacketMagic, message.id, static_cast<int64_t>(message.wParam),
+           static_cast<int64_t>(message.lParam)};
+  ssize_t n;
+  do {
+    n = ::sendto(fd, &p, sizeof p, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), len);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof p);
+}
+
+}  // namespace plat

@@ -1,0 +1,221 @@
+#include "platform/system/process.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/files.h"
+#include "platform/system/temp_home.h"
+
+namespace {
+
+TEST(Process, ExitCodesSurviveTheEightBitStatus) {
+  struct Case {
+    uint32_t code;
+    int status;
+    uint32_t readBack;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 1, 1},
+      {255, 255, 255},
+      {0xA23123u, 35, 0xA23123u},  // too little memory
+      {35, 35, 0xA23123u},         // 35 is reserved for it
+      {1234, 1234 & 0xFF, 1234 & 0xFF},
+      {0x80004005u, 5, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::ExitStatusFor(c.code), c.status) << c.code;
+    EXPECT_EQ(plat::ExitCodeFromStatus(plat::ExitStatusFor(c.code)), c.readBack) << c.code;
+  }
+}
+
+// Child roles: end with the code given in ZEPH_TEST_EXIT_CODE.
+TEST(ProcessChild, DISABLED_ExitWithCode) {
+  const char* code = std::getenv("ZEPH_TEST_EXIT_CODE");
+  ASSERT_NE(code, nullptr);
+  plat::ExitProcess(static_cast<uint32_t>(std::strtoul(code, nullptr, 0)));
+}
+
+TEST(Process, ChildExitCodeReachesTheParent) {
+  for (const char* code : {"0xA23123", "0", "7"}) {
+    ::setenv("ZEPH_TEST_EXIT_CODE", code, 1);
+    auto child = testutil::StartChildRole("ProcessChild.DISABLED_ExitWithCode");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Wait(), std::strtoul(code, nullptr, 0)) << code;
+    EXPECT_EQ(child->Wait(), std::strtoul(code, nullptr, 0));  // asked again
+    uint32_t again = 1;
+    EXPECT_TRUE(child->TryWait(&again));
+    EXPECT_EQ(again, std::strtoul(code, nullptr, 0));
+  }
+  ::unsetenv("ZEPH_TEST_EXIT_CODE");
+}
+
+TEST(Process, StartFailsForMissingOrNonExecutableFiles) {
+  testutil::TempHome home;
+  std::string plain = home.path() + "/plain.txt";
+  std::FILE* f = std::fopen(plain.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("#!/bin/sh\nexit 3\n", f);
+  std::fclose(f);
+
+  EXPECT_EQ(plat::ChildProcess::Start(home.path() + "/missing", {}), nullptr);
+  EXPECT_EQ(plat::ChildProcess::Start(plain, {}), nullptr);  // not executable
+  EXPECT_EQ(plat::ChildProcess::Start(home.path(), {}), nullptr);  // a folder
+  EXPECT_EQ(plat::ChildProcess::Start("", {}), nullptr);
+
+  ::chmod(plain.c_str(), 0755);
+  auto child = plat::ChildProcess::Start(plain, {});
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Wait(), 3u);
+}
+
+TEST(Process, ArgumentsArriveUnchanged) {
+  testutil::TempHome home;
+  std::string script = home.path() + "/args.sh";
+  std::string out = home.path() + "/args.out";
+  std::FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "#!/bin/sh\nprintf '%%s|' \"$0\" \"$#\" \"$@\" > '%s'\n", out.c_str());
+  std::fclose(f);
+  ::chmod(script.c_str(), 0755);
+
+  auto child = plat::ChildProcess::Start(script, {"/NoCloseFS", "two words", "$HOME", ""});
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Wait(), 0u);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(plat::ReadWholeFile(out, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            script + "|4|/NoCloseFS|two words|$HOME||");
+}
+
+TEST(Process, CommandLineSplitsAndJoins) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"/NoCloseFS", {"/NoCloseFS"}},
+      {" a  b\tc ", {"a", "b", "c"}},
+      {"\"/opt/my games/x\" -ScreenSaver", {"/opt/my games/x", "-ScreenSaver"}},
+      {"\"\"", {""}},
+      {"a\"b c\"d", {"ab cd"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::SplitCommandLine(c.line), c.args) << c.line;
+
+  const char* argv[] = {"/bin/prog", "/NoCloseFS", "x"};
+  EXPECT_EQ(plat::JoinCommandLine(3, argv), "/NoCloseFS x");
+  EXPECT_EQ(plat::JoinCommandLine(1, argv), "");
+}
+
+TEST(Process, SingleInstanceLockExcludesASecondHolder) {
+  testutil::TempHome home;
+  const std::string name = "VrnRunOnce V1.0 VrnZephyrholms";
+  plat::SingleInstanceLock first, second;
+  EXPECT_EQ(first.Acquire(name), plat::SingleInstanceLock::Result::kAcquired);
+  EXPECT_TRUE(plat::FileExists(home.path() + "/run/" + name + ".lock"));
+  EXPECT_EQ(second.Acquire(name), plat::SingleInstanceLock::Result::kHeldElsewhere);
+  EXPECT_FALSE(second.held());
+  EXPECT_EQ(second.Acquire("other"), plat::SingleInstanceLock::Result::kAcquired);
+  first.Release();
+  EXPECT_EQ(second.Acquire(name), plat::SingleInstanceLock::Result::kAcquired);
+  EXPECT_EQ(plat::SingleInstanceLock::PathFor("a/b"), home.path() + "/run/a_b.lock");
+}
+
+TEST(Process, SingleInstanceLockReportsAFolderItCannotUse) {
+  testutil::TempHome home;
+  std::string blocker = home.path() + "/file";
+  std::FILE* f = std::fopen(blocker.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ::setenv("ZEPHYRHOLMS_HOME", (blocker + "/home").c_str(), 1);  // cannot exist
+  plat::SingleInstanceLock lock;
+  EXPECT_EQ(lock.Acquire("x"), plat::SingleInstanceLock::Result::kFailed);
+  EXPECT_FALSE(lock.held());
+}
+
+TEST(Process, FreeMemoryFromMeminfo) {
+  struct Case {
+    const char* text;
+    uint64_t bytes;
+  } cases[] = {
+      {"MemTotal: 100 kB\nMemFree: 10 kB\nMemAvailable: 50 kB\n", 50 * 1024},
+      {"MemTotal: 100 kB\nMemFree: 10 kB\n", 10 * 1024},
+      {"XMemAvailable: 7 kB\nMemFree: 3 kB\n", 3 * 1024},
+      {"MemAvailable:    14648 kB\n", 14648ull * 1024},
+      {"garbage", 0},
+      {"MemAvailable: x kB\n", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::FreeMemoryFromMeminfo(c.text), c.bytes) << c.text;
+  EXPECT_GT(plat::FreePhysicalMemory(), 0u);
+}
+
+// Builds a power-supply folder like /sys/class/power_supply.
+void AddSupply(const std::string& dir, const std::string& name, const std::string& type,
+               const char* file, const char* value) {
+  std::string base = dir + "/" + name;
+  ASSERT_TRUE(plat::CreateDirectories(base));
+  std::FILE* f = std::fopen((base + "/type").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "%s\n", type.c_str());
+  std::fclose(f);
+  if (file) {
+    f = std::fopen((base + "/" + file).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%s\n", value);
+    std::fclose(f);
+  }
+}
+
+TEST(Process, ExternalPowerFromPowerSupplies) {
+  testutil::TempHome home;
+  struct Supply {
+    const char* name;
+    const char* type;
+    const char* file;
+    const char* value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Supply> supplies;
+    bool external;
+  } cases[] = {
+      {"no supplies at all", {}, true},
+      {"battery only", {{"BAT0", "Battery", "present", "1"}}, false},
+      {"battery without present file", {{"BAT0", "Battery", nullptr, nullptr}}, false},
+      {"empty battery slot", {{"BAT0", "Battery", "present", "0"}}, true},
+      {"battery, mains off", {{"BAT0", "Battery", "present", "1"}, {"AC", "Mains", "online", "0"}}, false},
+      {"battery, mains on", {{"BAT0", "Battery", "present", "1"}, {"AC", "Mains", "online", "1"}}, true},
+      {"battery, USB on", {{"BAT0", "Battery", "present", "1"}, {"usb", "USB_C", "online", "1"}}, true},
+      {"mouse battery ignored type", {{"hid", "Unknown", "online", "1"}}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string dir = home.path() + "/ps" + std::to_string(n++);
+    ASSERT_TRUE(plat::CreateDirectories(dir));
+    for (const Supply& s : c.supplies) AddSupply(dir, s.name, s.type, s.file, s.value);
+    EXPECT_EQ(plat::IsOnExternalPower(dir), c.external) << c.what;
+  }
+  EXPECT_TRUE(plat::IsOnExternalPower(home.path() + "/missing"));
+}
+
+TEST(Process, ProcessFacts) {
+  uint32_t self = plat::CurrentProcessId();
+  EXPECT_TRUE(plat::ProcessAlive(self));
+  EXPECT_NE(plat::ProcessStartTime(self), 0u);
+  EXPECT_EQ(plat::OwnProgramPath(), plat::OwnExecutablePath());
+
+  auto child = plat::ChildProcess::Start("/bin/true", {});
+  ASSERT_NE(child, nullptr);
+  uint32_t pid = static_cast<uint32_t>(child->pid());
+  EXPECT_EQ(child->Wait(), 0u);
+  EXPECT_FALSE(plat::ProcessAlive(pid));
+  EXPECT_EQ(plat::ProcessStartTime(pid), 0u);
+  EXPECT_FALSE(plat::ProcessAlive(0));
+}
+
+}  // namespace

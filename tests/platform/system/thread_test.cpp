@@ -1,0 +1,77 @@
+#include "platform/system/thread.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Thread, RecursiveLockIsReentrantAndExcludesOthers) {
+  plat::RecursiveLock lock;
+  plat::ScopedLock outer(lock);
+  {
+    plat::ScopedLock inner(lock);  // the owner takes it again
+    bool otherGotIt = true;
+    std::thread([&] { otherGotIt = lock.TryLock(); }).join();
+    EXPECT_FALSE(otherGotIt);
+  }
+  bool otherGotIt = true;
+  std::thread([&] { otherGotIt = lock.TryLock(); }).join();
+  EXPECT_FALSE(otherGotIt);  // still held once
+}
+
+TEST(Thread, EventWaitTimesOut) {
+  plat::Event ev(true, false);
+  uint32_t start = plat::CurrentThreadId();
+  EXPECT_NE(start, 0u);
+  EXPECT_FALSE(ev.Wait(20));
+  EXPECT_FALSE(ev.Wait(0));
+}
+
+// Waits until the counter reaches n (or 5 s pass), then a little longer to
+// catch a counter that goes past n.
+int SettledAt(const std::atomic<int>& counter, int n) {
+  for (int i = 0; i < 500 && counter.load() < n; ++i) plat::Sleep(10);
+  plat::Sleep(50);
+  return counter.load();
+}
+
+TEST(Thread, AutoResetEventReleasesOneWaiterPerSet) {
+  plat::Event ev(false, false);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i)
+    waiters.emplace_back([&] {
+      if (ev.Wait(10000)) ++released;
+    });
+  plat::Sleep(20);
+  for (int n = 1; n <= 3; ++n) {
+    ev.Set();
+    EXPECT_EQ(SettledAt(released, n), n);
+    EXPECT_FALSE(ev.IsSet());  // taken by the waiter it released
+  }
+  for (auto& t : waiters) t.join();
+}
+
+TEST(Thread, ManualResetEventReleasesEveryWaiterUntilReset) {
+  plat::Event ev(true, false);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i)
+    waiters.emplace_back([&] {
+      if (ev.Wait()) ++released;
+    });
+  plat::Sleep(20);
+  ev.Set();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(released.load(), 3);
+  EXPECT_TRUE(ev.Wait(0));
+  ev.Reset();
+  EXPECT_FALSE(ev.Wait(0));
+  plat::Event initially(true, true);
+  EXPECT_TRUE(initially.Wait(0));
+}
+
+}  // namespace

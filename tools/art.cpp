@@ -1,0 +1,195 @@
+#include "tools/art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ztools {
+
+namespace {
+
+// The palette of the default interface: sea blues, sand and warm white.
+const uint32_t kSkyTop = 0x1B4F8A, kSkyBottom = 0x8CC8E8, kSeaTop = 0x2A7BA6, kSeaBottom = 0x15496E;
+const uint32_t kSand = 0xE9D8A6, kPanelTop = 0xFBF6EA, kPanelBottom = 0xE8DDC4, kPanelEdge = 0x8A6F45;
+const uint32_t kButtonTop = 0x4C9BD6, kButtonBottom = 0x1F5F9C, kButtonEdge = 0x123D66;
+const uint32_t kPressedTop = 0x1D5790, kPressedBottom = 0x3A86C4;
+const uint32_t kDisabledTop = 0xB9BEC4, kDisabledBottom = 0x8D949C, kDisabledEdge = 0x6A7077;
+const uint32_t kMark = 0x1F5F9C, kBoxTop = 0xFFFFFF, kBoxBottom = 0xE4EAF0, kBoxEdge = 0x46607A;
+
+void Backdrop(Canvas& c) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  float horizon = h * 0.58f;
+  c.FillAll([&](float, float y) {
+    if (y < horizon) return Mix(Color(kSkyTop), Color(kSkyBottom), y / horizon);
+    return Mix(Color(kSeaTop), Color(kSeaBottom), (y - horizon) / (h - horizon));
+  });
+  // A soft sun with a halo.
+  for (int i = 6; i >= 1; --i)
+    c.FillCircle(w * 0.74f, h * 0.2f, 26.0f + i * 9.0f, Flat(Color(0xFFF4C8, 0.06f)));
+  c.FillCircle(w * 0.74f, h * 0.2f, 26.0f, Flat(Color(0xFFF1B8)));
+  // Gentle swells on the sea.
+  for (int k = 0; k < 5; ++k) {
+    float y = horizon + 18.0f + k * 42.0f;
+    c.Line(w * 0.08f + k * 23.0f, y, w * 0.36f + k * 23.0f, y, 2.0f, Flat(Color(0xCFE9F5, 0.35f)));
+    c.Line(w * 0.55f - k * 17.0f, y + 20.0f, w * 0.86f - k * 17.0f, y + 20.0f, 2.0f,
+           Flat(Color(0xCFE9F5, 0.25f)));
+  }
+  // A sandy island on the horizon.
+  c.FillRoundRect(w * 0.12f, horizon - 10.0f, w * 0.6f, horizon + 16.0f, 13.0f,
+                  VGradient(Color(kSand), Color(0xC9B27A), horizon - 10.0f, horizon + 16.0f));
+}
+
+void Panel(Canvas& c) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  float r = std::min(16.0f, std::min(w, h) / 4);
+  c.Shadow(3, 4, w - 1, h, r, 4.0f, 0.35f);
+  c.FillRoundRect(1, 1, w - 4, h - 4, r, VGradient(Color(kPanelTop), Color(kPanelBottom), 1, h - 4));
+  c.StrokeRoundRect(1, 1, w - 4, h - 4, r, 2.0f, Flat(Color(kPanelEdge)));
+}
+
+bool Button(Canvas& c, const std::string& state, std::string* error) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  float r = std::min(12.0f, h / 2.5f);
+  if (state == "released" || state == "appearing") {
+    c.Shadow(1, 2, w - 1, h, r, 2.0f, 0.35f);
+    c.FillRoundRect(1, 1, w - 2, h - 3, r, VGradient(Color(kButtonTop), Color(kButtonBottom), 1, h - 3));
+    c.FillRoundRect(4, 3, w - 5, h * 0.45f, r - 3, Flat(Color(0xFFFFFF, 0.18f)));
+    c.StrokeRoundRect(1, 1, w - 2, h - 3, r, 1.5f, Flat(Color(kButtonEdge)));
+  } else if (state == "pressed") {
+    c.FillRoundRect(1, 2, w - 2, h - 2, r, VGradient(Color(kPressedTop), Color(kPressedBottom), 2, h - 2));
+    c.StrokeRoundRect(1, 2, w - 2, h - 2, r, 1.5f, Flat(Color(kButtonEdge)));
+  } else if (state == "disabled") {
+    c.FillRoundRect(1, 1, w - 2, h - 3, r, VGradient(Color(kDisabledTop), Color(kDisabledBottom), 1, h - 3));
+    c.StrokeRoundRect(1, 1, w - 2, h - 3, r, 1.5f, Flat(Color(kDisabledEdge)));
+  } else {
+    if (error) *error = "button: unknown state \"" + state + "\" (released, pressed, disabled, appearing)";
+    return false;
+  }
+  return true;
+}
+
+bool Box(Canvas& c, bool round, const std::string& state, std::string* error) {
+  if (state != "on" && state != "off" && state != "disabled") {
+    if (error) *error = std::string(round ? "radio" : "check") + ": unknown state \"" + state + "\" (on, off, disabled)";
+    return false;
+  }
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  float s = std::min(w, h);
+  bool dis = state == "disabled";
+  Paint face = VGradient(Color(dis ? 0xDADDE0 : kBoxTop), Color(dis ? 0xBFC4C9 : kBoxBottom), 2, s - 2);
+  Paint edge = Flat(Color(dis ? kDisabledEdge : kBoxEdge));
+  if (round) {
+    // Ring: an outer disc of the edge colour and the face inside it.
+    c.FillCircle(w / 2, h / 2, s / 2 - 1.0f, edge);
+    c.FillCircle(w / 2, h / 2, s / 2 - 3.0f, face);
+    if (state == "on") c.FillCircle(w / 2, h / 2, s * 0.22f, Flat(Color(kMark)));
+  } else {
+    float x0 = (w - s) / 2 + 1, y0 = (h - s) / 2 + 1;
+    c.FillRoundRect(x0, y0, x0 + s - 2, y0 + s - 2, s * 0.18f, face);
+    c.StrokeRoundRect(x0, y0, x0 + s - 2, y0 + s - 2, s * 0.18f, 2.0f, edge);
+    if (state == "on") {
+      Paint mark = Flat(Color(kMark));
+      c.Line(x0 + s * 0.24f, y0 + s * 0.52f, x0 + s * 0.42f, y0 + s * 0.7f, s * 0.12f, mark);
+      c.Line(x0 + s * 0.42f, y0 + s * 0.7f, x0 + s * 0.74f, y0 + s * 0.3f, s * 0.12f, mark);
+    }
+  }
+  return true;
+}
+
+bool Slider(Canvas& c, const std::string& state, std::string* error) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  if (state == "track") {
+    float r = h / 2;
+    c.FillRoundRect(0, 0, w, h, r, VGradient(Color(0x6E7F90), Color(0xB8C6D3), 0, h));
+    c.StrokeRoundRect(0, 0, w, h, r, 1.0f, Flat(Color(0x3E4E5E)));
+  } else if (state == "knob") {
+    c.FillCircle(w / 2, h / 2 + 1, std::min(w, h) / 2 - 1, Flat(Color(0, 0.3f)));
+    c.FillCircle(w / 2, h / 2, std::min(w, h) / 2 - 1.5f,
+                 VGradient(Color(kButtonTop), Color(kButtonBottom), 0, h));
+    c.FillCircle(w / 2, h / 2 - h * 0.12f, std::min(w, h) * 0.2f, Flat(Color(0xFFFFFF, 0.35f)));
+  } else {
+    if (error) *error = "slider: unknown state \"" + state + "\" (track, knob)";
+    return false;
+  }
+  return true;
+}
+
+bool Progress(Canvas& c, const std::string& state, std::string* error) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  float r = h / 2;
+  if (state == "back") {
+    c.FillRoundRect(0, 0, w, h, r, VGradient(Color(0x2B3A48), Color(0x4A5C6E), 0, h));
+    c.StrokeRoundRect(0, 0, w, h, r, 1.0f, Flat(Color(0x1A2530)));
+  } else if (state == "fill") {
+    c.FillRoundRect(2, 2, w - 2, h - 2, r - 2, VGradient(Color(0x9EE07A), Color(0x3E9A2E), 2, h - 2));
+    c.FillRoundRect(4, 3, w - 4, h * 0.45f, r - 3, Flat(Color(0xFFFFFF, 0.25f)));
+  } else {
+    if (error) *error = "progress: unknown state \"" + state + "\" (back, fill)";
+    return false;
+  }
+  return true;
+}
+
+struct Kind {
+  const char* name;
+  int width, height;
+  const char* states;
+};
+
+const Kind kKinds[] = {
+    {"backdrop", 480, 640, "-"},
+    {"panel", 400, 240, "-"},
+    {"button", 160, 48, "released pressed disabled appearing"},
+    {"check", 32, 32, "off on disabled"},
+    {"radio", 32, 32, "off on disabled"},
+    {"slider", 200, 12, "track knob (knob default 24x24)"},
+    {"progress", 300, 20, "back fill"},
+};
+
+}  // namespace
+
+std::vector<std::string> ArtKinds() {
+  std::vector<std::string> out;
+  for (const Kind& k : kKinds)
+    out.push_back(std::string(k.name) + " " + std::to_string(k.width) + "x" + std::to_string(k.height) +
+                  " states: " + k.states);
+  return out;
+}
+
+bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* error) {
+  out.reset();
+  const Kind* kind = nullptr;
+  for (const Kind& k : kKinds)
+    if (req.kind == k.name) kind = &k;
+  if (!kind) {
+    if (error) *error = "unknown image kind \"" + req.kind + "\"";
+    return false;
+  }
+  int w = req.width > 0 ? req.width : kind->width;
+  int h = req.height > 0 ? req.height : kind->height;
+  if (req.kind == "slider" && req.state == "knob" && req.width <= 0) w = h = 24;
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || req.frames < 1 || req.frames > 64) {
+    if (error) *error = "bad image size or frame count";
+    return false;
+  }
+  auto strip = std::make_unique<Canvas>(w * req.frames, h);
+  for (int f = 0; f < req.frames; ++f) {
+    Canvas c(w, h);
+    bool ok = true;
+    if (req.kind == "backdrop") Backdrop(c);
+    else if (req.kind == "panel") Panel(c);
+    else if (req.kind == "button") ok = Button(c, req.state.empty() ? "released" : req.state, error);
+    else if (req.kind == "check") ok = Box(c, false, req.state.empty() ? "off" : req.state, error);
+    else if (req.kind == "radio") ok = Box(c, true, req.state.empty() ? "off" : req.state, error);
+    else if (req.kind == "slider") ok = Slider(c, req.state.empty() ? "track" : req.state, error);
+    else if (req.kind == "progress") ok = Progress(c, req.state.empty() ? "back" : req.state, error);
+    if (!ok) return false;
+    // Strips fade in frame by frame (the appearing animation of controls).
+    if (req.frames > 1) c.ScaleAlpha(static_cast<float>(f + 1) / req.frames);
+    strip->Paste(c, f * w, 0);
+  }
+  out = std::move(strip);
+  return true;
+}
+
+}  // namespace ztools
