@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/app/sound_object.h"
+
 CSoundApp::CSoundApp(const CAppConfig& config, const CSoundConfig& soundConfig)
     : CAppBase(config), m_soundConfig(soundConfig) {
   const CAppDrivers& drivers = GetAppDrivers();
   if (drivers.createSpeaker) m_pSpeaker = drivers.createSpeaker();
 }
 
-CSoundApp::~CSoundApp() = default;
+CSoundApp::~CSoundApp() {
+  // Sound objects that outlive the application must not reach a dead speaker.
+  if (g_pSpeaker == m_pSpeaker.get()) g_pSpeaker = nullptr;
+}
 
 ZRESULT CSoundApp::OpenSpeaker() {
   if (m_soundConfig.sampleRate == 0) return 0;

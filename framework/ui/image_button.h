@@ -107,6 +107,12 @@ class CImageButton : public CBaseWnd {
   void PlayPressSound();
   // The start state and, for an empty rect, the size of the first look.
   void FinishCreate();
+  // The press of the check and radio buttons: the look stays, the capture
+  // is taken without remembering the previous holder. 0, or ZE_FAIL when
+  // the button is hidden or not enabled (state below 2).
+  ZRESULT PressKeepingLook(int x, int y);
+  // Gives the capture up when the button holds it.
+  void ReleaseOwnCapture();
 
   // --- Members (in the system's order) -----------------------------------------
   CStateImage m_images[4];
@@ -166,17 +172,14 @@ class CRadioButton : public CImageButton {
   void SetGroupValue(int32_t value);
   int32_t GetGroupValue() const { return *m_pGroup; }
 
+  int32_t* m_pGroup;
+  int32_t m_nOwnGroup = 0;
   // The value this button writes into the group (owners set it directly).
   int32_t m_nValue = 0;
 
  protected:
+  // Pen up and double tap: the selection, with the notifications given.
   ZRESULT Select(int x, int y, bool released, bool click);
+  // The look of an enabled button: 3 when the group holds its value, else 2.
   void ShowGroupLook();
-
-  int32_t* m_pGroup;
-  int32_t m_nOwnGroup = 0;
 };
-
-// Shared by the check and radio buttons: the press (no look change; the
-// capture is taken without remembering the previous holder).
-ZRESULT PressToggleButton(CImageButton& button, int x, int y);

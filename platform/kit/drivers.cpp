@@ -1,7 +1,10 @@
 #include "platform/kit/drivers.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/system/files.h"
 
 namespace plat {
 
@@ -14,10 +17,20 @@ std::string Env(const char* name) {
 
 }  // namespace
 
+std::string ProgramScriptVariable() {
+  std::string exe = OwnExecutablePath();
+  const size_t slash = exe.find_last_of('/');
+  if (slash != std::string::npos) exe.erase(0, slash + 1);
+  for (char& c : exe)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return "ZEPH_SCRIPT_" + exe;
+}
+
 DriverOptions DriverOptions::FromEnvironment() {
   DriverOptions o;
   o.video = Env("ZEPH_VIDEO");
-  o.script = Env("ZEPH_SCRIPT");
+  o.script = Env(ProgramScriptVariable().c_str());
+  if (o.script.empty()) o.script = Env("ZEPH_SCRIPT");
   o.dumpDir = Env("ZEPH_DUMP_DIR");
   o.fullScreen = Env("ZEPH_FULLSCREEN") == "1";
   o.scriptLog = Env("ZEPH_SCRIPT_LOG") != "0";

@@ -39,8 +39,8 @@ struct DriverOptions {
   // Null drivers: print what the script does on stdout.
   bool scriptLog = true;
 
-  // ZEPH_VIDEO, ZEPH_SCRIPT, ZEPH_DUMP_DIR, ZEPH_FULLSCREEN=1 and
-  // ZEPH_SCRIPT_LOG=0.
+  // ZEPH_VIDEO, ZEPH_SCRIPT_<program> (ProgramScriptVariable) or else
+  // ZEPH_SCRIPT, ZEPH_DUMP_DIR, ZEPH_FULLSCREEN=1 and ZEPH_SCRIPT_LOG=0.
   static DriverOptions FromEnvironment();
   // The same, then the command-line switches "--fullscreen", "--windowed",
   // "--video=NAME" and "--script=PATH" (other arguments are ignored).
@@ -59,6 +59,14 @@ struct DriverSet {
 };
 
 // Opens the drivers the options and the machine call for (platform_sdl).
+// When it plays a script it also sets up the environment its child
+// processes inherit: they run headless (ZEPH_VIDEO=null) and play only a
+// script named for them (ZEPH_SCRIPT_<their name>); without one they get
+// an empty script (ZEPH_SCRIPT=/dev/null), which closes them at once.
 DriverSet OpenDrivers(const DriverOptions& options);
+
+// "ZEPH_SCRIPT_" + this program's file name, other characters than letters
+// and digits turned into '_' (e.g. ZEPH_SCRIPT_zephyrholms).
+std::string ProgramScriptVariable();
 
 }  // namespace plat

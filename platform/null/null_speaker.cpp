@@ -111,6 +111,14 @@ void NullSpeaker::deviceForget(const Clip& clip) { prepared_.erase(&clip); }
 
 void NullSpeaker::note(const char* op, const Clip* clip, int channel,
                        std::initializer_list<int32_t> values, int32_t result) {
+  if (trace_) {
+    std::fprintf(trace_, "speaker: %s", op);
+    if (channel >= 0) std::fprintf(trace_, " channel=%d", channel);
+    if (clip) std::fprintf(trace_, " clip=%zu bytes", clip->size());
+    for (int32_t v : values) std::fprintf(trace_, " %d", v);
+    std::fprintf(trace_, " -> %d\n", result);
+    std::fflush(trace_);
+  }
   if (callLimit_ == 0) return;
   if (calls_.size() >= callLimit_) calls_.pop_front();
   calls_.push_back(SpeakerCall{op, clip, channel, std::vector<int32_t>(values), result});

@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <cstdio>
 #include <vector>
 
 #include "platform/sound/mix_speaker.h"
@@ -69,6 +70,10 @@ class NullSpeaker final : public MixSpeaker {
   void clearCalls() { calls_.clear(); }
   // Number of logged calls with this name.
   size_t count(const std::string& op) const;
+  // Also writes every logged call as one line to `out` (null: stop), for
+  // whole-program tests that read what a headless run played. The stream is
+  // not owned.
+  void setTrace(std::FILE* out) { trace_ = out; }
   // The log keeps at most this many calls, dropping the oldest (100000 by default).
   void setCallLimit(size_t limit);
 
@@ -85,6 +90,7 @@ class NullSpeaker final : public MixSpeaker {
             int32_t result) override;
 
  private:
+  std::FILE* trace_ = nullptr;
   struct Voice {
     bool active = false;
     bool held = false;

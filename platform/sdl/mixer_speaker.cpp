@@ -198,6 +198,11 @@ namespace {
 std::unique_ptr<Speaker> SilentSpeaker() {
   auto speaker = std::make_unique<NullSpeaker>();
   speaker->setCallLimit(256);  // nobody reads the log of a whole run
+  // ZEPH_AUDIO_LOG=path: every call is written there (whole-program tests).
+  static std::FILE* trace = nullptr;
+  const char* logPath = std::getenv("ZEPH_AUDIO_LOG");
+  if (!trace && logPath && *logPath) trace = std::fopen(logPath, "a");
+  if (trace) speaker->setTrace(trace);
   return speaker;
 }
 

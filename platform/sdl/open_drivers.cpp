@@ -29,7 +29,17 @@ DriverSet OpenDrivers(const DriverOptions& options) {
     return d;
   }
   // A script always runs headless.
-  if (video == "null" || !options.script.empty()) return OpenNullDrivers(options);
+  if (!options.script.empty()) {
+    DriverSet d = OpenNullDrivers(options);
+    if (d) {
+      // Programs this one starts must not replay its script.
+      ::setenv("ZEPH_VIDEO", "null", 1);
+      ::setenv("ZEPH_SCRIPT", "/dev/null", 1);
+      ::unsetenv(ProgramScriptVariable().c_str());
+    }
+    return d;
+  }
+  if (video == "null") return OpenNullDrivers(options);
   // Asked for SDL by name, it is tried even without a display server (SDL
   // may have a driver of its own, e.g. SDL_VIDEODRIVER=offscreen).
   if (video.empty() && !HaveDisplayServer()) return OpenNullDrivers(options);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@ namespace zeph_test {
 struct ProgramRun {
   int status = -1;                            // exit status
   std::string output;                         // stdout and stderr
+  std::string audio;                          // what the null speaker was asked to do
   std::map<std::string, std::string> frames;  // dump name -> CRC (8 hex digits)
   std::string home;                           // the suite home it ran in
   std::string dumpDir;
@@ -45,8 +47,10 @@ class ProgramRunner {
     r.dumpDir = root_ + "/frames-" + n;
     const std::string scriptPath = root_ + "/script-" + n + ".txt";
     std::ofstream(scriptPath) << script;
+    std::filesystem::create_directories(r.dumpDir);
     const std::string cmd = "env ZEPHYRHOLMS_HOME='" + home_ + "' ZEPH_SCRIPT='" + scriptPath +
-                            "' ZEPH_DUMP_DIR='" + r.dumpDir + "' ZEPH_AUDIO=null '" + program + "' " +
+                            "' ZEPH_DUMP_DIR='" + r.dumpDir + "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" +
+                            r.dumpDir + "/audio.log' '" + program + "' " +
                             args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -55,6 +59,8 @@ class ProgramRunner {
     while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, got);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream audio(r.dumpDir + "/audio.log");
+    r.audio.assign(std::istreambuf_iterator<char>(audio), std::istreambuf_iterator<char>());
     std::ifstream list(r.dumpDir + "/frames.txt");
     std::string line;
     while (std::getline(list, line)) {
@@ -70,6 +76,43 @@ class ProgramRunner {
   std::string root_, home_;
   int runs_ = 0;
 };
+
+// Golden frames: tests/programs/fixtures/frames.txt holds "<test frame> <crc>"
+// lines. With ZEPH_UPDATE_EXPECTED=1 a differing or missing CRC is written
+// there instead of failing. On a mismatch the PNG of the frame is kept (the
+// run's folder is not removed) so a person can look at it.
+inline std::string ExpectedFramesFile() { return std::string(ZEPH_TEST_DIR) + "/fixtures/frames.txt"; }
+
+inline std::map<std::string, std::string> ReadExpectedFrames() {
+  std::map<std::string, std::string> out;
+  std::ifstream in(ExpectedFramesFile());
+  std::string name, crc;
+  while (in >> name >> crc) out[name] = crc;
+  return out;
+}
+
+// Compares a dumped frame with its golden CRC; returns an empty string when
+// they agree (or the golden value was updated), else what differs.
+inline std::string CheckFrame(const ProgramRun& run, const std::string& key, const std::string& dump) {
+  auto it = run.frames.find(dump);
+  if (it == run.frames.end()) return "no frame '" + dump + "' was dumped";
+  std::map<std::string, std::string> expected = ReadExpectedFrames();
+  const char* update = getenv("ZEPH_UPDATE_EXPECTED");
+  if (update && std::string(update) == "1") {
+    if (expected[key] != it->second) {
+      expected[key] = it->second;
+      std::ofstream out(ExpectedFramesFile());
+      for (const auto& e : expected) out << e.first << " " << e.second << "\n";
+    }
+    return "";
+  }
+  auto want = expected.find(key);
+  if (want == expected.end()) return "no golden CRC for '" + key + "' (run with ZEPH_UPDATE_EXPECTED=1)";
+  if (want->second == it->second) return "";
+  setenv("ZEPH_KEEP_TEST_FILES", "1", 1);
+  return "frame '" + key + "' has CRC " + it->second + ", expected " + want->second + "; see " + run.dumpDir +
+         "/" + dump + ".png";
+}
 
 inline std::string BuiltProgram(const std::string& name) {
   return std::string(ZEPH_BINARY_DIR) + "/programs/" + name;

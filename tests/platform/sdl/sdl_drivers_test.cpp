@@ -356,6 +356,21 @@ TEST(OpenDrivers, ChoosesNullWhenAskedOrWithoutAScreen) {
   }
 }
 
+TEST(OpenDrivers, ScriptedProgramKeepsItsScriptFromItsChildren) {
+  EnvGuard env;
+  env.Set("ZEPH_SCRIPT", "parent.txt");
+  env.Set("ZEPH_VIDEO", nullptr);
+  env.Set(ProgramScriptVariable().c_str(), nullptr);
+  DriverOptions o;
+  o.script = "/dev/null";  // the empty script: a close at frame 1
+  o.scriptLog = false;
+  DriverSet d = OpenDrivers(o);
+  ASSERT_TRUE(d) << d.error;
+  EXPECT_EQ(d.name, "null");
+  EXPECT_STREQ(std::getenv("ZEPH_SCRIPT"), "/dev/null");
+  EXPECT_STREQ(std::getenv("ZEPH_VIDEO"), "null");
+}
+
 TEST(DriverOptions, EnvironmentAndCommandLine) {
   EnvGuard env;
   env.Set("ZEPH_VIDEO", "null");
@@ -369,6 +384,10 @@ TEST(DriverOptions, EnvironmentAndCommandLine) {
   EXPECT_EQ(o.dumpDir, "/tmp/d");
   EXPECT_TRUE(o.fullScreen);
   EXPECT_FALSE(o.scriptLog);
+  // A script named for this very program comes before the general one.
+  EXPECT_EQ(ProgramScriptVariable(), "ZEPH_SCRIPT_test_platform_sdl");
+  env.Set("ZEPH_SCRIPT_test_platform_sdl", "mine.txt");
+  EXPECT_EQ(DriverOptions::FromEnvironment().script, "mine.txt");
   const char* argv[] = {"prog", "/NoCloseFS", "--windowed", "--video=sdl", "--script=t.txt"};
   o = DriverOptions::FromCommandLine(5, argv);
   EXPECT_FALSE(o.fullScreen);
