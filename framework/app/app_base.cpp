@@ -65,6 +65,8 @@ CAppBase::CAppBase(const CAppConfig& config) : m_config(config) {
   const CAppDrivers& drivers = GetAppDrivers();
   if (drivers.openDrivers) m_drivers = drivers.openDrivers();
   m_pFrameTimer = std::make_unique<plat::FrameTimer>();
+  // The window thread's timer paces scripted runs in virtual time.
+  m_pFrameTimer->SetVirtualRole(plat::FrameTimer::VirtualRole::kPacer);
 }
 
 CAppBase::~CAppBase() {

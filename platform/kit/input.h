@@ -117,7 +117,9 @@ class MainWindow {
   // Takes the next message without waiting; false when there is none.
   bool PollMessage(Message& out);
   // Waits up to `ms` milliseconds for a message (or a post) without taking
-  // it; true when one is waiting. 0 only looks.
+  // it; true when one is waiting. 0 only looks. (The null window playing a
+  // script does not sleep: each such wait is one idle frame of the script
+  // and `ms` of virtual time.)
   bool WaitMessage(uint32_t ms);
 
   // Queues a message for the window from any thread; false when the window

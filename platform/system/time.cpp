@@ -1,5 +1,7 @@
 #include "platform/system/time.h"
 
+#include "platform/kit/frame_timer.h"
+
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -10,6 +12,8 @@
 namespace plat {
 
 uint32_t TickCount() {
+  // Scripted headless runs count time in frames, so that they repeat exactly.
+  if (IsVirtualTime()) return VirtualTickCount();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
