@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "framework/core/wide_string.h"
@@ -120,6 +121,7 @@ class CTextLabel : public CBaseWnd {
 
  private:
   const CBitmapFont* DrawingFont() const;
+  int MeasureView(std::u16string_view text) const;
   // A cache surface of the label's size; none for an empty size.
   void MakeCache();
   void WrapParagraph(const WCHAR* text, int length);

@@ -1,0 +1,178 @@
+#include "framework/ui/message_box.h"
+
+#include "framework/core/ino_file.h"
+#include "platform/kit/blit.h"
+
+namespace {
+
+constexpr uint32_t kDarkenOpacity = 128;
+constexpr int kShowSoundVolume = 30;
+constexpr int32_t kBackgroundTicks = 10;
+// Margins of the text and the buttons.
+constexpr int kTextSide = 5;
+constexpr int kTextTop = 34;
+constexpr int kTextBottomSection = 34;
+constexpr int kTextBottomIds = 10;
+constexpr int kButtonBottom = 15;
+
+}  // namespace
+
+CMessageBox::CMessageBox() { m_nZOrder = kMsgBoxZOrder; }
+
+CMessageBox::CMessageBox(int32_t id, const WCHAR* text, uint32_t style, uint32_t textColor,
+                         uint32_t backId, uint32_t okAppearingId, uint32_t okReleasedId,
+                         uint32_t cancelAppearingId, uint32_t cancelReleasedId)
+    : CMessageBox() {
+  CMessageBox::CreateFromIds(id, text, style, textColor, backId, okAppearingId, okReleasedId,
+                             cancelAppearingId, cancelReleasedId);
+}
+
+CMessageBox::~CMessageBox() {
+  if (GetModalWnd() == this) PopModal(this);
+}
+
+ZRESULT CMessageBox::JoinRoot(int32_t id, uint32_t style) {
+  CBaseWnd* root = GetRootWnd();
+  if (root == nullptr) return ZE_FAIL;
+  const int w = m_background.m_rcWindow.Width();
+  const int h = m_background.m_rcWindow.Height();
+  const int left = root->m_rcWindow.Width() / 2 - w / 2;
+  const int top = root->m_rcWindow.Height() / 2 - h / 2 - 10;
+  m_dwBoxStyle = style;
+  CBaseWnd::Create(id, plat::Rect{left, top, left + w, top + h}, root, kWndStyleReverseHit);
+  m_bKeyedBlit = 1;
+  m_bDeleteOnClose = 0;
+  m_pPreviousModal = GetModalWnd();
+  PushModal(this);
+  return Z_OK;
+}
+
+ZRESULT CMessageBox::CreateFromSection(int32_t id, const WCHAR* text, uint32_t style, int32_t,
+                                       const CInoSection* section) {
+  const ZRESULT r =
+      m_background.CreateFromSection(kMsgBoxBackgroundId, nullptr, this, kWndStyleKeyedBlit, section);
+  if (r != Z_OK) return r;
+  if (JoinRoot(id, style) != Z_OK) return ZE_FAIL;
+  const int w = m_rcWindow.Width();
+  const int h = m_rcWindow.Height();
+
+  // A section without a colour leaves the font's own colours.
+  ZColorRef color = 0;
+  if (section->GetColor("text_color", color)) m_dwTextColor = color;
+  plat::Rect textRect{kTextSide, kTextTop, w - kTextSide, h - kTextBottomSection};
+  section->GetRect("text_rect", textRect);
+
+  m_pFont = CreateFontFromPrefix(g_pWndPackList, &m_font, section, "text");
+  m_text.CreateWithFont(kMsgBoxTextId, textRect, this, 0, m_pFont, text, style, m_dwTextColor);
+  m_text.m_bKeyedBlit = 1;
+
+  CInoFile* store = section->GetStore();
+  CWideString name;
+  if (store != nullptr && section->GetString("ok_bnt", name)) {
+    if (const CInoSection* ok = store->FindSection(name.GetAnsi()))
+      m_ok.CreateFromSection(kMsgBoxOkId, nullptr, this, 0, ok);
+  }
+  const int below = textRect.bottom + 1;
+  if (!HasCancel()) {
+    if (Has(m_ok)) m_ok.MoveTo(w / 2 - m_ok.m_rcWindow.Width() / 2, below);
+  } else {
+    if (store != nullptr && section->GetString("cancel_bnt", name)) {
+      if (const CInoSection* cancel = store->FindSection(name.GetAnsi()))
+        m_cancel.CreateFromSection(kMsgBoxCancelId, nullptr, this, 0, cancel);
+    }
+    if (Has(m_ok)) m_ok.OffsetBy(w / 4 - m_ok.m_rcWindow.Width() / 2, below);
+    if (Has(m_cancel)) m_cancel.OffsetBy(3 * w / 4 - m_cancel.m_rcWindow.Width() / 2, below);
+  }
+  m_showSound.LoadSound(section->GetUInt("show_sound", 0), false);
+  return Z_OK;
+}
+
+void CMessageBox::PlaceBottomButtons() {
+  const int w = m_rcWindow.Width();
+  const int h = m_rcWindow.Height();
+  auto place = [h](CImageButton& button, int centre) {
+    const int bw = button.m_rcWindow.Width();
+    const int bh = button.m_rcWindow.Height();
+    button.MoveTo(centre - bw / 2, h - kButtonBottom - bh);
+  };
+  if (HasCancel()) {
+    place(m_ok, w / 4);
+    place(m_cancel, 3 * w / 4);
+  } else {
+    place(m_ok, w / 2);
+  }
+}
+
+ZRESULT CMessageBox::CreateFromIds(int32_t id, const WCHAR* text, uint32_t style, uint32_t textColor,
+                                   uint32_t backId, uint32_t okAppearingId, uint32_t okReleasedId,
+                                   uint32_t cancelAppearingId, uint32_t cancelReleasedId) {
+  const ZRESULT r = m_background.CreateFromIds(kMsgBoxBackgroundId, nullptr, this, kWndStyleKeyedBlit,
+                                               backId, 0, kBackgroundTicks);
+  if (r != Z_OK) return r;
+  if (JoinRoot(id, style) != Z_OK) return ZE_FAIL;
+  m_dwTextColor = textColor;
+  const plat::Rect textRect{kTextSide, kTextTop, m_rcWindow.Width() - kTextSide,
+                            m_rcWindow.Height() - kTextBottomIds};
+  m_text.CreateDefaultFont(kMsgBoxTextId, textRect, this, 0, text, style, textColor);
+  m_text.m_bKeyedBlit = 1;
+  m_ok.CreateFromIds(kMsgBoxOkId, nullptr, this, 0, 0, okAppearingId, okReleasedId, 0, nullptr);
+  if (HasCancel())
+    m_cancel.CreateFromIds(kMsgBoxCancelId, nullptr, this, 0, 0, cancelAppearingId, cancelReleasedId, 0,
+                           nullptr);
+  PlaceBottomButtons();
+  return Z_OK;
+}
+
+ZRESULT CMessageBox::CreateFromSurfaces(int32_t id, const WCHAR* text, uint32_t style, uint32_t textColor,
+                                        const CSprite* back, const CSprite* okAppearing,
+                                        const CSprite* okReleased, const CSprite* cancelAppearing,
+                                        const CSprite* cancelReleased) {
+  const ZRESULT r =
+      m_background.CreateFromSurfaces(kMsgBoxBackgroundId, nullptr, this, kWndStyleKeyedBlit, back, nullptr);
+  if (r != Z_OK) return r;
+  if (JoinRoot(id, style) != Z_OK) return ZE_FAIL;
+  m_dwTextColor = textColor;
+  const plat::Rect textRect{kTextSide, kTextTop, m_rcWindow.Width() - kTextSide,
+                            m_rcWindow.Height() - kTextBottomIds};
+  m_text.CreateDefaultFont(kMsgBoxTextId, textRect, this, 0, text, style, textColor);
+  m_text.m_bKeyedBlit = 1;
+  m_ok.CreateFromSurfaces(kMsgBoxOkId, nullptr, this, 0, nullptr, okAppearing, okReleased, nullptr,
+                          nullptr);
+  if (HasCancel())
+    m_cancel.CreateFromSurfaces(kMsgBoxCancelId, nullptr, this, 0, nullptr, cancelAppearing,
+                                cancelReleased, nullptr, nullptr);
+  PlaceBottomButtons();
+  return Z_OK;
+}
+
+ZRESULT CMessageBox::Draw(plat::Surface& target, int, int, intptr_t) {
+  if (!m_bVisible) return Z_OK;
+  const plat::Rect all = target.Bounds();
+  plat::FillRect(target, &all, 0, kDarkenOpacity);
+  return Z_OK;
+}
+
+ZRESULT CMessageBox::Tick(uint32_t) {
+  if (m_nTicks == 0) m_showSound.PlaySound(1, kShowSoundVolume);
+  ++m_nTicks;
+  return Z_OK;
+}
+
+intptr_t CMessageBox::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
+  if (CBaseWnd::OnMessage(type, p, a) == 0) return 0;
+  CBaseWnd* target = m_pOwner != nullptr ? m_pOwner : m_pParent;
+  if (type == kWndMsgClick && (a == kMsgBoxOkId || a == kMsgBoxCancelId)) {
+    const intptr_t answer = a == kMsgBoxOkId ? kMsgBoxAnswerOk : kMsgBoxAnswerCancel;
+    SendTo(target, kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(this), answer);
+    // The owner may have removed the box itself.
+    if (!IsAlive(this) || IsDeletePending()) return 0;
+    if (m_bDeleteOnClose) {
+      m_bVisible = 0;
+      // Still inside the button's notification: freed after the pass.
+      DeleteLater();
+      FlushDeferredDeletes();
+    }
+    return 0;
+  }
+  return SendTo(target, type, p, a);
+}

@@ -1,0 +1,419 @@
+#include "framework/ui/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/ui/scroll_bar.h"
+#include "platform/kit/blit.h"
+#include "platform/null/null_speaker.h"
+#include "platform/sound/fixtures/sound_data.h"
+#include "tests/framework/ui/control_fixture.h"
+
+namespace {
+
+using uitest::Item;
+using uitest::Note;
+using uitest::RecorderWnd;
+using uitest::SectionStore;
+using uitest::StripEbm;
+using uitest::WndPackages;
+
+constexpr uint32_t kPanelId = 4001;
+constexpr uint32_t kOkId = 4002;
+constexpr uint32_t kOkPressedId = 4003;
+constexpr uint32_t kCancelId = 4004;
+constexpr uint32_t kChimeId = 4005;
+constexpr uint32_t kInfo = 0x30000;
+constexpr uint32_t kQuestion = 0x2030200;
+
+// A 300 × 200 panel, a 60 × 20 OK button, an 80 × 20 Cancel button, a sound.
+std::vector<testutil::PackItem> BoxImages() {
+  return {Item(kPanelId, StripEbm(300, 200, {0xFFE0})), Item(kOkId, StripEbm(60, 20, {0x07E0})),
+          Item(kOkPressedId, StripEbm(60, 20, {0x03E0})), Item(kCancelId, StripEbm(80, 20, {0xF800})),
+          Item(kChimeId, sound_data::MakeWaveMs(50), u"WAV")};
+}
+
+const char* const kSections = R"(
+[message_box_qerry]
+image=4001
+text_rect=10 30 280 100
+text_color=20 40 60
+ok_bnt=ok_bnt
+cancel_bnt=cancel_bnt
+show_sound=4005
+[message_box_info]
+image=4001
+ok_bnt=ok_bnt
+cancel_bnt=cancel_bnt
+[ok_bnt]
+rel_ID=4002
+pres_ID=4003
+[cancel_bnt]
+rel_ID=4004
+[no_image]
+image=4999
+ok_bnt=ok_bnt
+[no_buttons]
+image=4001
+)";
+
+// The owner of the boxes: records what arrives and may act on the answer.
+class Owner : public RecorderWnd {
+ public:
+  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override {
+    const intptr_t r = RecorderWnd::OnMessage(type, p, a);
+    if (type == kWndMsgBoxAnswer && onAnswer) onAnswer(reinterpret_cast<CMessageBox*>(p), a);
+    return r;
+  }
+  std::vector<Note> Answers() const {
+    std::vector<Note> out;
+    for (const Note& n : notes)
+      if (n.type == kWndMsgBoxAnswer) out.push_back(n);
+    return out;
+  }
+  std::function<void(CMessageBox*, intptr_t)> onAnswer;
+};
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  MessageBoxTest() : packs_(BoxImages()), store_(kSections) {
+    screen_.Create(0, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+  }
+  void TearDown() override {
+    CBaseWnd::FlushDeferredDeletes();
+    EXPECT_EQ(CBaseWnd::PendingDeleteCount(), 0);
+  }
+
+  // A box made as the windows make them: new, owner set, delete on close.
+  CMessageBox* Open(const char* section, uint32_t style, ZRESULT expect = Z_OK) {
+    auto* box = new CMessageBox;
+    EXPECT_EQ(box->CreateFromSection(kMsgBoxId, u"Leave the island?", style, 150, store_[section]), expect);
+    box->m_pOwner = &owner_;
+    box->SetDeleteOnClose(true);
+    return box;
+  }
+  void Tap(int x, int y) {
+    CBaseWnd::DispatchPenDown(&screen_, x, y, nullptr);
+    CBaseWnd::DispatchPenUp(&screen_, x, y, nullptr);
+  }
+  // The centre of a child of the box on the screen.
+  static ZPoint Centre(const CBaseWnd& child) {
+    plat::Rect r{0, 0, child.m_rcWindow.Width(), child.m_rcWindow.Height()};
+    child.LocalToScreenRect(&r);
+    return ZPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  static void ExpectRect(const CBaseWnd& w, const plat::Rect& r) {
+    EXPECT_EQ(w.m_rcWindow.left, r.left);
+    EXPECT_EQ(w.m_rcWindow.top, r.top);
+    EXPECT_EQ(w.m_rcWindow.right, r.right);
+    EXPECT_EQ(w.m_rcWindow.bottom, r.bottom);
+  }
+
+  WndPackages packs_;
+  SectionStore store_;
+  RecorderWnd screen_;
+  Owner owner_;
+};
+
+TEST_F(MessageBoxTest, LayoutOfQuestionAndInformationBoxes) {
+  struct Case {
+    const char* what;
+    const char* section;
+    uint32_t style;
+    bool cancel;
+    plat::Rect text, ok, cancelRect;
+  };
+  // The box is 300 × 200; the question's text ends at 130, the default at 166.
+  const Case cases[] = {
+      {"question: OK at a quarter, Cancel at three quarters", "message_box_qerry", kQuestion, true,
+       {10, 30, 290, 130}, {45, 131, 105, 151}, {185, 131, 265, 151}},
+      {"information: OK centred under the default text", "message_box_info", kInfo, false,
+       {5, 34, 295, 166}, {120, 167, 180, 187}, {}},
+      {"OK only, 0x2030100", "message_box_qerry", 0x2030100, false, {10, 30, 290, 130},
+       {120, 131, 180, 151}, {}},
+      {"0x200 alone makes no Cancel", "message_box_qerry", 0x30200, false, {10, 30, 290, 130},
+       {120, 131, 180, 151}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMessageBox* box = Open(c.section, c.style);
+    ExpectRect(*box, plat::Rect{90, 210, 390, 410});
+    EXPECT_EQ(box->m_pParent, &screen_);
+    EXPECT_EQ(box->m_nZOrder, kMsgBoxZOrder);
+    EXPECT_EQ(box->m_bKeyedBlit, 1);
+    EXPECT_EQ(CBaseWnd::GetModalWnd(), box);
+    ExpectRect(box->Text(), c.text);
+    EXPECT_EQ(box->Text().m_nAlign, kLabelAlignCenter);
+    ExpectRect(box->OkButton(), c.ok);
+    EXPECT_EQ(box->OkButton().m_pParent, box);
+    EXPECT_EQ(box->CancelButton().m_pParent, c.cancel ? box : nullptr);
+    if (c.cancel) ExpectRect(box->CancelButton(), c.cancelRect);
+    delete box;
+    EXPECT_EQ(CBaseWnd::GetModalWnd(), nullptr);
+  }
+}
+
+TEST_F(MessageBoxTest, TextColourDefaultsToTheFontsOwn) {
+  CMessageBox* question = Open("message_box_qerry", kQuestion);
+  EXPECT_EQ(question->Text().m_dwColor, ZRGB(20, 40, 60));
+  EXPECT_EQ(question->Text().m_bKeyedBlit, 1);
+  delete question;
+  CMessageBox* info = Open("message_box_info", kInfo);
+  EXPECT_EQ(info->GetTextColor(), 0u);
+  EXPECT_EQ(info->Text().m_dwColor, 0u);
+  EXPECT_EQ(info->Text().GetFont(), nullptr) << "no text_font: the default font";
+  delete info;
+}
+
+TEST_F(MessageBoxTest, CancelAnswersTwoAndTheBoxIsGoneAfterTheDispatch) {
+  CBaseWnd dialog;
+  dialog.Create(5, plat::Rect{0, 0, 100, 100}, &screen_, 0);
+  CBaseWnd::PushModal(&dialog);
+  CMessageBox* box = Open("message_box_qerry", kQuestion);
+  EXPECT_EQ(box->GetPreviousModal(), &dialog);
+  const ZPoint cancel = Centre(box->CancelButton());
+  Tap(cancel.x, cancel.y);
+  EXPECT_EQ(owner_.Answers(), (std::vector<Note>{{kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), 2}}));
+  EXPECT_FALSE(CBaseWnd::IsAlive(box)) << "deleted once the dispatch was over";
+  EXPECT_EQ(CBaseWnd::GetModalWnd(), &dialog);
+  // The button's own notifications reached the owner through the box.
+  EXPECT_EQ(owner_.Types(), (std::vector<uint32_t>{kWndMsgPressed, kWndMsgReleased, kWndMsgBoxAnswer}));
+  CBaseWnd::PopModal(&dialog);
+}
+
+TEST_F(MessageBoxTest, OkAnswersOneAndABoxWithoutDeleteOnCloseStays) {
+  CMessageBox* box = Open("message_box_qerry", kQuestion);
+  box->SetDeleteOnClose(false);
+  const ZPoint ok = Centre(box->OkButton());
+  Tap(ok.x, ok.y);
+  EXPECT_EQ(owner_.Answers(), (std::vector<Note>{{kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), 1}}));
+  ASSERT_TRUE(CBaseWnd::IsAlive(box));
+  EXPECT_EQ(box->m_bVisible, 1);
+  delete box;
+}
+
+TEST_F(MessageBoxTest, OwnerMayRemoveTheBoxFromItsAnswer) {
+  owner_.onAnswer = [](CMessageBox* box, intptr_t) { box->DeleteLater(); };
+  CMessageBox* box = Open("message_box_qerry", kQuestion);
+  const ZPoint ok = Centre(box->OkButton());
+  Tap(ok.x, ok.y);
+  EXPECT_FALSE(CBaseWnd::IsAlive(box));
+  EXPECT_EQ(owner_.Answers().size(), 1u);
+}
+
+TEST_F(MessageBoxTest, ModalBoxKeepsTapsFromTheWindowsBelow) {
+  RecorderWnd below;
+  below.Create(9, plat::Rect{0, 0, 80, 80}, &screen_, 0);
+  CImageButton button;
+  const plat::Rect r{0, 0, 80, 80};
+  button.CreateFromIds(10, &r, &below, 0, 0, 0, 0, 0, nullptr);
+  CMessageBox* box = Open("message_box_info", kInfo);
+  Tap(40, 40);
+  EXPECT_TRUE(below.notes.empty());
+  EXPECT_TRUE(owner_.notes.empty());
+  delete box;
+  Tap(40, 40);
+  EXPECT_EQ(below.Types(), (std::vector<uint32_t>{kWndMsgPressed, kWndMsgReleased, kWndMsgClick}));
+}
+
+TEST_F(MessageBoxTest, OtherMessagesGoToTheOwner) {
+  CMessageBox* box = Open("message_box_info", kInfo);
+  CBaseWnd::BroadcastAll(kWndMsgReleaseSurfaces, 0, 0);
+  CBaseWnd::BroadcastAll(kWndMsgRestoreSurfaces, 0, 0);
+  EXPECT_EQ(CBaseWnd::SendTo(box, 4711, 1, 2), kWndAnswer);
+  EXPECT_EQ(owner_.notes, (std::vector<Note>{{kWndMsgReleaseSurfaces, 0, 0},
+                                             {kWndMsgRestoreSurfaces, 0, 0},
+                                             {4711, 1, 2}}));
+  EXPECT_NE(box->Background().GetSprite(), nullptr) << "the picture came back";
+  // A click of some other child is passed on too.
+  EXPECT_EQ(CBaseWnd::SendTo(box, kWndMsgClick, 0, kMsgBoxTextId), kWndAnswer);
+  EXPECT_EQ(owner_.notes.back(), (Note{kWndMsgClick, 0, kMsgBoxTextId}));
+  EXPECT_TRUE(owner_.Answers().empty());
+  // Without an owner the parent answers.
+  box->m_pOwner = nullptr;
+  CBaseWnd::SendTo(box, 4712, 0, 0);
+  EXPECT_EQ(screen_.notes.back(), (Note{4712, 0, 0}));
+  // 24 is the box's own.
+  EXPECT_EQ(CBaseWnd::SendTo(box, kWndMsgSetVisible, 0, 0), 0);
+  EXPECT_EQ(box->m_bVisible, 0);
+  delete box;
+}
+
+TEST_F(MessageBoxTest, CreationFailures) {
+  struct Case {
+    const char* what;
+    const char* section;
+    bool root;
+    ZRESULT result;
+  };
+  const Case cases[] = {
+      {"picture missing from the packages", "no_image", true, ZE_FAIL},
+      {"no root window", "message_box_info", false, ZE_FAIL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.root) CBaseWnd::SetRootWnd(nullptr);
+    CMessageBox box;
+    const ZRESULT r = box.CreateFromSection(kMsgBoxId, u"x", kInfo, 150, store_[c.section]);
+    if (c.root) {
+      EXPECT_TRUE(ZFailed(r));
+    } else {
+      EXPECT_EQ(r, c.result);
+    }
+    EXPECT_EQ(box.m_pParent, nullptr) << "nothing joined";
+    EXPECT_EQ(CBaseWnd::GetModalWnd(), nullptr);
+    CBaseWnd::SetRootWnd(&screen_);
+  }
+  CMessageBox none;
+  EXPECT_TRUE(ZFailed(none.CreateFromSection(kMsgBoxId, u"x", kInfo, 150, nullptr)));
+  // A section without buttons makes a box only its owner can remove.
+  CMessageBox* bare = Open("no_buttons", kQuestion);
+  EXPECT_EQ(bare->OkButton().m_pParent, nullptr);
+  EXPECT_EQ(bare->CancelButton().m_pParent, nullptr);
+  delete bare;
+}
+
+TEST_F(MessageBoxTest, DarkensTheWholeTargetUnderItsPicture) {
+  CMessageBox* box = Open("message_box_info", kInfo);
+  plat::Surface target(480, 640);
+  target.Fill(0xFFFF);
+  uitest::DrawAll(&screen_, target);
+  plat::Surface expect(1, 1);
+  expect.Fill(0xFFFF);
+  plat::FillRect(expect, nullptr, 0, 128);
+  EXPECT_EQ(target.GetPixel(5, 5), expect.GetPixel(0, 0));
+  EXPECT_EQ(target.GetPixel(475, 635), expect.GetPixel(0, 0));
+  EXPECT_EQ(target.GetPixel(90 + 2, 210 + 2), 0xFFE0) << "the panel";
+  EXPECT_EQ(target.GetPixel(90 + 150, 210 + 177), 0x07E0) << "the OK button";
+  delete box;
+}
+
+TEST_F(MessageBoxTest, ShowSoundPlaysOnTheFirstTickOnly) {
+  plat::NullSpeaker speaker;
+  ASSERT_EQ(speaker.open(22050, 16, 1, 1, 4), Z_OK);
+  g_pSpeaker = &speaker;
+  CMessageBox* box = Open("message_box_qerry", kQuestion);
+  EXPECT_TRUE(box->GetShowSound().IsSoundLoaded());
+  for (int i = 0; i < 3; ++i) CBaseWnd::TickTree(&screen_, 0);
+  EXPECT_EQ(box->GetTickCount(), 3);
+  EXPECT_EQ(speaker.count("playSound"), 1u);
+  delete box;
+  g_pSpeaker = nullptr;
+}
+
+TEST_F(MessageBoxTest, BoxFromIdsPutsButtonsAboveTheBottom) {
+  CMessageBox* box = new CMessageBox(kMsgBoxId, u"Saved.", kQuestion, ZRGB(1, 2, 3), kPanelId, 0, kOkId, 0,
+                                     kCancelId);
+  ExpectRect(*box, plat::Rect{90, 210, 390, 410});
+  ExpectRect(box->Text(), plat::Rect{5, 34, 295, 190});
+  EXPECT_EQ(box->Text().m_dwColor, ZRGB(1, 2, 3));
+  ExpectRect(box->OkButton(), plat::Rect{45, 165, 105, 185});
+  ExpectRect(box->CancelButton(), plat::Rect{185, 165, 265, 185});
+  int ticks = 0;
+  box->Background().GetSprite()->GetAnimation(nullptr, &ticks, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ticks, 10);
+  delete box;
+
+  CSprite panel, ok;
+  panel.CreateFrames(1);
+  panel.AddFrame(200, 100, plat::kColorKey565);
+  ok.CreateFrames(1);
+  ok.AddFrame(40, 10, plat::kColorKey565);
+  CMessageBox fromSprites;
+  EXPECT_EQ(fromSprites.CreateFromSurfaces(kMsgBoxId, u"Hi", kInfo, 0, &panel, nullptr, &ok, nullptr, nullptr),
+            Z_OK);
+  ExpectRect(fromSprites, plat::Rect{140, 260, 340, 360});
+  ExpectRect(fromSprites.OkButton(), plat::Rect{80, 75, 120, 85});
+  EXPECT_EQ(fromSprites.CancelButton().m_pParent, nullptr);
+}
+
+// --- The shipped data ------------------------------------------------------------------------
+
+// The gui descriptions and images the build makes (data/), with the sounds.
+class ShippedGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dir = std::string(ZEPH_BINARY_DIR) + "/data/";
+    const std::string gui = dir + "zephyrholms_gui.pak";
+    if (!std::filesystem::exists(gui)) GTEST_SKIP() << gui << " is not built (target zeph_data)";
+    ASSERT_GE(packs_.AddPack(testutil::Wide(gui).c_str()), 0);
+    ASSERT_GE(packs_.AddPack(testutil::Wide(dir + "zephyrholms_sound.pak").c_str()), 0);
+    void* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(packs_.ReadItem(100001, &block, &size));
+    ASSERT_GE(store_.LoadFromMemory(block, static_cast<int>(size), u"mem"), 0);
+    g_pWndPackList = &packs_;
+    g_pSoundPackList = &packs_;
+    screen_.Create(0, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+  }
+  void TearDown() override {
+    g_pWndPackList = nullptr;
+    g_pSoundPackList = nullptr;
+    g_SoundDataCache.Clear();
+  }
+
+  CResPackList packs_;
+  CInoFile store_;
+  RecorderWnd screen_;
+};
+
+TEST_F(ShippedGui, MessageBoxesHaveTheirPanelFontAndButtons) {
+  struct Case {
+    const char* section;
+    uint32_t style;
+    bool cancel;
+  };
+  const Case cases[] = {{"message_box_info", kInfo, false},
+                        {"message_box_error", kInfo, false},
+                        {"message_box_qerry", kQuestion, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    CMessageBox box;
+    ASSERT_EQ(box.CreateFromSection(kMsgBoxId, u"Text", c.style, 150, store_.FindSection(c.section)), Z_OK);
+    EXPECT_NE(box.Background().GetSprite(), nullptr);
+    EXPECT_NE(box.Text().GetFont(), nullptr) << "the text font builds";
+    EXPECT_NE(box.GetTextColor(), 0u);
+    EXPECT_GT(packs_.GetItemSize(box.GetShowSound().GetSoundId()), 0u) << "the show sound exists";
+    EXPECT_EQ(box.OkButton().m_pParent, &box);
+    EXPECT_NE(box.OkButton().GetStateSprite(kButtonReleased), nullptr);
+    EXPECT_NE(box.OkButton().GetStateSprite(kButtonPressed), nullptr);
+    EXPECT_EQ(box.CancelButton().m_pParent, c.cancel ? &box : nullptr);
+    if (c.cancel) {
+      EXPECT_NE(box.CancelButton().GetStateSprite(kButtonReleased), nullptr);
+    }
+    // Everything stands inside the box.
+    const CBaseWnd* children[] = {&box.OkButton(), &box.CancelButton(), &box.Text()};
+    for (const CBaseWnd* child : children) {
+      if (child->m_pParent != &box) continue;
+      EXPECT_GE(child->m_rcWindow.left, 0);
+      EXPECT_GE(child->m_rcWindow.top, 0);
+      EXPECT_LE(child->m_rcWindow.right, box.m_rcWindow.Width());
+      EXPECT_LE(child->m_rcWindow.bottom, box.m_rcWindow.Height());
+    }
+  }
+}
+
+TEST_F(ShippedGui, ScrollBarImagesLoad) {
+  const CInoSection* s = store_.FindSection("scroll_bar");
+  ASSERT_NE(s, nullptr);
+  plat::Rect rect;
+  ASSERT_TRUE(s->GetRect("scroller_bar_rect", rect));
+  CScrollBar bar;
+  EXPECT_EQ(bar.CreateFromIds(112, rect, &screen_, 0x5002, s->GetUInt("scroller_bar_back", 0),
+                              s->GetUInt("scroller_bar_dis_btn", 0), s->GetUInt("scroller_bar_rel_btn", 0),
+                              s->GetUInt("scroller_bar_pr_btn", 0), 10),
+            Z_OK);
+  EXPECT_NE(bar.GetTrackSprite(), nullptr);
+  for (int state = 0; state < 3; ++state) EXPECT_NE(bar.GetThumbSprite(state), nullptr) << state;
+  int w = 0, h = 0;
+  bar.GetTrackSprite()->GetFrameSize(&w, &h, 0);
+  EXPECT_EQ(w, rect.Width());
+  EXPECT_EQ(h, rect.Height());
+}
+
+}  // namespace
