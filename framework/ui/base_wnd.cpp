@@ -559,11 +559,11 @@ void CBaseWnd::SuspendInput(int32_t frames) {
 
 // --- Lifetime ------------------------------------------------------------------------
 
-bool CBaseWnd::IsAlive(const CBaseWnd* wnd) {
+bool CBaseWnd::IsAlive(const void* wnd) {
   if (wnd == nullptr) return false;
   LiveSet& live = Live();
   std::lock_guard<std::mutex> lock(live.mutex);
-  return live.windows.count(wnd) != 0;
+  return live.windows.count(static_cast<const CBaseWnd*>(wnd)) != 0;
 }
 
 void CBaseWnd::DeleteLater() {

@@ -198,8 +198,11 @@ class CBaseWnd {
 
   // --- Lifetime ---------------------------------------------------------------------
   // Whether the pointer is a window that exists now (constructed and not yet
-  // destroyed). For saved window pointers, e.g. a capture to hand back.
-  static bool IsAlive(const CBaseWnd* wnd);
+  // destroyed). For saved window pointers, e.g. a capture to hand back, and
+  // for a control that may have been deleted by the notification it just
+  // sent. The pointer is only compared, never followed (an untyped address,
+  // so that no conversion of a dead object's pointer is checked either).
+  static bool IsAlive(const void* wnd);
   // Detaches the window from its parent, hides it and clears the root,
   // focus, capture and modal entries that point into its subtree at once;
   // the window is deleted by the next FlushDeferredDeletes outside any pass.
