@@ -1,8 +1,9 @@
 // The island game. Until the game itself lands this starts the application
 // shell: the game's window and configuration, the packages of the data
-// build, a scene drawn from them (backdrop, an animated sprite, bitmap-font
-// and default-font text), the theme music and a click on every tap, the
-// game thread ticking the scene, and a report of the input on stdout.
+// build, the loading window while the framework showcase is built, then the
+// showcase (every control of the toolkit, drawn from the data packages) with
+// the theme music, the game thread ticking it, and a report of the input on
+// stdout.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +16,11 @@
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
 #include "framework/gfx/bitmap_font.h"
-#include "framework/gfx/image_surface.h"
-#include "framework/gfx/sprite.h"
-#include "framework/gfx/text_draw.h"
-#include "platform/kit/blit.h"
+#include "framework/ui/progress_wnd.h"
 #include "platform/kit/drivers.h"
 #include "platform/sdl/mixer_speaker.h"
 #include "platform/system/thread.h"
+#include "programs/zephyrholms/showcase.h"
 
 namespace {
 
@@ -56,8 +55,11 @@ class CShellApp : public CThreadedApp {
   ZRESULT OnExit() override {
     StopGameThread();
     Say("shell: exit after %d ticks", m_nTicks);
+    plat::ScopedLock lock(m_lock);
     g_GameMusic.StopMusic();
-    m_click.reset();
+    m_pScreen.reset();
+    m_pProgress.reset();
+    CBaseWnd::FlushDeferredDeletes();
     return CThreadedApp::OnExit();
   }
 
@@ -65,23 +67,17 @@ class CShellApp : public CThreadedApp {
     plat::ScopedLock lock(m_lock);
     g_pSoundPackList = &g_ResPackList;
     g_pSpeaker = GetSpeaker();
-    LoadImage(100200, m_backdrop);
-    if (CResPack* pack = g_ResPackList.FindPack(100306)) {
-      m_sprite.LoadFromPack(pack, 100306);
-      m_sprite.SetAnimation(1, 4, 1, 0, 0);  // looping, 4 ticks a frame
-    }
-    if (CInoSection* fonts = GuiStore().FindSection("fonts")) {
-      m_title.reset(CreateFontFromPrefix(&g_ResPackList, new CBitmapFont, fonts, "bold"));
-      m_text.reset(CreateFontFromPrefix(&g_ResPackList, new CBitmapFont, fonts, "text"));
-    }
+    g_pWndPackList = &g_ResPackList;
     EnsureDefaultFont();
-    if (CInoSection* click = SoundStore().FindSection("click")) {
-      m_click = std::make_unique<CSoundObject>();
-      m_click->LoadSound(click->GetUInt("soundRCID", 0), false);
-    }
-    if (CInoSection* theme = SoundStore().FindSection("music_theme")) {
-      g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
-      g_GameMusic.PlayMusic(-1, theme->GetInt("music_vol", 64));
+    g_pWndDefaultFont = GetDefaultFont();
+    if (!m_pScreen && !m_pProgress) {
+      // The loading window stands for the whole screen while the showcase
+      // is built, one stage per frame.
+      m_pProgress = std::make_unique<CProgressWnd>();
+      m_pProgress->SetTargetSurface(GetBackBuffer());
+      m_pProgress->CreateFromSection(1, plat::Rect{0, 0, 480, 640}, nullptr, 0,
+                                     GuiStore().FindSection("start_up_wnd"));
+      m_pProgress->Begin(nullptr, 0, 0, kLoadingStages, 1);
     }
     return 0;
   }
@@ -97,77 +93,93 @@ class CShellApp : public CThreadedApp {
   ZRESULT RenderFrame(plat::Surface* back, uint32_t) override {
     if (!back) return 0;
     plat::ScopedLock lock(m_lock);
-    if (m_backdrop.IsValid())
-      plat::Blit(*back, 0, 0, m_backdrop, nullptr, 0, nullptr);
-    else
-      back->Fill(plat::To565(0x204080));
-    plat::BlitFx white;
-    white.color = 0xFFFFFF;
-    if (m_title)
-      DrawBitmapText(*back, 240, 40, u"Zephyrholms", m_title.get(), plat::kTextCenter, 0,
-                     plat::kBlitColorFill, &white);
-    if (m_text)
-      DrawBitmapText(*back, 240, 80, u"The framework is running.", m_text.get(), plat::kTextCenter, 0,
-                     plat::kBlitColorFill, &white);
-    if (m_sprite.GetFrameCount() > 0) {
-      int w = 0, h = 0;
-      m_sprite.GetFrameSize(&w, &h, -1);
-      m_sprite.Draw(*back, -1, m_nPenX - w / 2, m_nPenY - h / 2, nullptr, plat::kBlitKeySrc);
+    const plat::Rect all = back->Bounds();
+    if (m_pProgress) {
+      LoadingStage(m_pProgress->GetPos());
+      m_pProgress->StepIt();
+      CBaseWnd::DrawTree(m_pProgress.get(), *back, 0, 0, all, 0);
+      if (m_pProgress->GetPos() >= kLoadingStages) {
+        m_pProgress.reset();
+        m_pScreen = std::make_unique<CShowcaseScreen>();
+        m_pScreen->Create(2, all, nullptr, 0);
+        Say("shell: showcase ready");
+      }
+    } else if (m_pScreen) {
+      CBaseWnd::DrawTree(m_pScreen.get(), *back, 0, 0, all, 0);
     }
-    CWideString line;
-    line.Format(u"tick %d, taps %d", m_nTicks, m_nTaps);
-    DrawDefaultText(*back, 8, 614, line.c_str(), 0xFFFFFF);
+    CBaseWnd::FlushDeferredDeletes();
     return 0;
   }
 
-  ZRESULT OnTick(uint32_t) override {
+  ZRESULT OnTick(uint32_t flags) override {
     plat::ScopedLock lock(m_lock);
     if (!WaitWhileSuspended()) return 0;
     ++m_nTicks;
-    m_sprite.Tick();
+    if (m_pScreen) CBaseWnd::TickTree(m_pScreen.get(), flags);
+    CBaseWnd::FlushDeferredDeletes();
     return 0;
   }
 
-  ZRESULT OnKeyDown(uint32_t vk, const plat::KeyList&) override {
+  ZRESULT OnKeyDown(uint32_t vk, const plat::KeyList& keys) override {
     Say("shell: key down 0x%X", static_cast<int>(vk));
+    plat::ScopedLock lock(m_lock);
+    if (m_pScreen) CBaseWnd::DispatchKeyDown(m_pScreen.get(), vk, keys);
+    CBaseWnd::FlushDeferredDeletes();
     return 0;
   }
-  ZRESULT OnKeyUp(uint32_t vk, const plat::KeyList&) override {
+  ZRESULT OnKeyUp(uint32_t vk, const plat::KeyList& keys) override {
     Say("shell: key up 0x%X", static_cast<int>(vk));
+    plat::ScopedLock lock(m_lock);
+    if (m_pScreen) CBaseWnd::DispatchKeyUp(m_pScreen.get(), vk, keys);
+    CBaseWnd::FlushDeferredDeletes();
+    return 0;
+  }
+  ZRESULT OnChar(WCHAR ch, intptr_t lParam) override {
+    Say("shell: char U+%04X", static_cast<int>(ch));
+    plat::ScopedLock lock(m_lock);
+    if (m_pScreen) CBaseWnd::DispatchChar(m_pScreen.get(), ch, lParam);
+    CBaseWnd::FlushDeferredDeletes();
     return 0;
   }
   ZRESULT OnStylusDown(int x, int y) override {
-    plat::ScopedLock lock(m_lock);
-    m_nPenX = x;
-    m_nPenY = y;
-    ++m_nTaps;
-    if (m_click) m_click->PlaySound(1, 30);
     Say("shell: pen down %d %d", x, y);
-    return 0;
+    return Pen(&CBaseWnd::DispatchPenDown, x, y);
   }
   ZRESULT OnStylusUp(int x, int y) override {
     Say("shell: pen up %d %d", x, y);
-    return 0;
+    return Pen(&CBaseWnd::DispatchPenUp, x, y);
   }
-  ZRESULT OnChar(WCHAR ch, intptr_t) override {
-    Say("shell: char U+%04X", static_cast<int>(ch));
+  ZRESULT OnStylusDoubleClick(int x, int y) override { return Pen(&CBaseWnd::DispatchPenDoubleClick, x, y); }
+  ZRESULT OnStylusMove(int x, int y) override { return Pen(&CBaseWnd::DispatchPenMove, x, y); }
+
+ private:
+  static constexpr int32_t kLoadingStages = 7;
+
+  using PenDispatch = ZRESULT (*)(CBaseWnd*, int, int, const ZPoint*);
+  ZRESULT Pen(PenDispatch dispatch, int x, int y) {
+    plat::ScopedLock lock(m_lock);
+    const ZPoint pt{x, y};
+    if (m_pScreen) dispatch(m_pScreen.get(), x, y, &pt);
+    else if (m_pProgress) dispatch(m_pProgress.get(), x, y, &pt);
+    CBaseWnd::FlushDeferredDeletes();
     return 0;
   }
 
- private:
-  static void LoadImage(uint32_t id, CImageSurface& image) {
-    void* block = nullptr;
-    uint32_t size = 0;
-    if (g_ResPackList.ReadItem(id, &block, &size)) image.LoadFromMemory(0, block, size);
+  // The work of one loading stage: what the showcase needs, read ahead so
+  // that the screen itself builds from warm caches.
+  void LoadingStage(int32_t stage) {
+    if (stage == 1) {
+      if (CInoSection* theme = SoundStore().FindSection("music_theme")) {
+        g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
+        g_GameMusic.PlayMusic(-1, theme->GetInt("music_vol", 64));
+      }
+    }
   }
 
   plat::RecursiveLock m_lock;
-  CImageSurface m_backdrop;
-  CSprite m_sprite;
-  std::unique_ptr<CBitmapFont> m_title, m_text;
-  std::unique_ptr<CSoundObject> m_click;
-  int m_nTicks = 0, m_nTaps = 0;
-  int m_nPenX = 240, m_nPenY = 320;
+  std::unique_ptr<CProgressWnd> m_pProgress;
+  std::unique_ptr<CShowcaseScreen> m_pScreen;
+  int m_nTicks = 0;
   bool m_bStarted = false;
 };
 

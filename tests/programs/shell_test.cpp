@@ -37,28 +37,3 @@ TEST(ShellProgram, ABadScriptIsReportedAndTheProgramFails) {
 }
 
 }  // namespace
-
-namespace {
-
-// The shell draws from the packages of the data build: the backdrop, an
-// animated sprite strip, bitmap-font and default-font text; it plays the
-// theme music and a click per tap on the speaker.
-TEST(ShellProgram, DrawsAndPlaysFromTheDataPackages) {
-  zeph_test::ProgramRunner runner;
-  const std::string script =
-      "wait 10\n"
-      "tap 120 300\n"
-      "wait 20\n"
-      "dump media\n"
-      "quit\n";
-  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script);
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("shell: 6 packages"), std::string::npos) << r.output;
-  EXPECT_NE(r.audio.find("speaker: playMusic channel=1000"), std::string::npos) << r.audio;
-  EXPECT_NE(r.audio.find("speaker: playSound channel=0"), std::string::npos) << r.audio;
-  std::string diff = zeph_test::CheckFrame(r, "shell_media", "media");
-  EXPECT_TRUE(diff.empty()) << diff;
-  EXPECT_TRUE(std::filesystem::exists(r.dumpDir + "/media.png"));
-}
-
-}  // namespace
