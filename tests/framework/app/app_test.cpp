@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -358,6 +360,50 @@ TEST_F(AppShell, TickRateZeroMeansFrameRateAndSetTickRateRefusesZero) {
   };
   app.Run();
   EXPECT_EQ(app.GetTickTimer()->Rate(), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// A tick that overruns its period makes the next tick see the late flag;
+// the first tick after an inactive period sees the after-inactive flag,
+// and only that one.
+TEST_F(AppShell, TickFlagsReportALateTickAndTheReturnFromInactivity) {
+  CAppConfig config = TestConfig();
+  config.tickRate = 20;  // 50 ms a tick
+  config.keepForeground = 1;  // being minimised must not end the game here
+  TestApp app(config);
+  std::atomic<int> slowTick{-1};
+  std::thread waker;
+  app.onTick = [&](uint32_t) {
+    if (app.ticks.load() == 3) {  // the third tick (index 2) overruns
+      slowTick = 2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    return 0;
+  };
+  app.onFrame = [&](TestApp& a, int frame) {
+    if (frame == 0) a.ResumeGameThread();
+    if (a.ticks.load() >= 8 && !waker.joinable()) {
+      // Suspend the application; a helper brings it back shortly after.
+      a.PostToWindow(plat::kMsgSuspendApp, 0, 0);
+      plat::NullMainWindow* w = a.Window();
+      waker = std::thread([w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        w->InjectActivate(true);
+      });
+    }
+    if (waker.joinable() && a.ticks.load() >= 16) a.RequestQuit();
+  };
+  app.Run();
+  if (waker.joinable()) waker.join();
+  ASSERT_GE(app.tickFlags.size(), 16u);
+  ASSERT_EQ(slowTick.load(), 2);
+  EXPECT_TRUE(app.tickFlags[3] & kTickLate);  // the tick after the slow one
+  int afterInactive = 0;
+  for (uint32_t f : app.tickFlags) afterInactive += (f & kTickAfterInactive) ? 1 : 0;
+  EXPECT_EQ(afterInactive, 1);
 }
 
 }  // namespace
