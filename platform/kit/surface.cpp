@@ -1,11 +1,26 @@
 #include "platform/kit/surface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace plat {
 
 namespace {
+// Fills n pixels: 8-byte words of four pixels in the middle, which the
+// compiler turns into wide stores.
+void FillRun(uint16_t* d, size_t n, uint16_t color) {
+  while (n > 0 && (reinterpret_cast<uintptr_t>(d) & 7) != 0) {
+    *d++ = color;
+    --n;
+  }
+  const uint64_t pattern = uint64_t(color) * 0x0001000100010001ull;
+  const size_t words = n / 4;
+  for (size_t i = 0; i < words; ++i) std::memcpy(d + 4 * i, &pattern, sizeof pattern);
+  d += words * 4;
+  for (size_t i = 0; i < n % 4; ++i) d[i] = color;
+}
+
 constexpr int64_t kMaxPixels = int64_t(1) << 26;  // 64 Mpixel: anything larger is a corrupt size
 }
 
@@ -78,7 +93,12 @@ void Surface::Fill(uint16_t color, const Rect* r) {
     a.bottom = std::min(a.bottom, r->bottom);
   }
   if (a.IsEmpty()) return;
-  for (int y = a.top; y < a.bottom; ++y) std::fill(Row(y) + a.left, Row(y) + a.right, color);
+  if (a.left == 0 && a.right == width_ && pitch_ == width_) {
+    // Whole rows of a packed surface: one run.
+    FillRun(Row(a.top), static_cast<size_t>(Row(a.bottom) - Row(a.top)), color);
+    return;
+  }
+  for (int y = a.top; y < a.bottom; ++y) FillRun(Row(y) + a.left, static_cast<size_t>(a.Width()), color);
 }
 
 uint16_t Surface::GetPixel(int x, int y) const {
