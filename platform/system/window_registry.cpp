@@ -224,6 +224,15 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16s
   }
   reg->fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (reg->fd_ < 0) return nullptr;
+  // Every datagram carries its sender's credentials: only the user's own
+  // programs may post to the window (an abstract address has no file
+  // permissions to keep others out).
+  const int on = 1;
+  if (::setsockopt(reg->fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+    ::close(reg->fd_);
+    reg->fd_ = -1;
+    return nullptr;
+  }
   if (w.socketAddress[0] != '@') ::unlink(w.socketAddress.c_str());  // left by a dead process
   if (::bind(reg->fd_, reinterpret_cast<sockaddr*>(&sa), len) != 0) {
     ::close(reg->fd_);
@@ -262,13 +271,36 @@ bool WindowRegistration::SetTitle(const std::u16string& title) {
   return WriteEntry();
 }
 
+namespace {
+// True when the datagram's credentials name this process's user.
+bool FromThisUser(msghdr& msg) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+        c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+      ucred cred;
+      std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+      return cred.uid == ::geteuid();
+    }
+  }
+  return false;
+}
+}  // namespace
+
 bool WindowRegistration::Receive(Message& out) {
   for (;;) {
     Packet p;
-    ssize_t n = ::recv(fd_, &p, sizeof p, MSG_DONTWAIT);
+    iovec iov{&p, sizeof p};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n != static_cast<ssize_t>(sizeof p) || p.magic != kPacketMagic) continue;  // not ours
+    if (!FromThisUser(msg)) continue;
     out.id = p.id;
     out.wParam = static_cast<intptr_t>(p.wParam);
     out.lParam = static_cast<intptr_t>(p.lParam);

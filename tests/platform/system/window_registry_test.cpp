@@ -1,6 +1,7 @@
 #include "platform/system/window_registry.h"
 
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -105,6 +106,34 @@ TEST(WindowRegistry, MessagesArriveInOrderAndJunkIsIgnored) {
   w.reset();
   EXPECT_FALSE(plat::PostToWindow(gone, {1, 0, 0}));
   EXPECT_FALSE(plat::PostToWindow(plat::WindowHandle{}, {1, 0, 0}));
+}
+
+// Only the user's own programs may post to a window: a process of another
+// user gets nothing through, whether the socket's permissions or its
+// credentials stop it.
+TEST(WindowRegistry, AnotherUsersMessagesNeverArrive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  testutil::TempHome home;
+  auto w = plat::WindowRegistration::Register(u"Cls", u"T");
+  ASSERT_NE(w, nullptr);
+  const plat::WindowHandle target = w->handle();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    plat::PostToWindow(target, {0x1E850u, 0, 0});
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  plat::Message m;
+  EXPECT_FALSE(WaitReadable(w->fd(), 200) && w->Receive(m));
+  // The user's own posts still arrive.
+  ASSERT_TRUE(plat::PostToWindow(target, {plat::kMsgRaiseWindow, 0, 0}));
+  ASSERT_TRUE(WaitReadable(w->fd(), 1000));
+  ASSERT_TRUE(w->Receive(m));
+  EXPECT_EQ(m.id, plat::kMsgRaiseWindow);
 }
 
 // Child role: finds the window named in ZEPH_TEST_WINDOW_TITLE and posts it
