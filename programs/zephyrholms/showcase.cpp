@@ -49,8 +49,8 @@ void Report(const char* what, long value) {
 }  // namespace
 
 CShowcaseScreen::~CShowcaseScreen() {
-  // Children are members: leave the tree before they go.
-  if (GetFocusWnd() == &m_edit) SetFocus(nullptr);
+  // The controls are members; a message box still open was made with new.
+  while (CBaseWnd* box = FindChildById(this, kMsgBoxId)) delete box;
 }
 
 ZRESULT CShowcaseScreen::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {

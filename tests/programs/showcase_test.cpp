@@ -78,3 +78,17 @@ TEST(ShowcaseProgram, EveryControlAnswersAScriptedUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quitting while a message box is open frees it with the screen, once.
+TEST(ShowcaseProgram, QuitsCleanlyWithAMessageBoxOpen) {
+  zeph_test::ProgramRunner runner;
+  zeph_test::ProgramRun r =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 40\ntap 68 62\nwait 5\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("ui: click 10"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("shell: exit after"), std::string::npos) << r.output;
+}
+
+}  // namespace

@@ -275,8 +275,7 @@ TEST_F(AppShell, LosingTheForegroundQuitsUnlessKeptOrExcepted) {
     if (frame == 5) a.RequestQuit();
   };
   app.Run();
-  EXPECT_EQ(app.frames, 6);
-  EXPECT_TRUE(app.Window() == nullptr || true);
+  EXPECT_EQ(app.frames, 6);  // went on drawing after losing the foreground
 }
 
 TEST(ForegroundExceptions, MatchClassWithoutCaseAndPathWhenGiven) {
