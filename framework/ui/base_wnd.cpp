@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kit/blit.h"
@@ -33,9 +33,11 @@ UiState& Ui() {
   return *state;
 }
 
+// The windows that exist now, each with its serial number.
 struct LiveSet {
   std::mutex mutex;
-  std::unordered_set<const CBaseWnd*> windows;
+  std::unordered_map<const CBaseWnd*, uint64_t> windows;
+  uint64_t lastSerial = 0;
 };
 
 LiveSet& Live() {
@@ -51,16 +53,26 @@ std::atomic<uint32_t> g_treeStamp{0};
 uint32_t TreeStamp() { return g_treeStamp.load(std::memory_order_relaxed); }
 void BumpTree() { g_treeStamp.fetch_add(1, std::memory_order_relaxed); }
 
-// Whether wnd may still be used by a pass that read the stamp earlier.
-bool StillAlive(const CBaseWnd* wnd, uint32_t stamp) {
-  return TreeStamp() == stamp || CBaseWnd::IsAlive(wnd);
-}
+// What a pass remembers of a window before it calls into code that may
+// change the tree: the window, its serial number and the tree stamp.
+class PassRef {
+ public:
+  explicit PassRef(CBaseWnd* wnd) : wnd_(wnd), serial_(wnd->GetSerial()), stamp_(TreeStamp()) {}
 
-// Whether a pass goes on into wnd's subtree: not when the window died or
-// was handed to DeleteLater meanwhile.
-bool StillInTree(const CBaseWnd* wnd, uint32_t stamp) {
-  return TreeStamp() == stamp || (CBaseWnd::IsAlive(wnd) && !wnd->IsDeletePending());
-}
+  // Whether the window may still be used: the tree did not change, or this
+  // very window still exists.
+  bool Alive() const { return TreeStamp() == stamp_ || CBaseWnd::IsAlive(wnd_, serial_); }
+  // Whether the pass goes on into the window's subtree: not when the window
+  // died or was handed to DeleteLater meanwhile.
+  bool InTree() const {
+    return TreeStamp() == stamp_ || (CBaseWnd::IsAlive(wnd_, serial_) && !wnd_->IsDeletePending());
+  }
+
+ private:
+  CBaseWnd* wnd_;
+  uint64_t serial_;
+  uint32_t stamp_;
+};
 
 bool IsInSubtree(const CBaseWnd* wnd, const CBaseWnd* top) {
   for (const CBaseWnd* w = wnd; w != nullptr; w = w->m_pParent)
@@ -69,18 +81,20 @@ bool IsInSubtree(const CBaseWnd* wnd, const CBaseWnd* top) {
 }
 
 // A copy of a child list taken before a pass calls into the children: the
-// handlers may change the list meanwhile.
+// handlers may change the list meanwhile. Each child is kept with its serial
+// number, so that a window made at the address of a dead child is skipped.
 class ChildSnapshot {
  public:
   explicit ChildSnapshot(const CBaseWnd* parent) : parent_(parent), stamp_(TreeStamp()) {
     size_ = parent->m_children.GetSize();
+    Entry* data = inline_;
     if (size_ > kInline) {
-      heap_.assign(parent->m_children.begin(), parent->m_children.end());
-      data_ = heap_.data();
-    } else {
-      std::copy(parent->m_children.begin(), parent->m_children.end(), inline_);
-      data_ = inline_;
+      heap_.resize(static_cast<size_t>(size_));
+      data = heap_.data();
     }
+    int i = 0;
+    for (CBaseWnd* c : parent->m_children) data[i++] = Entry{c, c->GetSerial()};
+    data_ = data;
   }
   ChildSnapshot(const ChildSnapshot&) = delete;
   ChildSnapshot& operator=(const ChildSnapshot&) = delete;
@@ -88,20 +102,24 @@ class ChildSnapshot {
   int Size() const { return size_; }
   // Child i, or null when it died or left the parent since the snapshot.
   CBaseWnd* Get(int i) const {
-    CBaseWnd* c = data_[i];
-    if (TreeStamp() == stamp_) return c;
-    if (!CBaseWnd::IsAlive(c) || c->m_pParent != parent_) return nullptr;
-    return c;
+    const Entry& e = data_[i];
+    if (TreeStamp() == stamp_) return e.wnd;
+    if (!CBaseWnd::IsAlive(e.wnd, e.serial) || e.wnd->m_pParent != parent_) return nullptr;
+    return e.wnd;
   }
 
  private:
+  struct Entry {
+    CBaseWnd* wnd;
+    uint64_t serial;
+  };
   static constexpr int kInline = 16;
   const CBaseWnd* parent_;
   uint32_t stamp_;
   int size_ = 0;
-  CBaseWnd* inline_[kInline];
-  std::vector<CBaseWnd*> heap_;
-  CBaseWnd** data_ = nullptr;
+  Entry inline_[kInline];
+  std::vector<Entry> heap_;
+  const Entry* data_ = nullptr;
 };
 
 // Counts the passes that run; the outermost one of a flushing kind deletes
@@ -157,13 +175,13 @@ ZRESULT DrawSubtree(CBaseWnd* w, plat::Surface& target, int x, int y, const plat
   plat::Surface& dst = own ? w->m_surface : target;
   const int ox = own ? -rc.left : x;
   const int oy = own ? -rc.top : y;
-  const uint32_t stamp = TreeStamp();
+  const PassRef self(w);
 
   if (w->m_bSnapshot) {
     w->DrawSnapshot(dst, ox, oy, arg);
   } else {
     w->Draw(dst, ox, oy, arg);
-    if (!StillInTree(w, stamp)) return 0;
+    if (!self.InTree()) return 0;
     const int cx = own ? 0 : x + rc.left;
     const int cy = own ? 0 : y + rc.top;
     const plat::Rect childClip = w->m_rcVisible;
@@ -174,11 +192,11 @@ ZRESULT DrawSubtree(CBaseWnd* w, plat::Surface& target, int x, int y, const plat
       ZRESULT r = DrawSubtree(c, dst, cx, cy, childClip, arg);
       if (r != 0) return r;
     }
-    if (!StillInTree(w, stamp)) return 0;
+    if (!self.InTree()) return 0;
     if (w->m_dwStyle & kWndStyleOverlay) w->DrawOverlay(dst, ox, oy, arg);
   }
 
-  if (own && StillInTree(w, stamp) && w->m_bHasSurface && w->m_surface.IsValid()) {
+  if (own && self.InTree() && w->m_bHasSurface && w->m_surface.IsValid()) {
     plat::Rect src = Intersect(w->m_rcVisible, w->m_surface.Bounds());
     if (!src.IsEmpty())
       plat::Blit(target, x + rc.left + src.left, y + rc.top + src.top, w->m_surface, &src,
@@ -189,9 +207,9 @@ ZRESULT DrawSubtree(CBaseWnd* w, plat::Surface& target, int x, int y, const plat
 
 ZRESULT TickSubtree(CBaseWnd* w, uint32_t flags) {
   if (!w->m_bVisible) return 0;
-  const uint32_t stamp = TreeStamp();
+  const PassRef self(w);
   if (w->m_bTicking) w->Tick(flags);
-  if (!StillInTree(w, stamp)) return 0;
+  if (!self.InTree()) return 0;
   ChildSnapshot kids(w);
   for (int i = 0; i < kids.Size(); ++i) {
     CBaseWnd* c = kids.Get(i);
@@ -226,7 +244,7 @@ ZRESULT CallPen(CBaseWnd* w, const PenEvent& e, int x, int y) {
 
 ZRESULT HitSubtree(CBaseWnd* w, const PenEvent& e, int x, int y) {
   if (w == nullptr || !w->m_bVisible || w->m_bSnapshot || !w->m_bInputEnabled) return ZE_FAIL;
-  const uint32_t stamp = TreeStamp();
+  const PassRef self(w);
   const bool reverse = (w->m_dwStyle & kWndStyleReverseHit) != 0;
   ChildSnapshot kids(w);
   const int n = kids.Size();
@@ -236,10 +254,10 @@ ZRESULT HitSubtree(CBaseWnd* w, const PenEvent& e, int x, int y) {
     const plat::Rect r = c->m_rcWindow;
     // Hit tests take the right and bottom edges in.
     if (x < r.left || x > r.right || y < r.top || y > r.bottom) continue;
-    if (StillAlive(w, stamp)) w->m_rcScratch = r;
+    if (self.Alive()) w->m_rcScratch = r;
     if (HitSubtree(c, e, x - r.left, y - r.top) == 0) return 0;
   }
-  if (!StillAlive(w, stamp)) return ZE_FAIL;
+  if (!self.Alive()) return ZE_FAIL;
   return CallPen(w, e, x, y);
 }
 
@@ -274,9 +292,9 @@ CBaseWnd* KeyTarget(CBaseWnd* screen) {
 // --- Messages ---------------------------------------------------------------------------
 
 void BroadcastSubtree(CBaseWnd* w, uint32_t type, intptr_t p, intptr_t a) {
-  const uint32_t stamp = TreeStamp();
+  const PassRef self(w);
   if (w->OnMessage(type, p, a) == kWndSkipChildren) return;
-  if (!StillInTree(w, stamp)) return;
+  if (!self.InTree()) return;
   ChildSnapshot kids(w);
   for (int i = 0; i < kids.Size(); ++i)
     if (CBaseWnd* c = kids.Get(i)) BroadcastSubtree(c, type, p, a);
@@ -304,11 +322,19 @@ intptr_t SendToIdSubtree(CBaseWnd* w, int32_t id, uint32_t type, intptr_t p, int
 
 // --- Construction -------------------------------------------------------------------
 
-CBaseWnd::CBaseWnd() {
+namespace {
+
+uint64_t Enlist(const CBaseWnd* wnd) {
   LiveSet& live = Live();
   std::lock_guard<std::mutex> lock(live.mutex);
-  live.windows.insert(this);
+  const uint64_t serial = ++live.lastSerial;
+  live.windows[wnd] = serial;
+  return serial;
 }
+
+}  // namespace
+
+CBaseWnd::CBaseWnd() : m_nSerial(Enlist(this)) {}
 
 CBaseWnd::CBaseWnd(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style)
     : CBaseWnd() {
@@ -559,11 +585,12 @@ void CBaseWnd::SuspendInput(int32_t frames) {
 
 // --- Lifetime ------------------------------------------------------------------------
 
-bool CBaseWnd::IsAlive(const void* wnd) {
+bool CBaseWnd::IsAlive(const void* wnd, uint64_t serial) {
   if (wnd == nullptr) return false;
   LiveSet& live = Live();
   std::lock_guard<std::mutex> lock(live.mutex);
-  return live.windows.count(static_cast<const CBaseWnd*>(wnd)) != 0;
+  const auto it = live.windows.find(static_cast<const CBaseWnd*>(wnd));
+  return it != live.windows.end() && it->second == serial;
 }
 
 void CBaseWnd::DeleteLater() {

@@ -27,6 +27,12 @@
 // no lock for them. Only the set of live windows (IsAlive) has its own lock,
 // so windows may be constructed and destroyed on a loader thread while the
 // tree of the screen is in use.
+//
+// Liveness: every window gets a serial number at construction that no other
+// window of the process ever gets. A saved window pointer is only trusted
+// together with the serial it was saved with (CWndRef): a window deleted
+// and another one made at the same address (a dialog that closes one
+// message box and opens the next from the first one's answer) is told apart.
 #pragma once
 
 #include <cstdint>
@@ -197,12 +203,16 @@ class CBaseWnd {
   void SuspendInput(int32_t frames);
 
   // --- Lifetime ---------------------------------------------------------------------
-  // Whether the pointer is a window that exists now (constructed and not yet
-  // destroyed). For saved window pointers, e.g. a capture to hand back, and
+  // The window's serial number: never 0, never given to another window of
+  // the process.
+  uint64_t GetSerial() const { return m_nSerial; }
+  // Whether the window with this address and serial number exists now
+  // (constructed and not yet destroyed): a new window at the address of a
+  // dead one does not pass. For saved window pointers (keep a CWndRef) and
   // for a control that may have been deleted by the notification it just
   // sent. The pointer is only compared, never followed (an untyped address,
   // so that no conversion of a dead object's pointer is checked either).
-  static bool IsAlive(const void* wnd);
+  static bool IsAlive(const void* wnd, uint64_t serial);
   // Detaches the window from its parent, hides it and clears the root,
   // focus, capture and modal entries that point into its subtree at once;
   // the window is deleted by the next FlushDeferredDeletes outside any pass.
@@ -303,4 +313,32 @@ class CBaseWnd {
  private:
   bool MakeOwnSurface(int width, int height);
   bool m_bDeletePending = false;
+  const uint64_t m_nSerial;
+};
+
+// A weak handle to a window: the address and the serial number it had when
+// the handle was made. Get() gives the window while that very window exists
+// and null once it is destroyed, even when another window has taken its
+// address since. Plain data: copy it freely; it never keeps a window alive.
+class CWndRef {
+ public:
+  CWndRef() = default;
+  explicit CWndRef(const CBaseWnd* wnd)
+      : m_pWnd(const_cast<CBaseWnd*>(wnd)), m_nSerial(wnd != nullptr ? wnd->GetSerial() : 0) {}
+
+  // The window while it exists, else null.
+  CBaseWnd* Get() const { return IsAlive() ? m_pWnd : nullptr; }
+  bool IsAlive() const { return CBaseWnd::IsAlive(m_pWnd, m_nSerial); }
+  // The address the handle was made from, for comparisons only (it may be
+  // dead); null for an empty handle.
+  const CBaseWnd* Address() const { return m_pWnd; }
+  bool IsEmpty() const { return m_pWnd == nullptr; }
+  void Reset() { *this = CWndRef(); }
+
+  bool operator==(const CWndRef& o) const { return m_pWnd == o.m_pWnd && m_nSerial == o.m_nSerial; }
+  bool operator!=(const CWndRef& o) const { return !(*this == o); }
+
+ private:
+  CBaseWnd* m_pWnd = nullptr;
+  uint64_t m_nSerial = 0;
 };

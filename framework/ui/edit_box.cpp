@@ -198,8 +198,9 @@ int32_t CEditBox::Char(WCHAR ch, intptr_t) {
   m_text = edited;
   m_nCaret = caret + 1;
   if (m_text != m_scratch) {
+    const CWndRef self(this);
     Notify(kWndMsgTextChanged, reinterpret_cast<intptr_t>(this));
-    if (!IsAlive(this)) return 0;
+    if (!self.IsAlive()) return 0;
   }
   Notify(kWndMsgKeyTyped, c);
   return 0;
@@ -238,8 +239,9 @@ int32_t CEditBox::KeyDown(int32_t, uint32_t rawKey) {
   // The owner may close the box from the 96 handler; nothing of the box is
   // touched after it unless the box is still there.
   const bool changed = edits && m_text != m_scratch;
+  const CWndRef self(this);
   Notify(kWndMsgKeyTyped, static_cast<intptr_t>(rawKey));
-  if (changed && IsAlive(this)) Notify(kWndMsgTextChanged, reinterpret_cast<intptr_t>(this));
+  if (changed && self.IsAlive()) Notify(kWndMsgTextChanged, reinterpret_cast<intptr_t>(this));
   return 0;
 }
 

@@ -9,7 +9,7 @@ CImageButton::CImageButton() = default;
 
 CImageButton::~CImageButton() {
   if (GetCaptureWnd() == this) {
-    m_pSavedCapture = nullptr;  // nothing to hand back while going away
+    m_savedCapture.Reset();  // nothing to hand back while going away
     SetCapture(nullptr);
   }
 }
@@ -236,7 +236,7 @@ ZRESULT CImageButton::PenDown(int x, int y, const ZPoint*) {
   PlayPressSound();
   SwitchState(kButtonPressed, true);
   CBaseWnd* previous = GetCaptureWnd();
-  m_pSavedCapture = previous != this ? previous : nullptr;
+  m_savedCapture = CWndRef(previous != this ? previous : nullptr);
   SetCapture(this);
   Notify(kWndMsgPressed);
   if (m_dwStyle & kButtonStyleDeferredClick) m_bClickPending = 1;
@@ -245,12 +245,12 @@ ZRESULT CImageButton::PenDown(int x, int y, const ZPoint*) {
 
 ZRESULT CImageButton::PenUp(int x, int y, const ZPoint*) {
   if (GetCaptureWnd() == this) {
-    // The remembered window may have died since the press: then nobody gets
-    // the capture back.
-    if (!IsAlive(m_pSavedCapture)) m_pSavedCapture = nullptr;
-    CBaseWnd* back = m_pSavedCapture;
-    SetCapture(back);  // our CaptureLost keeps the state: it is the remembered window
-    m_pSavedCapture = nullptr;
+    // The remembered window may have died since the press (Get() is null
+    // then, even when a new window took its address): nobody gets the
+    // capture back. Our CaptureLost keeps the state: it is the remembered
+    // window.
+    SetCapture(m_savedCapture.Get());
+    m_savedCapture.Reset();
   }
   if (!m_bVisible || (m_nState != kButtonPressed && !(m_dwStyle & kButtonStyleReleaseAny))) return ZE_FAIL;
   if (m_dwStyle & kButtonStyleDeferredClick) {
@@ -266,7 +266,7 @@ ZRESULT CImageButton::PenUp(int x, int y, const ZPoint*) {
 
 ZRESULT CImageButton::PenDoubleClick(int x, int y, const ZPoint*) {
   if (GetCaptureWnd() == this) {
-    m_pSavedCapture = nullptr;
+    m_savedCapture.Reset();
     SetCapture(nullptr);
   }
   if (!m_bVisible || m_nState < kButtonReleased) return ZE_FAIL;
@@ -277,7 +277,7 @@ ZRESULT CImageButton::PenDoubleClick(int x, int y, const ZPoint*) {
 }
 
 void CImageButton::CaptureLost(CBaseWnd* newCapture) {
-  if (newCapture != m_pSavedCapture) SwitchState(kButtonReleased, true);
+  if (newCapture != m_savedCapture.Get()) SwitchState(kButtonReleased, true);
 }
 
 intptr_t CImageButton::OnMessage(uint32_t type, intptr_t p, intptr_t a) {

@@ -120,7 +120,7 @@ class CImageButton : public CBaseWnd {
   int32_t m_bTransparentTest = 0;
   CSoundObject m_pressSound;
   int32_t m_bClickPending = 0;
-  CBaseWnd* m_pSavedCapture = nullptr;  // checked with IsAlive before it is used
+  CWndRef m_savedCapture;  // the capture to hand back, if it still exists
 };
 
 class CCheckButton : public CImageButton {

@@ -163,9 +163,11 @@ intptr_t CMessageBox::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   CBaseWnd* target = m_pOwner != nullptr ? m_pOwner : m_pParent;
   if (type == kWndMsgClick && (a == kMsgBoxOkId || a == kMsgBoxCancelId)) {
     const intptr_t answer = a == kMsgBoxOkId ? kMsgBoxAnswerOk : kMsgBoxAnswerCancel;
+    const CWndRef self(this);
     SendTo(target, kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(this), answer);
-    // The owner may have removed the box itself.
-    if (!IsAlive(this) || IsDeletePending()) return 0;
+    // The owner may have removed the box itself, and may even have opened
+    // the next box at the same address: nothing of this box is touched then.
+    if (!self.IsAlive() || IsDeletePending()) return 0;
     if (m_bDeleteOnClose) {
       m_bVisible = 0;
       // Still inside the button's notification: freed after the pass.

@@ -57,8 +57,8 @@ uint32_t AlignmentOf(int code) {
 }
 
 // A message to a window that may have died since it was attached.
-void SendIfAlive(CBaseWnd* target, uint32_t type, intptr_t p, intptr_t a) {
-  if (CBaseWnd::IsAlive(target)) CBaseWnd::SendTo(target, type, p, a);
+void SendIfAlive(const CWndRef& target, uint32_t type, intptr_t p, intptr_t a) {
+  if (CBaseWnd* wnd = target.Get()) CBaseWnd::SendTo(wnd, type, p, a);
 }
 
 }  // namespace
@@ -113,8 +113,7 @@ ZRESULT CScrollView::CreateFromSurface(int32_t id, const plat::Rect& rect, CBase
 
 CBaseWnd* CScrollView::LiveItem(int index) const {
   if (index < 0 || index >= m_items.GetSize()) return nullptr;
-  CBaseWnd* item = m_items[index];
-  return IsAlive(item) ? item : nullptr;
+  return m_items[index].Get();
 }
 
 void CScrollView::Place(CBaseWnd* wnd, int32_t placement, const plat::Rect& reference) {
@@ -149,7 +148,7 @@ void CScrollView::GrowContent(const plat::Rect& rect) {
 
 int32_t CScrollView::AddItem(CBaseWnd* wnd, int32_t placement) {
   if (wnd == nullptr) return kNullWindow;
-  if (m_items.Find(wnd) >= 0) return 0;
+  if (m_items.Find(CWndRef(wnd)) >= 0) return 0;
   m_rcNewItem = wnd->m_rcWindow;
   if (placement != 0) {
     CBaseWnd* last = LiveItem(m_items.GetSize() - 1);
@@ -158,7 +157,7 @@ int32_t CScrollView::AddItem(CBaseWnd* wnd, int32_t placement) {
   }
   GrowContent(m_rcNewItem);
   m_placements.Add(placement);
-  m_items.Add(wnd);
+  m_items.Add(CWndRef(wnd));
   InsertChild(wnd);
   return 0;
 }
@@ -167,7 +166,7 @@ int32_t CScrollView::InsertItem(CBaseWnd* wnd, int32_t index, int32_t placement,
   if (wnd == nullptr) return kNullWindow;
   const int count = m_items.GetSize();
   if (index < 0 || (placement != 0 && index >= count)) return AddItem(wnd, placement);
-  if (m_items.Find(wnd) >= 0) return 0;
+  if (m_items.Find(CWndRef(wnd)) >= 0) return 0;
   if (index > count) index = count;
   m_rcNewItem = wnd->m_rcWindow;
   if (placement != 0) {
@@ -197,13 +196,14 @@ int32_t CScrollView::InsertItem(CBaseWnd* wnd, int32_t index, int32_t placement,
     }
   }
   m_placements.InsertAt(index, placement);
-  m_items.InsertAt(index, wnd);
+  m_items.InsertAt(index, CWndRef(wnd));
   InsertChild(wnd);
   return 0;
 }
 
-void CScrollView::DropItem(CBaseWnd* wnd, bool deleteItem) {
-  if (!IsAlive(wnd)) return;
+void CScrollView::DropItem(const CWndRef& ref, bool deleteItem) {
+  CBaseWnd* wnd = ref.Get();
+  if (wnd == nullptr) return;
   if (wnd->m_pParent == this) RemoveChild(wnd);
   if (deleteItem) {
     // The item may be the window whose handler is running (a link tap that
@@ -217,9 +217,10 @@ int32_t CScrollView::RemoveItem(int32_t id, bool deleteItem) {
   for (int i = 0; i < m_items.GetSize(); ++i) {
     CBaseWnd* item = LiveItem(i);
     if (item == nullptr || item->m_nId != id) continue;
+    const CWndRef ref = m_items[i];
     m_items.RemoveAt(i);
     m_placements.RemoveAt(i);
-    DropItem(item, deleteItem);
+    DropItem(ref, deleteItem);
     return 0;
   }
   return kNoItem;
@@ -228,10 +229,10 @@ int32_t CScrollView::RemoveItem(int32_t id, bool deleteItem) {
 void CScrollView::RemoveAllItems(bool deleteItem) {
   // Taken out of the lists first: deleting an item must not find itself
   // still listed.
-  std::vector<CBaseWnd*> items(m_items.begin(), m_items.end());
+  std::vector<CWndRef> items(m_items.begin(), m_items.end());
   m_items.RemoveAll();
   m_placements.RemoveAll();
-  for (CBaseWnd* item : items) DropItem(item, deleteItem);
+  for (const CWndRef& item : items) DropItem(item, deleteItem);
   m_rcContent = plat::Rect{};
   m_nContentWidth = 0;
   m_nContentHeight = 0;
@@ -284,8 +285,7 @@ void CScrollView::UpdateLayout(bool keep, bool recompute) {
   if (!keep && (m_nContentWidth > 0 || m_nContentHeight > 0)) RequestScroll(formerLeft, formerTop);
 
   for (int axis : {kAxisVertical, kAxisHorizontal})
-    if (m_pScrollers[axis] != nullptr)
-      SendIfAlive(m_pScrollers[axis], kWndMsgSetScrollRange,
+    SendIfAlive(m_scrollers[axis], kWndMsgSetScrollRange,
                   reinterpret_cast<intptr_t>(&m_ranges[axis]), m_nId);
 }
 
@@ -312,10 +312,8 @@ void CScrollView::ScrollTo(int32_t x, int32_t y) {
   const int32_t oldX = h.position;
   const int32_t oldY = v.position;
   if (x == oldX && y == oldY) return;
-  if (x != oldX && m_pScrollers[kAxisHorizontal] != nullptr)
-    SendIfAlive(m_pScrollers[kAxisHorizontal], kWndMsgSetValue, x, m_nId);
-  if (y != oldY && m_pScrollers[kAxisVertical] != nullptr)
-    SendIfAlive(m_pScrollers[kAxisVertical], kWndMsgSetValue, y, m_nId);
+  if (x != oldX) SendIfAlive(m_scrollers[kAxisHorizontal], kWndMsgSetValue, x, m_nId);
+  if (y != oldY) SendIfAlive(m_scrollers[kAxisVertical], kWndMsgSetValue, y, m_nId);
   h.position = x;
   v.position = y;
   const int dx = oldX - x;
@@ -344,7 +342,7 @@ int32_t CScrollView::GetScrollButtonId(int index) const {
 void CScrollView::AttachScroller(int axis, int32_t id, CBaseWnd* scroller) {
   if (axis != kAxisVertical && axis != kAxisHorizontal) return;
   m_nScrollerIds[axis] = id;
-  m_pScrollers[axis] = scroller;
+  m_scrollers[axis] = CWndRef(scroller);
 }
 
 int32_t CScrollView::GetScrollerId(int axis) const {
@@ -352,7 +350,7 @@ int32_t CScrollView::GetScrollerId(int axis) const {
 }
 
 CBaseWnd* CScrollView::GetScroller(int axis) const {
-  return (axis == kAxisVertical || axis == kAxisHorizontal) ? m_pScrollers[axis] : nullptr;
+  return (axis == kAxisVertical || axis == kAxisHorizontal) ? m_scrollers[axis].Get() : nullptr;
 }
 
 CScrollRange* CScrollView::GetScrollRange(int axis) {

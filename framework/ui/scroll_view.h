@@ -139,6 +139,7 @@ class CScrollView : public CBaseWnd {
   int32_t GetScrollButtonId(int index) const;
   void AttachScroller(int axis, int32_t id, CBaseWnd* scroller);
   int32_t GetScrollerId(int axis) const;
+  // The attached scroller while it exists, else null.
   CBaseWnd* GetScroller(int axis) const;
   CScrollRange* GetScrollRange(int axis);
   int32_t GetScrollPos(int axis) const;
@@ -188,7 +189,7 @@ class CScrollView : public CBaseWnd {
   CBaseWnd* LiveItem(int index) const;
   void Place(CBaseWnd* wnd, int32_t placement, const plat::Rect& reference);
   void GrowContent(const plat::Rect& rect);
-  void DropItem(CBaseWnd* wnd, bool deleteItem);
+  void DropItem(const CWndRef& item, bool deleteItem);
   int ScrollButtonIndex(intptr_t id) const;
   static int AxisOfButton(int index);
   void ApplyHeldButtons();
@@ -200,7 +201,7 @@ class CScrollView : public CBaseWnd {
   void AddLink(const CInoSection* section, int item, CBaseWnd* target);
   int32_t NextContentId() { return kContentIdBase + m_nContentIds; }
 
-  CPointerArray<CBaseWnd*> m_items;
+  CPointerArray<CWndRef> m_items;  // an item deleted elsewhere is skipped
   CIntArray m_placements;
   plat::Rect m_rcContent;
   int32_t m_nContentWidth = 0;
@@ -217,7 +218,7 @@ class CScrollView : public CBaseWnd {
   int32_t m_bTransparentTap = 0;
   int32_t m_nButtonIds[4] = {0, 0, 0, 0};
   int32_t m_nScrollerIds[2] = {0, 0};
-  CBaseWnd* m_pScrollers[2] = {nullptr, nullptr};
+  CWndRef m_scrollers[2];
   int32_t m_bHeld[4] = {0, 0, 0, 0};
   Steps m_steps[2];
   int32_t m_nCountdown[2] = {30, 30};

@@ -82,22 +82,25 @@ CSprite* CSlidePanel::GetSprite() { return m_bHasBackground ? &m_background : nu
 
 ZRESULT CSlidePanel::AddItem(CBaseWnd* wnd) {
   if (wnd == nullptr) return static_cast<ZRESULT>(512);
-  if (m_items.Find(wnd) >= 0) return Z_OK;
-  m_items.Add(wnd);
+  const CWndRef ref(wnd);
+  if (m_items.Find(ref) >= 0) return Z_OK;
+  m_items.Add(ref);
   InsertChild(wnd);
   return Z_OK;
 }
 
 CBaseWnd* CSlidePanel::FindItem(int32_t id) const {
-  for (CBaseWnd* item : m_items)
-    if (IsAlive(item) && item->m_nId == id) return item;
+  for (const CWndRef& ref : m_items) {
+    CBaseWnd* item = ref.Get();
+    if (item != nullptr && item->m_nId == id) return item;
+  }
   return nullptr;
 }
 
 ZRESULT CSlidePanel::RemoveItem(int32_t id) {
   for (int i = 0; i < m_items.GetSize(); ++i) {
-    CBaseWnd* item = m_items[i];
-    if (!IsAlive(item) || item->m_nId != id) continue;
+    CBaseWnd* item = m_items[i].Get();
+    if (item == nullptr || item->m_nId != id) continue;
     m_items.RemoveAt(i);
     RemoveChild(item);
     delete item;
@@ -108,9 +111,10 @@ ZRESULT CSlidePanel::RemoveItem(int32_t id) {
 
 ZRESULT CSlidePanel::RemoveAllItems() {
   // Taken out of the list first: an item's destructor may reach the panel.
-  CPointerArray<CBaseWnd*> items(std::move(m_items));
-  for (CBaseWnd* item : items) {
-    if (!IsAlive(item)) continue;  // deleted by someone else meanwhile
+  CPointerArray<CWndRef> items(std::move(m_items));
+  for (const CWndRef& ref : items) {
+    CBaseWnd* item = ref.Get();
+    if (item == nullptr) continue;  // deleted by someone else meanwhile
     RemoveChild(item);
     delete item;
   }

@@ -83,7 +83,7 @@ class CSlidePanel : public CBaseWnd {
   const plat::Rect& GetCurrentRect() const { return m_rcCurrent; }
 
   // --- Members --------------------------------------------------------------
-  CPointerArray<CBaseWnd*> m_items;
+  CPointerArray<CWndRef> m_items;  // an item deleted elsewhere is skipped
   CImageSurface m_snapshot;
   plat::Rect m_rcCurrent;
   plat::Rect m_rcExpanded;

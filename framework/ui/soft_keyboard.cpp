@@ -146,18 +146,20 @@ ZRESULT CSoftKeyboard::PenUp(int, int, const ZPoint*) {
     } else if (first != 0) {
       // The receiver may close windows; the keyboard stays until the end of
       // the pass (deferred deletion) unless someone deletes it outright.
+      const CWndRef self(this);
       DispatchChar(this, KeyCharToWide(ch, m_nPage), 1);
-      if (!IsAlive(this)) return Z_OK;
+      if (!self.IsAlive()) return Z_OK;
       if (m_bShift) {
         m_nPage ^= 1;
         m_bShift = 0;
       }
     } else if (second != 0) {
       static const plat::KeyList kNoKeys;
+      const CWndRef self(this);
       DispatchKeyDown(this, second, kNoKeys);
-      if (!IsAlive(this)) return Z_OK;
+      if (!self.IsAlive()) return Z_OK;
       DispatchKeyUp(this, second, kNoKeys);
-      if (!IsAlive(this)) return Z_OK;
+      if (!self.IsAlive()) return Z_OK;
     }
   }
   if (GetCaptureWnd() == this) SetCapture(nullptr);

@@ -10,6 +10,7 @@
 #include "platform/kit/blit.h"
 #include "platform/kit/input.h"
 #include "platform/system/messages.h"
+#include "tests/framework/ui/one_block_heap.h"
 
 namespace {
 
@@ -278,10 +279,13 @@ TEST_F(BaseWndTest, DestructorClearsGlobalsAndDetachesChildren) {
   CBaseWnd::SetFocus(dlg);
   CBaseWnd::SetCapture(dlg);
   CBaseWnd::PushModal(dlg);
-  EXPECT_TRUE(CBaseWnd::IsAlive(dlg));
+  const CWndRef dlgRef(dlg);
+  EXPECT_TRUE(dlgRef.IsAlive());
+  EXPECT_EQ(dlgRef.Get(), dlg);
 
   delete dlg;
-  EXPECT_FALSE(CBaseWnd::IsAlive(dlg));
+  EXPECT_FALSE(dlgRef.IsAlive());
+  EXPECT_EQ(dlgRef.Get(), nullptr);
   EXPECT_EQ(CBaseWnd::GetFocusWnd(), nullptr);
   EXPECT_EQ(CBaseWnd::GetCaptureWnd(), nullptr);
   EXPECT_EQ(CBaseWnd::GetModalWnd(), nullptr);
@@ -525,28 +529,29 @@ TEST_F(BaseWndTest, WindowDeletedFromItsOwnNotification) {
   dlg->Create(2, plat::Rect{0, 0, 100, 100}, &root, 0);
   auto* button = new ProbeWnd("button", &log_);
   button->Create(3, plat::Rect{10, 10, 20, 20}, dlg, 0);
+  const CWndRef dlgRef(dlg), buttonRef(button);
   CBaseWnd::PushModal(dlg);
   CBaseWnd::SetFocus(button);
   button->onPenUp = [button] { button->NotifyParent(kWndMsgClick, 0, 3); };
-  dlg->onMessage = [dlg, button](uint32_t type, intptr_t, intptr_t) -> intptr_t {
+  dlg->onMessage = [dlg, dlgRef, buttonRef](uint32_t type, intptr_t, intptr_t) -> intptr_t {
     if (type == kWndMsgClick) {
       dlg->DeleteLater();
       EXPECT_EQ(CBaseWnd::GetModalWnd(), nullptr);
       EXPECT_EQ(CBaseWnd::GetFocusWnd(), nullptr) << "focus inside the closed subtree";
       // A nested pass does not free early.
       CBaseWnd::TickTree(CBaseWnd::GetRootWnd(), 0);
-      EXPECT_TRUE(CBaseWnd::IsAlive(dlg));
-      EXPECT_TRUE(CBaseWnd::IsAlive(button));
+      EXPECT_TRUE(dlgRef.IsAlive());
+      EXPECT_TRUE(buttonRef.IsAlive());
     }
     return kWndAnswer;
   };
   ZPoint pt{15, 15};
   EXPECT_EQ(CBaseWnd::DispatchPenUp(&root, 15, 15, &pt), 0);
-  EXPECT_FALSE(CBaseWnd::IsAlive(dlg));
+  EXPECT_FALSE(dlgRef.IsAlive());
   EXPECT_EQ(root.m_children.GetSize(), 0);
   EXPECT_EQ(CBaseWnd::PendingDeleteCount(), 0);
   // The button was the dialog's child and is now an orphan of nobody.
-  ASSERT_TRUE(CBaseWnd::IsAlive(button));
+  ASSERT_TRUE(buttonRef.IsAlive());
   EXPECT_EQ(button->m_pParent, nullptr);
   EXPECT_EQ(button->touched, 1);
   delete button;
@@ -563,6 +568,7 @@ TEST_F(BaseWndTest, SiblingsRemovedDuringTickPass) {
   auto* a1 = new ProbeWnd("a1", &log_);
   a1->Create(3, kScreen, a, 0);
   auto* late = new ProbeWnd("late", &log_);
+  const CWndRef aRef(a);
   // a frees b at once and closes itself (its child a1 is not ticked any
   // more); c adds a window meanwhile.
   a->onTick = [a, b] {
@@ -572,7 +578,7 @@ TEST_F(BaseWndTest, SiblingsRemovedDuringTickPass) {
   c->onTick = [&root, late] { late->Create(9, kScreen, &root, 0); };
   CBaseWnd::TickTree(&root, 0);
   EXPECT_EQ(log_, (Log{"root:tick", "a:tick", "c:tick", "d:tick"}));
-  EXPECT_FALSE(CBaseWnd::IsAlive(a));
+  EXPECT_FALSE(aRef.IsAlive());
   EXPECT_EQ(a1->m_pParent, nullptr);
   delete a1;
   log_.clear();
@@ -656,8 +662,43 @@ TEST_F(BaseWndTest, ModalStackSurvivesDeadPredecessor) {
   CBaseWnd::PopModal(&y);
 }
 
+// A tick deletes a sibling and makes a new window that the heap puts at the
+// dead sibling's address: the running pass must not take the newcomer for
+// the sibling it had listed (it joins the next pass), and a handle made from
+// the dead sibling does not lead to it.
+TEST_F(BaseWndTest, WindowMadeAtADeadSiblingsAddressIsNotTakenForIt) {
+  using ReusedProbe = uitest::OneBlockHeap<ProbeWnd>;
+  ProbeWnd root("root", &log_);
+  root.Create(1, kScreen, nullptr, 0);
+  ProbeWnd a("a", &log_), c("c", &log_);
+  a.Create(2, kScreen, &root, 0);
+  CBaseWnd* b = new ReusedProbe("b", &log_);
+  b->Create(3, kScreen, &root, 0);
+  c.Create(4, kScreen, &root, 0);
+  const CWndRef bRef(b);
+  CBaseWnd* newcomer = nullptr;
+  a.onTick = [&] {
+    delete b;
+    newcomer = new ReusedProbe("newcomer", &log_);
+    newcomer->Create(5, kScreen, &root, 0);
+  };
+  CBaseWnd::TickTree(&root, 0);
+  ASSERT_EQ(newcomer, b) << "the heap handed the same block out again";
+  EXPECT_EQ(log_, (Log{"root:tick", "a:tick", "c:tick"}));
+  EXPECT_FALSE(bRef.IsAlive());
+  EXPECT_EQ(bRef.Get(), nullptr);
+  EXPECT_EQ(CWndRef(newcomer).Get(), newcomer);
+
+  a.onTick = nullptr;
+  log_.clear();
+  CBaseWnd::TickTree(&root, 0);
+  EXPECT_EQ(log_, (Log{"root:tick", "a:tick", "c:tick", "newcomer:tick"}));
+  delete newcomer;
+}
+
 TEST_F(BaseWndTest, DeleteLaterOutsideAPassWaitsForFlush) {
   auto* w = new CBaseWnd(1, kScreen, nullptr, 0);
+  const CWndRef wRef(w);
   w->m_pRequestText = new CWideString(u"island_game");  // nobody took it
   w->DeleteLater();
   w->DeleteLater();
@@ -666,7 +707,7 @@ TEST_F(BaseWndTest, DeleteLaterOutsideAPassWaitsForFlush) {
   EXPECT_EQ(w->m_bVisible, 0);
   EXPECT_EQ(CBaseWnd::PendingDeleteCount(), 1);
   CBaseWnd::FlushDeferredDeletes();
-  EXPECT_FALSE(CBaseWnd::IsAlive(w));
+  EXPECT_FALSE(wRef.IsAlive());
 
   // A pending window deleted directly by its creator leaves the queue.
   auto* v = new CBaseWnd;

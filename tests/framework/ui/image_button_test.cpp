@@ -568,6 +568,7 @@ TEST_F(ImageButtonTest, NotificationsGoToTheOwnerBeforeTheParent) {
 
 TEST_F(ImageButtonTest, ButtonDeletedFromItsOwnClickIsSafe) {
   auto* b = new CImageButton;
+  const CWndRef ref(b);
   b->CreateFromSection(5, nullptr, &root, 0, sections["plain"]);
   struct Closer : RecorderWnd {
     intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override {
@@ -578,7 +579,7 @@ TEST_F(ImageButtonTest, ButtonDeletedFromItsOwnClickIsSafe) {
   b->m_pOwner = &owner;
   Down(20, 25);
   Up(20, 25);  // the button goes away after the dispatch
-  EXPECT_FALSE(CBaseWnd::IsAlive(b));
+  EXPECT_FALSE(ref.IsAlive());
   EXPECT_EQ(owner.Types(), (std::vector<uint32_t>{kWndMsgPressed, kWndMsgReleased, kWndMsgClick}));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/null/null_speaker.h"
 #include "platform/sound/fixtures/sound_data.h"
 #include "tests/framework/ui/control_fixture.h"
+#include "tests/framework/ui/one_block_heap.h"
 
 namespace {
 
@@ -91,7 +92,9 @@ class MessageBoxTest : public ::testing::Test {
 
   // A box made as the windows make them: new, owner set, delete on close.
   CMessageBox* Open(const char* section, uint32_t style, ZRESULT expect = Z_OK) {
-    auto* box = new CMessageBox;
+    return Open(new CMessageBox, section, style, expect);
+  }
+  CMessageBox* Open(CMessageBox* box, const char* section, uint32_t style, ZRESULT expect = Z_OK) {
     EXPECT_EQ(box->CreateFromSection(kMsgBoxId, u"Leave the island?", style, 150, store_[section]), expect);
     box->m_pOwner = &owner_;
     box->SetDeleteOnClose(true);
@@ -175,11 +178,12 @@ TEST_F(MessageBoxTest, CancelAnswersTwoAndTheBoxIsGoneAfterTheDispatch) {
   dialog.Create(5, plat::Rect{0, 0, 100, 100}, &screen_, 0);
   CBaseWnd::PushModal(&dialog);
   CMessageBox* box = Open("message_box_qerry", kQuestion);
+  const CWndRef ref(box);
   EXPECT_EQ(box->GetPreviousModal(), &dialog);
   const ZPoint cancel = Centre(box->CancelButton());
   Tap(cancel.x, cancel.y);
   EXPECT_EQ(owner_.Answers(), (std::vector<Note>{{kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), 2}}));
-  EXPECT_FALSE(CBaseWnd::IsAlive(box)) << "deleted once the dispatch was over";
+  EXPECT_FALSE(ref.IsAlive()) << "deleted once the dispatch was over";
   EXPECT_EQ(CBaseWnd::GetModalWnd(), &dialog);
   // The button's own notifications reached the owner through the box.
   EXPECT_EQ(owner_.Types(), (std::vector<uint32_t>{kWndMsgPressed, kWndMsgReleased, kWndMsgBoxAnswer}));
@@ -189,10 +193,11 @@ TEST_F(MessageBoxTest, CancelAnswersTwoAndTheBoxIsGoneAfterTheDispatch) {
 TEST_F(MessageBoxTest, OkAnswersOneAndABoxWithoutDeleteOnCloseStays) {
   CMessageBox* box = Open("message_box_qerry", kQuestion);
   box->SetDeleteOnClose(false);
+  const CWndRef ref(box);
   const ZPoint ok = Centre(box->OkButton());
   Tap(ok.x, ok.y);
   EXPECT_EQ(owner_.Answers(), (std::vector<Note>{{kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), 1}}));
-  ASSERT_TRUE(CBaseWnd::IsAlive(box));
+  ASSERT_TRUE(ref.IsAlive());
   EXPECT_EQ(box->m_bVisible, 1);
   delete box;
 }
@@ -200,10 +205,44 @@ TEST_F(MessageBoxTest, OkAnswersOneAndABoxWithoutDeleteOnCloseStays) {
 TEST_F(MessageBoxTest, OwnerMayRemoveTheBoxFromItsAnswer) {
   owner_.onAnswer = [](CMessageBox* box, intptr_t) { box->DeleteLater(); };
   CMessageBox* box = Open("message_box_qerry", kQuestion);
+  const CWndRef ref(box);
   const ZPoint ok = Centre(box->OkButton());
   Tap(ok.x, ok.y);
-  EXPECT_FALSE(CBaseWnd::IsAlive(box));
+  EXPECT_FALSE(ref.IsAlive());
   EXPECT_EQ(owner_.Answers().size(), 1u);
+}
+
+// The owner deletes the answering box outright and opens the next one, which
+// the heap puts at the same address: the first box's code, still running
+// after the answer, must take the new box for a stranger and leave it alone.
+TEST_F(MessageBoxTest, NextBoxOpenedAtTheAnsweringBoxsAddressIsLeftAlone) {
+  using ReusedBox = uitest::OneBlockHeap<CMessageBox>;
+  CMessageBox* next = nullptr;
+  owner_.onAnswer = [&](CMessageBox* box, intptr_t) {
+    if (next != nullptr) return;
+    delete box;
+    next = Open(new ReusedBox, "message_box_info", kInfo);
+  };
+  CMessageBox* first = Open(new ReusedBox, "message_box_qerry", kQuestion);
+  const uint64_t firstSerial = first->GetSerial();
+  const ZPoint ok = Centre(first->OkButton());
+  Tap(ok.x, ok.y);
+  ASSERT_EQ(next, first) << "the heap handed the same block out again";
+  EXPECT_NE(next->GetSerial(), firstSerial);
+  EXPECT_FALSE(CBaseWnd::IsAlive(first, firstSerial));
+  const CWndRef nextRef(next);
+  CBaseWnd::FlushDeferredDeletes();
+  ASSERT_TRUE(nextRef.IsAlive()) << "the first box's close removed the next one";
+  EXPECT_FALSE(next->IsDeletePending());
+  EXPECT_EQ(next->m_bVisible, 1);
+  EXPECT_EQ(CBaseWnd::GetModalWnd(), next);
+  EXPECT_EQ(owner_.Answers().size(), 1u);
+  // The next box answers and closes as every box does.
+  const ZPoint nextOk = Centre(next->OkButton());
+  Tap(nextOk.x, nextOk.y);
+  EXPECT_EQ(owner_.Answers().size(), 2u);
+  EXPECT_FALSE(nextRef.IsAlive());
+  EXPECT_EQ(CBaseWnd::GetModalWnd(), nullptr);
 }
 
 TEST_F(MessageBoxTest, ModalBoxKeepsTapsFromTheWindowsBelow) {

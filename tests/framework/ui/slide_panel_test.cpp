@@ -307,6 +307,7 @@ TEST_F(SlidePanelTest, ItemsAreOwned) {
   panel->CreateFromSurface(5, kExpanded, &parent_, 0, nullptr);
   auto* a = new FillWnd(11, plat::Rect{0, 0, 10, 10}, kRed);
   auto* b = new FillWnd(12, plat::Rect{0, 0, 10, 10}, kRed);
+  const CWndRef aRef(a), bRef(b);
   EXPECT_EQ(panel->AddItem(nullptr), 512);
   EXPECT_EQ(panel->AddItem(a), Z_OK);
   EXPECT_EQ(panel->AddItem(a), Z_OK);
@@ -317,10 +318,10 @@ TEST_F(SlidePanelTest, ItemsAreOwned) {
   EXPECT_EQ(panel->FindItem(13), nullptr);
   EXPECT_EQ(panel->RemoveItem(13), 256);
   EXPECT_EQ(panel->RemoveItem(11), Z_OK);
-  EXPECT_FALSE(CBaseWnd::IsAlive(a));
+  EXPECT_FALSE(aRef.IsAlive());
   EXPECT_EQ(panel->m_children.GetSize(), 1);
   delete panel;
-  EXPECT_FALSE(CBaseWnd::IsAlive(b));
+  EXPECT_FALSE(bRef.IsAlive());
 
   // RemoveAllItems empties the list; an item already deleted elsewhere is
   // skipped.
@@ -328,12 +329,13 @@ TEST_F(SlidePanelTest, ItemsAreOwned) {
   other.CreateFromSurface(5, kExpanded, &parent_, 0, nullptr);
   auto* c = new FillWnd(14, plat::Rect{0, 0, 10, 10}, kRed);
   auto* d = new FillWnd(15, plat::Rect{0, 0, 10, 10}, kRed);
+  const CWndRef dRef(d);
   other.AddItem(c);
   other.AddItem(d);
   delete c;
   EXPECT_EQ(other.RemoveAllItems(), Z_OK);
   EXPECT_EQ(other.GetItemCount(), 0);
-  EXPECT_FALSE(CBaseWnd::IsAlive(d));
+  EXPECT_FALSE(dRef.IsAlive());
 }
 
 TEST_F(SlidePanelTest, CreateResults) {
