@@ -124,7 +124,10 @@ plat::Clip* CSoundObject::NewClip(const Part& part) const {
 }
 
 ZRESULT CSoundObject::Load(Part& part, CSoundDataCache& cache, uint32_t id, bool rememberOnly) {
-  if (id != 0) part.id = id;
+  if (id != 0 && id != part.id) {
+    part.id = id;
+    part.pack = nullptr;  // a new id may live in another package
+  }
   if (part.id == 0 || rememberOnly) return Z_OK;
   if (!g_pSoundPackList) return ZE_FAIL;
   if (!part.pack) {

@@ -91,8 +91,9 @@ class CSoundObject {
 
   // A non-zero id replaces the stored one (0 keeps it). Then, unless there is
   // no id or `rememberOnly` is set, loads it: the package that holds the id is
-  // looked up at the first load and kept; an object already loaded is not
-  // reloaded; the item comes from the cache or is unpacked into it.
+  // looked up at the first load and kept until the id changes (a new id may
+  // live in another package); an object already loaded is not reloaded; the
+  // item comes from the cache or is unpacked into it.
   // 0; 0xC8660001 without package list or package; 0x8007000E when the item
   // cannot be read or no clip can be made; the clip's own error when its data
   // does not load (nothing is cached then).

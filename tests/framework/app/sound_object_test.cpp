@@ -145,6 +145,33 @@ TEST_F(SoundObjectTest, LoadFailuresLeaveNothingBehind) {
   EXPECT_EQ(lost.GetSoundId(), kClick);
 }
 
+// An object that changes its id goes to the package of the new id: a second
+// package holds ids the first one's range does not cover.
+TEST_F(SoundObjectTest, NewIdInAnotherPackageLoadsFromThatPackage) {
+  constexpr uint32_t kHorn = 900, kBell = 901;
+  const std::string path = dir.Write("more.pak", BuildPack({Item(kHorn, sound_data::MakeWaveMs(100)),
+                                                           Item(kBell, sound_data::MakeModule())}));
+  ASSERT_GE(packs.AddPack(Wide(path).c_str()), 0);
+
+  CSoundObject s;
+  ASSERT_EQ(s.LoadSound(kClick, false), Z_OK);
+  ASSERT_EQ(s.UnloadSound(false), Z_OK);
+  EXPECT_EQ(s.LoadSound(kHorn, false), Z_OK);
+  EXPECT_TRUE(s.IsSoundLoaded());
+  EXPECT_EQ(s.GetSoundEntry(), g_SoundDataCache.Find(kHorn));
+  // And back again, through a remembered id.
+  ASSERT_EQ(s.UnloadSound(false), Z_OK);
+  EXPECT_EQ(s.LoadSound(kBeep, true), Z_OK);
+  EXPECT_EQ(s.LoadSound(0, false), Z_OK);
+  EXPECT_EQ(s.GetSoundEntry(), g_SoundDataCache.Find(kBeep));
+
+  CSoundObject m;
+  ASSERT_EQ(m.LoadMusic(kTuneA, false), Z_OK);
+  ASSERT_EQ(m.UnloadMusic(true), Z_OK);
+  EXPECT_EQ(m.LoadMusic(kBell, false), Z_OK);
+  EXPECT_TRUE(m.IsMusicLoaded());
+}
+
 TEST_F(SoundObjectTest, ChannelTakenOverByAnotherSoundIsNotOursAnyMore) {
   OpenSpeaker(2);
   CSoundObject mine, filler, intruder;
