@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "framework/app/sound_object.h"
+#include "framework/gfx/bitmap_font.h"
+#include "framework/ui/base_wnd.h"
 
 CSoundApp::CSoundApp(const CAppConfig& config, const CSoundConfig& soundConfig)
     : CAppBase(config), m_soundConfig(soundConfig) {
@@ -12,6 +14,11 @@ CSoundApp::CSoundApp(const CAppConfig& config, const CSoundConfig& soundConfig)
 }
 
 CSoundApp::~CSoundApp() {
+  // The built-in default font goes with the application (a later one builds
+  // it again); the window layer's fallback must not keep pointing at it.
+  if (CBitmapFont* font = GetDefaultFont(); font != nullptr && g_pWndDefaultFont == font)
+    g_pWndDefaultFont = nullptr;
+  DestroyDefaultFont();
   // Sound objects that outlive the application must not reach a dead speaker.
   if (g_pSpeaker == m_pSpeaker.get()) g_pSpeaker = nullptr;
 }

@@ -28,6 +28,8 @@ struct CForegroundInfo {
 class CSoundApp : public CAppBase {
  public:
   CSoundApp(const CAppConfig& config, const CSoundConfig& soundConfig);
+  // Releases the built-in default font (clearing the window layer's
+  // fallback when it points at it) and the speaker.
   ~CSoundApp() override;
 
   ZRESULT OnInit() override;

@@ -14,6 +14,9 @@
 
 #include "framework/app/threaded_app.h"
 #include "framework/core/registry_key.h"
+#include "framework/gfx/bitmap_font.h"
+#include "framework/ui/base_wnd.h"
+#include "platform/null/null_display.h"
 #include "platform/null/null_drivers.h"
 #include "platform/null/null_speaker.h"
 #include "platform/null/null_window.h"
@@ -64,9 +67,23 @@ class TestApp : public CThreadedApp {
   explicit TestApp(const CAppConfig& c, const CSoundConfig& s = CSoundConfig{}) : CThreadedApp(c, s) {}
 
   std::function<void(TestApp&, int frame)> onFrame;
+  std::function<void(TestApp&)> onPreInit;
   std::function<ZRESULT(uint32_t)> onTick;
   std::vector<uint32_t> keysDown, keysUp;
-  std::vector<std::pair<int, int>> taps;
+  std::vector<std::pair<int, int>> taps, moves;
+  struct Wheel {
+    int16_t keys;
+    int16_t delta;
+    uint16_t keyState;
+    int notches;
+    bool operator==(const Wheel& o) const {
+      return keys == o.keys && delta == o.delta && keyState == o.keyState && notches == o.notches;
+    }
+  };
+  std::vector<Wheel> wheels;
+  std::vector<uint32_t> frameFlags;
+  int restores = 0;
+  bool stopAtExit = false;
   std::vector<WCHAR> chars;
   std::vector<uint32_t> tickFlags;
   std::atomic<int> ticks{0};
@@ -74,9 +91,13 @@ class TestApp : public CThreadedApp {
   int preInits = 0, inits = 0, exits = 0;
 
   plat::NullMainWindow* Window() { return static_cast<plat::NullMainWindow*>(GetWindow()); }
+  plat::NullDisplay* NullDisplay() { return static_cast<plat::NullDisplay*>(GetDisplay()); }
+  bool SelfPacing() const { return IsSelfPacing(); }
+  bool StopFlag() const { return m_bStop.load() != 0; }
 
   ZRESULT OnPreInit() override {
     ++preInits;
+    if (onPreInit) onPreInit(*this);
     return 0;
   }
   ZRESULT OnInit() override {
@@ -85,11 +106,16 @@ class TestApp : public CThreadedApp {
   }
   ZRESULT OnExit() override {
     ++exits;
+    stopAtExit = StopFlag();
     return CThreadedApp::OnExit();
   }
   ZRESULT CreateSurfaces(plat::Display*, uintptr_t) override { return 0; }
-  ZRESULT RestoreSurfaces(plat::Display*, uintptr_t) override { return 0; }
-  ZRESULT RenderFrame(plat::Surface* back, uint32_t) override {
+  ZRESULT RestoreSurfaces(plat::Display*, uintptr_t) override {
+    ++restores;
+    return 0;
+  }
+  ZRESULT RenderFrame(plat::Surface* back, uint32_t flags) override {
+    frameFlags.push_back(flags);
     if (back) back->Fill(0x1234);
     if (onFrame) onFrame(*this, frames);
     ++frames;
@@ -106,6 +132,14 @@ class TestApp : public CThreadedApp {
   }
   ZRESULT OnStylusDown(int x, int y) override {
     taps.emplace_back(x, y);
+    return 0;
+  }
+  ZRESULT OnStylusMove(int x, int y) override {
+    moves.emplace_back(x, y);
+    return 0;
+  }
+  ZRESULT OnMouseWheel(int16_t keys, int16_t delta, uint16_t keyState, int notches) override {
+    wheels.push_back(Wheel{keys, delta, keyState, notches});
     return 0;
   }
   ZRESULT OnChar(WCHAR ch, intptr_t) override {
@@ -403,6 +437,274 @@ TEST_F(AppShell, TickFlagsReportALateTickAndTheReturnFromInactivity) {
   int afterInactive = 0;
   for (uint32_t f : app.tickFlags) afterInactive += (f & kTickAfterInactive) ? 1 : 0;
   EXPECT_EQ(afterInactive, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits (up to 5 s) until the condition holds.
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return condition();
+}
+
+// Sends the application to the background (as a minimise does), runs `whileAway`
+// on a helper thread once it is inactive, then brings it back.
+std::thread SuspendAndReturn(TestApp& app, std::function<void(plat::NullMainWindow*)> whileAway) {
+  app.PostToWindow(plat::kMsgSuspendApp, 0, 0);
+  plat::NullMainWindow* w = app.Window();
+  return std::thread([&app, w, whileAway] {
+    WaitFor([&app] { return !app.IsActive(); });
+    // Let the window thread reach its background wait before anything comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (whileAway) whileAway(w);
+    w->InjectActivate(true);
+  });
+}
+
+CAppConfig KeptInFront() {
+  CAppConfig config = TestConfig();
+  config.keepForeground = 1;  // being minimised must not end the game here
+  return config;
+}
+
+// A wheel turn reports whole notches rounded toward zero and the key state
+// both signed and unsigned; in the background the wheel and pen moves do not
+// reach the game (taps do), and back in front both do again.
+TEST_F(AppShell, WheelAndPenMovesReachTheGameOnlyWhileActive) {
+  const struct {
+    int delta;
+    uint32_t keys;
+    TestApp::Wheel expected;
+  } cases[] = {
+      {-240, 0, {0, -240, 0, -2}},
+      {120, 0x8, {8, 120, 8, 1}},
+      {-119, 0, {0, -119, 0, 0}},
+      {359, 0x8004, {-32764, 359, 0x8004, 2}},
+  };
+  TestApp app(KeptInFront());
+  std::thread helper;
+  int backFrame = -1;
+  app.onFrame = [&](TestApp& a, int frame) {
+    plat::NullMainWindow* w = a.Window();
+    if (frame == 0) {
+      for (const auto& c : cases)
+        w->Inject(plat::Message{plat::kMsgWheel, plat::PackWheel(c.delta, c.keys), plat::PackPoint(5, 6)});
+      w->InjectPen(plat::kMsgPenMove, 1, 1);
+    } else if (frame == 1) {
+      helper = SuspendAndReturn(a, [](plat::NullMainWindow* away) {
+        away->InjectWheel(-240, 5, 6);
+        away->InjectPen(plat::kMsgPenMove, 2, 2);
+        away->InjectPen(plat::kMsgPenDown, 3, 3);
+      });
+    } else if (backFrame < 0) {
+      backFrame = frame;
+      w->InjectWheel(240, 5, 6);
+      w->InjectPen(plat::kMsgPenMove, 4, 4);
+    } else if (frame == backFrame + 2) {
+      a.RequestQuit();
+    }
+  };
+  app.Run();
+  if (helper.joinable()) helper.join();
+  std::vector<TestApp::Wheel> expected;
+  for (const auto& c : cases) expected.push_back(c.expected);
+  expected.push_back(TestApp::Wheel{0, 240, 0, 2});
+  EXPECT_EQ(app.wheels, expected);
+  EXPECT_EQ(app.moves, (std::vector<std::pair<int, int>>{{1, 1}, {4, 4}}));
+  EXPECT_EQ(app.taps, (std::vector<std::pair<int, int>>{{3, 3}}));
+}
+
+// The frame flags: 1 after a late frame, 2 after an inactive period, 4 after
+// lost surfaces were restored; each for one frame. Flags 2 and 4 are set by
+// the frame step that saw the return or restored the surfaces, after it drew:
+// the frame after it carries them (the first frame back is drawn without 2).
+TEST_F(AppShell, FrameFlagsReportALateFrameTheReturnFromInactivityAndRestoredSurfaces) {
+  CAppConfig config = KeptInFront();
+  config.frameRate = 20;  // 50 ms a frame
+  TestApp app(config);
+  std::thread helper;
+  int lostAt = -1, awayAt = -1, backAt = -1;
+  app.onFrame = [&](TestApp& a, int frame) {
+    if (frame == 1) std::this_thread::sleep_for(std::chrono::milliseconds(150));  // overruns
+    if (frame == 3) {
+      lostAt = frame;
+      a.NullDisplay()->LoseSurfaces();
+    }
+    if (frame == 5) {
+      awayAt = frame;
+      helper = SuspendAndReturn(a, nullptr);
+    }
+    if (frame > 5 && backAt < 0) backAt = frame;
+    if (backAt >= 0 && frame == backAt + 3) a.RequestQuit();
+  };
+  app.Run();
+  if (helper.joinable()) helper.join();
+  ASSERT_GE(app.frameFlags.size(), 9u);
+  const std::vector<uint32_t>& f = app.frameFlags;
+  EXPECT_TRUE(f[2] & kFrameLate);
+  EXPECT_EQ(f[lostAt + 1] & kFrameSurfacesRestored, kFrameSurfacesRestored);
+  EXPECT_EQ(app.restores, 2) << "once at the start, once after the loss";
+  EXPECT_EQ(backAt, awayAt + 1) << "no frame is drawn in the background";
+  for (size_t i = 0; i < f.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((f[i] & kFrameSurfacesRestored) != 0, static_cast<int>(i) == lostAt + 1);
+    EXPECT_EQ((f[i] & kFrameAfterInactive) != 0, static_cast<int>(i) == backAt + 1);
+  }
+}
+
+// Display flag 0x1000 asks whether the display paces its own flips; only
+// when it does, the frame timer stops waiting (rate 0, also for a later
+// SetFrameRate). The game thread keeps its own pace either way.
+TEST_F(AppShell, SelfPacingNeedsTheFlagAndADisplayThatPacesItsFlips) {
+  const struct {
+    uint32_t flags;
+    uint32_t caps;
+    bool selfPacing;
+  } cases[] = {
+      {0x8020 | 0x1000, plat::kDisplayCapsPacesFlips, true},
+      {0x8020 | 0x1000, 0, false},
+      {0x8020, plat::kDisplayCapsPacesFlips, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    CAppConfig config = TestConfig();
+    config.displayFlags = c.flags;
+    config.tickRate = 20;  // 50 ms a tick
+    TestApp app(config);
+    app.onPreInit = [&c](TestApp& a) { a.NullDisplay()->SetCapabilities(c.caps); };
+    bool pacing = false;
+    uint32_t rateAtStart = 99, rateAfterSet = 99;
+    std::chrono::steady_clock::time_point start;
+    app.onFrame = [&](TestApp& a, int frame) {
+      if (frame == 0) {
+        pacing = a.SelfPacing();
+        rateAtStart = a.GetFrameTimer()->Rate();
+        a.SetFrameRate(25);
+        rateAfterSet = a.GetFrameTimer()->Rate();
+        start = std::chrono::steady_clock::now();
+        a.ResumeGameThread();
+      }
+      if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300)) a.RequestQuit();
+    };
+    app.Run();
+    EXPECT_EQ(pacing, c.selfPacing);
+    EXPECT_EQ(rateAtStart, c.selfPacing ? 0u : 1000u);
+    EXPECT_EQ(rateAfterSet, c.selfPacing ? 0u : 25u);
+    // 300 ms at 20 ticks a second, with room for a slow machine's late start.
+    EXPECT_LE(app.ticks.load(), 9);
+  }
+}
+
+// The close command (its low four bits are the system's own) ends the game
+// and sets the game thread's stop flag at once; other commands do nothing.
+TEST_F(AppShell, CloseCommandStopsTheGameThread) {
+  const struct {
+    intptr_t command;
+    bool closes;
+  } cases[] = {{0xF060, true}, {0xF063, true}, {0xF020, false}, {0xF070, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TestApp app(TestConfig());
+    app.WindowProc(nullptr, plat::kMsgSysCommand, c.command, 0);
+    EXPECT_EQ(app.StopFlag(), c.closes);
+    EXPECT_EQ(app.IsQuitting(), c.closes);
+  }
+  // In a running game: the loop ends with the exit hook, the game thread
+  // already told to stop.
+  TestApp app(TestConfig());
+  app.onFrame = [](TestApp& a, int frame) {
+    if (frame == 0) a.ResumeGameThread();
+    if (frame == 3) a.Window()->Inject(plat::Message{plat::kMsgSysCommand, 0xF060, 0});
+  };
+  app.Run();
+  EXPECT_EQ(app.exits, 1);
+  EXPECT_TRUE(app.stopAtExit);
+  EXPECT_LT(app.frames, 100);
+}
+
+TEST_F(AppShell, ErrorTextIsCutAt259CharactersAndKnowsTwoCodes) {
+  const std::u16string longText(300, u'x');
+  const std::u16string nearlyFull(250, u'y');
+  const struct {
+    const char* name;
+    const WCHAR* text;
+    uint32_t code;
+    std::u16string expected;
+    ZRESULT result;
+  } cases[] = {
+      {"plain", u"Could not open display.", 0, u"Could not open display.", 0},
+      {"with code", u"Could not open display.", 0x80004005u,
+       u"Could not open display.\nError code=0x80004005.", 0},
+      {"long", longText.c_str(), 0, std::u16string(259, u'x'), 0},
+      {"code cut off", nearlyFull.c_str(), 0x1234u, nearlyFull + u"\nError co", 0},
+      {"no text", nullptr, 0, u"Invalid error code description.", Z_E_FAIL},
+      {"16-bit display", u"ignored", static_cast<uint32_t>(ZE_NEEDS16BIT),
+       u"This application requires a 16-bit Pocket PC or Smartphone.", 0},
+      {"display library", u"ignored", static_cast<uint32_t>(ZE_NOGX),
+       u"Missing or incorrect file: \"gx.dll\". Please copy this file to the \\windows folder on this "
+       u"device.",
+       0},
+  };
+  TestApp app(TestConfig());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(app.SetErrorText(c.text, c.code), c.result);
+    EXPECT_EQ(std::u16string(app.GetErrorText().c_str()), c.expected);
+  }
+}
+
+// Reopening the speaker (after a mini-game had the sound) closes it, opens
+// it again exactly as the start did, with the 8-bit fallback, and resumes it.
+TEST_F(AppShell, ReopenSpeakerClosesOpensAsAtTheStartAndResumes) {
+  const struct {
+    const char* name;
+    int32_t sampleRate;
+    int32_t bitDepth;
+    bool refuse16;
+    std::vector<std::string> ops;
+    ZRESULT result;
+    int32_t bits;
+  } cases[] = {
+      {"16 bits", 22050, 0, false, {"close", "open", "resume"}, 0, 16},
+      {"8-bit fallback", 22050, 0, true, {"close", "open", "open", "resume"}, 0, 8},
+      {"fixed depth refused", 22050, 16, true, {"close", "open", "resume"}, Z_E_FAIL, 0},
+      {"no speaker wanted", 0, 0, false, {"close", "resume"}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    failBits16_ = c.refuse16;
+    CSoundConfig s;
+    s.sampleRate = c.sampleRate;
+    s.bitDepth = c.bitDepth;
+    TestApp app(TestConfig(), s);
+    ASSERT_NE(speaker_, nullptr);
+    speaker_->clearCalls();
+    EXPECT_EQ(app.ReopenSpeaker(), c.result);
+    std::vector<std::string> ops;
+    for (const plat::SpeakerCall& call : speaker_->calls()) ops.push_back(call.op);
+    EXPECT_EQ(ops, c.ops);
+    if (c.bits != 0) {
+      EXPECT_EQ(speaker_->format().bits, c.bits);
+    }
+  }
+}
+
+// The application takes the built-in default font with it, and the window
+// layer's fallback with it; the next application builds the font again.
+TEST_F(AppShell, DefaultFontGoesWithTheApplication) {
+  {
+    TestApp app(TestConfig());
+    ASSERT_EQ(EnsureDefaultFont(), Z_OK);
+    g_pWndDefaultFont = GetDefaultFont();
+    ASSERT_NE(g_pWndDefaultFont, nullptr);
+  }
+  EXPECT_EQ(GetDefaultFont(), nullptr);
+  EXPECT_EQ(g_pWndDefaultFont, nullptr);
+  TestApp next(TestConfig());
+  EXPECT_EQ(EnsureDefaultFont(), Z_OK);
+  EXPECT_NE(GetDefaultFont(), nullptr);
 }
 
 }  // namespace
