@@ -1,70 +1,10 @@
 #include "framework/ui/scroll_bar.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "framework/core/res_pack.h"
 #include "framework/ui/state_image.h"
 #include "platform/kit/blit.h"
-
-// --- Helpers shared by the scroll controls -----------------------------------------
-
-int32_t TruncToInt32(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0f) return INT32_MAX;
-  if (value <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-bool IsKeyPixel(const CSprite& sprite, int x, int y) {
-  const CImageSurface* frame = sprite.GetFrameSurface(-1);
-  uint16_t pixel = 0;
-  if (frame == nullptr || !plat::ReadPixel(*frame, x, y, &pixel)) return false;
-  return pixel == frame->ColorKey();
-}
-
-namespace {
-
-// Loads an image by id from the window layer's packages; nothing without
-// packages or for id 0. The load result (0 when nothing was tried).
-ZRESULT LoadImage(CScrollBar::Image& image, uint32_t id, bool* attempted) {
-  *attempted = false;
-  if (id == 0 || g_pWndPackList == nullptr) return Z_OK;
-  *attempted = true;
-  CResPack* pack = g_pWndPackList->FindPack(id);
-  const ZRESULT r = image.sprite.LoadFromPack(pack, id);
-  if (r == Z_OK) {
-    image.loaded = 1;
-    image.id = id;
-    if (const CImageSurface* frame = image.sprite.GetFrameSurface(0)) image.colorKey = frame->ColorKey();
-  }
-  return r;
-}
-
-ZRESULT ShareImage(CScrollBar::Image& image, const CSprite* sprite) {
-  if (sprite == nullptr) return Z_OK;
-  const ZRESULT r = image.sprite.Assign(*sprite);
-  image.loaded = 1;
-  image.id = CScrollBar::kSharedId;
-  if (const CImageSurface* frame = image.sprite.GetFrameSurface(0)) image.colorKey = frame->ColorKey();
-  return r;
-}
-
-void ReleaseImage(CScrollBar::Image& image) {
-  if (!image.loaded || image.id == CScrollBar::kSharedId || image.id == 0) return;
-  // The animation settings stay for the reload.
-  image.sprite.SetResetOnLoad(0);
-  image.sprite.Release(false);
-  image.loaded = 0;
-}
-
-void RestoreImage(CScrollBar::Image& image) {
-  if (image.loaded || image.id == CScrollBar::kSharedId || image.id == 0) return;
-  bool attempted = false;
-  LoadImage(image, image.id, &attempted);
-}
-
-}  // namespace
 
 // --- CScrollBar ---------------------------------------------------------------------------
 
@@ -72,24 +12,28 @@ CScrollBar::CScrollBar() = default;
 
 CScrollBar::~CScrollBar() = default;
 
-void CScrollBar::SetupGeometry(uint32_t style) {
+ZRESULT CScrollBar::LoadById(Image& image, uint32_t id, bool* attempted) {
+  *attempted = id != 0 && g_pWndPackList != nullptr;
+  if (!*attempted) return Z_OK;
+  return LoadImage(image, g_pWndPackList->FindPack(id), id);
+}
+
+void CScrollBar::SetupGeometry() {
   m_rcThumb = plat::Rect{0, 0, m_rcWindow.Width(), m_rcWindow.Height() / 2};
-  m_bVertical = IsVerticalStyle(style) ? 1 : 0;
-  m_bPixelTest = (style & kScrollStylePixelTest) ? 1 : 0;
 }
 
 ZRESULT CScrollBar::CreateFromIds(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style,
                                   uint32_t trackId, uint32_t thumbId0, uint32_t thumbId1,
                                   uint32_t thumbId2, int32_t ticksPerFrame) {
-  CBaseWnd::Create(id, rect, parent, style);
-  SetupGeometry(style);
+  BeginCreate(id, rect, parent, style);
+  SetupGeometry();
   ZRESULT result = Z_OK;
   bool attempted = false;
-  ZRESULT r = LoadImage(m_track, trackId, &attempted);
+  ZRESULT r = LoadById(m_track, trackId, &attempted);
   if (attempted) result = r;
   const uint32_t thumbIds[3] = {thumbId0, thumbId1, thumbId2};
   for (int i = 0; i < 3; ++i) {
-    r = LoadImage(m_thumb[i], thumbIds[i], &attempted);
+    r = LoadById(m_thumb[i], thumbIds[i], &attempted);
     if (!attempted) continue;
     result = r;
     if (m_thumb[i].loaded) m_thumb[i].sprite.SetAnimation(1, ticksPerFrame, 1, 0, 0);
@@ -101,18 +45,14 @@ ZRESULT CScrollBar::CreateFromIds(int32_t id, const plat::Rect& rect, CBaseWnd* 
 ZRESULT CScrollBar::CreateFromSurfaces(int32_t id, const plat::Rect& rect, CBaseWnd* parent,
                                        uint32_t style, const CSprite* track, const CSprite* thumb0,
                                        const CSprite* thumb1, const CSprite* thumb2) {
-  CBaseWnd::Create(id, rect, parent, style);
-  SetupGeometry(style);
-  ZRESULT result = ShareImage(m_track, track);
+  BeginCreate(id, rect, parent, style);
+  SetupGeometry();
+  ZRESULT result = track != nullptr ? ShareImage(m_track, *track) : Z_OK;
   const CSprite* thumbs[3] = {thumb0, thumb1, thumb2};
   for (int i = 0; i < 3; ++i)
-    if (thumbs[i] != nullptr) result = ShareImage(m_thumb[i], thumbs[i]);
+    if (thumbs[i] != nullptr) result = ShareImage(m_thumb[i], *thumbs[i]);
   m_nThumbState = kThumbReleased;
   return result;
-}
-
-int CScrollBar::BarLength() const {
-  return m_bVertical ? m_rcWindow.Height() : m_rcWindow.Width();
 }
 
 int CScrollBar::ThumbOffset() const { return m_bVertical ? m_rcThumb.top : m_rcThumb.left; }
@@ -134,7 +74,7 @@ void CScrollBar::SetRange(const CScrollRange* range) {
   m_fScale = 1.0f;
   // In 64 bits: the limits may lie anywhere in the 32-bit range.
   const int64_t span = static_cast<int64_t>(range->max) - range->min;
-  const int length = BarLength();
+  const int length = AxisLength();
   if (span <= 0 || length <= 0) {
     m_rcThumb = plat::Rect{};
     return;
@@ -158,7 +98,7 @@ void CScrollBar::SetRange(const CScrollRange* range) {
 
 void CScrollBar::PlaceThumb(int offset) {
   const int length = ThumbLength();
-  const int bar = BarLength();
+  const int bar = AxisLength();
   if (offset > bar - length) offset = bar - length;
   if (offset < 0) offset = 0;
   if (m_bVertical)
@@ -189,8 +129,6 @@ CSprite* CScrollBar::GetThumbSprite(int32_t state) {
   return &m_thumb[state].sprite;
 }
 
-CSprite* CScrollBar::GetTrackSprite() { return m_track.loaded ? &m_track.sprite : nullptr; }
-
 bool CScrollBar::InThumb(int x, int y) const {
   return x >= m_rcThumb.left && x <= m_rcThumb.right && y >= m_rcThumb.top && y <= m_rcThumb.bottom;
 }
@@ -212,14 +150,6 @@ bool CScrollBar::ThumbPixelIsKey(int x, int y) const {
   return IsKeyPixel(m_thumb[state].sprite, ix, iy);
 }
 
-void CScrollBar::Notify(int32_t position) {
-  SendTo(m_pOwner != nullptr ? m_pOwner : m_pParent, kWndMsgScrollChanged, position, m_nId);
-}
-
-void CScrollBar::ReleaseCaptureIfHeld() {
-  if (GetCaptureWnd() == this) SetCapture(nullptr);
-}
-
 ZRESULT CScrollBar::PenDown(int x, int y, const ZPoint*) {
   if (!m_bVisible || m_nThumbState < kThumbReleased) return ZE_FAIL;
   if (InThumb(x, y)) {
@@ -234,7 +164,7 @@ ZRESULT CScrollBar::PenDown(int x, int y, const ZPoint*) {
   const int32_t before = m_range.position;
   PlaceThumb(m_bVertical ? y : x);
   m_ptGrab = ZPoint{x - m_rcThumb.left, y - m_rcThumb.top};
-  if (m_range.position != before) Notify(m_range.position);
+  if (m_range.position != before) Notify(kWndMsgScrollChanged, m_range.position);
   return Z_OK;
 }
 
@@ -242,7 +172,7 @@ ZRESULT CScrollBar::PenMove(int x, int y, const ZPoint*) {
   if (!m_bVisible || m_nThumbState != kThumbPressed || GetCaptureWnd() != this) return ZE_FAIL;
   const int32_t before = m_range.position;
   PlaceThumb(m_bVertical ? y - m_ptGrab.y : x - m_ptGrab.x);
-  if (m_range.position != before) Notify(m_range.position);
+  if (m_range.position != before) Notify(kWndMsgScrollChanged, m_range.position);
   return Z_OK;
 }
 
@@ -257,26 +187,14 @@ ZRESULT CScrollBar::PenDoubleClick(int x, int y, const ZPoint* screenPt) {
   return PenUp(x, y, screenPt);
 }
 
-void CScrollBar::CaptureLost(CBaseWnd*) { SetThumbState(kThumbReleased); }
-
-int32_t CScrollBar::KeyDown(int32_t, uint32_t) {
-  SetThumbState(kThumbPressed);
-  return 0;
-}
-
-int32_t CScrollBar::KeyUp(int32_t, uint32_t) {
-  SetThumbState(kThumbReleased);
-  return 0;
-}
-
 ZRESULT CScrollBar::Draw(plat::Surface& target, int x, int y, intptr_t) {
   if (!m_bVisible || m_nThumbState == kThumbNone) return Z_OK;
   if ((m_dwStyle & kScrollStyleHideEmpty) && m_rcThumb.IsEmpty()) return Z_OK;
-  const int ox = x + std::max(m_rcWindow.left, 0);
-  const int oy = y + std::max(m_rcWindow.top, 0);
   plat::BlitFx fx;
-  const uint32_t flags = WndBlitFlags(*this, &fx);
-  if (m_track.loaded) m_track.sprite.Draw(target, -1, ox, oy, &m_rcVisible, flags, &fx);
+  ZPoint origin;
+  const uint32_t flags = DrawTrack(target, x, y, &fx, &origin);
+  const int ox = origin.x;
+  const int oy = origin.y;
   const int state = m_nThumbState >= 3 ? kThumbReleased : m_nThumbState;
   if (state >= 0 && m_thumb[state].loaded && !m_rcThumb.IsEmpty()) {
     const plat::Rect dest{m_rcThumb.left + ox, m_rcThumb.top + oy, m_rcThumb.right + ox,
@@ -286,8 +204,6 @@ ZRESULT CScrollBar::Draw(plat::Surface& target, int x, int y, intptr_t) {
   return Z_OK;
 }
 
-ZRESULT CScrollBar::DrawSnapshot(plat::Surface&, int, int, intptr_t) { return Z_OK; }
-
 ZRESULT CScrollBar::Tick(uint32_t) {
   if (m_track.loaded) m_track.sprite.Tick();
   if (m_nThumbState >= 0 && m_nThumbState < 3 && m_thumb[m_nThumbState].loaded)
@@ -296,32 +212,12 @@ ZRESULT CScrollBar::Tick(uint32_t) {
 }
 
 void CScrollBar::ReleaseImages() {
-  ReleaseImage(m_track);
+  CScrollControl::ReleaseImages();
   for (Image& image : m_thumb) ReleaseImage(image);
 }
 
 void CScrollBar::RestoreImages() {
   if (g_pWndPackList == nullptr) return;
-  RestoreImage(m_track);
-  for (Image& image : m_thumb) RestoreImage(image);
-}
-
-intptr_t CScrollBar::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
-  switch (type) {
-    case kWndMsgReleaseSurfaces:
-      ReleaseImages();
-      break;
-    case kWndMsgRestoreSurfaces:
-      RestoreImages();
-      break;
-    case kWndMsgSetValue:
-      SetPosition(static_cast<int32_t>(p));
-      return 0;
-    case kWndMsgSetScrollRange:
-      SetRange(reinterpret_cast<const CScrollRange*>(p));
-      return 0;
-    default:
-      break;
-  }
-  return NotifyParent(type, p, a);
+  CScrollControl::RestoreImages();
+  for (Image& image : m_thumb) RestoreImage(image, PackOf(image.id));
 }

@@ -25,24 +25,18 @@ int32_t ClampSpan(int64_t span) {
   return static_cast<int32_t>(std::min<int64_t>(span, INT32_MAX));
 }
 
-CResPack* FindPack(uint32_t id) {
-  return (id == 0 || g_pWndPackList == nullptr) ? nullptr : g_pWndPackList->FindPack(id);
-}
-
 bool FromPack(uint32_t id) { return id != 0 && id != CSlider::kSharedId; }
 
 }  // namespace
 
-CSlider::CSlider() = default;
+CSlider::CSlider() { m_fScale = 0.0f; }  // no travel before a range
 
 CSlider::~CSlider() = default;
 
 // --- Creation ------------------------------------------------------------------------------
 
-void CSlider::BeginCreate(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
-  CBaseWnd::Create(id, rect, parent, style);
-  m_bVertical = IsVerticalStyle(style) ? 1 : 0;
-  m_bPixelTest = (style & kScrollStylePixelTest) ? 1 : 0;
+void CSlider::StartCreate(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  BeginCreate(id, rect, parent, style);
   m_nThumbWidth = 0;
   m_nThumbHeight = 0;
   m_bNoThumbImage = 1;
@@ -66,35 +60,25 @@ void CSlider::EndCreate() {
   m_nThumbState = kThumbReleased;
 }
 
-ZRESULT CSlider::LoadTrack(CResPack* pack, uint32_t id) {
-  const ZRESULT r = m_track.LoadFromPack(pack, id);
-  if (r == Z_OK) {
-    m_bTrackLoaded = 1;
-    m_nTrackId = id;
-    if (const CImageSurface* frame = m_track.GetFrameSurface(0)) m_trackColorKey = frame->ColorKey();
-  }
-  return r;
-}
-
 ZRESULT CSlider::CreateFromIds(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style,
                                uint32_t trackId, uint32_t thumbId0, uint32_t thumbId1, uint32_t thumbId2,
                                const AnimParams* anim) {
-  BeginCreate(id, rect, parent, style);
+  StartCreate(id, rect, parent, style);
   if (g_pWndPackList != nullptr) {
     // The track's package serves the released and pressed looks; without a
     // track, the package of the first of them does.
     CResPack* pack = nullptr;
     if (trackId != 0) {
-      pack = FindPack(trackId);
-      LoadTrack(pack, trackId);
+      pack = PackOf(trackId);
+      LoadImage(m_track, pack, trackId);
     } else {
-      pack = FindPack(thumbId1 != 0 ? thumbId1 : thumbId2);
+      pack = PackOf(thumbId1 != 0 ? thumbId1 : thumbId2);
     }
     // Style 0: the thumb looks are all loaded now, whatever the orientation
     // bits say (0x1000 would mean lazy loading to a state image).
     if (thumbId1 != 0) m_thumb[1].LoadFromPack(pack, thumbId1, 0, anim, 0);
     if (thumbId2 != 0) m_thumb[2].LoadFromPack(pack, thumbId2, 0, anim, 0);
-    if (thumbId0 != 0) m_thumb[0].LoadFromPack(FindPack(thumbId0), thumbId0, 0, anim, 0);
+    if (thumbId0 != 0) m_thumb[0].LoadFromPack(PackOf(thumbId0), thumbId0, 0, anim, 0);
   }
   EndCreate();
   return Z_OK;
@@ -103,14 +87,9 @@ ZRESULT CSlider::CreateFromIds(int32_t id, const plat::Rect& rect, CBaseWnd* par
 ZRESULT CSlider::CreateFromSurfaces(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style,
                                     const CSprite* track, const CSprite* thumb0, const CSprite* thumb1,
                                     const CSprite* thumb2, const AnimParams* anim) {
-  BeginCreate(id, rect, parent, style);
+  StartCreate(id, rect, parent, style);
   ZRESULT result = Z_OK;
-  if (track != nullptr) {
-    result = m_track.Assign(*track);
-    m_bTrackLoaded = 1;
-    m_nTrackId = kSharedId;
-    if (const CImageSurface* frame = m_track.GetFrameSurface(0)) m_trackColorKey = frame->ColorKey();
-  }
+  if (track != nullptr) result = ShareImage(m_track, *track);
   const CSprite* thumbs[3] = {thumb0, thumb1, thumb2};
   for (int i = 0; i < 3; ++i)
     if (thumbs[i] != nullptr) m_thumb[i].LoadFromSurfaces(thumbs[i], nullptr, anim, 0);
@@ -120,7 +99,7 @@ ZRESULT CSlider::CreateFromSurfaces(int32_t id, const plat::Rect& rect, CBaseWnd
 
 ZRESULT CSlider::CreateFromIdSet(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style,
                                  const CSliderImageSet* images) {
-  BeginCreate(id, rect, parent, style);
+  StartCreate(id, rect, parent, style);
   if (images != nullptr && g_pWndPackList != nullptr) {
     // Every image comes from the package of the first id looked up.
     const uint32_t order[4] = {images->trackId, images->states[1].imageId, images->states[2].imageId,
@@ -128,11 +107,11 @@ ZRESULT CSlider::CreateFromIdSet(int32_t id, const plat::Rect& rect, CBaseWnd* p
     CResPack* pack = nullptr;
     for (uint32_t first : order) {
       if (first != 0) {
-        pack = FindPack(first);
+        pack = PackOf(first);
         break;
       }
     }
-    if (images->trackId != 0) LoadTrack(pack, images->trackId);
+    if (images->trackId != 0) LoadImage(m_track, pack, images->trackId);
     for (int s : {1, 2, 0}) {
       const CSliderImageSet::State& st = images->states[s];
       if (st.imageId != 0) m_thumb[s].LoadFromPack(pack, st.imageId, st.alphaId, &st.anim, 0);
@@ -149,10 +128,9 @@ void CSlider::SetRange(int32_t a, int32_t b) {
   const int32_t hi = std::max(a, b);
   const int32_t span = ClampSpan(static_cast<int64_t>(hi) - lo);
   m_nMin = lo;
-  m_nLower = 0;
-  m_nUpper = span;
-  m_nSpan = span;
-  m_nValue = 0;
+  m_range.min = 0;
+  m_range.max = span;
+  m_range.position = 0;
   const int track = m_bVertical ? m_rcWindow.Height() : m_rcWindow.Width();
   const int thumb = m_bVertical ? m_nThumbHeight : m_nThumbWidth;
   m_nTravel = track - thumb;
@@ -166,10 +144,10 @@ void CSlider::SetRange(int32_t a, int32_t b) {
 }
 
 void CSlider::SetInternalValue(int64_t value) {
-  if (value == m_nValue) return;
-  value = std::clamp<int64_t>(value, 0, m_nSpan);
-  m_nValue = static_cast<int32_t>(value);
-  const int32_t offset = TruncToInt32(static_cast<float>(m_nValue) * m_fScale);
+  if (value == m_range.position) return;
+  value = std::clamp<int64_t>(value, 0, m_range.max);
+  m_range.position = static_cast<int32_t>(value);
+  const int32_t offset = TruncToInt32(static_cast<float>(m_range.position) * m_fScale);
   if (m_bVertical)
     m_ptThumb = ZPoint{m_rcWindow.Width() / 2, offset};
   else
@@ -185,12 +163,12 @@ void CSlider::SetRangeAndValue(const CScrollRange* range) {
 }
 
 bool CSlider::SetValueFromOffset(int offset) {
-  const int32_t before = m_nValue;
+  const int32_t before = m_range.position;
   if (m_fScale == 0.0f)
     SetInternalValue(0);
   else
     SetInternalValue(TruncToInt32(static_cast<float>(offset) / m_fScale));
-  return m_nValue != before;
+  return m_range.position != before;
 }
 
 // --- Thumb ----------------------------------------------------------------------------------------
@@ -221,8 +199,6 @@ CSprite* CSlider::GetThumbAlphaSprite(int32_t state) {
   return &m_thumb[state].m_alpha;
 }
 
-CSprite* CSlider::GetTrackSprite() { return m_bTrackLoaded ? &m_track : nullptr; }
-
 ZPoint CSlider::GetThumbScreenCentre() const {
   ZPoint p = m_ptThumb;
   if (m_bVertical)
@@ -252,14 +228,6 @@ bool CSlider::ThumbPixelIsKey(int x, int y) const {
 }
 
 // --- Input -------------------------------------------------------------------------------------
-
-void CSlider::Notify(uint32_t type, intptr_t p) {
-  SendTo(m_pOwner != nullptr ? m_pOwner : m_pParent, type, p, m_nId);
-}
-
-void CSlider::ReleaseCaptureIfHeld() {
-  if (GetCaptureWnd() == this) SetCapture(nullptr);
-}
 
 ZRESULT CSlider::PenDown(int x, int y, const ZPoint*) {
   if (!m_bVisible || m_nThumbState <= kThumbDisabled) return ZE_FAIL;
@@ -302,18 +270,6 @@ ZRESULT CSlider::PenDoubleClick(int x, int y, const ZPoint*) {
   return Z_OK;
 }
 
-void CSlider::CaptureLost(CBaseWnd*) { SetThumbState(kThumbReleased, true); }
-
-int32_t CSlider::KeyDown(int32_t, uint32_t) {
-  SetThumbState(kThumbPressed, true);
-  return 0;
-}
-
-int32_t CSlider::KeyUp(int32_t, uint32_t) {
-  SetThumbState(kThumbReleased, true);
-  return 0;
-}
-
 // --- Drawing and ticking ------------------------------------------------------------------------
 
 void CSlider::DrawDefaultThumb(plat::Surface& target, int x, int y) const {
@@ -328,11 +284,11 @@ void CSlider::DrawDefaultThumb(plat::Surface& target, int x, int y) const {
 
 ZRESULT CSlider::Draw(plat::Surface& target, int x, int y, intptr_t) {
   if (!m_bVisible || m_nThumbState == kThumbNone) return Z_OK;
-  const int ox = x + std::max(m_rcWindow.left, 0);
-  const int oy = y + std::max(m_rcWindow.top, 0);
   plat::BlitFx fx;
-  const uint32_t flags = WndBlitFlags(*this, &fx);
-  if (m_bTrackLoaded) m_track.Draw(target, -1, ox, oy, &m_rcVisible, flags, &fx);
+  ZPoint origin;
+  const uint32_t flags = DrawTrack(target, x, y, &fx, &origin);
+  const int ox = origin.x;
+  const int oy = origin.y;
 
   const ZPoint o = ThumbImageOrigin();
   const int dx = ox + o.x;
@@ -353,10 +309,8 @@ ZRESULT CSlider::Draw(plat::Surface& target, int x, int y, intptr_t) {
   return Z_OK;
 }
 
-ZRESULT CSlider::DrawSnapshot(plat::Surface&, int, int, intptr_t) { return Z_OK; }
-
 ZRESULT CSlider::Tick(uint32_t) {
-  if (m_bTrackLoaded) m_track.Tick();
+  if (m_track.loaded) m_track.sprite.Tick();
   if (m_nThumbState >= 0 && m_nThumbState < 3 && m_thumb[m_nThumbState].IsLoaded()) {
     m_thumb[m_nThumbState].m_image.Tick();
     m_thumb[m_nThumbState].m_alpha.Tick();
@@ -367,51 +321,32 @@ ZRESULT CSlider::Tick(uint32_t) {
 // --- Messages ------------------------------------------------------------------------------------
 
 void CSlider::ReleaseImages() {
-  if (m_bTrackLoaded && FromPack(m_nTrackId)) {
-    m_track.SetResetOnLoad(0);
-    m_track.Release(false);
-    m_bTrackLoaded = 0;
-  }
+  CScrollControl::ReleaseImages();
   for (CStateImage& look : m_thumb)
     if (look.IsLoaded() && FromPack(look.m_nImageId)) look.Release();
 }
 
 void CSlider::RestoreImages() {
   if (g_pWndPackList == nullptr) return;
-  CResPack* pack = nullptr;
-  if (FromPack(m_nTrackId)) {
-    pack = FindPack(m_nTrackId);
-    if (!m_bTrackLoaded) LoadTrack(pack, m_nTrackId);
-  }
+  // The track's package serves the thumb looks too.
+  CScrollControl::RestoreImages();
+  CResPack* pack = FromPack(m_track.id) ? PackOf(m_track.id) : nullptr;
   for (CStateImage& look : m_thumb) {
     if (look.IsLoaded() || !FromPack(look.m_nImageId)) continue;
-    if (pack == nullptr) pack = FindPack(look.m_nImageId);
+    if (pack == nullptr) pack = PackOf(look.m_nImageId);
     look.LoadFromPack(pack, look.m_nImageId, look.m_nAlphaId, nullptr, 0);
   }
 }
 
 intptr_t CSlider::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   switch (type) {
-    case kWndMsgReleaseSurfaces:
-      ReleaseImages();
-      break;
-    case kWndMsgRestoreSurfaces:
-      RestoreImages();
-      break;
-    case kWndMsgSetValue:
-      SetValue(static_cast<int32_t>(p));
-      return 0;
     case kSliderMsgSetLower:
-      SetRange(m_nUpper, static_cast<int32_t>(p));
+      SetRange(m_range.max, static_cast<int32_t>(p));
       return 0;
     case kSliderMsgSetUpper:
       SetRange(static_cast<int32_t>(p), 0);
       return 0;
-    case kWndMsgSetScrollRange:
-      SetRangeAndValue(reinterpret_cast<const CScrollRange*>(p));
-      return 0;
     default:
-      break;
+      return CScrollControl::OnMessage(type, p, a);
   }
-  return NotifyParent(type, p, a);
 }

@@ -22,7 +22,7 @@
 
 #include "framework/gfx/sprite.h"
 #include "framework/ui/base_wnd.h"
-#include "framework/ui/scroll_bar.h"
+#include "framework/ui/scroll_control.h"
 #include "framework/ui/state_image.h"
 
 // Messages a slider takes besides 21, 22, 25 and 81.
@@ -40,26 +40,19 @@ struct CSliderImageSet {
   State states[3];
 };
 
-class CSlider : public CBaseWnd {
+class CSlider : public CScrollControl {
  public:
-  static constexpr uint32_t kSharedId = 0xFFFFFFFFu;
-
   CSlider();
   ~CSlider() override;
 
   ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t arg) override;
   ZRESULT Tick(uint32_t flags) override;
-  ZRESULT DrawSnapshot(plat::Surface& target, int x, int y, intptr_t arg) override;
-  int32_t KeyDown(int32_t code, uint32_t rawKey) override;
-  int32_t KeyUp(int32_t code, uint32_t rawKey) override;
   ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;
   ZRESULT PenUp(int x, int y, const ZPoint* screenPt) override;
   ZRESULT PenDoubleClick(int x, int y, const ZPoint* screenPt) override;
   ZRESULT PenMove(int x, int y, const ZPoint* screenPt) override;
-  void CaptureLost(CBaseWnd* newCapture) override;
-  // 21/22 release and restore the images, then go on to the parent; 25
-  // SetValue(p), 65 lower limit, 66 upper limit, 81 SetRangeAndValue (0).
-  // Every other message goes to the parent, whose answer is returned.
+  // 65 lower limit, 66 upper limit (0); the others as every scroll control
+  // (25 SetValue, 81 SetRangeAndValue).
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
 
   // Base Create and the images from the window layer's packages (thumb
@@ -89,26 +82,29 @@ class CSlider : public CBaseWnd {
 
   CSprite* GetThumbSprite(int32_t state);
   CSprite* GetThumbAlphaSprite(int32_t state);
-  CSprite* GetTrackSprite();
   // The thumb's centre in screen coordinates.
   ZPoint GetThumbScreenCentre() const;
 
-  int32_t GetValue() const { return m_nValue + m_nMin; }
+  int32_t GetValue() const { return m_range.position + m_nMin; }
   int32_t GetMin() const { return m_nMin; }
-  int32_t GetMax() const { return m_nMin + m_nSpan; }
-  float GetScale() const { return m_fScale; }
+  int32_t GetMax() const { return m_nMin + m_range.max; }
   int32_t GetTravel() const { return m_nTravel; }
   ZPoint GetThumbPoint() const { return m_ptThumb; }
   int32_t GetThumbWidth() const { return m_nThumbWidth; }
   int32_t GetThumbHeight() const { return m_nThumbHeight; }
-  int32_t GetThumbState() const { return m_nThumbState; }
   bool HasThumbImage() const { return m_bNoThumbImage == 0; }
 
+ protected:
+  void TakeRange(const CScrollRange& range) override { SetRangeAndValue(&range); }
+  void TakePosition(int32_t value) override { SetValue(value); }
+  void ShowThumbState(int32_t state) override { SetThumbState(state, true); }
+  void ReleaseImages() override;
+  void RestoreImages() override;
+
  private:
-  void BeginCreate(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style);
+  void StartCreate(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style);
   void EndCreate();
   void NoteThumbImage(const CStateImage& image);
-  ZRESULT LoadTrack(CResPack* pack, uint32_t id);
   // Internal value (0..span) from a thumb offset along the axis; false when
   // the value did not change.
   bool SetValueFromOffset(int offset);
@@ -116,31 +112,14 @@ class CSlider : public CBaseWnd {
   bool InThumb(int x, int y) const;
   ZPoint ThumbImageOrigin() const;  // top-left of the drawn thumb, slider coordinates
   bool ThumbPixelIsKey(int x, int y) const;
-  void Notify(uint32_t type, intptr_t p);
-  void ReleaseCaptureIfHeld();
-  void ReleaseImages();
-  void RestoreImages();
   void DrawDefaultThumb(plat::Surface& target, int x, int y) const;
 
-  int32_t m_nLower = 0;  // 0 once a range is set
-  int32_t m_nUpper = 0;  // the span once a range is set
-  int32_t m_nPage = 0;
-  int32_t m_nValue = 0;  // value - min, 0..span
-  int32_t m_nSpan = 0;
-  int32_t m_nMin = 0;
-  int32_t m_bVertical = 1;
-  float m_fScale = 0.0f;
-  ZPoint m_ptGrab{0, 0};
+  // The range record (scroll_control.h) holds {0, span, page, value - min}.
+  int32_t m_nMin = 0;  // added to the internal value to give the value seen outside
   int32_t m_nThumbWidth = 0;
   int32_t m_nThumbHeight = 0;
   int32_t m_bNoThumbImage = 1;
   int32_t m_nTravel = 0;
   CStateImage m_thumb[3];
-  int32_t m_nThumbState = kThumbNone;
   ZPoint m_ptThumb{0, 0};
-  CSprite m_track;
-  int32_t m_bTrackLoaded = 0;
-  uint32_t m_nTrackId = 0;
-  uint16_t m_trackColorKey = plat::kColorKey565;
-  int32_t m_bPixelTest = 0;
 };
