@@ -58,7 +58,7 @@ ZRESULT CShowcaseScreen::Create(int32_t id, const plat::Rect& rect, CBaseWnd* pa
   CInoFile& gui = GuiStore();
   const uint32_t white = 0xFFFFFF;
 
-  m_backdrop.CreateFromIds(kShowcaseBackdrop, &rect, this, 0, 100200, 0, 0);
+  m_backdrop.CreateFromSection(kShowcaseBackdrop, &rect, this, 0, gui.FindSection("backdrop"));
 
   if (const CInoSection* fonts = gui.FindSection("fonts")) {
     m_titleFont.reset(CreateFontFromPrefix(g_pWndPackList, new CBitmapFont, fonts, "bold"));
@@ -98,12 +98,14 @@ ZRESULT CShowcaseScreen::Create(int32_t id, const plat::Rect& rect, CBaseWnd* pa
   const plat::Rect pictureRect = plat::Rect::XYWH(160, 88, 0, 0);
   m_picture.CreateFromIds(kShowcasePicture, &pictureRect, this, kWndStyleKeyedBlit, 100306, 100307, 6);
 
-  // A slider from 0 to 100 and its value.
+  // A slider from 0 to 100 and its value; one knob image serves every look.
   CSliderImageSet images;
-  images.trackId = 100500;
-  for (CSliderImageSet::State& s : images.states) {
-    s.imageId = 100502;
-    s.alphaId = 100503;
+  if (const CInoSection* slider = gui.FindSection("slider")) {
+    images.trackId = slider->GetUInt("track", 0);
+    for (CSliderImageSet::State& s : images.states) {
+      s.imageId = slider->GetUInt("knob", 0);
+      s.alphaId = slider->GetUInt("knob_a", 0);
+    }
   }
   m_slider.CreateFromIdSet(kShowcaseSlider, plat::Rect::XYWH(20, 132, 200, 24), this,
                            0x2000 | kWndStyleKeyedBlit, &images);
