@@ -259,8 +259,9 @@ class CInoFile {
   // store order, whatever the filter): a new block (std::malloc) in *image
   // and its size, or -1 when there is no memory or no such document.
   int Serialize(int document, uint8_t** image) const;
-  // Safe save: writes "<path>.tmp", flushes it and renames it over the
-  // target, which stays as it was on any failure. 1, or -1 the temporary
+  // Safe save (plat::SafeSaveFile): writes a temporary file of its own
+  // beside the target, flushes it and renames it over the target, which
+  // stays as it was on any failure. 1, or -1 the temporary
   // file cannot be created, -2 write failed, -3 no memory for the image,
   // -4 empty image (no such document), -10 the final rename failed.
   int SaveDocument(int document, const WCHAR* path);

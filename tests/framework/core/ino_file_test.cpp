@@ -1,5 +1,8 @@
 #include "framework/core/ino_file.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "framework/core/stores.h"
 #include "framework/pack_test_util.h"
 #include "platform/system/files.h"
+#include "platform/system/temp_home.h"
 
 namespace {
 
@@ -412,8 +416,58 @@ TEST_F(InoFileTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(store.SaveDocument(0, Wide(path).c_str()), c.expected);
     EXPECT_EQ(sleeps, c.expected == -10 ? 0 : 1);
     EXPECT_EQ(ReadFile(path), saved);
-    EXPECT_FALSE(plat::FileExists(path + ".tmp"));
+    EXPECT_EQ(testutil::FolderEntries(dir_.path()), std::vector<std::string>{"settings.ino"});
   }
+}
+
+// One writer of the shared file: saves its own content again and again and,
+// after each save, loads the file back. Returns 0 when every save succeeded
+// and every load gave one writer's whole content; else bit 1 for a failed
+// save, 2 for a failed load (empty or CRC-bad file), 4 for a foreign content.
+int SaveAndLoadRepeatedly(const std::string& path, int writer, int writers, int saves) {
+  auto body = [](int id) { return std::string(20000 + 1000 * id, static_cast<char>('a' + id)); };
+  CInoFile store;
+  int doc = store.NewDocument(1);
+  CInoSection* section = store.GetSection(store.AddSection(doc, "writer", 0));
+  section->SetInt("id", writer);
+  section->SetValue("body", body(writer).c_str());
+  int result = 0;
+  for (int i = 0; i < saves; ++i) {
+    if (store.SaveDocument(doc, Wide(path).c_str()) != 1) result |= 1;
+    CInoFile loaded;
+    loaded.SetScramble(1);
+    if (loaded.LoadFile(Wide(path).c_str()) != 0 || loaded.FindSection("writer") == nullptr) {
+      result |= 2;
+      continue;
+    }
+    const CInoSection* back = loaded.FindSection("writer");
+    int id = back->GetInt("id", -1);
+    if (id < 0 || id >= writers || back->FindValue("body") != body(id)) result |= 4;
+  }
+  return result;
+}
+
+// Programs saving one file at the same moment: every save succeeds, the file
+// is always one writer's whole content, and no temporary file stays behind.
+TEST_F(InoFileTest, ProcessesSavingOneFileAtOnceNeverLeaveABrokenFile) {
+  constexpr int kWriters = 4;
+  constexpr int kSaves = 100;
+  const std::string path = PathOf("shared.ino");
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(SaveAndLoadRepeatedly(path, w, kWriters, kSaves));
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a save failed, 2: a load failed, 4: a foreign content";
+  }
+  EXPECT_EQ(SaveAndLoadRepeatedly(path, 0, kWriters, 1), 0);
+  EXPECT_EQ(testutil::FolderEntries(dir_.path()), std::vector<std::string>{"shared.ino"});
 }
 
 TEST_F(InoFileTest, LongPathsBeyond260CharactersLoadAndSave) {
