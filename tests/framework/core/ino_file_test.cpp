@@ -289,6 +289,48 @@ TEST_F(InoFileTest, RecordOperationsResultCodes) {
   EXPECT_EQ(store.AddSectionCopy(doc, nullptr, "x", 0), -2);
 }
 
+// A key that begins with "[" would read back as a section header; "[x" (no
+// closing bracket) used to end the parse and lose every later record and
+// section while the load still succeeded. Such keys are refused; every other
+// key, value and section name reads back exactly.
+TEST_F(InoFileTest, KeysTheFormatCannotCarryBackAreRefused) {
+  CInoFile store;
+  store.SetTickSource(FixedTick);
+  int doc = store.NewDocument(0);
+  CInoSection* first = store.GetSection(store.AddSection(doc, "first", 0));
+  ASSERT_EQ(first->SetValue("before", "1"), 1);
+  for (const char* key : {"[x", "[", "[x]", "[first]"}) {
+    EXPECT_EQ(first->SetValue(key, "v"), -7) << key;
+    EXPECT_EQ(store.SetValue(0, key, "v"), -7) << key;
+    EXPECT_EQ(first->SetInt(key, 5), -7) << key;
+  }
+  // Awkward but representable keys, values and section names.
+  const std::vector<std::pair<std::string, std::string>> records = {
+      {"after", "2"}, {"", "empty key"}, {"x[", "]"}, {"line\nfeed", "[value]\n"}, {"\xE4\xF6", ""}, {" [", "["}};
+  for (const auto& [key, value] : records) ASSERT_EQ(first->SetValue(key.c_str(), value.c_str()), 1) << key;
+  const std::vector<std::string> names = {"second", "", "a]b", "[x", "]", "x]", "[]", "\n"};
+  for (const std::string& name : names) {
+    CInoSection* section = store.GetSection(store.AddSection(doc, name.c_str(), 0));
+    ASSERT_NE(section, nullptr) << name;
+    ASSERT_EQ(section->SetValue("name", name.c_str()), 1);
+  }
+
+  const std::string path = PathOf("keys.ino");
+  ASSERT_EQ(store.SaveDocument(doc, Wide(path).c_str()), 1);
+  CInoFile loaded;
+  ASSERT_EQ(loaded.LoadFile(Wide(path).c_str()), 0);
+  ASSERT_EQ(loaded.GetSectionCount(), 1 + static_cast<int>(names.size()));
+  const CInoSection* back = loaded.GetSection(0);
+  EXPECT_STREQ(back->GetName(), "first");
+  EXPECT_STREQ(back->FindValue("before"), "1");
+  for (const auto& [key, value] : records) EXPECT_EQ(back->FindValue(key.c_str()), value) << key;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const CInoSection* section = loaded.GetSection(static_cast<int>(i) + 1);
+    EXPECT_EQ(section->GetName(), names[i]);
+    EXPECT_EQ(section->FindValue("name"), names[i]);
+  }
+}
+
 TEST_F(InoFileTest, ValuesLongerThanTheBufferAreStoredInFull) {
   CInoFile store;
   int doc = store.NewDocument(0);
