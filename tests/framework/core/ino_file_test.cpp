@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,9 @@ struct BadRecordCase {
   const char* name;
   Bytes bad;
 };
+
+// Printed by the test's name when a case fails.
+void PrintTo(const BadRecordCase& c, std::ostream* os) { *os << c.name; }
 
 class InoBadRecordTest : public ::testing::TestWithParam<BadRecordCase> {};
 
