@@ -40,6 +40,8 @@ function(zeph_test name dir)
   if(Z_LABELS)
     set(props PROPERTIES LABELS "${Z_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # Parameterised cases are named by a name generator: the CTest name is the
+  # gtest name, without the printed parameter appended.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        WORKING_DIRECTORY ${PROJECT_BINARY_DIR} ${props})
 endfunction()

@@ -148,6 +148,9 @@ int CInoSection::SetValue(const char* key, const char* value) {
   if (key == nullptr) return -4;
   if (value == nullptr) return -5;
   if (!m_bWritable) return -2;
+  // A record whose key begins with "[" reads back as a section header (and
+  // as a broken one ends the parse, taking every later record with it).
+  if (key[0] == '[') return -7;
   const size_t n = std::strlen(key);
   const size_t m = std::strlen(value);
   const size_t length = Even(n + m + 5);

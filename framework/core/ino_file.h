@@ -82,7 +82,10 @@ class CInoSection {
   const char* FindValue(const char* key) const;
   // Appends a record at the end; an older record with the same key is not
   // replaced (delete it first). 1, or -4 no key, -5 no value, -2 read-only
-  // section, -3 no memory, -6 the record would be longer than kMaxRecord.
+  // section, -3 no memory, -6 the record would be longer than kMaxRecord,
+  // -7 the key begins with "[" (it would read back as a section header).
+  // Any other key and value (8-bit text without a 0 byte, also empty) read
+  // back exactly; so does any section name.
   int SetValue(const char* key, const char* value);
   // Removes the first record with the key. 1, or -1 absent, -2 read-only,
   // -4 no key.
@@ -259,8 +262,9 @@ class CInoFile {
   // store order, whatever the filter): a new block (std::malloc) in *image
   // and its size, or -1 when there is no memory or no such document.
   int Serialize(int document, uint8_t** image) const;
-  // Safe save: writes "<path>.tmp", flushes it and renames it over the
-  // target, which stays as it was on any failure. 1, or -1 the temporary
+  // Safe save (plat::SafeSaveFile): writes a temporary file of its own
+  // beside the target, flushes it and renames it over the target, which
+  // stays as it was on any failure. 1, or -1 the temporary
   // file cannot be created, -2 write failed, -3 no memory for the image,
   // -4 empty image (no such document), -10 the final rename failed.
   int SaveDocument(int document, const WCHAR* path);

@@ -23,8 +23,8 @@ constexpr int kNameChars = 32;
 constexpr int kTypeChars = 4;
 constexpr uint32_t kEntryNameOffset = 20;
 constexpr uint32_t kEntryTypeOffset = 84;
-// zlib cannot expand data by more than about 1032:1; an unpacked size beyond
-// that is a corrupt directory entry, not something to allocate.
+// Deflate cannot expand data by more than about 1032:1; an unpacked size
+// beyond that is a corrupt directory entry, not something to allocate.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
 uint32_t LE32(const uint8_t* p) {
@@ -120,17 +120,24 @@ bool CResPack::OpenLocked(const WCHAR* path) {
     ::close(fd);
     return false;
   }
-  // A count larger than the file can hold is cut to the entries present.
-  uint64_t fits = (static_cast<uint64_t>(st.st_size) - kHeaderSize) / kEntrySize;
-  uint32_t count = LE32(raw);
-  if (count > fits) count = static_cast<uint32_t>(fits);
+  // The whole directory must lie inside the file. A package whose directory
+  // is cut short, or whose count claims more entries than the file holds,
+  // does not open, and nothing is allocated for such a count.
+  const uint64_t fits = (static_cast<uint64_t>(st.st_size) - kHeaderSize) / kEntrySize;
+  const uint32_t count = LE32(raw);
+  if (count > fits) {
+    ::close(fd);
+    return false;
+  }
 
   fd_ = fd;
   count_ = count;
+  fileSize_ = static_cast<uint64_t>(st.st_size);
   if (!ReadDirectory()) {
     ::close(fd_);
     fd_ = -1;
     count_ = 0;
+    fileSize_ = 0;
     return false;
   }
   path_ = std::move(wanted);
@@ -150,6 +157,7 @@ void CResPack::CloseLocked() {
   heads_.clear();
   heads_.shrink_to_fit();
   count_ = 0;
+  fileSize_ = 0;
   open_ = false;
 }
 
@@ -257,18 +265,25 @@ bool CResPack::SeekTo(uint32_t position) {
   return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
+bool CResPack::EntryIsReadable(const Head& head) const {
+  const uint64_t packed = head.packedSize, unpacked = head.unpackedSize;
+  return packed != 0 && unpacked != 0 && head.offset + packed <= fileSize_ &&
+         unpacked <= packed * kMaxInflateRatio + 64;
+}
+
 bool CResPack::ReadItemAt(int index, void** block, uint32_t* size) {
   plat::ScopedLock guard(lock_);
   if (!open_ || index < 0 || static_cast<size_t>(index) >= heads_.size()) return false;
   const Head head = heads_[index];
   const uint32_t unpacked = head.unpackedSize, packed = head.packedSize;
-  if (unpacked == 0 || packed == 0) return false;
+  // An entry whose sizes the file cannot back is corrupt: it fails here,
+  // before anything is allocated or read (retrying could not help).
+  if (!EntryIsReadable(head)) return false;
 
   if (!block) {  // size query
     if (size) *size = unpacked;
     return true;
   }
-  if (static_cast<uint64_t>(unpacked) > static_cast<uint64_t>(packed) * kMaxInflateRatio + 64) return false;
   const bool callerBlock = *block != nullptr && size != nullptr && *size > 0;
   if (callerBlock && *size < unpacked) return false;
 

@@ -75,8 +75,9 @@ class CResPack {
   CResPack& operator=(const CResPack&) = delete;
 
   // Opens the package (null: reopen the stored path). True when open
-  // afterwards; on failure nothing stays open. The item count is capped at
-  // what the file can hold ((size - 100) / 92).
+  // afterwards; on failure nothing stays open. A package whose directory does
+  // not fit in the file (cut short, or a count larger than (size - 100) / 92)
+  // does not open; it is refused before anything is allocated for it.
   bool Open(const WCHAR* path = nullptr);
   bool Close();
   bool IsOpen() const;
@@ -103,7 +104,10 @@ class CResPack {
   //    a block smaller than the item fails (the block is left as it was).
   //  - otherwise a new block is allocated with malloc and returned in *block,
   //    its size in *size.
-  // On failure *block is unchanged.
+  // On failure *block is unchanged. An entry whose data does not lie inside
+  // the file, or whose unpacked size is more than deflate can make of its
+  // packed size, fails at once (also the size query): nothing is allocated or
+  // read for it, and it is not retried.
   bool ReadItemAt(int index, void** block, uint32_t* size);
   bool ReadItemById(uint32_t id, void** block, uint32_t* size);
   bool ReadItemByName(const WCHAR* name, const WCHAR* type, void** block, uint32_t* size);
@@ -136,6 +140,8 @@ class CResPack {
   bool SeekTo(uint32_t position);
   bool ReadAt(uint32_t position, void* buffer, uint32_t count);
   bool ReadEntryText(int index, uint32_t fieldOffset, WCHAR* out, int chars);
+  // True when the entry's sizes are non-zero and the file can back them.
+  bool EntryIsReadable(const Head& head) const;
 
   mutable plat::RecursiveLock lock_;
   std::u16string path_;
@@ -144,6 +150,7 @@ class CResPack {
   uint32_t lastSeek_ = 0;
   bool open_ = false;
   uint32_t count_ = 0;
+  uint64_t fileSize_ = 0;  // size of the file when it was opened
   ResPackRecovery recovery_;
 };
 
@@ -155,7 +162,8 @@ class CResPackList {
   CResPackList& operator=(const CResPackList&) = delete;
 
   // Opens the package and registers it after the others. The entry's index,
-  // -1 when out of memory, -2 when the file does not open or has no entries.
+  // -1 when out of memory, -2 when the file does not open (see
+  // CResPack::Open) or has no entries; nothing is registered on failure.
   int AddPack(const WCHAR* path);
   int RemovePack(int index);                // 1, or 0 for a bad index
   int RemovePackByPath(const WCHAR* path);  // first match, case-insensitive

@@ -27,7 +27,7 @@
 // Writing: EncodePng writes 8-bit RGB (each channel widened with its high
 // bits, From565) into a memory buffer, so that callers can save it with the
 // suite's safe file replace; SavePng is the plain convenience for tools and
-// frame dumps (write to path + ".tmp", then rename over path).
+// frame dumps (through the safe save of system/safe_save.h).
 //
 // All functions are reentrant; they keep no state.
 #pragma once

@@ -1,20 +1,69 @@
 #include "platform/system/safe_save.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 namespace plat {
 
 namespace {
 
+constexpr char kTempInfix[] = ".tmp.";
+constexpr size_t kSuffixLength = 6;
+constexpr char kSuffixChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Names tried before creating the temporary file counts as failed.
+constexpr int kNameTries = 100;
+
+bool IsSuffixChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Six random letters and digits. Without entropy from the kernel (very early
+// at boot) the name is still unlikely to clash; creating the file with
+// O_EXCL settles a clash either way.
+std::string RandomSuffix() {
+  uint8_t bytes[kSuffixLength];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    static std::atomic<uint64_t> counter{0};
+    uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (static_cast<uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    for (size_t i = 0; i < kSuffixLength; ++i) bytes[i] = static_cast<uint8_t>(x >> (8 * i));
+  }
+  std::string suffix(kSuffixLength, 'A');
+  for (size_t i = 0; i < kSuffixLength; ++i) suffix[i] = kSuffixChars[bytes[i] % (sizeof kSuffixChars - 1)];
+  return suffix;
+}
+
+// A path's folder and file name.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+
+PathParts SplitPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 int RealCreate(const char* path) {
   int fd;
   do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -37,14 +86,42 @@ long RealWrite(int fd, const void* data, size_t size) {
   return static_cast<long>(done);
 }
 
+// Locks a new temporary file and checks that its name still leads to it: a
+// save cleaning up may have found the file in the moment between its
+// creation and the lock, and then removes it. (On a file system without
+// flock no cleanup can take the file either.)
+bool HoldTemp(int fd, const std::string& temp) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  struct stat opened, named;
+  return ::fstat(fd, &opened) == 0 && ::stat(temp.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+// Creates and locks a temporary file of the target; its path goes to `temp`.
+// Returns the descriptor, or -1 with errno set (temp is then empty).
+int CreateTemp(const std::string& path, const SafeSaveHooks& hooks, std::string& temp) {
+  const std::string prefix = SafeSaveTempPrefix(path);
+  for (int i = 0; i < kNameTries; ++i) {
+    temp = prefix + RandomSuffix();
+    int fd = hooks.create ? hooks.create(temp.c_str()) : RealCreate(temp.c_str());
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      int error = errno;
+      temp.clear();
+      errno = error;
+      return -1;
+    }
+    if (HoldTemp(fd, temp)) return fd;
+    ::close(fd);
+  }
+  temp.clear();
+  errno = EEXIST;
+  return -1;
+}
+
 // Flushes the folder entry of a renamed file; failures are not reported (the
 // file itself is already safe on the disk).
 void SyncFolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".")
-                    : slash == 0             ? std::string("/")
-                                             : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(SplitPath(path).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
@@ -53,12 +130,57 @@ void SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
-std::string SafeSaveTempPath(const std::string& path) { return path + ".tmp"; }
+std::string SafeSaveTempPrefix(const std::string& path) { return path + kTempInfix; }
+
+bool IsSafeSaveTempName(const std::string& targetName, const std::string& name) {
+  const size_t prefix = targetName.size() + sizeof kTempInfix - 1;
+  if (targetName.empty() || name.size() != prefix + kSuffixLength) return false;
+  if (name.compare(0, targetName.size(), targetName) != 0 ||
+      name.compare(targetName.size(), sizeof kTempInfix - 1, kTempInfix) != 0)
+    return false;
+  for (size_t i = prefix; i < name.size(); ++i) {
+    if (!IsSuffixChar(name[i])) return false;
+  }
+  return true;
+}
+
+int RemoveStaleSafeSaveTemps(const std::string& path) {
+  const PathParts parts = SplitPath(path);
+  if (parts.name.empty()) return 0;
+  DIR* folder = ::opendir(parts.folder.c_str());
+  if (folder == nullptr) return 0;
+  const int dfd = ::dirfd(folder);
+  const uid_t me = ::geteuid();
+  int removed = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const char* name = entry->d_name;
+    if (!IsSafeSaveTempName(parts.name, name)) continue;
+    struct stat seen;
+    if (::fstatat(dfd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != me)
+      continue;
+    int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A save that still runs holds the lock; one that has finished has
+    // renamed the file away, so the name no longer leads to it.
+    struct stat opened, now;
+    if (::fstat(fd, &opened) == 0 && SameFile(opened, seen) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened) &&
+        ::unlinkat(dfd, name, 0) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(folder);
+  return removed;
+}
 
 SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t size,
                             const SafeSaveHooks& hooks) {
   SafeSaveResult result;
-  const std::string temp = SafeSaveTempPath(path);
+  RemoveStaleSafeSaveTemps(path);
+
+  std::string temp;
+  int fd = -1;
   auto pause = [&hooks]() {
     if (hooks.sleep) {
       hooks.sleep(kSafeSaveRetryDelayMs);
@@ -67,19 +189,19 @@ SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t si
     }
   };
   auto fail = [&](SaveStep step, int error) {
-    ::unlink(temp.c_str());
+    if (!temp.empty()) ::unlink(temp.c_str());
+    if (fd >= 0) ::close(fd);
     result.failed = step;
     result.error = error;
     return result;
   };
 
   // Creating and writing share two attempts.
-  int fd = -1;
   bool written = false;
   int error = 0;
   for (int attempt = 1; attempt <= 2 && !written; ++attempt) {
     if (fd < 0) {
-      fd = hooks.create ? hooks.create(temp.c_str()) : RealCreate(temp.c_str());
+      fd = CreateTemp(path, hooks, temp);
       if (fd < 0) {
         error = errno;
         if (attempt < 2) {
@@ -104,15 +226,15 @@ SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t si
       if (attempt < 2) pause();
     }
   }
-  if (!written) {
-    ::close(fd);
-    return fail(SaveStep::kWrite, error);
-  }
-  if (::close(fd) != 0) return fail(SaveStep::kWrite, errno);
+  if (!written) return fail(SaveStep::kWrite, error);
 
   int renamed = hooks.rename ? hooks.rename(temp.c_str(), path.c_str())
                              : ::rename(temp.c_str(), path.c_str());
   if (renamed != 0) return fail(SaveStep::kRename, errno);
+  // The lock goes only now that the temporary name is gone, so no cleanup
+  // takes the file away before the rename. The data is on the disk already
+  // (fsync above), so closing cannot lose it.
+  ::close(fd);
   SyncFolderOf(path);
   return result;
 }

@@ -1,9 +1,13 @@
 #include "framework/core/ino_file.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "framework/core/stores.h"
 #include "framework/pack_test_util.h"
 #include "platform/system/files.h"
+#include "platform/system/temp_home.h"
 
 namespace {
 
@@ -200,6 +205,9 @@ struct BadRecordCase {
   Bytes bad;
 };
 
+// Printed by the test's name when a case fails.
+void PrintTo(const BadRecordCase& c, std::ostream* os) { *os << c.name; }
+
 class InoBadRecordTest : public ::testing::TestWithParam<BadRecordCase> {};
 
 TEST_P(InoBadRecordTest, ParsingStopsAndKeepsTheSectionsBeforeIt) {
@@ -283,6 +291,48 @@ TEST_F(InoFileTest, RecordOperationsResultCodes) {
   EXPECT_EQ(store.AddSection(doc, nullptr, 0), -2);
   EXPECT_EQ(store.AddSection(doc + 1, "x", 0), -2);
   EXPECT_EQ(store.AddSectionCopy(doc, nullptr, "x", 0), -2);
+}
+
+// A key that begins with "[" would read back as a section header; "[x" (no
+// closing bracket) used to end the parse and lose every later record and
+// section while the load still succeeded. Such keys are refused; every other
+// key, value and section name reads back exactly.
+TEST_F(InoFileTest, KeysTheFormatCannotCarryBackAreRefused) {
+  CInoFile store;
+  store.SetTickSource(FixedTick);
+  int doc = store.NewDocument(0);
+  CInoSection* first = store.GetSection(store.AddSection(doc, "first", 0));
+  ASSERT_EQ(first->SetValue("before", "1"), 1);
+  for (const char* key : {"[x", "[", "[x]", "[first]"}) {
+    EXPECT_EQ(first->SetValue(key, "v"), -7) << key;
+    EXPECT_EQ(store.SetValue(0, key, "v"), -7) << key;
+    EXPECT_EQ(first->SetInt(key, 5), -7) << key;
+  }
+  // Awkward but representable keys, values and section names.
+  const std::vector<std::pair<std::string, std::string>> records = {
+      {"after", "2"}, {"", "empty key"}, {"x[", "]"}, {"line\nfeed", "[value]\n"}, {"\xE4\xF6", ""}, {" [", "["}};
+  for (const auto& [key, value] : records) ASSERT_EQ(first->SetValue(key.c_str(), value.c_str()), 1) << key;
+  const std::vector<std::string> names = {"second", "", "a]b", "[x", "]", "x]", "[]", "\n"};
+  for (const std::string& name : names) {
+    CInoSection* section = store.GetSection(store.AddSection(doc, name.c_str(), 0));
+    ASSERT_NE(section, nullptr) << name;
+    ASSERT_EQ(section->SetValue("name", name.c_str()), 1);
+  }
+
+  const std::string path = PathOf("keys.ino");
+  ASSERT_EQ(store.SaveDocument(doc, Wide(path).c_str()), 1);
+  CInoFile loaded;
+  ASSERT_EQ(loaded.LoadFile(Wide(path).c_str()), 0);
+  ASSERT_EQ(loaded.GetSectionCount(), 1 + static_cast<int>(names.size()));
+  const CInoSection* back = loaded.GetSection(0);
+  EXPECT_STREQ(back->GetName(), "first");
+  EXPECT_STREQ(back->FindValue("before"), "1");
+  for (const auto& [key, value] : records) EXPECT_EQ(back->FindValue(key.c_str()), value) << key;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const CInoSection* section = loaded.GetSection(static_cast<int>(i) + 1);
+    EXPECT_EQ(section->GetName(), names[i]);
+    EXPECT_EQ(section->FindValue("name"), names[i]);
+  }
 }
 
 TEST_F(InoFileTest, ValuesLongerThanTheBufferAreStoredInFull) {
@@ -412,8 +462,58 @@ TEST_F(InoFileTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(store.SaveDocument(0, Wide(path).c_str()), c.expected);
     EXPECT_EQ(sleeps, c.expected == -10 ? 0 : 1);
     EXPECT_EQ(ReadFile(path), saved);
-    EXPECT_FALSE(plat::FileExists(path + ".tmp"));
+    EXPECT_EQ(testutil::FolderEntries(dir_.path()), std::vector<std::string>{"settings.ino"});
   }
+}
+
+// One writer of the shared file: saves its own content again and again and,
+// after each save, loads the file back. Returns 0 when every save succeeded
+// and every load gave one writer's whole content; else bit 1 for a failed
+// save, 2 for a failed load (empty or CRC-bad file), 4 for a foreign content.
+int SaveAndLoadRepeatedly(const std::string& path, int writer, int writers, int saves) {
+  auto body = [](int id) { return std::string(20000 + 1000 * id, static_cast<char>('a' + id)); };
+  CInoFile store;
+  int doc = store.NewDocument(1);
+  CInoSection* section = store.GetSection(store.AddSection(doc, "writer", 0));
+  section->SetInt("id", writer);
+  section->SetValue("body", body(writer).c_str());
+  int result = 0;
+  for (int i = 0; i < saves; ++i) {
+    if (store.SaveDocument(doc, Wide(path).c_str()) != 1) result |= 1;
+    CInoFile loaded;
+    loaded.SetScramble(1);
+    if (loaded.LoadFile(Wide(path).c_str()) != 0 || loaded.FindSection("writer") == nullptr) {
+      result |= 2;
+      continue;
+    }
+    const CInoSection* back = loaded.FindSection("writer");
+    int id = back->GetInt("id", -1);
+    if (id < 0 || id >= writers || back->FindValue("body") != body(id)) result |= 4;
+  }
+  return result;
+}
+
+// Programs saving one file at the same moment: every save succeeds, the file
+// is always one writer's whole content, and no temporary file stays behind.
+TEST_F(InoFileTest, ProcessesSavingOneFileAtOnceNeverLeaveABrokenFile) {
+  constexpr int kWriters = 4;
+  constexpr int kSaves = 100;
+  const std::string path = PathOf("shared.ino");
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(SaveAndLoadRepeatedly(path, w, kWriters, kSaves));
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a save failed, 2: a load failed, 4: a foreign content";
+  }
+  EXPECT_EQ(SaveAndLoadRepeatedly(path, 0, kWriters, 1), 0);
+  EXPECT_EQ(testutil::FolderEntries(dir_.path()), std::vector<std::string>{"shared.ino"});
 }
 
 TEST_F(InoFileTest, LongPathsBeyond260CharactersLoadAndSave) {

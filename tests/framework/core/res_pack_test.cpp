@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,12 @@
 #include <vector>
 
 #include "tests/framework/pack_test_util.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime calls these hooks on every malloc and free.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 using testutil::Bytes;
 using testutil::BuildPack;
@@ -202,13 +209,25 @@ TEST_F(ResPackTest, BrokenFilesAndEntries) {
   EXPECT_EQ(list.AddPack(WritePack("empty.pak", {}).c_str()), -2);
   EXPECT_EQ(list.GetCount(), 0);
 
-  // A count that claims more entries than the file holds is cut to the
-  // entries present.
-  Bytes lying = BuildPack({Item(1, "a"), Item(2, "b")}, u"x", 0x7FFFFFFF);
-  CResPack capped(Wide(dir_.Write("lying.pak", lying)).c_str());
-  ASSERT_TRUE(capped.IsOpen());
-  EXPECT_LE(capped.GetItemCount(), static_cast<int>((lying.size() - 100) / 92));
-  EXPECT_EQ(capped.FindIndexById(1), 0);
+  // A directory cut short does not open, whether the file ends inside it or
+  // the count claims more entries than the file holds (refused before
+  // anything is allocated for it: 0x7FFFFFFF entries would be 197 GB).
+  const Bytes whole = BuildPack({Item(1, "a"), Item(2, "b"), Item(3, "c")});
+  const Bytes cutShort(whole.begin(), whole.begin() + 100 + 92 + 40);
+  const Bytes lying = BuildPack({Item(1, "a"), Item(2, "b")}, u"x", 0x7FFFFFFF);
+  const Bytes oneTooMany = BuildPack({Item(1, "a")}, u"x", 2);  // 1 entry, then 9 data bytes
+  for (const auto& [name, bytes] : {std::pair<const char*, const Bytes&>{"cut.pak", cutShort},
+                                    {"lying.pak", lying}, {"more.pak", oneTooMany}}) {
+    SCOPED_TRACE(name);
+    const std::u16string path = Wide(dir_.Write(name, bytes));
+    EXPECT_EQ(list.AddPack(path.c_str()), -2);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.FindPack(1), nullptr);
+    CResPack pack(path.c_str());
+    EXPECT_FALSE(pack.IsOpen());
+    EXPECT_EQ(pack.GetItemCount(), 0);
+  }
+  EXPECT_EQ(list.AddPack(Wide(dir_.Write("whole.pak", whole)).c_str()), 0);
 
   // Entries whose stored data is not what the directory says fail the read,
   // leaving the caller's pointer alone: a corrupt stream, a stream that
@@ -228,6 +247,113 @@ TEST_F(ResPackTest, BrokenFilesAndEntries) {
     uint32_t size = 0;
     EXPECT_FALSE(pack.ReadItemById(id, &block, &size)) << id;
     EXPECT_EQ(block, nullptr) << id;
+  }
+}
+
+// Failing reads: recovery by reopening, and giving up with message 1162.
+struct InjectedRead {
+  int failuresLeft = 0;
+  int reads = 0;
+  std::vector<uint32_t> sleeps;
+  bool password = false;
+  bool pocketPc = false;
+
+  ResPackRecovery Make() {
+    ResPackRecovery r;
+    r.read = [this](int fd, void* buffer, uint32_t count) {
+      ++reads;
+      if (failuresLeft > 0) {
+        --failuresLeft;
+        return false;
+      }
+      ssize_t n = ::read(fd, buffer, count);
+      return n == static_cast<ssize_t>(count);
+    };
+    r.sleep = [this](uint32_t ms) { sleeps.push_back(ms); };
+    r.isPowerOnPasswordSet = [this] { return password; };
+    r.isPocketPc = [this] { return pocketPc; };
+    return r;
+  }
+};
+
+// Largest single allocation while `recording` is set (under the address
+// sanitizer, which lets us watch every malloc; elsewhere nothing is seen).
+struct AllocationWatch {
+  static std::atomic<bool>& Recording() {
+    static std::atomic<bool> on{false};
+    return on;
+  }
+  static std::atomic<size_t>& Largest() {
+    static std::atomic<size_t> largest{0};
+    return largest;
+  }
+  static void OnMalloc(const volatile void*, size_t size) {
+    if (!Recording().load(std::memory_order_relaxed)) return;
+    size_t seen = Largest().load(std::memory_order_relaxed);
+    while (size > seen && !Largest().compare_exchange_weak(seen, size)) {
+    }
+  }
+  static void OnFree(const volatile void*) {}
+  AllocationWatch() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    (void)installed;
+#endif
+    Largest() = 0;
+    Recording() = true;
+  }
+  ~AllocationWatch() { Recording() = false; }
+  size_t largest() const { return Largest().load(); }
+};
+
+// Entries whose sizes the file cannot back fail at once: nothing is
+// allocated or read for them, nothing is retried and the program is not told
+// to end. The first is the fuzzer's find: a 600-byte package whose one item
+// claims 3.75 GiB, which used to be allocated and then retried 20 times.
+TEST_F(ResPackTest, EntriesThatLieAboutTheirSizesFailAtOnce) {
+  std::string noise(400, 0);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 131 + 7);
+  struct Case {
+    const char* what;
+    int64_t packed, unpacked, offset;
+  };
+  const Case cases[] = {
+      {"3.75 GiB packed and unpacked", 0xF0000000u, 0xF0000000u, -1},
+      {"packed size one byte past the end", 401, 401, -1},
+      {"data offset past the end", 10, 10, 100000},
+      {"offset and size wrap around 4 GiB", 0x100, 0x100, 0xFFFFFF80u},
+      {"unpacked beyond what deflate can make of 400 bytes", 400, 400 * 1032 + 100, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackItem item = Item(5, noise);
+    item.rawStored = true;
+    item.packedSize = c.packed;
+    item.unpackedSize = c.unpacked;
+    item.offset = c.offset;
+    Bytes bytes = BuildPack({item});
+    if (c.packed == 0xF0000000u) {
+      EXPECT_EQ(bytes.size(), 592u);
+    }
+    CResPack pack(Wide(dir_.Write("liar.pak", bytes)).c_str());
+    ASSERT_TRUE(pack.IsOpen());
+    InjectedRead inject;
+    pack.SetRecovery(inject.Make());
+
+    void* block = nullptr;
+    uint32_t size = 0;
+    const auto start = std::chrono::steady_clock::now();
+    AllocationWatch watch;
+    EXPECT_FALSE(pack.ReadItemById(5, &block, &size));
+    EXPECT_LT(watch.largest(), 4096u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(inject.reads, 0);
+    EXPECT_TRUE(inject.sleeps.empty());
+    EXPECT_TRUE(PostLog::TakePaths().empty());
+    EXPECT_TRUE(pack.IsOpen());
+    // The size query refuses it too, so no caller allocates for it.
+    EXPECT_FALSE(pack.ReadItemById(5, nullptr, &size));
   }
 }
 
@@ -263,32 +389,6 @@ TEST_F(ResPackTest, FirstRegisteredPackageAnswersOverlappingIds) {
   EXPECT_EQ(list.RemoveAll(), 1);
   EXPECT_EQ(list.GetCount(), 0);
 }
-
-// Failing reads: recovery by reopening, and giving up with message 1162.
-struct InjectedRead {
-  int failuresLeft = 0;
-  int reads = 0;
-  std::vector<uint32_t> sleeps;
-  bool password = false;
-  bool pocketPc = false;
-
-  ResPackRecovery Make() {
-    ResPackRecovery r;
-    r.read = [this](int fd, void* buffer, uint32_t count) {
-      ++reads;
-      if (failuresLeft > 0) {
-        --failuresLeft;
-        return false;
-      }
-      ssize_t n = ::read(fd, buffer, count);
-      return n == static_cast<ssize_t>(count);
-    };
-    r.sleep = [this](uint32_t ms) { sleeps.push_back(ms); };
-    r.isPowerOnPasswordSet = [this] { return password; };
-    r.isPocketPc = [this] { return pocketPc; };
-    return r;
-  }
-};
 
 TEST_F(ResPackTest, RetriesFailedReads) {
   struct Case {

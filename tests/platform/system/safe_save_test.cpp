@@ -1,9 +1,13 @@
 #include "platform/system/safe_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +33,12 @@ class SafeSaveTest : public ::testing::Test {
   SafeSaveTest() : target_(home_.path() + "/data.ino") {
     hooks_.sleep = [this](uint32_t ms) { sleeps_.push_back(ms); };
   }
+  // What the folder holds besides the target: nothing, after any save.
+  std::vector<std::string> Others() const {
+    std::vector<std::string> names = testutil::FolderEntries(home_.path());
+    names.erase(std::remove(names.begin(), names.end(), "data.ino"), names.end());
+    return names;
+  }
 
   testutil::TempHome home_;
   std::string target_;
@@ -42,7 +52,7 @@ TEST_F(SafeSaveTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   plat::SafeSaveResult r = plat::SafeSaveFile(target_, text.data(), text.size(), hooks_);
   EXPECT_TRUE(r.Ok());
   EXPECT_EQ(ReadText(target_), "new");
-  EXPECT_FALSE(plat::FileExists(target_ + ".tmp"));
+  EXPECT_TRUE(Others().empty());
   EXPECT_TRUE(sleeps_.empty());
 
   // An empty content makes an empty file.
@@ -61,7 +71,92 @@ TEST_F(SafeSaveTest, FailedRenameKeepsTheOldFileAndRemovesTheTemporaryFile) {
   EXPECT_EQ(r.failed, plat::SaveStep::kRename);
   EXPECT_EQ(r.error, EXDEV);
   EXPECT_EQ(ReadText(target_), "old");
-  EXPECT_FALSE(plat::FileExists(target_ + ".tmp"));
+  EXPECT_TRUE(Others().empty());
+}
+
+TEST_F(SafeSaveTest, EverySaveWritesATemporaryFileOfItsOwnBesideTheTarget) {
+  std::vector<std::string> created;
+  hooks_.create = [&created](const char* path) {
+    created.push_back(path);
+    if (created.size() == 1) {  // the first name is taken: another is tried
+      errno = EEXIST;
+      return -1;
+    }
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  };
+  for (const std::string text : {"one", "two"}) {
+    ASSERT_TRUE(plat::SafeSaveFile(target_, text.data(), text.size(), hooks_).Ok());
+    EXPECT_EQ(ReadText(target_), text);
+  }
+  ASSERT_EQ(created.size(), 3u);
+  for (const std::string& path : created) {
+    EXPECT_EQ(path.rfind(plat::SafeSaveTempPrefix(target_), 0), 0u) << path;
+    EXPECT_TRUE(plat::IsSafeSaveTempName("data.ino", path.substr(home_.path().size() + 1))) << path;
+  }
+  EXPECT_NE(created[0], created[1]);
+  EXPECT_NE(created[1], created[2]);
+  EXPECT_TRUE(sleeps_.empty());
+  EXPECT_TRUE(Others().empty());
+}
+
+TEST(SafeSaveNamesTest, OnlyTheTargetsOwnPatternIsATemporaryName) {
+  EXPECT_TRUE(plat::IsSafeSaveTempName("a.ino", "a.ino.tmp.Ab3dZ9"));
+  for (const char* name : {"a.ino.tmp", "a.ino.tmp.", "a.ino.tmp.Ab3dZ", "a.ino.tmp.Ab3dZ90", "a.ino.tmp.Ab-dZ9",
+                           "a.ino.tmp.Ab.dZ9", "b.ino.tmp.Ab3dZ9", "xa.ino.tmp.Ab3dZ", "a.ino.TMP.Ab3dZ9", "a.ino"}) {
+    EXPECT_FALSE(plat::IsSafeSaveTempName("a.ino", name)) << name;
+  }
+  EXPECT_FALSE(plat::IsSafeSaveTempName("", ".tmp.Ab3dZ9"));
+}
+
+// A save that ended early (the program was killed) leaves its temporary file
+// behind; the next save of that file removes it, and only what is surely such
+// a leftover.
+TEST_F(SafeSaveTest, NextSaveRemovesTemporaryFilesLeftByACrash) {
+  const std::string folder = home_.path();
+  auto touch = [](const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+  };
+  WriteText(target_, "old");
+  touch(target_ + ".tmp.Ab3dE9");  // left by crashed saves: removed
+  touch(target_ + ".tmp.zzzzzz");
+  std::vector<std::string> kept;
+  for (const char* name : {"data.ino.tmp", "data.ino.tmp.abc", "data.ino.tmp.ab-de_", "other.ino.tmp.Ab3dE9"}) {
+    touch(folder + "/" + name);  // other names
+    kept.push_back(name);
+  }
+  ASSERT_EQ(::mkdir((target_ + ".tmp.folder").c_str(), 0700), 0);  // not a file
+  kept.push_back("data.ino.tmp.folder");
+  touch(folder + "/victim");
+  ASSERT_EQ(::symlink((folder + "/victim").c_str(), (target_ + ".tmp.link00").c_str()), 0);
+  kept.push_back("data.ino.tmp.link00");
+  kept.push_back("victim");
+  // A save still running holds a lock on its file.
+  touch(target_ + ".tmp.Runnin");
+  int running = ::open((target_ + ".tmp.Runnin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  kept.push_back("data.ino.tmp.Runnin");
+  // Another user's file (only root can make one here).
+  if (::geteuid() == 0) {
+    touch(target_ + ".tmp.Foreig");
+    ASSERT_EQ(::chown((target_ + ".tmp.Foreig").c_str(), 65534, 65534), 0);
+    kept.push_back("data.ino.tmp.Foreig");
+  }
+  std::sort(kept.begin(), kept.end());
+
+  const std::string text = "new";
+  ASSERT_TRUE(plat::SafeSaveFile(target_, text.data(), text.size(), hooks_).Ok());
+  EXPECT_EQ(ReadText(target_), "new");
+  EXPECT_EQ(Others(), kept);
+  EXPECT_EQ(ReadText(folder + "/victim"), "x");
+
+  // Once the running save has gone, its file is a leftover too.
+  ::close(running);
+  EXPECT_EQ(plat::RemoveStaleSafeSaveTemps(target_), 1);
+  EXPECT_FALSE(plat::FileExists(target_ + ".tmp.Runnin"));
 }
 
 TEST_F(SafeSaveTest, MissingFolderFailsAtCreation) {
@@ -82,6 +177,9 @@ struct RetryCase {
   int expectedCreates;
   int expectedWrites;
 };
+
+// Printed by the test's name when a case fails.
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
 class SafeSaveRetryTest : public SafeSaveTest, public ::testing::WithParamInterface<RetryCase> {};
 
@@ -114,7 +212,7 @@ TEST_P(SafeSaveRetryTest, SharesTwoAttemptsBetweenCreateAndWrite) {
   // Every case fails once, so exactly one pause comes between the attempts.
   EXPECT_EQ(sleeps_, std::vector<uint32_t>{plat::kSafeSaveRetryDelayMs});
   EXPECT_EQ(ReadText(target_), r.Ok() ? text : "old");
-  EXPECT_FALSE(plat::FileExists(target_ + ".tmp"));
+  EXPECT_TRUE(Others().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +235,7 @@ TEST_F(SafeSaveTest, StreamFormSavesWhatTheWriterProduces) {
       target_, [](std::FILE* f) { return std::fputs("half", f) < 0; }, hooks_);
   EXPECT_EQ(r.failed, plat::SaveStep::kWrite);
   EXPECT_EQ(ReadText(target_), "streamed");
-  EXPECT_FALSE(plat::FileExists(target_ + ".tmp"));
+  EXPECT_TRUE(Others().empty());
 }
 
 }  // namespace

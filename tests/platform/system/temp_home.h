@@ -4,6 +4,7 @@
 // a child that performs one role and ends with an exit code.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,6 +48,16 @@ class TempHome {
   std::string old_;
   bool hadOld_ = false;
 };
+
+// The names of the entries of a folder, sorted ("." and ".." left out).
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Runs this test program again with only the named test (a DISABLED_ test
 // that acts as the child's role), inheriting the environment; returns the
