@@ -261,16 +261,29 @@ TEST(WindowRegistry, CorruptEntriesAreSkipped) {
   testutil::TempHome home;
   auto w = plat::WindowRegistration::Register(u"Cls", u"T");
   ASSERT_NE(w, nullptr);
-  std::string dir = plat::RuntimeDir() + "/windows/";
-  for (const char* junk : {"", "zephyrholms-window 1\npid x\n", "not an entry",
-                           "zephyrholms-window 1\npid 1\nsocket zz\n"}) {
-    std::FILE* f = std::fopen((dir + "junk").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(junk, f);
-    std::fclose(f);
+  const std::string dir = plat::RuntimeDir() + "/windows/";
+  const std::string self = std::to_string(plat::CurrentProcessId());
+  std::vector<uint8_t> good;
+  ASSERT_TRUE(plat::ReadWholeFile(w->handle().entryPath, good));
+  const std::string head = "zephyrholms-window 2\npid " + self + "\n";
+  struct Case {
+    std::string name, text;
+  } cases[] = {
+      {self + "-999", ""},
+      {self + "-999", "not an entry"},
+      {self + "-999", "zephyrholms-window 2\npid x\n"},
+      {self + "-999", "zephyrholms-window 1\npid " + self + "\n"},  // an older format
+      {self + "-999", head + "class zz\n"},
+      {self + "-999", head + "abstract 0123\n"},  // a token too short to be ours
+      {"junk", std::string(good.begin(), good.end())},  // not an entry's name
+      {"0" + self + "-999", std::string(good.begin(), good.end())},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(dir + c.name) << c.text; }
     auto all = plat::ListWindows();
-    ASSERT_EQ(all.size(), 1u) << junk;
+    ASSERT_EQ(all.size(), 1u) << c.name << ": " << c.text;
     EXPECT_EQ(all[0].title, u"T");
+    ::unlink((dir + c.name).c_str());
   }
 }
 
