@@ -400,7 +400,9 @@ intptr_t CAppBase::WindowProc(plat::MainWindow* window, uint32_t message, intptr
 }
 
 // Messages from other programs arrive on the window's registry socket; a
-// small thread hands them to the window's queue.
+// small thread hands them to the window's queue. Receive passes only the
+// cross-process list of messages.h, so nothing another program sends can
+// quit, close, type or hand over a pointer.
 void CAppBase::StartRegistryListener() {
   m_pRegistration = plat::WindowRegistration::Register(m_sClassName.c_str(), m_config.title);
   if (!m_pRegistration) return;

@@ -35,6 +35,28 @@ constexpr uint32_t kMsgSuspendApp = 1025;     // the application suspends itself
 constexpr uint32_t kMsgPackReadFailed = 1162;  // a resource package could not be read; wParam: path or 0
 constexpr uint32_t kMsgShellNotice = 0x8101;   // shell change notice; wParam: notice record
 constexpr uint32_t kMsgSaverQuit = 0x1E850;    // the screen-saver service asks the game to end
+constexpr uint32_t kMsgRaiseWindow = 0x7F01;   // come to the front (with the windows owned)
+
+// ---------------------------------------------------------------------------
+// Messages from other processes.
+//
+// A window's socket (window_registry.h) passes on only the ids listed here;
+// every other id from another process is dropped, whatever its parameters.
+// List an id only when programs really post it to each other and every
+// handler of it reads wParam and lParam as plain numbers: never a message
+// whose parameter a handler takes for a pointer (1162 frees its wParam),
+// and never quit, close or input, which only the window's own driver makes.
+
+constexpr uint32_t kCrossProcessMessages[] = {
+    kMsgRaiseWindow,  // a second start raises the first; 0, 0
+    kMsgSaverQuit,    // the screen-saver service at power-on; 0, 0
+};
+
+constexpr bool IsCrossProcessMessage(uint32_t id) {
+  for (uint32_t allowed : kCrossProcessMessages)
+    if (allowed == id) return true;
+  return false;
+}
 
 // System commands (kMsgSysCommand): the low four bits of wParam are the
 // system's own, compare (wParam & kSysCommandMask).

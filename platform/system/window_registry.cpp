@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,15 +18,20 @@
 
 #include "platform/system/files.h"
 #include "platform/system/process.h"
+#include "platform/system/runtime_dir.h"
 
 namespace plat {
 
 namespace {
 
-constexpr char kEntryMagic[] = "zephyrholms-window 1";
+constexpr char kEntryMagic[] = "zephyrholms-window 2";
 constexpr uint32_t kPacketMagic = 0x314D575Au;  // "ZWM1"
+constexpr char kSocketSuffix[] = ".sock";
+constexpr char kAbstractPrefix[] = "@zephyrholms-";
+constexpr size_t kTokenBytes = 16;
+constexpr off_t kMaxEntrySize = 64 * 1024;  // far above any real entry
 
-// The datagram: numbers only.
+// The datagram: exactly one message, numbers only.
 struct Packet {
   uint32_t magic;
   uint32_t id;
@@ -33,12 +40,6 @@ struct Packet {
 };
 
 std::atomic<uint32_t> g_windowCounter{0};
-
-std::string WindowsFolder() {
-  std::string dir = JoinPath(RuntimeFolder(), "windows");
-  CreateDirectories(dir);
-  return dir;
-}
 
 uint64_t NowNs() {
   struct timespec ts;
@@ -94,6 +95,47 @@ bool Unhex(const std::string& hex, size_t digits, std::vector<uint32_t>& units) 
   return true;
 }
 
+// The folder of the entries; empty when there is no private runtime folder.
+std::string WindowsFolder() {
+  std::string run = RuntimeDir();
+  if (run.empty()) return run;
+  std::string dir = JoinPath(run, "windows");
+  return MakePrivateDir(dir) ? dir : std::string();
+}
+
+// An entry's file name is "<pid>-<n>", both decimal without a leading zero;
+// the pid is returned. Anything else in the folder is not an entry.
+bool ParseEntryName(const std::string& name, uint32_t* pid) {
+  size_t dash = name.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == name.size() || dash > 10 ||
+      name.size() - dash - 1 > 10)
+    return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i == dash) continue;
+    if (name[i] < '0' || name[i] > '9') return false;
+    if (name[i] == '0' && (i == 0 || i == dash + 1)) return false;
+  }
+  unsigned long long v = std::strtoull(name.c_str(), nullptr, 10);
+  if (v > UINT32_MAX) return false;
+  *pid = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Random bytes from the kernel, as hex; empty when there are none to have.
+std::string RandomToken() {
+  unsigned char bytes[kTokenBytes];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::string();
+    got += static_cast<size_t>(n);
+  }
+  return HexBytes(std::string(bytes, bytes + sizeof bytes));
+}
+
+// Reads the entry's fields into w; its socket comes from the entry's file
+// name (w.entryPath), or for an abstract socket from the entry's token.
 bool ParseEntry(const std::string& text, WindowHandle& w) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -104,7 +146,8 @@ bool ParseEntry(const std::string& text, WindowHandle& w) {
     start = end + 1;
   }
   if (lines.empty() || lines[0] != kEntryMagic) return false;
-  bool havePid = false, haveSock = false;
+  bool havePid = false;
+  std::string token;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     size_t sp = l.find(' ');
@@ -118,22 +161,21 @@ bool ParseEntry(const std::string& text, WindowHandle& w) {
       w.startTime = std::strtoull(val.c_str(), nullptr, 10);
     } else if (key == "registered") {
       w.registered = std::strtoull(val.c_str(), nullptr, 10);
-    } else if (key == "path" || key == "socket") {
+    } else if (key == "path") {
       if (!Unhex(val, 2, units)) return false;
-      std::string s(units.begin(), units.end());
-      if (key == "path") {
-        w.programPath = s;
-      } else {
-        w.socketAddress = s;
-        haveSock = !s.empty();
-      }
+      w.programPath.assign(units.begin(), units.end());
+    } else if (key == "abstract") {
+      if (val.size() != 2 * kTokenBytes || !Unhex(val, 2, units)) return false;
+      token = val;
     } else if (key == "class" || key == "title") {
       if (!Unhex(val, 4, units)) return false;
       std::u16string s(units.begin(), units.end());
       (key == "class" ? w.className : w.title) = s;
     }
   }
-  return havePid && haveSock;
+  if (!havePid) return false;
+  w.socketAddress = token.empty() ? w.entryPath + kSocketSuffix : kAbstractPrefix + token;
+  return true;
 }
 
 std::string FormatEntry(const WindowHandle& w) {
@@ -144,7 +186,8 @@ std::string FormatEntry(const WindowHandle& w) {
   s += "\npath " + HexBytes(w.programPath);
   s += "\nclass " + HexUnits(w.className);
   s += "\ntitle " + HexUnits(w.title);
-  s += "\nsocket " + HexBytes(w.socketAddress);
+  if (w.socketAddress[0] == '@')
+    s += "\nabstract " + w.socketAddress.substr(sizeof kAbstractPrefix - 1);
   s += "\n";
   return s;
 }
@@ -164,9 +207,38 @@ bool MakeAddress(const std::string& address, sockaddr_un& sa, socklen_t& len) {
   return true;
 }
 
-void RemoveEntry(const WindowHandle& w) {
-  if (!w.entryPath.empty()) ::unlink(w.entryPath.c_str());
-  if (!w.socketAddress.empty() && w.socketAddress[0] != '@') ::unlink(w.socketAddress.c_str());
+// Removes an entry of ours and the socket file named after it (only when
+// that is a socket of ours).
+void RemoveEntry(const std::string& entryPath) {
+  if (entryPath.empty()) return;
+  ::unlink(entryPath.c_str());
+  std::string sock = entryPath + kSocketSuffix;
+  struct stat st;
+  if (::lstat(sock.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+    ::unlink(sock.c_str());
+}
+
+// Reads an entry file, only when it is a regular file of this user's of a
+// sane size (links are not followed).
+bool ReadOwnEntry(const std::string& path, std::string& text) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_size <= kMaxEntrySize;
+  if (ok) {
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+      ssize_t n = ::read(fd, &text[got], text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool Alive(const WindowHandle& w) {
@@ -201,7 +273,7 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16s
                                                                  const std::u16string& title,
                                                                  const std::string& programPath) {
   std::string dir = WindowsFolder();
-  if (!IsDirectory(dir)) return nullptr;
+  if (dir.empty()) return nullptr;
   std::unique_ptr<WindowRegistration> reg(new WindowRegistration());
   WindowHandle& w = reg->handle_;
   w.pid = CurrentProcessId();
@@ -212,14 +284,16 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16s
   w.title = title;
   std::string name = std::to_string(w.pid) + "-" + std::to_string(++g_windowCounter);
   w.entryPath = JoinPath(dir, name);
-  w.socketAddress = w.entryPath + ".sock";
+  w.socketAddress = w.entryPath + kSocketSuffix;
   sockaddr_un sa;
   socklen_t len = 0;
   if (!MakeAddress(w.socketAddress, sa, len)) {
-    // The folder's path is too long for a socket file: use a name in the
-    // abstract namespace, unique by user, process and window.
-    w.socketAddress = "@zephyrholms-" + std::to_string(::getuid()) + "-" + name + "-" +
-                      std::to_string(w.startTime);
+    // The folder's path is too long for a socket file: use a random name in
+    // the abstract namespace, kept in the entry. Nobody can guess it to take
+    // it first, and only the user can read the entry.
+    std::string token = RandomToken();
+    if (token.empty()) return nullptr;
+    w.socketAddress = kAbstractPrefix + token;
     if (!MakeAddress(w.socketAddress, sa, len)) return nullptr;
   }
   reg->fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -246,7 +320,7 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16s
 
 WindowRegistration::~WindowRegistration() {
   if (fd_ >= 0) ::close(fd_);
-  RemoveEntry(handle_);
+  RemoveEntry(handle_.entryPath);
 }
 
 bool WindowRegistration::WriteEntry() {
@@ -255,10 +329,16 @@ bool WindowRegistration::WriteEntry() {
   std::string dir = handle_.entryPath.substr(0, handle_.entryPath.rfind('/'));
   std::string tmp = JoinPath(dir, "." + handle_.entryPath.substr(dir.size() + 1) + ".tmp");
   std::string text = FormatEntry(handle_);
-  std::FILE* f = std::fopen(tmp.c_str(), "wbe");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t put = 0;
+  while (put < text.size()) {
+    ssize_t n = ::write(fd, text.data() + put, text.size() - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += static_cast<size_t>(n);
+  }
+  bool ok = ::close(fd) == 0 && put == text.size();
   if (!ok || std::rename(tmp.c_str(), handle_.entryPath.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
@@ -296,11 +376,14 @@ bool WindowRegistration::Receive(Message& out) {
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT);
+    // MSG_TRUNC: the datagram's own length, also when it was longer than p.
+    ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT | MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n != static_cast<ssize_t>(sizeof p) || p.magic != kPacketMagic) continue;  // not ours
-    if (!FromThisUser(msg)) continue;
+    if (n != static_cast<ssize_t>(sizeof p) || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+        p.magic != kPacketMagic)
+      continue;  // not one message of ours
+    if (!FromThisUser(msg) || !IsCrossProcessMessage(p.id)) continue;
     out.id = p.id;
     out.wParam = static_cast<intptr_t>(p.wParam);
     out.lParam = static_cast<intptr_t>(p.lParam);
@@ -313,25 +396,24 @@ bool WindowRegistration::Receive(Message& out) {
 std::vector<WindowHandle> ListWindows() {
   std::vector<WindowHandle> found;
   std::string dir = WindowsFolder();
+  if (dir.empty()) return found;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return found;
   std::vector<std::string> names;
   while (struct dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0) continue;
-    names.push_back(name);
+    uint32_t pid = 0;
+    if (ParseEntryName(e->d_name, &pid)) names.push_back(e->d_name);
   }
   ::closedir(d);
   for (const std::string& name : names) {
-    std::vector<uint8_t> bytes;
-    std::string path = JoinPath(dir, name);
-    if (!ReadWholeFile(path, bytes)) continue;
+    std::string text;
     WindowHandle w;
-    if (!ParseEntry(std::string(bytes.begin(), bytes.end()), w)) continue;
-    w.entryPath = path;
+    w.entryPath = JoinPath(dir, name);
+    uint32_t pid = 0;
+    ParseEntryName(name, &pid);
+    if (!ReadOwnEntry(w.entryPath, text) || !ParseEntry(text, w) || w.pid != pid) continue;
     if (!Alive(w)) {
-      RemoveEntry(w);  // its process has ended
+      RemoveEntry(w.entryPath);  // its process has ended
       continue;
     }
     found.push_back(std::move(w));

@@ -1,10 +1,18 @@
 // Windows across processes. Every top-level window of the suite registers
 // itself (class, title, process, program path) as one small entry file in
-// "<runtime folder>/windows/" and listens on a Unix datagram socket beside
-// it. Another program finds the window by class and title, or by program
-// file, and posts it numeric messages; raising a window is such a message.
-// Entries of processes that have ended are ignored and removed by the next
-// search. Any thread may call these functions.
+// "<runtime folder>/windows/" (runtime_dir.h: private to the user) and
+// listens on a Unix datagram socket beside it. Another program finds the
+// window by class and title, or by program file, and posts it numeric
+// messages; raising a window is such a message.
+//
+// Another process is untrusted input. Only entries that are regular files of
+// the user's own, named "<pid>-<n>" like the ones written here, are read;
+// the socket's path comes from the entry's name, never from what it says.
+// Entries of processes that have ended are removed by the next search, with
+// their sockets and nothing else. A window takes from its socket only
+// datagrams of exactly one message, sent by a process of the same user,
+// whose id is on the cross-process list (messages.h); the rest is dropped.
+// Any thread may call these functions.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/messages.h"
 #include "platform/system/types.h"
 
 namespace plat {
-
-// Message id asking a window to come to the front (with the windows it owns).
-constexpr uint32_t kMsgRaiseWindow = 0x7F01;
 
 // What a search finds: enough to tell the window apart and to post to it.
 struct WindowHandle {
@@ -27,7 +33,7 @@ struct WindowHandle {
   std::string programPath;    // UTF-8
   std::u16string className;
   std::u16string title;
-  std::string socketAddress;  // a file path, or "@name" in the abstract namespace
+  std::string socketAddress;  // "<entry>.sock", or "@name" in the abstract namespace
   std::string entryPath;      // the entry file
 
   bool valid() const { return pid != 0; }
@@ -49,7 +55,8 @@ class WindowRegistration {
 
   // The socket's descriptor, readable when a message waits.
   int fd() const { return fd_; }
-  // Takes the next message without blocking; false when none waits.
+  // Takes the next message that passes the checks above without blocking;
+  // false when none waits.
   bool Receive(Message& out);
   // Changes the title others find the window by.
   bool SetTitle(const std::u16string& title);
@@ -78,6 +85,7 @@ std::vector<WindowHandle> FindWindowsOfProgram(const std::string& programPath,
                                                const std::u16string& classPrefix);
 
 // Sends the message's numbers to the window. False when the window is gone.
+// The window drops ids that are not on the cross-process list.
 bool PostToWindow(const WindowHandle& window, const Message& message);
 
 }  // namespace plat

@@ -2,7 +2,9 @@
 // full-screen counter, key and stylus delivery, the speaker fallback, the
 // game thread's gate and flags, and the quit paths.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "framework/app/threaded_app.h"
@@ -20,6 +23,7 @@
 #include "platform/null/null_drivers.h"
 #include "platform/null/null_speaker.h"
 #include "platform/null/null_window.h"
+#include "platform/system/temp_home.h"
 #include "platform/system/window_registry.h"
 
 namespace {
@@ -30,6 +34,10 @@ class HomeFixture : public ::testing::Test {
     char tmpl[] = "/tmp/zeph-app-XXXXXX";
     home_ = mkdtemp(tmpl);
     setenv("ZEPHYRHOLMS_HOME", home_.c_str(), 1);
+    // The runtime folder (window entries) goes with the home.
+    std::string run = home_ + "/xdg-run";
+    mkdir(run.c_str(), 0700);
+    runtime_.emplace("XDG_RUNTIME_DIR", run.c_str());
     speaker_ = nullptr;
     CAppDrivers d;
     d.openDrivers = [] { return plat::OpenNullDrivers(plat::DriverOptions{}); };
@@ -43,10 +51,12 @@ class HomeFixture : public ::testing::Test {
   }
   void TearDown() override {
     SetAppDrivers(CAppDrivers{});
+    runtime_.reset();
     std::filesystem::remove_all(home_);
   }
 
   std::string home_;
+  std::optional<testutil::EnvVar> runtime_;
   plat::NullSpeaker* speaker_ = nullptr;
   bool failBits16_ = false;
 };
@@ -198,6 +208,60 @@ TEST_F(AppShell, SecondStartRaisesTheFirstAndCallsNoHook) {
   plat::Message m;
   ASSERT_TRUE(first->Receive(m));
   EXPECT_EQ(m.id, plat::kMsgRaiseWindow);
+}
+
+// Child role: a program of the same user that forges messages to the test
+// window: a package failure whose wParam is no heap string, a quit, the close
+// command, input, a lost activation and a suspension; then the service's
+// power-on message, the test window's cue to end.
+TEST(AppChild, DISABLED_ForgeMessages) {
+  plat::WindowHandle h;
+  for (int i = 0; i < 500 && !plat::FindWindow(u"TestAppClass", u"Test App", &h); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(h.valid());
+  const plat::Message forged[] = {
+      {plat::kMsgPackReadFailed, static_cast<intptr_t>(0x41414141), 0},
+      {plat::kMsgQuit, 7, 0},
+      {plat::kMsgSysCommand, plat::kSysCommandClose, 0},
+      {plat::kMsgKeyDown, plat::kVkReturn, plat::PackKeyDown(false)},
+      {plat::kMsgChar, u'x', 1},
+      {plat::kMsgPenDown, plat::kMkLeftButton, plat::PackPoint(10, 10)},
+      {plat::kMsgActivate, plat::PackActivate(plat::kActivateInactive), 0},
+      {plat::kMsgSuspendApp, 0, 0},
+  };
+  for (const plat::Message& m : forged) ASSERT_TRUE(plat::PostToWindow(h, m));
+  ASSERT_TRUE(plat::PostToWindow(h, {plat::kMsgSaverQuit, 0, 0}));
+}
+
+TEST_F(AppShell, AnotherProgramCanNeitherFreeNorQuitNorTypeIntoTheWindow) {
+  struct RecordingApp : TestApp {
+    using TestApp::TestApp;
+    std::vector<uint32_t> seen;
+    intptr_t WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam,
+                        intptr_t lParam) override {
+      seen.push_back(message);
+      if (message == plat::kMsgSaverQuit) RequestQuit();
+      return TestApp::WindowProc(window, message, wParam, lParam);
+    }
+  } app(TestConfig());
+  std::unique_ptr<plat::ChildProcess> child;
+  app.onFrame = [&](TestApp&, int frame) {
+    if (frame == 0) child = testutil::StartChildRole("AppChild.DISABLED_ForgeMessages");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  app.Run();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Wait(), 0u);
+  // The run ended on the power-on message alone: nothing forged before it
+  // was freed, quit, closed, typed or deactivated.
+  EXPECT_NE(std::find(app.seen.begin(), app.seen.end(), plat::kMsgSaverQuit), app.seen.end());
+  for (uint32_t id : {plat::kMsgPackReadFailed, plat::kMsgSysCommand, plat::kMsgKeyDown,
+                      plat::kMsgChar, plat::kMsgPenDown, plat::kMsgSuspendApp})
+    EXPECT_EQ(std::count(app.seen.begin(), app.seen.end(), id), 0) << id;
+  EXPECT_TRUE(app.GetErrorText().IsEmpty());
+  EXPECT_EQ(app.GetQuitCode(), 0);
+  EXPECT_EQ(app.exits, 1);
+  EXPECT_TRUE(app.keysDown.empty() && app.chars.empty() && app.taps.empty());
 }
 
 TEST_F(AppShell, FullScreenCounterRisesAndIsClearedAtExit) {

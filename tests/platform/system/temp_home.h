@@ -1,12 +1,16 @@
 // A fresh suite home for one test: a new temporary folder set as
 // ZEPHYRHOLMS_HOME for the test's life, removed afterwards (the previous value
-// of the variable is restored). Also lets a test run its own program again as
+// of the variable is restored). XDG_RUNTIME_DIR points into it as well, so
+// the runtime folder goes with it. Also lets a test run its own program again as
 // a child that performs one role and ends with an exit code.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,24 +21,49 @@
 
 namespace testutil {
 
+// Sets or clears one environment variable for a scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (old) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
 class TempHome {
  public:
   TempHome() {
-    const char* old = std::getenv("ZEPHYRHOLMS_HOME");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
     std::string base = std::filesystem::temp_directory_path().string() + "/zeph-home-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
     if (char* made = ::mkdtemp(buf.data())) path_ = made;
     EXPECT_FALSE(path_.empty()) << "mkdtemp failed";
-    ::setenv("ZEPHYRHOLMS_HOME", path_.c_str(), 1);
+    home_.emplace("ZEPHYRHOLMS_HOME", path_.c_str());
+    std::string run = path_ + "/xdg-run";
+    ::mkdir(run.c_str(), 0700);
+    runtime_.emplace("XDG_RUNTIME_DIR", run.c_str());
   }
   ~TempHome() {
-    if (hadOld_)
-      ::setenv("ZEPHYRHOLMS_HOME", old_.c_str(), 1);
-    else
-      ::unsetenv("ZEPHYRHOLMS_HOME");
+    runtime_.reset();
+    home_.reset();
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
@@ -45,8 +74,7 @@ class TempHome {
 
  private:
   std::string path_;
-  std::string old_;
-  bool hadOld_ = false;
+  std::optional<EnvVar> home_, runtime_;
 };
 
 // The names of the entries of a folder, sorted ("." and ".." left out).

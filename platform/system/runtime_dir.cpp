@@ -1,0 +1,103 @@
+#include "platform/system/runtime_dir.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/system/files.h"
+
+namespace plat {
+
+namespace {
+
+// A folder we may put our own folder into: absolute, a folder, owned by us or
+// by root, and either writable by nobody else or sticky (so that nobody else
+// can rename or remove what we put there).
+bool SafeParent(const std::string& path, bool mustBeOurs) {
+  struct stat st;
+  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) return false;
+  if (st.st_uid != ::geteuid() && (mustBeOurs || st.st_uid != 0)) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (!mustBeOurs && (st.st_mode & S_ISVTX));
+}
+
+// The user's private folder of the suite: the first candidate that is (or
+// can be made) safe.
+std::string UserRuntimeBase(std::vector<std::string>* tried) {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && SafeParent(xdg, true)) {
+    std::string dir = JoinPath(xdg, "zephyrholms");
+    tried->push_back(dir);
+    if (MakePrivateDir(dir)) return dir;
+  }
+  const std::string own = "zephyrholms-" + std::to_string(::geteuid());
+  std::vector<std::string> temps;
+  if (const char* t = std::getenv("TMPDIR"); t && *t) temps.emplace_back(t);
+  temps.emplace_back("/tmp");
+  for (const std::string& temp : temps) {
+    if (!SafeParent(temp, false)) continue;
+    std::string dir = JoinPath(temp, own);
+    tried->push_back(dir);
+    if (MakePrivateDir(dir)) return dir;
+  }
+  return std::string();
+}
+
+// A short name for the suite home: FNV-1a over its real path.
+std::string HomeKey() {
+  std::string home = SuiteHome();
+  char buf[PATH_MAX];
+  if (::realpath(home.c_str(), buf)) home = buf;
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : home) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  char name[24];
+  std::snprintf(name, sizeof name, "home-%016llx", static_cast<unsigned long long>(h));
+  return name;
+}
+
+}  // namespace
+
+bool MakePrivateDir(const std::string& path) {
+  if (path.empty()) return false;
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  // Opened without following a link, then checked and fixed through the
+  // descriptor: what is checked is what was opened.
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string RuntimeDir() {
+  std::vector<std::string> tried;
+  std::string base = UserRuntimeBase(&tried);
+  std::string dir = base.empty() ? std::string() : JoinPath(base, HomeKey());
+  if (!dir.empty() && MakePrivateDir(dir)) return dir;
+  if (!dir.empty()) tried.push_back(dir);
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true)) {
+    std::string list;
+    for (const std::string& t : tried) list += (list.empty() ? "" : ", ") + t;
+    std::fprintf(stderr,
+                 "zephyrholms: no private runtime folder (%s): not a folder of this user's "
+                 "that only this user can write; windows of other programs cannot be found\n",
+                 list.empty() ? "no usable temporary folder" : list.c_str());
+  }
+  return std::string();
+}
+
+}  // namespace plat
