@@ -36,7 +36,8 @@ class SafeSaveTest : public ::testing::Test {
   // What the folder holds besides the target: nothing, after any save.
   std::vector<std::string> Others() const {
     std::vector<std::string> names = testutil::FolderEntries(home_.path());
-    names.erase(std::remove(names.begin(), names.end(), "data.ino"), names.end());
+    for (const char* ours : {"data.ino", "xdg-run"})  // the target, the home's runtime folder
+      names.erase(std::remove(names.begin(), names.end(), ours), names.end());
     return names;
   }
 
