@@ -30,7 +30,10 @@ class ProgramRunner {
     char tmpl[] = "/tmp/zeph-run-XXXXXX";
     root_ = mkdtemp(tmpl);
     home_ = root_ + "/home";
+    runtime_ = root_ + "/run";
     std::filesystem::create_directories(home_);
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
   }
   ~ProgramRunner() {
     if (!getenv("ZEPH_KEEP_TEST_FILES")) std::filesystem::remove_all(root_);
@@ -48,7 +51,7 @@ class ProgramRunner {
     const std::string scriptPath = root_ + "/script-" + n + ".txt";
     std::ofstream(scriptPath) << script;
     std::filesystem::create_directories(r.dumpDir);
-    const std::string cmd = "env ZEPHYRHOLMS_HOME='" + home_ + "' ZEPH_SCRIPT='" + scriptPath +
+    const std::string cmd = "env ZEPHYRHOLMS_HOME='" + home_ + "' XDG_RUNTIME_DIR='" + runtime_ + "' ZEPH_SCRIPT='" + scriptPath +
                             "' ZEPH_DUMP_DIR='" + r.dumpDir + "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" +
                             r.dumpDir + "/audio.log' '" + program + "' " +
                             args + " 2>&1";
@@ -73,7 +76,7 @@ class ProgramRunner {
   }
 
  private:
-  std::string root_, home_;
+  std::string root_, home_, runtime_;
   int runs_ = 0;
 };
 
