@@ -1,5 +1,6 @@
 #include "island/core/island_app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -35,6 +36,9 @@ CIslandApp* g_pIslandApp = nullptr;
 plat::Speaker* g_pIslandSpeaker = nullptr;
 
 namespace {
+
+// Start-up is measured from here (the program's static objects).
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
 constexpr uint32_t kSectionRoom = 1024;
 constexpr int kLoadingSteps = 7;
@@ -86,6 +90,15 @@ CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig
 CIslandApp::~CIslandApp() {
   JoinLoader();
   StopGameThread();
+  // A run that ended without the exit hook (a package that could not be
+  // read) leaves its screens here.
+  {
+    plat::ScopedLock lock(m_lock);
+    if (m_pCurrentScreen != m_pIslandScreen) DeleteScreen(m_pIslandScreen);
+    DeleteScreen(m_pCurrentScreen);
+    m_pCurrentScreen = m_pIslandScreen = nullptr;
+    CBaseWnd::FlushDeferredDeletes();
+  }
   if (g_pIslandApp == this) g_pIslandApp = nullptr;
   if (g_pIslandSpeaker == GetSpeaker()) g_pIslandSpeaker = nullptr;
 }
@@ -417,6 +430,15 @@ void CIslandApp::SetState(int32_t state) {
   }
 }
 
+void CIslandApp::ShowLoadingStep(int32_t position) {
+  if (!m_pStartupWnd) return;
+  m_pStartupWnd->SetPos(position);
+  // The bar moves one drawn frame per step: wait (briefly) until the window
+  // thread has taken this position.
+  for (int i = 0; i < 10 && m_pStartupWnd->m_bChanged.load() != 0 && !m_bLoaderCancel.load(); ++i)
+    plat::Sleep(10);
+}
+
 void CIslandApp::LoaderThreadProc() {
   // 1. The clock and the volumes of the settings just loaded.
   if (m_bApplySettings) {
@@ -427,7 +449,7 @@ void CIslandApp::LoaderThreadProc() {
     }
     m_bApplySettings = false;
   }
-  if (m_pStartupWnd) m_pStartupWnd->StepIt();
+  ShowLoadingStep(1);
 
   // 2. The island screen, built without the lock (its slow half).
   CIslandScreen* screen = nullptr;
@@ -443,10 +465,11 @@ void CIslandApp::LoaderThreadProc() {
     CWideString name(u"Island");
     if (const CInoSection* main = UserStore().FindSection("main")) main->GetString("island_name", name);
     screen->Build(name);
-    if (m_pStartupWnd) m_pStartupWnd->StepIt();
+    ShowLoadingStep(3);
     if (const CInoSection* theme = SoundStore().FindSection("music_theme"))
       g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
-    if (m_pStartupWnd) m_pStartupWnd->SetPos(kLoadingSteps);
+    ShowLoadingStep(5);
+    ShowLoadingStep(kLoadingSteps);
   }
 
   // 3. The bar is done.
@@ -652,6 +675,12 @@ ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
   plat::ScopedLock lock(m_lock);
   if (back && m_pCurrentScreen && m_nState != kStateSwitching) {
     CBaseWnd::DrawTree(m_pCurrentScreen, *back, 0, 0, m_rcScreen, 0);
+    if (!m_bIslandDrawn && m_pCurrentScreen == m_pIslandScreen) {
+      m_bIslandDrawn = true;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            g_processStart);
+      Say("first island frame after " + std::to_string(ms.count()) + " ms");
+    }
     RunPendingCommand();
   }
   if (back) DrawFrameRate(*back);

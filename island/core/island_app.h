@@ -177,6 +177,8 @@ class CIslandApp : public CThreadedApp {
   void Forward(Dispatch&& dispatch);
   ZRESULT Pen(PenDispatch dispatch, int x, int y);
   void LoaderThreadProc();
+  // Moves the start-up window's bar and lets a frame show it.
+  void ShowLoadingStep(int32_t position);
   void LeaveCurrentScreen();
   // Runs the current screen's pending command; the common tail of every entry.
   void RunPendingCommand();
@@ -203,6 +205,7 @@ class CIslandApp : public CThreadedApp {
   std::atomic<bool> m_bLoaderCancel{false};
   bool m_bApplySettings = true;
   bool m_bSurfacesMade = false;
+  bool m_bIslandDrawn = false;
   // Inactive activations until this tick count (and before the first active
   // one) come from the mini-game's time in front and are not the user leaving.
   uint32_t m_nIgnoreInactiveUntil = 0;

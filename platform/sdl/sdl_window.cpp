@@ -156,7 +156,9 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
         }
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
-          // Out of sight: another program has the foreground.
+          // Out of sight while it had the focus: another program has the
+          // foreground. (A window not yet shown reports itself hidden too.)
+          if (!active_) break;
           active_ = false;
           QueueInput(Message{kMsgActivate, PackActivate(kActivateInactive, true), 0});
           break;

@@ -266,4 +266,13 @@ TEST(IslandProgram, AMiniGameWithoutAProgramShowsTheErrorBox) {
   EXPECT_TRUE(diff.empty()) << diff;
 }
 
+TEST(IslandProgram, ARunThatEndsWithAnErrorFailsAndSaysWhy) {
+  zeph_test::ProgramRunner runner;
+  // A bad script line stops the drivers: the run ends with an error text.
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "tap 1\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("zephyrholms: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(":1:"), std::string::npos) << r.output;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // The stores come from the data packages of the build.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -36,12 +37,39 @@ class RecordingScreen : public CBaseWnd {
   std::vector<uint32_t> keys;
 };
 
+// An intro that asks to play at its first tick (from the game thread).
+class PlayingIntro : public CBaseWnd {
+ public:
+  ZRESULT Tick(uint32_t) override {
+    if (!asked) m_nPendingCommand = kCmdPlay;
+    asked = true;
+    return 0;
+  }
+  bool asked = false;
+};
+
+// An island screen that counts its ticks (the count outlives the screen).
+class CountingIsland : public CIslandScreen {
+ public:
+  explicit CountingIsland(std::atomic<int>* ticks) : m_pTicks(ticks) {}
+  ZRESULT Tick(uint32_t flags) override {
+    ++*m_pTicks;
+    return CIslandScreen::Tick(flags);
+  }
+
+ private:
+  std::atomic<int>* m_pTicks;
+};
+
 class TestIslandApp : public CIslandApp {
  public:
   using CIslandApp::CIslandApp;
   bool withIntro = true;
+  bool introPlays = false;
   int introsMade = 0;
   int islandScreensMade = 0;
+  int holdWhileBuilding = -1;
+  std::atomic<int> islandTicks{0};
   int32_t childCode = 0;
   std::vector<std::string> launched;
 
@@ -49,11 +77,13 @@ class TestIslandApp : public CIslandApp {
   CBaseWnd* NewIntroScreen() override {
     if (!withIntro) return nullptr;
     ++introsMade;
+    if (introPlays) return new PlayingIntro;
     return new RecordingScreen;
   }
   CIslandScreen* NewIslandScreen() override {
     ++islandScreensMade;
-    return CIslandApp::NewIslandScreen();
+    holdWhileBuilding = GetSuspendCount();
+    return new CountingIsland(&islandTicks);
   }
   int32_t RunMiniGameProcess(const CWideString& path) override {
     launched.push_back(path.ToUtf8());
@@ -352,6 +382,53 @@ TEST_F(IslandApp, ACorruptSettingsFileIsKeptAside) {
   EXPECT_EQ(kept, "not a settings file");
   EXPECT_GE(LoadSettings(app_->GetSettingsPath())->GetSectionCount(), 13);
   WaitForGame();
+}
+
+TEST_F(IslandApp, TheGameThreadIsHeldWhileTheIslandIsBuiltButNeverHoldsItself) {
+  // Entered from the window thread (no intro): the game thread waits for
+  // the island. Entered from a tick (the intro asks to play): the game
+  // thread is not held, it goes on ticking, and the loader's release does
+  // not leave a hold behind.
+  for (bool fromTick : {false, true}) {
+    island_test::TempHome home;
+    CAppDrivers d;
+    d.openDrivers = [] {
+      return plat::OpenNullDriversWithScript("at 120\nquit\n", plat::DriverOptions{});
+    };
+    d.createSpeaker = [] { return std::make_unique<plat::NullSpeaker>(); };
+    SetAppDrivers(d);
+    TestIslandApp app(Config(), CSoundConfig{});
+    app.withIntro = fromTick;
+    app.introPlays = fromTick;
+    app.Run();
+    EXPECT_EQ(app.islandScreensMade, 1) << fromTick;
+    if (fromTick)
+      EXPECT_EQ(app.holdWhileBuilding, 0);
+    else
+      EXPECT_GE(app.holdWhileBuilding, 1);
+    EXPECT_GT(app.islandTicks.load(), 0) << fromTick;
+    EXPECT_EQ(app.GetSuspendCount(), 0) << fromTick;
+    ResetAllStores();
+    g_ResPackList.RemoveAll();
+  }
+}
+
+TEST_F(IslandApp, TheFrameRateOverlayIsWhiteInTheTopRightCorner) {
+  Start(false);
+  WaitForGame();
+  plat::Surface* back = app_->GetBackBuffer();
+  auto whitePixels = [back] {
+    int n = 0;
+    for (int y = 19; y < 40; ++y)
+      for (int x = 380; x < 479; ++x) n += back->GetPixel(x, y) == 0xFFFF;
+    return n;
+  };
+  app_->RenderFrame(back, 0);
+  EXPECT_EQ(whitePixels(), 0);
+  g_bShowFrameRate = true;
+  app_->RenderFrame(back, 0);
+  g_bShowFrameRate = false;
+  EXPECT_GT(whitePixels(), 20);
 }
 
 }  // namespace
