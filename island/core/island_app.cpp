@@ -44,7 +44,7 @@ constexpr uint32_t kSectionRoom = 1024;
 constexpr int kLoadingSteps = 7;
 constexpr uint32_t kMiniGameMusicVolume = 64;
 // How long after a mini-game inactive activations are taken as its leftovers.
-constexpr uint32_t kIgnoreInactiveMs = 1000;
+constexpr uint32_t kIgnoreInactiveMs = 5000;
 
 std::mutex g_messageBoxMutex;
 SystemMessageBoxFn g_messageBox;
@@ -430,12 +430,12 @@ void CIslandApp::SetState(int32_t state) {
   }
 }
 
-void CIslandApp::ShowLoadingStep(int32_t position) {
+void CIslandApp::ShowLoadingStep(int32_t position, bool shown) {
   if (!m_pStartupWnd) return;
   m_pStartupWnd->SetPos(position);
-  // The bar moves one drawn frame per step: wait (briefly) until the window
-  // thread has taken this position.
-  for (int i = 0; i < 10 && m_pStartupWnd->m_bChanged.load() != 0 && !m_bLoaderCancel.load(); ++i)
+  // With `shown`, wait (briefly) until the window thread has taken this
+  // position, so that the start-up window is seen at least once.
+  for (int i = 0; shown && i < 10 && m_pStartupWnd->m_bChanged.load() != 0 && !m_bLoaderCancel.load(); ++i)
     plat::Sleep(10);
 }
 
@@ -449,7 +449,7 @@ void CIslandApp::LoaderThreadProc() {
     }
     m_bApplySettings = false;
   }
-  ShowLoadingStep(1);
+  ShowLoadingStep(1, false);
 
   // 2. The island screen, built without the lock (its slow half).
   CIslandScreen* screen = nullptr;
@@ -465,11 +465,10 @@ void CIslandApp::LoaderThreadProc() {
     CWideString name(u"Island");
     if (const CInoSection* main = UserStore().FindSection("main")) main->GetString("island_name", name);
     screen->Build(name);
-    ShowLoadingStep(3);
+    ShowLoadingStep(3, true);
     if (const CInoSection* theme = SoundStore().FindSection("music_theme"))
       g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
-    ShowLoadingStep(5);
-    ShowLoadingStep(kLoadingSteps);
+    ShowLoadingStep(kLoadingSteps, false);
   }
 
   // 3. The bar is done.

@@ -177,8 +177,8 @@ class CIslandApp : public CThreadedApp {
   void Forward(Dispatch&& dispatch);
   ZRESULT Pen(PenDispatch dispatch, int x, int y);
   void LoaderThreadProc();
-  // Moves the start-up window's bar and lets a frame show it.
-  void ShowLoadingStep(int32_t position);
+  // Moves the start-up window's bar (and with `shown` lets a frame show it).
+  void ShowLoadingStep(int32_t position, bool shown);
   void LeaveCurrentScreen();
   // Runs the current screen's pending command; the common tail of every entry.
   void RunPendingCommand();

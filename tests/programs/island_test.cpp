@@ -218,6 +218,7 @@ TEST(IslandProgram, AMiniGameRunsOnceAndTheGameTakesTheDeviceBack) {
     const char* expectExit;
     bool memoryBox;
   } cases[] = {{"0", "mini-game exit 0,", false}, {"0xA23123", "mini-game exit 10629411,", true}};
+  int reports = 0;
   for (const Case& c : cases) {
     std::filesystem::remove(stubLog);
     zeph_test::ProgramRun r =
@@ -244,6 +245,11 @@ TEST(IslandProgram, AMiniGameRunsOnceAndTheGameTakesTheDeviceBack) {
     CInoFile f;
     f.SetScramble(1);
     ASSERT_GE(f.LoadFile(plat::Utf8ToUtf16(report).c_str()), 0) << report;
+    // One more report per run (crediting them is the world's part).
+    int sections = 0;
+    for (int i = 0; i < f.GetSectionCount(); ++i)
+      sections += std::string(f.GetSection(i)->GetName()) == "ZephPlugInInfo";
+    EXPECT_EQ(sections, ++reports);
     const CInoSection* info = f.FindSection("ZephPlugInInfo");
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->FindValue("1_res_name"), "wood");

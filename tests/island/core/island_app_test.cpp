@@ -359,6 +359,14 @@ TEST_F(IslandApp, AMiniGameRunIsToldOnceWithTheClockFourMinutesOn) {
     CBaseWnd::PopModal(&requester);
     CBaseWnd::FlushDeferredDeletes();
   }
+  // What the desktop queued while the mini-game had the screen (the hidden
+  // window's lost focus) is not the user leaving; afterwards it is.
+  app_->WindowProc(app_->GetWindow(), plat::kMsgActivate, plat::PackActivate(plat::kActivateInactive, true), 0);
+  EXPECT_FALSE(app_->IsQuitting());
+  app_->WindowProc(app_->GetWindow(), plat::kMsgActivate, plat::PackActivate(plat::kActivateActive), 0);
+  app_->WindowProc(app_->GetWindow(), plat::kMsgActivate, plat::PackActivate(plat::kActivateInactive, true), 0);
+  EXPECT_TRUE(app_->IsQuitting());
+
   // The missing mini-game's subkey was made with an empty exe.
   CRegistryKey nosuch(RegRoot::kLocalMachine, u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\nosuch", false);
   ASSERT_TRUE(nosuch.IsOpen());
