@@ -11,7 +11,7 @@
 #include "framework/core/package_loader.h"
 #include "framework/gfx/bitmap_font.h"
 #include "platform/kit/surface.h"
-#include "programs/zephyrholms/showcase.h"
+#include "tests/programs/showcase/showcase.h"
 
 namespace {
 

@@ -16,13 +16,19 @@ const uint32_t kPressedTop = 0x1D5790, kPressedBottom = 0x3A86C4;
 const uint32_t kDisabledTop = 0xB9BEC4, kDisabledBottom = 0x8D949C, kDisabledEdge = 0x6A7077;
 const uint32_t kMark = 0x1F5F9C, kBoxTop = 0xFFFFFF, kBoxBottom = 0xE4EAF0, kBoxEdge = 0x46607A;
 
-void Backdrop(Canvas& c) {
-  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
-  float horizon = h * 0.58f;
+// Sky above the horizon, sea below it.
+void SkyAndSea(Canvas& c, float horizon) {
+  float h = static_cast<float>(c.Height());
   c.FillAll([&](float, float y) {
     if (y < horizon) return Mix(Color(kSkyTop), Color(kSkyBottom), y / horizon);
     return Mix(Color(kSeaTop), Color(kSeaBottom), (y - horizon) / (h - horizon));
   });
+}
+
+void Backdrop(Canvas& c) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  float horizon = h * 0.58f;
+  SkyAndSea(c, horizon);
   // A soft sun with a halo.
   for (int i = 6; i >= 1; --i)
     c.FillCircle(w * 0.74f, h * 0.2f, 26.0f + i * 9.0f, Flat(Color(0xFFF4C8, 0.06f)));
@@ -37,6 +43,40 @@ void Backdrop(Canvas& c) {
   // A sandy island on the horizon.
   c.FillRoundRect(w * 0.12f, horizon - 10.0f, w * 0.6f, horizon + 16.0f, 13.0f,
                   VGradient(Color(kSand), Color(0xC9B27A), horizon - 10.0f, horizon + 16.0f));
+}
+
+// The island seen from the sea: the island screen's backdrop while the
+// world has no picture of its own.
+void Island(Canvas& c) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  float horizon = h * 0.42f;
+  SkyAndSea(c, horizon);
+  c.FillCircle(w * 0.2f, h * 0.12f, 30.0f, Flat(Color(0xFFF1B8)));
+  for (int i = 4; i >= 1; --i) c.FillCircle(w * 0.2f, h * 0.12f, 30.0f + i * 8.0f, Flat(Color(0xFFF4C8, 0.07f)));
+  // Clouds.
+  for (int k = 0; k < 3; ++k) {
+    float cx = w * (0.55f + 0.15f * k), cy = h * (0.08f + 0.05f * k);
+    for (int j = 0; j < 3; ++j) c.FillCircle(cx + j * 18.0f - 18.0f, cy - (j == 1 ? 8.0f : 0.0f), 16.0f, Flat(Color(0xFFFFFF, 0.8f)));
+  }
+  // The island: a beach, then grass, then a hill.
+  float top = horizon + 70.0f, bottom = h * 0.86f;
+  c.Shadow(w * 0.08f, top + 8, w * 0.92f, bottom + 10, 90.0f, 12.0f, 0.3f);
+  c.FillRoundRect(w * 0.08f, top, w * 0.92f, bottom, 90.0f, VGradient(Color(kSand), Color(0xC9B27A), top, bottom));
+  c.FillRoundRect(w * 0.16f, top + 18, w * 0.84f, bottom - 26, 70.0f,
+                  VGradient(Color(0x6DB150), Color(0x3F7F34), top + 18, bottom - 26));
+  c.FillCircle(w * 0.62f, top + 40.0f, 70.0f, VGradient(Color(0x5E9E45), Color(0x3B7530), top - 30, top + 110));
+  // Waves along the shore.
+  for (int k = 0; k < 6; ++k) {
+    float y = bottom + 16.0f + k * 14.0f;
+    c.Line(w * 0.1f + k * 9.0f, y, w * 0.9f - k * 9.0f, y, 2.0f, Flat(Color(0xCFE9F5, 0.3f)));
+  }
+  // Two palms.
+  for (int k = 0; k < 2; ++k) {
+    float x = w * (0.28f + 0.16f * k), base = top + 60.0f + 10.0f * k;
+    c.Line(x, base, x + 8.0f, base - 70.0f, 6.0f, Flat(Color(0x7A5A32)));
+    for (int j = -2; j <= 2; ++j)
+      c.Line(x + 8.0f, base - 70.0f, x + 8.0f + j * 16.0f, base - 58.0f + (j * j) * 3.0f, 4.0f, Flat(Color(0x2F7A2A)));
+  }
 }
 
 void Panel(Canvas& c) {
@@ -138,6 +178,7 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"backdrop", 480, 640, "-"},
+    {"island", 480, 640, "-"},
     {"panel", 400, 240, "-"},
     {"button", 160, 48, "released pressed disabled appearing"},
     {"check", 32, 32, "off on disabled"},
@@ -177,6 +218,7 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     Canvas c(w, h);
     bool ok = true;
     if (req.kind == "backdrop") Backdrop(c);
+    else if (req.kind == "island") Island(c);
     else if (req.kind == "panel") Panel(c);
     else if (req.kind == "button") ok = Button(c, req.state.empty() ? "released" : req.state, error);
     else if (req.kind == "check") ok = Box(c, false, req.state.empty() ? "off" : req.state, error);

@@ -353,9 +353,9 @@ intptr_t CAppBase::WindowProc(plat::MainWindow* window, uint32_t message, intptr
         }
       } else if (m_config.keepForeground == 0) {
         RequestMinimize();
-      } else if (!m_bQuit.load() && m_bActive.load() && window) {
-        window->Raise();
       }
+      // With keep foreground the game goes on behind the other window; on a
+      // desktop it never takes the focus back.
       return 0;
     case plat::kMsgKeyDown:
       if (plat::IsKeyRepeat(lParam)) return 0;

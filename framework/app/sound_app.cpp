@@ -88,7 +88,12 @@ intptr_t CSoundApp::WindowProc(plat::MainWindow* window, uint32_t message, intpt
                                intptr_t lParam) {
   switch (message) {
     case plat::kMsgActivate:
-      if (plat::ActivateStateOf(wParam) == plat::kActivateInactive && m_config.keepForeground == 0) {
+      // Another program taking the foreground is, on a desktop, the window
+      // being minimised or hidden while the game runs; a mere loss of the
+      // focus (or the window going away because the game suspended itself)
+      // is the inactive state, handled below.
+      if (plat::ActivateStateOf(wParam) == plat::kActivateInactive && m_config.keepForeground == 0 &&
+          plat::ActivateMinimized(wParam) && IsActive()) {
         if (!IsForegroundException(GetForegroundInfo(lParam))) RequestQuit();
         return 0;
       }

@@ -41,6 +41,33 @@ bool ResMatches(const plat::RegistryKey& res, const std::vector<std::pair<std::s
   return true;
 }
 
+// The program values of a key (see the header).
+void SeedPrograms(const DataKeyEntry& k, const std::string& buildDir, DataSeedReport& report) {
+  for (const DataProgramEntry& p : k.programs) {
+    std::string keyPath = k.key, name = p.value;
+    const size_t slash = name.rfind('\\');
+    if (slash != std::string::npos) {
+      keyPath += "\\" + name.substr(0, slash);
+      name = name.substr(slash + 1);
+    }
+    const std::u16string path = plat::Utf8ToUtf16(plat::JoinPath(plat::JoinPath(buildDir, "programs"), p.file));
+    std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(keyPath);
+    if (!key) {
+      report.result = ZE_FAIL;
+      report.message = keyPath + ": registry key cannot be opened";
+      continue;
+    }
+    std::u16string old;
+    if (key->ReadString(name, old) && !old.empty() && plat::FileExists(plat::Utf16ToUtf8(old))) continue;
+    if (old == path) continue;
+    if (!key->SetString(name, path)) {
+      report.result = ZE_FAIL;
+      report.message = keyPath + ": registry values cannot be written";
+    }
+    report.changed = true;
+  }
+}
+
 }  // namespace
 
 bool ParseDataPackageList(const std::string& text, const std::string& fileName, DataPackageList& out,
@@ -70,7 +97,7 @@ bool ParseDataPackageList(const std::string& text, const std::string& fileName, 
       haveVersion = true;
     } else if (word == "key") {
       if (rest.empty()) return fail("key without a path");
-      out.keys.push_back(DataKeyEntry{rest, "1.0", {}});
+      out.keys.push_back(DataKeyEntry{rest, "1.0", {}, {}});
     } else if (word == "filter") {
       if (out.keys.empty()) return fail("filter before the first key");
       if (rest.empty()) return fail("empty filter");
@@ -84,6 +111,11 @@ bool ParseDataPackageList(const std::string& text, const std::string& fileName, 
         if (plat::WideCmpNoCase(plat::Utf8ToUtf16(q.name).c_str(), plat::Utf8ToUtf16(p.name).c_str()) == 0)
           return fail("package name \"" + p.name + "\" used twice");
       out.keys.back().packages.push_back(std::move(p));
+    } else if (word == "program") {
+      if (out.keys.empty()) return fail("program before the first key");
+      size_t s2 = rest.find_first_of(" \t");
+      if (s2 == std::string::npos) return fail("expected \"program <value> <file>\"");
+      out.keys.back().programs.push_back(DataProgramEntry{rest.substr(0, s2), Trim(rest.substr(s2))});
     } else {
       return fail("unknown statement \"" + word + "\"");
     }
@@ -140,6 +172,8 @@ DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
       want.emplace_back(p.name, plat::Utf8ToUtf16(path));
     }
     if (missing) continue;
+    SeedPrograms(k, ParentDir(dataDir), report);
+    if (k.packages.empty()) continue;
     std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(k.key);
     std::unique_ptr<plat::RegistryKey> res = plat::CreateRegistryKey(k.key + "\\Res");
     if (!key || !res) {

@@ -11,6 +11,9 @@
 //   filter 1.0
 //   package gui zephyrholms_gui.pak
 //   package sound zephyrholms_sound.pak
+//   program tessel\exe tessel
+//   key SOFTWARE\Varnholt\ZephyrholmsService\Product
+//   program propNameAppPath zephyrholms
 //
 // Seeding a key (under the local-machine root of the suite home's registry):
 // - `ResFilter` is written when absent (a value already there is kept);
@@ -20,6 +23,12 @@
 // When the "Res" values and `ResVersion` already match, nothing is written,
 // so seeding at every start is cheap and idempotent. When they differ (a new
 // data build, or the data folder moved), every value of "Res" is replaced.
+// A key without packages gets no "Res", `ResFilter` or `ResVersion`.
+// - `program VALUE FILE` names a program of the build (in the folder
+//   "programs" beside the data folder); VALUE is a value name of the key,
+//   or "subkey\name". The value gets the program's absolute path when it is
+//   absent, empty or names a file that does not exist (a path someone set to
+//   an existing program is kept).
 //
 // Threads and processes: each registry call is atomic, the whole seeding is
 // not; programs seed at start-up before their other threads run, and two
@@ -39,10 +48,16 @@ struct DataPackageEntry {
   std::string file;  // file name relative to the data folder
 };
 
+struct DataProgramEntry {
+  std::string value;  // "name" or "subkey\\name" under the key
+  std::string file;   // file name in the programs folder
+};
+
 struct DataKeyEntry {
   std::string key;     // registry key path, e.g. "SOFTWARE\\Varnholt\\Zephyrholms VGA"
   std::string filter;  // resource filter ("1.0")
   std::vector<DataPackageEntry> packages;
+  std::vector<DataProgramEntry> programs;
 };
 
 struct DataPackageList {

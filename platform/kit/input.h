@@ -105,6 +105,10 @@ class MainWindow {
   // Minimises the window; it loses activation (a kMsgActivate inactive
   // follows when it was active).
   virtual void Minimize() = 0;
+  // Takes the window out of sight while another program has the screen and
+  // this one pumps no messages (Show brings it back). The focus it loses is
+  // reported as usual. The default does nothing (no window to hide).
+  virtual void Hide() {}
   // Restores the window and brings it to the front (the platform's "set
   // foreground window"); it gains activation (kMsgActivate active).
   virtual void Raise() = 0;

@@ -71,11 +71,11 @@ void NullMainWindow::InjectWheel(int delta, int x, int y) {
   QueueInput(Message{kMsgWheel, PackWheel(delta, 0), PackPoint(x, y)});
 }
 
-void NullMainWindow::InjectActivate(bool active) {
+void NullMainWindow::InjectActivate(bool active, bool minimized) {
   if (!IsCreated()) return;
   active_ = active;
   if (active) minimized_ = false;
-  QueueInput(Message{kMsgActivate, PackActivate(active ? kActivateActive : kActivateInactive), 0});
+  QueueInput(Message{kMsgActivate, PackActivate(active ? kActivateActive : kActivateInactive, !active && minimized), 0});
 }
 
 void NullMainWindow::Inject(const Message& m) {

@@ -46,7 +46,9 @@ class NullMainWindow : public MainWindow {
   void InjectChars(std::u16string_view text);
   void InjectWheel(int delta, int x, int y);
   // Activation as the system reports it; the window's state follows.
-  void InjectActivate(bool active);
+  // minimized: an inactive activation that says the window went out of
+  // sight (minimised or hidden), not a mere loss of the focus.
+  void InjectActivate(bool active, bool minimized = false);
   void Inject(const Message& m);
 
  protected:

@@ -78,6 +78,10 @@ void SdlMainWindow::Minimize() {
   if (window_) SDL_MinimizeWindow(window_);
 }
 
+void SdlMainWindow::Hide() {
+  if (window_) SDL_HideWindow(window_);
+}
+
 void SdlMainWindow::Raise() {
   if (!window_) return;
   SDL_RestoreWindow(window_);
@@ -141,7 +145,7 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST: {
           active_ = false;
-          const bool minimized = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+          const bool minimized = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
           if (penDown_) {
             // The pen cannot stay down in a window that lost the input.
             penDown_ = false;
@@ -150,6 +154,14 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
           QueueInput(Message{kMsgActivate, PackActivate(kActivateInactive, minimized), 0});
           break;
         }
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          // Out of sight while it had the focus: another program has the
+          // foreground. (A window not yet shown reports itself hidden too.)
+          if (!active_) break;
+          active_ = false;
+          QueueInput(Message{kMsgActivate, PackActivate(kActivateInactive, true), 0});
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           if (repaint_) repaint_();

@@ -36,6 +36,7 @@ class SdlMainWindow : public MainWindow {
   void Destroy() override;
   void Show() override;
   void Minimize() override;
+  void Hide() override;
   void Raise() override;
   void SetFullScreen(bool on) override;
   bool IsActive() const override { return active_; }

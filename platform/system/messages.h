@@ -79,6 +79,12 @@ enum ActivateState : uint32_t {
 constexpr intptr_t PackActivate(uint32_t state, bool minimized = false) {
   return static_cast<intptr_t>((state & 0xFFFFu) | (minimized ? 0x10000u : 0u));
 }
+// True when an inactive activation says the window was minimised or hidden
+// (on a desktop: another program took the foreground), not merely that it
+// lost the keyboard focus.
+constexpr bool ActivateMinimized(intptr_t wParam) {
+  return (static_cast<uint32_t>(wParam) & 0x10000u) != 0;
+}
 constexpr uint32_t ActivateStateOf(intptr_t wParam) {
   return static_cast<uint32_t>(wParam) & 0xFFFFu;
 }

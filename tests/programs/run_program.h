@@ -15,6 +15,8 @@
 
 namespace zeph_test {
 
+inline std::string DataDir();
+
 struct ProgramRun {
   int status = -1;                            // exit status
   std::string output;                         // stdout and stderr
@@ -40,10 +42,13 @@ class ProgramRunner {
   }
   const std::string& Home() const { return home_; }
   const std::string& Root() const { return root_; }
+  const std::string& Runtime() const { return runtime_; }
 
   // Runs `program` (a path under the build tree) with `args`, feeding the
-  // script text. Frames go to <root>/frames-<n>.
-  ProgramRun Run(const std::string& program, const std::string& script, const std::string& args = "") {
+  // script text, with the data packages of the build and the extra
+  // environment `env` ("NAME='value' ..."). Frames go to <root>/frames-<n>.
+  ProgramRun Run(const std::string& program, const std::string& script, const std::string& args = "",
+                 const std::string& env = "") {
     const std::string n = std::to_string(runs_++);
     ProgramRun r;
     r.home = home_;
@@ -51,7 +56,9 @@ class ProgramRunner {
     const std::string scriptPath = root_ + "/script-" + n + ".txt";
     std::ofstream(scriptPath) << script;
     std::filesystem::create_directories(r.dumpDir);
-    const std::string cmd = "env ZEPHYRHOLMS_HOME='" + home_ + "' XDG_RUNTIME_DIR='" + runtime_ + "' ZEPH_SCRIPT='" + scriptPath +
+    const std::string cmd = "env ZEPHYRHOLMS_HOME='" + home_ + "' XDG_RUNTIME_DIR='" + runtime_ +
+                            "' ZEPH_DATA_DIR='" + DataDir() + "' " + env +
+                            " ZEPH_SCRIPT='" + scriptPath +
                             "' ZEPH_DUMP_DIR='" + r.dumpDir + "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" +
                             r.dumpDir + "/audio.log' '" + program + "' " +
                             args + " 2>&1";
@@ -120,5 +127,12 @@ inline std::string CheckFrame(const ProgramRun& run, const std::string& key, con
 inline std::string BuiltProgram(const std::string& name) {
   return std::string(ZEPH_BINARY_DIR) + "/programs/" + name;
 }
+
+// The test programs (not shipped) of tests/programs.
+inline std::string TestProgram(const std::string& name) {
+  return std::string(ZEPH_BINARY_DIR) + "/tests/programs/" + name;
+}
+
+inline std::string DataDir() { return std::string(ZEPH_BINARY_DIR) + "/data"; }
 
 }  // namespace zeph_test

@@ -1,5 +1,6 @@
-// The island game's program, run headless with a script: it starts, takes
-// keys, taps and characters, draws, and quits cleanly.
+// The application shell (the framework showcase's test program), run
+// headless with a script: it starts, takes keys, taps and characters, draws,
+// and quits cleanly.
 #include <gtest/gtest.h>
 
 #include "run_program.h"
@@ -18,7 +19,7 @@ TEST(ShellProgram, ScriptedInputReachesTheGameAndItQuitsCleanly) {
       "dump after_tap\n"
       "wait 2\n"
       "quit\n";
-  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script);
+  zeph_test::ProgramRun r = runner.Run(zeph_test::TestProgram("zeph_showcase"), script);
   EXPECT_EQ(r.status, 0) << r.output;
   for (const char* line : {"shell: started", "shell: key down 0x26", "shell: key up 0x26",
                            "shell: key down 0xC1", "shell: pen down 100 200", "shell: pen up 100 200",
@@ -31,7 +32,7 @@ TEST(ShellProgram, ScriptedInputReachesTheGameAndItQuitsCleanly) {
 
 TEST(ShellProgram, ABadScriptIsReportedAndTheProgramFails) {
   zeph_test::ProgramRunner runner;
-  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "tap 1\n");
+  zeph_test::ProgramRun r = runner.Run(zeph_test::TestProgram("zeph_showcase"), "tap 1\n");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.output.find(":1:"), std::string::npos) << r.output;
 }

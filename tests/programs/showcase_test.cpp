@@ -48,7 +48,7 @@ const char kScript[] =
 
 TEST(ShowcaseProgram, EveryControlAnswersAScriptedUser) {
   zeph_test::ProgramRunner runner;
-  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kScript);
+  zeph_test::ProgramRun r = runner.Run(zeph_test::TestProgram("zeph_showcase"), kScript);
   ASSERT_EQ(r.status, 0) << r.output;
 
   // What the controls told their owner, in order.
@@ -85,7 +85,7 @@ namespace {
 TEST(ShowcaseProgram, QuitsCleanlyWithAMessageBoxOpen) {
   zeph_test::ProgramRunner runner;
   zeph_test::ProgramRun r =
-      runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 40\ntap 68 62\nwait 5\nquit\n");
+      runner.Run(zeph_test::TestProgram("zeph_showcase"), "at 40\ntap 68 62\nwait 5\nquit\n");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("ui: click 10"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("shell: exit after"), std::string::npos) << r.output;

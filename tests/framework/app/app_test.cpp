@@ -354,15 +354,37 @@ TEST_F(AppShell, PackageReadFailureEndsWithoutTheExitHook) {
 }
 
 TEST_F(AppShell, LosingTheForegroundQuitsUnlessKeptOrExcepted) {
-  // Keep foreground 0: another window taking over ends the game.
+  // Keep foreground 0: another window taking over (ours minimised or
+  // hidden) ends the game.
   {
     TestApp app(TestConfig());
     app.onFrame = [](TestApp& a, int frame) {
-      if (frame == 0) a.Window()->InjectActivate(false);
+      if (frame == 0) a.Window()->InjectActivate(false, true);
     };
     app.Run();
     EXPECT_LT(app.frames, 100);
     EXPECT_EQ(app.exits, 1);
+    EXPECT_TRUE(app.IsQuitting());
+  }
+  // A mere loss of the focus is the inactive state: the game suspends
+  // itself and waits, it does not end.
+  {
+    TestApp app(TestConfig());
+    plat::NullMainWindow* window = nullptr;
+    app.onFrame = [&window](TestApp& a, int frame) {
+      window = a.Window();
+      if (frame == 0) a.Window()->InjectActivate(false);
+    };
+    std::thread later([&app] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      app.PostQuit(0);
+    });
+    app.Run();
+    later.join();
+    EXPECT_FALSE(app.IsQuitting());
+    EXPECT_FALSE(app.IsActive());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsMinimized());
   }
   // Keep foreground 1: the game takes the foreground back and goes on.
   CAppConfig config = TestConfig();

@@ -163,4 +163,38 @@ TEST(DataSeed, SeededPackagesRegisterAsAtStartUp) {
   EXPECT_GE(packs.GetCount(), 5);
 }
 
+TEST(DataSeed, ProgramPathsAreWrittenUnlessTheyNameAProgramThatExists) {
+  testutil::TempHome home;
+  DataDir data(home.path());
+  plat::CreateDirectories(home.path() + "/programs");
+  WriteText(home.path() + "/programs/game", "x");
+  data.List(1, "package gui a.pak\nprogram game\\exe game\nprogram other\\exe other\n"
+               "key SOFTWARE\\Service\\Product\nprogram appPath main\n");
+  auto value = [](const std::string& key, const char* name) {
+    std::u16string v;
+    auto k = plat::OpenRegistryKey(key);
+    if (k) k->ReadString(name, v);
+    return plat::Utf16ToUtf8(v);
+  };
+  // Someone pointed "other" at an existing program: kept. "game" points at a
+  // program that is gone: replaced.
+  plat::CreateRegistryKey(std::string(kKey) + "\\other")->SetString("exe", plat::Utf8ToUtf16(data.dir + "/a.pak"));
+  plat::CreateRegistryKey(std::string(kKey) + "\\game")->SetString("exe", u"/gone/game");
+
+  DataSeedReport r = SeedDataRegistry(data.dir);
+  ASSERT_EQ(r.result, Z_OK) << r.message;
+  EXPECT_EQ(value(std::string(kKey) + "\\game", "exe"), home.path() + "/programs/game");
+  EXPECT_EQ(value(std::string(kKey) + "\\other", "exe"), data.dir + "/a.pak");
+  EXPECT_EQ(value("SOFTWARE\\Service\\Product", "appPath"), home.path() + "/programs/main");
+  // A key without packages has no package list.
+  EXPECT_EQ(plat::OpenRegistryKey("SOFTWARE\\Service\\Product\\Res"), nullptr);
+  std::u16string filter;
+  EXPECT_FALSE(plat::OpenRegistryKey("SOFTWARE\\Service\\Product")->ReadString("ResFilter", filter));
+
+  DataPackageList list;
+  std::string error;
+  EXPECT_FALSE(ParseDataPackageList("version 1\nprogram a b\n", "l", list, &error));
+  EXPECT_EQ(error, "l:2: program before the first key");
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "programs/zephyrholms/showcase.h"
+#include "showcase.h"
 
 #include <cstdio>
 

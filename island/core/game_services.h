@@ -1,0 +1,91 @@
+// Services every game program of the suite carries: the sound and music
+// volumes in the registry (with separate values for the screen saver), a
+// list of the five best scores kept in a data file, a saved-game parameter
+// block, and the writer of a mini-game earnings report.
+//
+// Registry values (DWORDs under the main key "SOFTWARE\Varnholt\Zephyrholms
+// VGA", created when missing): `sound_vol` and `music_vol` (0..64, default
+// 50, written back when absent); in screen-saver mode `ss_sound_vol` and
+// `ss_music_vol` are read when present (else the normal values) and are
+// always the ones written.
+//
+// The earnings report is the scrambled data file named by the main key's
+// `PlugInData` (else "PlugInData.ino" in the writer's program folder, whose
+// path is then written there): a section "main" with "Version" = "1.0" and
+// one section "ZephPlugInInfo" per report.
+//
+// Threads: the volume functions may run on any thread (each registry call
+// is atomic); the rest works on the store it is given, under the caller's
+// lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/core/ino_file.h"
+#include "framework/core/wide_string.h"
+
+// The main key of the island game.
+extern const WCHAR kIslandMainKey[];  // u"SOFTWARE\\Varnholt\\Zephyrholms VGA"
+
+// Screen-saver mode of the main program: 0 normal play, 1 the first
+// screen-saver mode (the island is only shown), 2 the second (it lives on).
+extern int32_t g_nScreenSaverMode;
+
+// The program's own folder for its files, ending in '/'. Set by the program
+// at start-up; empty until then.
+const CWideString& GetProgramFolder();
+void SetProgramFolder(const CWideString& folder);
+
+// --- volumes -------------------------------------------------------------------
+int32_t ReadSoundVolume();
+void WriteSoundVolume(int32_t volume);
+int32_t ReadMusicVolume();
+void WriteMusicVolume(int32_t volume);
+
+// --- high scores ---------------------------------------------------------------
+// At most five entries, best first, kept in the section "high_scores" of a
+// store: "count", then "%d_name" and "%d_score" for 1..count.
+class CHighScoreList {
+ public:
+  static constexpr int kMaxEntries = 5;
+
+  CHighScoreList() = default;
+  virtual ~CHighScoreList() = default;
+
+  // Replaces the list with the store's section (nothing without one).
+  void Load(const CInoFile& store);
+  // Rewrites the section in the store's first document.
+  void Save(CInoFile& store) const;
+  // A score of 0 is never kept; a new score goes before an equal old one.
+  void Insert(const CWideString& name, int32_t score);
+  void Clear() { m_entries.clear(); }
+  // 1 with the entry, 0 for an index outside the list.
+  int GetEntry(int index, CWideString& name, int32_t& score) const;
+  // 1 when the score would enter the list.
+  int Qualifies(int32_t score) const;
+  int GetCount() const { return static_cast<int>(m_entries.size()); }
+
+ private:
+  struct Entry {
+    CWideString name;
+    int32_t score = 0;
+  };
+  std::vector<Entry> m_entries;
+};
+
+// --- saved-game block: section "game_save", key "param", eight integers ----
+int HasGameSave(const CInoFile& store);
+int DeleteGameSave(CInoFile& store);
+int ReadGameSave(const CInoFile& store, int (&values)[8]);
+int WriteGameSave(CInoFile& store, const int (&values)[8]);
+
+// --- earnings report -----------------------------------------------------------
+// Appends a report of `amount` gold from the main program ("Zephyrholm").
+// Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report file
+// cannot be read back into a store or saved.
+ZRESULT WritePlugInReport(int32_t amount);
+// The same for any program and resource; the file goes to `folder` (ending
+// in '/') when the registry names none.
+ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
+                           const CWideString& folder);

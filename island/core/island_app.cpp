@@ -1,0 +1,761 @@
+#include "island/core/island_app.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "framework/app/process_helpers.h"
+#include "framework/app/sound_object.h"
+#include "framework/core/data_seed.h"
+#include "framework/core/ino_file.h"
+#include "framework/core/package_loader.h"
+#include "framework/core/registry_key.h"
+#include "framework/core/stores.h"
+#include "framework/core/system_helpers.h"
+#include "framework/gfx/bitmap_font.h"
+#include "framework/gfx/sprite.h"
+#include "framework/gfx/text_draw.h"
+#include "framework/ui/message_box.h"
+#include "island/core/game_clock.h"
+#include "island/core/game_services.h"
+#include "platform/kit/blit.h"
+#include "platform/system/files.h"
+#include "platform/system/random.h"
+#include "platform/system/text.h"
+#include "platform/system/time.h"
+#include "platform/system/window_registry.h"
+
+const char* const kSettingsSections[12] = {
+    "menu",           "options",   "building_wnd", "earn_wnd",   "res_exch_wnd",    "build_stat_wnd",
+    "game_physics",   "mail_wnd",  "world_save",   "options_wnd", "options_adv_wnd", "options_keyb_wnd"};
+
+std::atomic<bool> g_bShowFrameRate{false};
+CIslandApp* g_pIslandApp = nullptr;
+plat::Speaker* g_pIslandSpeaker = nullptr;
+
+namespace {
+
+// Start-up is measured from here (the program's static objects).
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
+
+constexpr uint32_t kSectionRoom = 1024;
+constexpr int kLoadingSteps = 7;
+constexpr uint32_t kMiniGameMusicVolume = 64;
+// How long after a mini-game inactive activations are taken as its leftovers.
+constexpr uint32_t kIgnoreInactiveMs = 5000;
+
+std::mutex g_messageBoxMutex;
+SystemMessageBoxFn g_messageBox;
+
+// One line of the program's log on stdout (read by the whole-program tests).
+void Say(const std::string& line) {
+  std::printf("island: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+CWideString TwoDigits(int n) {
+  CWideString s;
+  s.Format(u"%02d", n);
+  return s;
+}
+
+}  // namespace
+
+void SetSystemMessageBox(SystemMessageBoxFn fn) {
+  std::lock_guard<std::mutex> lock(g_messageBoxMutex);
+  g_messageBox = std::move(fn);
+}
+
+void ShowSystemMessageBox(const CWideString& text, const CWideString& caption) {
+  std::fprintf(stderr, "zephyrholms: %s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+  std::fflush(stderr);
+  SystemMessageBoxFn fn;
+  {
+    std::lock_guard<std::mutex> lock(g_messageBoxMutex);
+    fn = g_messageBox;
+  }
+  if (fn) fn(text, caption);
+}
+
+// ============================================================== construction
+
+CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig)
+    : CThreadedApp(config, soundConfig) {
+  g_pIslandApp = this;
+  g_pIslandSpeaker = GetSpeaker();
+}
+
+CIslandApp::~CIslandApp() {
+  JoinLoader();
+  StopGameThread();
+  // A run that ended without the exit hook (a package that could not be
+  // read) leaves its screens here.
+  {
+    plat::ScopedLock lock(m_lock);
+    if (m_pCurrentScreen != m_pIslandScreen) DeleteScreen(m_pIslandScreen);
+    DeleteScreen(m_pCurrentScreen);
+    m_pCurrentScreen = m_pIslandScreen = nullptr;
+    CBaseWnd::FlushDeferredDeletes();
+  }
+  if (g_pIslandApp == this) g_pIslandApp = nullptr;
+  if (g_pIslandSpeaker == GetSpeaker()) g_pIslandSpeaker = nullptr;
+}
+
+// ============================================================ pre-initialisation
+
+ZRESULT CIslandApp::OnPreInit() {
+  plat::SRand(plat::TickCount());
+  SetProgramFolder(CWideString(plat::Utf8ToUtf16(plat::ProgramFolder("zephyrholms") + "/").c_str()));
+
+  // The build's packages go into the registry at the first run (and again
+  // after a new data build); a list that cannot be read leaves the registry
+  // as it is, and the check below says what is missing.
+  DataSeedReport seed = SeedDataRegistry();
+  if (ZFailed(seed.result)) std::fprintf(stderr, "zephyrholms: %s\n", seed.message.c_str());
+
+  CPackageLoadReport packages = LoadRegisteredPackages(kIslandMainKey);
+  Say("packages " + std::to_string(packages.registered) + ", descriptions " +
+      std::to_string(packages.descriptions) + ", removed " + std::to_string(packages.removed));
+
+  for (DescStoreId id : {DescStoreId::kGui, DescStoreId::kLandscape, DescStoreId::kBuildings,
+                         DescStoreId::kTerrain, DescStoreId::kHuman}) {
+    if (DescStore(id).GetDocumentCount() == 0) {
+      ShowSystemMessageBox(u"Not all resource files found.\nReinslall program.", u"Zephyrholms Error");
+      return ZE_FAIL;
+    }
+  }
+  return ZFailed(LoadSettingsFile()) ? ZE_FAIL : 0;
+}
+
+bool CIslandApp::KeepSettingsFileAside(const CWideString& path) {
+  const std::string file = path.ToUtf8();
+  if (!plat::FileExists(file)) return true;  // gone: nothing to keep
+  // The first free "<file>.broken", "<file>.broken.1", ...
+  std::string aside = file + ".broken";
+  for (int n = 1; plat::FileExists(aside) && n < 1000; ++n) aside = file + ".broken." + std::to_string(n);
+  if (std::rename(file.c_str(), aside.c_str()) != 0) {
+    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16("The settings file " + file +
+                                                       " cannot be read and cannot be kept aside.")
+                                         .c_str()),
+                         u"Zephyrholms Error");
+    return false;
+  }
+  std::fprintf(stderr, "zephyrholms: %s does not load; kept as %s, a new game starts\n", file.c_str(),
+               aside.c_str());
+  return true;
+}
+
+ZRESULT CIslandApp::LoadSettingsFile() {
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString path;
+  key.GetString(path, u"UserSettings", nullptr);
+  if (g_nScreenSaverMode == 1) {
+    CWideString saver;
+    key.GetString(saver, u"SS_UserSettings", nullptr);
+    if (!saver.IsEmpty() && FileExists(saver.c_str())) path = saver;
+  }
+
+  CInoFile loaded;
+  loaded.SetScramble(1);
+  // A settings file always has its "main" section: without it the file is
+  // not one (damaged, or not ours) even when the store could parse it.
+  if (!path.IsEmpty() && (loaded.LoadFile(path.c_str()) < 0 || !loaded.FindSection("main"))) {
+    // A file that does not load is never overwritten by the new game.
+    if (!KeepSettingsFileAside(path)) return ZE_FAIL;
+    path.Empty();
+  }
+
+  CWideString dataFolder = GetProgramFolder();
+  dataFolder += u"Data";
+
+  if (path.IsEmpty()) {
+    uint32_t oldGame = key.GetDWord(u"game_num", REG_DWORD_NO_DEFAULT);
+    if (oldGame == REG_DWORD_NO_DEFAULT) oldGame = 0;
+    key.SetDWord(u"game_num", oldGame + 1);
+
+    m_sSettingsPath = GetProgramFolder();
+    m_sSettingsPath += u"Settings.ino";
+    CInoFile& store = UserStore();
+    m_nSettingsDoc = store.NewDocument(1);
+    CInoSection* main = store.GetSection(store.AddSection(m_nSettingsDoc, "main", kSectionRoom));
+    if (!main) return ZE_FAIL;
+    main->SetValue("island_name", "Island");
+
+    uint32_t completed = key.GetDWord(u"game_num2", REG_DWORD_NO_DEFAULT);
+    if (completed != REG_DWORD_NO_DEFAULT) {
+      if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(u"game_num2");
+    } else {
+      completed = 0;
+    }
+    CWideString islandId;
+    if (oldGame == completed) {
+      ZGuid guid;
+      if (CreateTimeGuid(&guid) == Z_OK) {
+        islandId = FormatGuid(guid);
+      } else {
+        islandId.Format(u"{%lu.%d}", static_cast<unsigned long>(plat::TickCount()), plat::Rand());
+      }
+      key.SetString(u"guid", islandId.c_str());
+    } else {
+      key.GetString(islandId, u"guid", nullptr);
+    }
+    main->SetString("island_id", islandId);
+
+    const plat::LocalTime now = plat::GetLocalTime();
+    CWideString start;
+    start.Format(u"%s.%s.%d %s:%s:%s", TwoDigits(now.day), TwoDigits(now.month), static_cast<int>(now.year),
+                 TwoDigits(now.hour), TwoDigits(now.minute), TwoDigits(now.second));
+    main->SetString("start_time", start);
+
+    for (const char* name : kSettingsSections) store.AddSection(m_nSettingsDoc, name, kSectionRoom);
+
+    if (store.SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) == 1)
+      key.SetString(u"UserSettings", m_sSettingsPath.c_str());
+    else
+      std::fprintf(stderr, "zephyrholms: %s cannot be written\n", m_sSettingsPath.ToUtf8().c_str());
+
+    CreateFolder(dataFolder.c_str());
+    CWideString snapshot = dataFolder;
+    snapshot += u"/Zephyrholm.0";
+    plat::DeleteFile(snapshot.ToUtf8());
+    Say("new game " + std::to_string(oldGame + 1));
+    return 0;
+  }
+
+  m_sSettingsPath = path;
+  m_nSettingsDoc = UserStore().CopyFrom(loaded);
+  if (m_nSettingsDoc < 0) {
+    ShowSystemMessageBox(u"Error create user settins copy.", u"Zephyrholms Error");
+    return ZE_FAIL;
+  }
+  CreateFolder(dataFolder.c_str());
+  Say("settings loaded");
+  return 0;
+}
+
+// ====================================================== start-up and shutdown
+
+ZRESULT CIslandApp::OnInit() {
+  m_pStartupWnd = std::make_unique<CProgressWnd>();
+  m_pStartupWnd->SetScreenSaverMode(g_nScreenSaverMode);
+  return CThreadedApp::OnInit();
+}
+
+ZRESULT CIslandApp::CreateSurfaces(plat::Display* display, uintptr_t) {
+  plat::ScopedLock lock(m_lock);
+  m_rcScreen = plat::Rect{0, 0, display ? display->ScreenWidth() : 0, display ? display->ScreenHeight() : 0};
+  if (plat::Surface* back = GetBackBuffer()) m_rcScreen = back->Bounds();
+  EnsureDefaultFont();
+  g_pWndPackList = &g_ResPackList;
+  g_pSoundPackList = &g_ResPackList;
+  g_pSpeaker = GetSpeaker();
+  g_pWndDefaultFont = GetDefaultFont();
+  m_nFrameRate = m_config.frameRate;
+  if (m_pStartupWnd) m_pStartupWnd->SetTargetSurface(GetBackBuffer());
+  // A display mode change comes through here again: the states go on.
+  if (m_bSurfacesMade) return 0;
+  m_bSurfacesMade = true;
+  SetState(kStateStart);
+  ResumeGameThread();
+  return 0;
+}
+
+ZRESULT CIslandApp::OnResume() {
+  {
+    plat::ScopedLock lock(m_lock);
+    g_GameClock.AdvanceFromSystemClock();
+  }
+  OnTick(0);
+  if (GetSpeaker()) GetSpeaker()->resume();
+  return 0;
+}
+
+void CIslandApp::JoinLoader() {
+  if (!m_loader.joinable()) return;
+  m_bLoaderCancel = true;
+  m_loader.join();
+}
+
+void CIslandApp::DeleteScreen(CBaseWnd* screen) {
+  if (!screen || screen == m_pStartupWnd.get()) return;
+  if (screen == m_pIslandScreen) m_pIslandScreen = nullptr;
+  if (screen->IsDeletePending()) return;
+  screen->DeleteLater();
+}
+
+ZRESULT CIslandApp::OnExit() {
+  // The loader ends between its steps; then no thread touches the screens.
+  JoinLoader();
+  StopGameThread();
+  plat::ScopedLock lock(m_lock);
+  g_GameClock.Save();
+  if (m_pCurrentScreen != m_pIslandScreen) DeleteScreen(m_pIslandScreen);
+  DeleteScreen(m_pCurrentScreen);
+  m_pCurrentScreen = nullptr;
+  m_pIslandScreen = nullptr;
+  CBaseWnd::FlushDeferredDeletes();
+  m_pStartupWnd.reset();
+  if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1 && g_GameClock.GetSection()) {
+    if (UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) != 1)
+      std::fprintf(stderr, "zephyrholms: %s cannot be written\n", m_sSettingsPath.ToUtf8().c_str());
+  }
+  g_GameMusic.StopMusic();
+  Say("exit");
+  return CThreadedApp::OnExit();
+}
+
+void CIslandApp::ResetGame(bool recreate) {
+  plat::ScopedLock lock(m_lock);
+  bool restart = false;
+  if (m_pIslandScreen && m_pCurrentScreen == m_pIslandScreen) {
+    m_pCurrentScreen = nullptr;
+    restart = true;
+  }
+  DeleteScreen(m_pIslandScreen);
+  m_pIslandScreen = nullptr;
+  CBaseWnd::FlushDeferredDeletes();
+  g_GameClock.Load(nullptr);
+  UserStore().RemoveAll();
+  UserStore().SetScramble(1);
+  m_nSettingsDoc = -1;
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  key.GetString(m_sSettingsPath, u"UserSettings", nullptr);
+  if (!m_sSettingsPath.IsEmpty()) plat::DeleteFile(m_sSettingsPath.ToUtf8());
+  if (!recreate) return;
+  // The file is gone, so this starts a new game.
+  LoadSettingsFile();
+  m_bApplySettings = true;
+  if (restart) SetState(kStateStart);
+}
+
+// ==================================================================== states
+
+void CIslandApp::LeaveCurrentScreen() {
+  m_nPrevState = m_nState;
+  m_nState = kStateSwitching;
+  if (m_pCurrentScreen && m_pCurrentScreen == m_pIslandScreen)
+    CBaseWnd::BroadcastAll(kWndMsgReleaseSurfaces, 0, 0);
+  else
+    DeleteScreen(m_pCurrentScreen);
+  m_pCurrentScreen = nullptr;
+  while (CBaseWnd* modal = CBaseWnd::GetModalWnd()) CBaseWnd::PopModal(modal);
+}
+
+void CIslandApp::SetState(int32_t state) {
+  plat::ScopedLock lock(m_lock);
+  switch (state) {
+    case kStateStart: {
+      const bool saved = !CGameClock::HasNoSavedTime(UserStore().FindSection("game_physics"));
+      SetState(g_nScreenSaverMode != 0 || saved ? kStateGame : kStateIntro);
+      break;
+    }
+    case kStateIntro: {
+      LeaveCurrentScreen();
+      CBaseWnd* intro = NewIntroScreen();
+      if (intro && !ZFailed(intro->Create(kIntroScreenId, m_rcScreen, nullptr, 0))) {
+        m_pCurrentScreen = intro;
+        if (Speaker()) Speaker()->pauseSounds();
+        m_nState = kStateIntro;
+        Say("state intro");
+      } else {
+        delete intro;
+        SetState(kStateGame);
+      }
+      break;
+    }
+    case kStateGame: {
+      if (m_nState == kStateGame) break;
+      // A loader at work is already on its way to the game.
+      if (IsLoaderRunning()) break;
+      if (m_loader.joinable()) m_loader.join();  // ended: it no longer needs the lock
+      m_nPrevState = m_nState;
+      m_nState = kStateLoading;
+      if (m_pCurrentScreen != m_pIslandScreen) DeleteScreen(m_pCurrentScreen);
+      m_pCurrentScreen = nullptr;
+      if (m_pIslandScreen) {
+        while (CBaseWnd* modal = CBaseWnd::GetModalWnd()) CBaseWnd::PopModal(modal);
+        CBaseWnd::SetRootWnd(m_pIslandScreen);
+        if (Speaker()) Speaker()->unpauseSounds();
+        m_pCurrentScreen = m_pIslandScreen;
+        CBaseWnd::BroadcastAll(kWndMsgRestoreSurfaces, 0, 0);
+        m_nState = kStateGame;
+        Say("state game");
+        break;
+      }
+      if (m_pStartupWnd) {
+        m_pStartupWnd->CreateFromSection(kStartupWndId, m_rcScreen, nullptr, 0,
+                                         GuiStore().FindSection("start_up_wnd"));
+        m_pCurrentScreen = m_pStartupWnd.get();
+        m_pStartupWnd->Begin(nullptr, 0, 0, kLoadingSteps, 1);
+      }
+      Say("state loading");
+      SuspendGameThread();
+      m_bLoaderDone = false;
+      m_bLoaderCancel = false;
+      try {
+        m_loader = std::thread([this] { LoaderThreadProc(); });
+      } catch (...) {
+        SetErrorText(u"Could not create game thread.", 0);
+        RequestQuit();
+      }
+      break;
+    }
+    case kStateQuit:
+      // The loader is told to stop; OnExit waits for it without the lock.
+      m_bLoaderCancel = true;
+      m_nPrevState = m_nState;
+      m_nState = kStateQuit;
+      RequestQuit();
+      break;
+    case kStateGameOverRequested:
+      SetState(kStateGameOver);
+      break;
+    case kStateGameOver: {
+      LeaveCurrentScreen();
+      CBaseWnd* over = NewGameOverScreen();
+      if (over && !ZFailed(over->Create(kGameOverScreenId, plat::Rect{}, nullptr, 0))) {
+        m_pCurrentScreen = over;
+        if (Speaker()) Speaker()->pauseSounds();
+        m_nState = kStateGameOver;
+      } else {
+        delete over;
+        SetState(kStateQuit);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CIslandApp::ShowLoadingStep(int32_t position, bool shown) {
+  if (!m_pStartupWnd) return;
+  m_pStartupWnd->SetPos(position);
+  // With `shown`, wait (briefly) until the window thread has taken this
+  // position, so that the start-up window is seen at least once.
+  for (int i = 0; shown && i < 10 && m_pStartupWnd->m_bChanged.load() != 0 && !m_bLoaderCancel.load(); ++i)
+    plat::Sleep(10);
+}
+
+void CIslandApp::LoaderThreadProc() {
+  // 1. The clock and the volumes of the settings just loaded.
+  if (m_bApplySettings) {
+    g_GameClock.Load(UserStore().FindSection("game_physics"));
+    if (plat::Speaker* speaker = Speaker()) {
+      speaker->volumeSounds(ReadSoundVolume());
+      speaker->volumeMusics(ReadMusicVolume());
+    }
+    m_bApplySettings = false;
+  }
+  ShowLoadingStep(1, false);
+
+  // 2. The island screen, built without the lock (its slow half).
+  CIslandScreen* screen = nullptr;
+  if (!m_bLoaderCancel.load()) {
+    screen = NewIslandScreen();
+    if (!screen) {
+      plat::ScopedLock lock(m_lock);
+      m_nState = kStateNoIslandScreen;
+      RequestQuit();
+      m_bLoaderDone = true;
+      return;
+    }
+    CWideString name(u"Island");
+    if (const CInoSection* main = UserStore().FindSection("main")) main->GetString("island_name", name);
+    screen->Build(name);
+    ShowLoadingStep(3, true);
+    if (const CInoSection* theme = SoundStore().FindSection("music_theme"))
+      g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
+    ShowLoadingStep(kLoadingSteps, false);
+  }
+
+  // 3. The bar is done.
+  if (m_pStartupWnd) m_pStartupWnd->Reset();
+
+  // 4. The island screen becomes the game's screen.
+  {
+    plat::ScopedLock lock(m_lock);
+    if (m_bLoaderCancel.load() || m_nState != kStateLoading) {
+      delete screen;
+    } else {
+      while (CBaseWnd* modal = CBaseWnd::GetModalWnd()) CBaseWnd::PopModal(modal);
+      screen->Create(kIslandScreenId, m_rcScreen, nullptr, 0);
+      m_pCurrentScreen = screen;
+      m_nState = kStateGame;
+      m_pIslandScreen = screen;
+      // Sounds paused by an intro come back with the game.
+      if (Speaker()) Speaker()->unpauseSounds();
+      g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
+      Say("state game");
+    }
+    ResumeGameThread();
+    m_bLoaderDone = true;
+  }
+}
+
+// ================================================================== commands
+
+void CIslandApp::RunPendingCommand() {
+  if (!m_pCurrentScreen) return;
+  if (RunCommand(m_pCurrentScreen->m_nPendingCommand) == 1 && m_pCurrentScreen)
+    m_pCurrentScreen->m_nPendingCommand = 0;
+}
+
+int CIslandApp::RunCommand(int32_t command) {
+  plat::ScopedLock lock(m_lock);
+  switch (command) {
+    case kCmdQuit:
+    case kCmdExit:
+      SetState(kStateQuit);
+      return 1;
+    case kCmdRunMiniGame: {
+      if (m_pCurrentScreen) {
+        if (CBaseWnd* root = CBaseWnd::GetRootWnd()) root->m_nPendingCommand = 0;
+        CWideString* text = m_pCurrentScreen->m_pRequestText;
+        if (!text) return 0;
+        m_sMiniGamePath = *text;
+        delete text;
+        m_pCurrentScreen->m_pRequestText = nullptr;
+        if (!m_pCurrentScreen->m_bRequestValid) return 0;
+      } else if (m_sMiniGamePath.IsEmpty()) {
+        return 0;
+      }
+      const CWideString name = m_sMiniGamePath;
+      if (GetPlugInExecutable(m_sMiniGamePath)) {
+        m_bLaunchPending = true;
+        Say("mini-game " + name.ToUtf8() + " pending");
+      } else {
+        Say("mini-game " + name.ToUtf8() + " not found");
+        ShowErrorBox("global_err_no_plugin", u"\\n \\n Error. Plugin not found!\\nReinstall application.!");
+      }
+      return 0;
+    }
+    case kCmdMinimize:
+      RequestMinimize();
+      return 1;
+    case kCmdBack:
+      ReturnToPreviousState();
+      return 1;
+    case kCmdNewGame:
+      SetState(kStateGame);
+      ResetGame(true);
+      return 1;
+    case kCmdSave:
+      if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1) {
+        g_GameClock.Save();
+        UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str());
+      }
+      return 1;
+    case kCmdGameOver:
+      SetState(kStateGameOverRequested);
+      return 1;
+    case kCmdIntro:
+      SetState(kStateIntro);
+      return 1;
+    case kCmdPlay:
+      SetState(kStateGame);
+      return 1;
+    case kCmdDeleteAndQuit:
+      ResetGame(false);
+      SetState(kStateQuit);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void CIslandApp::ShowErrorBox(const char* key, const WCHAR* fallback) {
+  const CInoSection* section = GuiStore().FindSection("message_box_error");
+  CWideString text(fallback);
+  if (section) section->GetString(key, text);
+  auto* box = new CMessageBox;
+  box->SetDeleteOnClose(true);
+  if (ZFailed(box->CreateFromSection(kMsgBoxId, text.c_str(), 0x30000, 150, section))) {
+    delete box;
+    return;
+  }
+  Say(std::string("box ") + key);
+}
+
+// ================================================================= mini-games
+
+int32_t CIslandApp::RunMiniGameProcess(const CWideString& path) {
+  return RunProcess(path.c_str(), u"/NoCloseFS", false, false, true, false, nullptr);
+}
+
+ZRESULT CIslandApp::DrawPluginSplash() {
+  const CInoSection* section = GuiStore().FindSection("plugin_load_wnd");
+  if (!section) return ZE_FAIL;
+  plat::Surface* back = GetBackBuffer();
+  if (!back) return ZE_FAIL;
+  CSprite picture;
+  const uint32_t id = section->GetUInt("img", 0);
+  if (CResPack* pack = id ? g_ResPackList.FindPack(id) : nullptr) picture.LoadFromPack(pack, id);
+  const plat::Rect all = back->Bounds();
+  plat::FillRect(*back, &all, 0, 128);
+  plat::Rect place;
+  if (!section->GetRect("rect", place)) place = plat::Rect{};
+  if (picture.GetFrameCount() > 0) picture.Draw(*back, -1, place.left, place.top, nullptr, plat::kBlitKeySrc);
+  if (GetDisplay()) GetDisplay()->Flip();
+  picture.Release(true);
+  return 0;
+}
+
+void CIslandApp::LaunchMiniGame() {
+  if (m_bLaunchPending && !m_sMiniGamePath.IsEmpty()) {
+    m_bLaunchPending = false;
+    plat::MainWindow* window = GetWindow();
+    if (GetInput()) GetInput()->Close();
+    DrawPluginSplash();
+    if (GetDisplay()) GetDisplay()->Suspend();
+    if (Speaker()) Speaker()->suspend();
+    CBaseWnd::BroadcastAll(kWndMsgReleaseSurfaces, 0, 0);
+    // The window thread pumps nothing while the mini-game runs; a desktop
+    // would call a visible window hung, so it goes out of sight meanwhile.
+    if (window) window->Hide();
+
+    const uint32_t before = g_GameClock.GetGameTime();
+    const int32_t code = RunMiniGameProcess(m_sMiniGamePath);
+    if (code == -1) Beep();
+
+    // Take the device back; the steps below restore everything, so the
+    // activation that follows must not run the resume path as well.
+    m_bActive = 1;
+    if (window) {
+      window->Show();
+      window->Raise();
+    }
+    m_bIgnoreInactive = true;
+    m_nIgnoreInactiveUntil = plat::TickCount() + kIgnoreInactiveMs;
+    SetFullScreen(this, true);
+    if (GetDisplay()) {
+      GetDisplay()->Resume();
+      GetDisplay()->Flip();
+    }
+    CBaseWnd::BroadcastAll(kWndMsgRestoreSurfaces, 0, 0);
+    if (GetInput()) GetInput()->Open();
+    ReopenSpeaker();
+    g_pIslandSpeaker = GetSpeaker();
+    if (Speaker()) {
+      Speaker()->volumeSounds(ReadSoundVolume());
+      Speaker()->volumeMusics(ReadMusicVolume());
+    }
+    g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
+
+    g_GameClock.AdvanceFromSystemClock();
+    g_GameClock.SetDisplayedTime(g_GameClock.GetGameTime());
+    g_GameClock.AdvanceFromSystemClock();
+    Say("mini-game exit " + std::to_string(static_cast<uint32_t>(code)) + ", clock " + std::to_string(before) +
+        " -> " + std::to_string(g_GameClock.GetGameTime()));
+
+    if (CBaseWnd* modal = CBaseWnd::GetModalWnd()) CBaseWnd::SendTo(modal, WM_PLUGIN_RETURNED, 0, 0);
+    if (static_cast<uint32_t>(code) == kExitNoMemory)
+      ShowErrorBox("global_err_mem_plugin", u"\\n \\nNot enough memory\\nto run this game!");
+  }
+  m_sMiniGamePath.Empty();
+}
+
+// ===================================================== frames, ticks, input
+
+void CIslandApp::DrawFrameRate(plat::Surface& back) {
+  if (!g_bShowFrameRate.load() || !GetDefaultFont()) return;
+  plat::FrameTimer* timer = EffectiveTickRate() == m_nFrameRate ? GetFrameTimer() : GetTickTimer();
+  float rate = timer ? timer->ActualRate() : 0.0f;
+  if (rate < 0) rate = 0;
+  CWideString text;
+  text.Format(u"%.1f fps", static_cast<double>(rate));
+  constexpr int kDefaultFontHeight = 18;
+  DrawDefaultText(back, back.Width() - 2, kDefaultFontHeight + 1, text.c_str(), 0xFFFFFF, plat::kTextRight);
+}
+
+ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
+  plat::ScopedLock lock(m_lock);
+  if (back && m_pCurrentScreen && m_nState != kStateSwitching) {
+    CBaseWnd::DrawTree(m_pCurrentScreen, *back, 0, 0, m_rcScreen, 0);
+    if (!m_bIslandDrawn && m_pCurrentScreen == m_pIslandScreen) {
+      m_bIslandDrawn = true;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            g_processStart);
+      Say("first island frame after " + std::to_string(ms.count()) + " ms");
+    }
+    RunPendingCommand();
+  }
+  if (back) DrawFrameRate(*back);
+  if (m_bLaunchPending) LaunchMiniGame();
+  CBaseWnd::FlushDeferredDeletes();
+  return 0;
+}
+
+template <class Dispatch>
+void CIslandApp::Forward(Dispatch&& dispatch) {
+  plat::ScopedLock lock(m_lock);
+  if (m_pCurrentScreen && m_nState != kStateSwitching) {
+    dispatch(m_pCurrentScreen);
+    RunPendingCommand();
+  }
+  CBaseWnd::FlushDeferredDeletes();
+}
+
+ZRESULT CIslandApp::OnTick(uint32_t flags) {
+  plat::ScopedLock lock(m_lock);
+  // A hold asked for while this thread waited for the lock counts now.
+  if (!WaitWhileSuspended()) return 0;
+  Forward([flags](CBaseWnd* screen) { CBaseWnd::TickTree(screen, flags); });
+  return 0;
+}
+
+ZRESULT CIslandApp::OnKeyDown(uint32_t vk, const plat::KeyList& keys) {
+  plat::ScopedLock lock(m_lock);
+  // In screen-saver mode any key ends the game, before the windows see it.
+  if (g_nScreenSaverMode != 0) RunCommand(kCmdExit);
+  Forward([&](CBaseWnd* screen) { CBaseWnd::DispatchKeyDown(screen, vk, keys); });
+  return 0;
+}
+
+ZRESULT CIslandApp::OnKeyUp(uint32_t vk, const plat::KeyList& keys) {
+  Forward([&](CBaseWnd* screen) { CBaseWnd::DispatchKeyUp(screen, vk, keys); });
+  return 0;
+}
+
+ZRESULT CIslandApp::OnChar(WCHAR ch, intptr_t lParam) {
+  Forward([&](CBaseWnd* screen) { CBaseWnd::DispatchChar(screen, ch, lParam); });
+  return 0;
+}
+
+ZRESULT CIslandApp::Pen(PenDispatch dispatch, int x, int y) {
+  const ZPoint pt{x, y};
+  Forward([&](CBaseWnd* screen) { dispatch(screen, x, y, &pt); });
+  return 0;
+}
+
+ZRESULT CIslandApp::OnStylusDown(int x, int y) { return Pen(&CBaseWnd::DispatchPenDown, x, y); }
+ZRESULT CIslandApp::OnStylusUp(int x, int y) { return Pen(&CBaseWnd::DispatchPenUp, x, y); }
+ZRESULT CIslandApp::OnStylusDoubleClick(int x, int y) { return Pen(&CBaseWnd::DispatchPenDoubleClick, x, y); }
+ZRESULT CIslandApp::OnStylusMove(int x, int y) { return Pen(&CBaseWnd::DispatchPenMove, x, y); }
+
+ZRESULT CIslandApp::OnMouseWheel(int16_t keys, int16_t delta, uint16_t keyState, int notches) {
+  // The key state and the delta stand where a point would.
+  Forward([&](CBaseWnd* screen) { CBaseWnd::DispatchWheel(screen, keys, delta, nullptr, keyState, notches); });
+  return 0;
+}
+
+intptr_t CIslandApp::WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam,
+                                intptr_t lParam) {
+  if (message == WM_SAVER_POWER_ON) {
+    RunCommand(kCmdExit);
+  } else if (message == plat::kMsgRaiseWindow) {
+    Say("raised");  // a second start asked this one to come to the front
+  } else if (message == plat::kMsgActivate && m_bIgnoreInactive) {
+    // What the desktop queued while the mini-game had the screen: the focus
+    // the hidden window lost is not the user leaving the game.
+    if (plat::ActivateStateOf(wParam) != plat::kActivateInactive ||
+        plat::TickCount() >= m_nIgnoreInactiveUntil) {
+      m_bIgnoreInactive = false;
+    } else {
+      return 0;
+    }
+  }
+  return CThreadedApp::WindowProc(window, message, wParam, lParam);
+}

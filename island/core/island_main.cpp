@@ -1,0 +1,102 @@
+#include "island/core/island_main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/app/process_helpers.h"
+#include "framework/core/registry_key.h"
+#include "island/core/game_services.h"
+#include "island/core/island_app.h"
+#include "platform/system/process.h"
+
+namespace {
+
+const WCHAR kTitle[] = u"Vrn Zephyrholms v1.1 VGA";
+const WCHAR kClassName[] = u"VrnZephyrholms1_WndClass";
+
+uint32_t ServiceSetting(const WCHAR* name, uint32_t def) {
+  CRegistryKey key(RegRoot::kLocalMachine, kServiceSettingsKey, true);
+  return key.GetDWord(name, def);
+}
+
+}  // namespace
+
+CIslandStart ParseIslandCommandLine(int argc, const char* const* argv) {
+  CIslandStart start;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "/NoCloseFS") == 0) {
+      start.modeWord |= 0x100;
+    } else if (std::strcmp(argv[i], "-ScreenSaver") == 0) {
+      start.screenSaver = (ServiceSetting(u"propNameScreenSaverMode", 6) & 0x100) ? 2 : 1;
+    }
+  }
+  return start;
+}
+
+uint64_t ReadFreeMemory() {
+  if (const char* fake = std::getenv("ZEPH_FREE_MEMORY")) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(fake, &end, 10);
+    if (*fake && end && *end == 0) return v;
+  }
+  return plat::FreePhysicalMemory();
+}
+
+CWideString LowMemoryText(uint64_t freeBytes) {
+  CWideString text;
+  text.Format(u"To run the game you need at least %.1f MB of free program memory. Now free %.1f MB.",
+              static_cast<double>(kMinFreeMemory) / 1048576.0, static_cast<double>(freeBytes) / 1048576.0);
+  return text;
+}
+
+void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfig& sound) {
+  config = CAppConfig{};
+  config.title = kTitle;
+  config.className = kClassName;
+  config.instance = 1;
+  config.icon = 101;
+  config.frameRate = 30;
+  config.tickRate = 30;
+  config.modeWord = start.modeWord | 1;
+  config.displayFlags = 0x8020;
+  config.displayWidth = 480;
+  config.displayHeight = 640;
+  config.keepForeground = (ServiceSetting(u"propNameGameMode", 1) & 1) ? 0 : 1;
+  sound = CSoundConfig{22050, 0, 1, 1, 16};
+}
+
+uint32_t IslandMain(int argc, const char* const* argv) {
+  if (!EnsureSingleInstance(u"VrnZephyrholms")) return 0;
+  const uint64_t freeBytes = ReadFreeMemory();
+
+  const CIslandStart start = ParseIslandCommandLine(argc, argv);
+  g_nScreenSaverMode = start.screenSaver;
+  if (freeBytes < kMinFreeMemory) {
+    if (start.anySwitch()) return kExitNoMemory;
+    ShowSystemMessageBox(LowMemoryText(freeBytes), kTitle);
+    return kExitNoMemory;
+  }
+
+  CAppConfig config;
+  CSoundConfig sound;
+  FillIslandConfig(start, config, sound);
+
+  uint32_t result = 0;
+  {
+    CIslandApp app(config, sound);
+    app.AddForegroundException(u"GAPIFORCEREFRESH", nullptr);
+    app.AddForegroundException(u"Dialog", u"\\Windows\\rnaapp.exe");
+    result = static_cast<uint32_t>(app.Run());
+    if (!app.GetErrorText().IsEmpty()) {
+      // A run that ends with an error is a failure: say what and end at once.
+      std::fprintf(stderr, "zephyrholms: %s\n", app.GetErrorText().ToUtf8().c_str());
+      std::fflush(stderr);
+      std::fflush(stdout);
+      std::_Exit(1);
+    }
+  }
+  RepaintAllWindows();
+  return result;
+}
