@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -74,11 +75,12 @@ bool MakeSampleMap(const Rect& d, int srcW, int srcH, bool rotate, int32_t hundr
 
 namespace {
 
-// Stretches shorter than this join a mixed run instead of standing alone: a
-// gap is cheaper to test than to skip, a short solid run cheaper to test than
-// to start. The lists thus hold at most about one run per 16 pixels: an eighth
-// of the pixels' memory, plus a word per row.
-constexpr int kMinStretch = 16;
+// Stretches shorter than these join a mixed run instead of standing alone: a
+// short gap is cheaper to test than to skip, a short solid run cheaper to test
+// than to start (a short solid stretch on its own stays solid). The lists thus
+// hold at most about one run per 16 pixels: an eighth of the pixels' memory,
+// plus a word per row.
+constexpr int kMinGap = 16, kMinSolid = 16;
 
 enum PixelClass : uint8_t { kClear = 0, kSolid = 1, kPartial = 2 };
 
@@ -95,27 +97,28 @@ void PushRun(std::vector<Run>* runs, int x, int end, bool mixed) {
 // One row's runs from the class of each pixel.
 void RowRuns(const uint8_t* cls, int w, std::vector<Run>* runs) {
   int mixStart = -1, mixEnd = -1;  // the mixed run being gathered
+  bool mixSolid = false;           // ... when it is one solid stretch
+  const auto close = [&] {
+    if (mixStart >= 0) PushRun(runs, mixStart, mixEnd, !mixSolid);
+    mixStart = -1;
+  };
   for (int x = 0; x < w;) {
     const uint8_t c = cls[x];
     int e = x + 1;
     while (e < w && cls[e] == c) ++e;
-    const bool longRun = e - x >= kMinStretch;
     if (c == kClear) {
-      if (longRun && mixStart >= 0) {
-        PushRun(runs, mixStart, mixEnd, true);
-        mixStart = -1;
-      }
-    } else if (c == kSolid && longRun) {
-      if (mixStart >= 0) PushRun(runs, mixStart, mixEnd, true);
-      mixStart = -1;
+      if (e - x >= kMinGap) close();
+    } else if (c == kSolid && e - x >= kMinSolid) {
+      close();
       PushRun(runs, x, e, false);
     } else {
+      mixSolid = mixStart < 0 && c == kSolid;
       if (mixStart < 0) mixStart = x;
       mixEnd = e;
     }
     x = e;
   }
-  if (mixStart >= 0) PushRun(runs, mixStart, mixEnd, true);
+  close();
 }
 
 void BuildRuns(const Surface& s, bool alpha, RunList* rl) {
@@ -144,8 +147,16 @@ void BuildRuns(const Surface& s, bool alpha, RunList* rl) {
 
 }  // namespace
 
+bool NothingToDraw(const Surface& s, bool alpha) {
+  const RunCache* c = s.Runs();
+  if (!c) return false;
+  const RunList& rl = alpha ? c->alpha : c->keyed;
+  return rl.version == s.Version() && (alpha || rl.key == s.ColorKey()) &&
+         rl.firstRow == rl.endRow;
+}
+
 const RunList* RunsOf(const Surface& s, bool alpha) {
-  if (!s.IsValid() || s.Width() > kMaxRunWidth || s.Width() < kMinStretch) return nullptr;
+  if (!s.IsValid() || s.Width() > kMaxRunWidth || s.Width() < kMinGap) return nullptr;
   RunList& rl = alpha ? s.MakeRuns().alpha : s.MakeRuns().keyed;
   const bool keyOk = alpha || rl.key == s.ColorKey();
   if (rl.version == s.Version() && keyOk) return &rl;
@@ -284,7 +295,9 @@ bool Overlaps(const Surface& a, const Rect& ra, const Surface& b, const Rect& rb
 
 // Copies an area of a surface into a new surface of its own (for blits whose
 // source overlaps their destination).
-bool CopyArea(const Surface& s, const Rect& r, Surface* out) {
+bool CopyArea(const Surface& s, const Rect& r, std::unique_ptr<Surface>* copy) {
+  *copy = std::make_unique<Surface>();
+  Surface* out = copy->get();
   if (!out->Create(r.Width(), r.Height())) return false;
   out->SetColorKey(s.ColorKey());
   for (int y = 0; y < r.Height(); ++y)
@@ -382,9 +395,56 @@ inline void ForRunsInRow(const RunList& rl, int row, int lo, int hi, Draw&& draw
   }
 }
 
+// A one-to-one blit along run lists (`kCopy`: solid runs are plain copies).
+// Runs are in the coordinates of the surface they come from: the mask's for
+// alpha blits, the source's otherwise. Rows without runs draw nothing.
+template <bool kCopy>
+void DrawRunRows(Surface& dst, const Span& sp, const Surface& s, const Surface* a,
+                 const RunPlan& plan, RowFn fn, const PixelOp& op) {
+  const RunList& rl = *plan.runs;
+  const int lx = a ? sp.ax : sp.sx, ly = a ? sp.ay : sp.sy;
+  const int j0 = std::max(0, rl.firstRow - ly), j1 = std::min(sp.h, rl.endRow - ly);
+  if (j0 >= j1) return;
+  // Locals, so that the stores into the rows do not make the compiler load
+  // them again for every run.
+  const Run* const runs = rl.runs.data();
+  const uint32_t* const rowStart = rl.rowStart.data();
+  const RowFn solidFn = plan.solidFn;
+  const PixelOp solidOp = plan.solidOp, mixedOp = op;
+  const int lo = lx, hi = lx + sp.w;
+  uint16_t* drow = dst.Row(sp.dy + j0) + sp.dx;
+  const uint16_t* srow = s.Row(sp.sy + j0) + sp.sx;
+  const uint16_t* arow = a ? a->Row(sp.ay + j0) + sp.ax : nullptr;
+  const ptrdiff_t dp = dst.Pitch(), spitch = s.Pitch(), apitch = a ? a->Pitch() : 0;
+  for (int j = j0; j < j1; ++j) {
+    const Run* r = runs + rowStart[ly + j];
+    const Run* const end = runs + rowStart[ly + j + 1];
+    for (; r != end; ++r) {
+      const int x = r->x, len = r->len & ~kRunMixed;
+      if (x >= hi) break;
+      const int x0 = std::max(x, lo), n = std::min(x + len, hi) - x0;
+      if (n <= 0) continue;
+      const int i = x0 - lo;  // offset in the blit's rows
+      if (r->len & kRunMixed)
+        fn(drow + i, srow + i, arow ? arow + i : nullptr, n, mixedOp);
+      else if (kCopy)
+        std::memcpy(drow + i, srow + i, sizeof(uint16_t) * size_t(n));
+      else
+        solidFn(drow + i, srow + i, nullptr, n, solidOp);
+    }
+    drow += dp;
+    srow += spitch;
+    if (arow) arow += apitch;
+  }
+}
+
 ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* srcRect,
                  const Surface* alpha, const Rect* alphaRect, uint32_t flags, const BlitFx* fx) {
   if (!dst.IsValid() || !src.IsValid() || (alpha && !alpha->IsValid())) return Z_E_INVALIDARG;
+  // A wholly transparent sprite or mask (known from its runs) costs nothing.
+  if (alpha ? detail::NothingToDraw(*alpha, true)
+            : (flags & kBlitKeySrc) && detail::NothingToDraw(src, false))
+    return Z_OK;
   const Rect sr = srcRect ? *srcRect : src.Bounds();
   Rect ar;
   if (alpha) ar = alphaRect ? *alphaRect : alpha->Bounds();
@@ -397,16 +457,16 @@ ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* src
   const Rect drect = Rect::XYWH(sp.dx, sp.dy, sp.w, sp.h);
   const Surface* s = &src;
   const Surface* a = alpha;
-  Surface srcCopy, alphaCopy;
+  std::unique_ptr<Surface> srcCopy, alphaCopy;  // made only for overlapping blits
   if (Overlaps(dst, drect, src, Rect::XYWH(sp.sx, sp.sy, sp.w, sp.h))) {
     if (!CopyArea(src, Rect::XYWH(sp.sx, sp.sy, sp.w, sp.h), &srcCopy)) return Z_E_OUTOFMEMORY;
-    s = &srcCopy;
+    s = &*srcCopy;
     sp.sx = sp.sy = 0;
   }
   if (alpha && Overlaps(dst, drect, *alpha, Rect::XYWH(sp.ax, sp.ay, sp.w, sp.h))) {
     if (!CopyArea(*alpha, Rect::XYWH(sp.ax, sp.ay, sp.w, sp.h), &alphaCopy))
       return Z_E_OUTOFMEMORY;
-    a = &alphaCopy;
+    a = &*alphaCopy;
     sp.ax = sp.ay = 0;
   }
 
@@ -426,28 +486,10 @@ ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* src
     }
     return Z_OK;
   }
-  // Runs are in the coordinates of the surface they come from: the mask's
-  // for alpha blits, the source's otherwise. Rows without runs draw nothing.
-  const RunList& rl = *plan.runs;
-  const int lx = a ? sp.ax : sp.sx, ly = a ? sp.ay : sp.sy;
-  const int j0 = std::max(0, rl.firstRow - ly), j1 = std::min(sp.h, rl.endRow - ly);
-  if (j0 >= j1) return Z_OK;
-  uint16_t* drow = dst.Row(sp.dy + j0) + sp.dx;
-  const uint16_t* srow = s->Row(sp.sy + j0) + sp.sx;
-  const uint16_t* arow = a ? a->Row(sp.ay + j0) + sp.ax : nullptr;
-  const ptrdiff_t dp = dst.Pitch(), spitch = s->Pitch(), apitch = a ? a->Pitch() : 0;
-  for (int j = j0; j < j1; ++j, drow += dp, srow += spitch, arow = arow ? arow + apitch : nullptr) {
-    ForRunsInRow(rl, ly + j, lx, lx + sp.w, [&](int x0, int x1, bool mixed) {
-      const int off = x0 - lx, n = x1 - x0;
-      if (mixed) {
-        fn(drow + off, srow + off, arow ? arow + off : nullptr, n, op);
-      } else if (plan.solidFn) {
-        plan.solidFn(drow + off, srow + off, nullptr, n, plan.solidOp);
-      } else {
-        std::memcpy(drow + off, srow + off, sizeof(uint16_t) * size_t(n));
-      }
-    });
-  }
+  if (plan.solidFn)
+    DrawRunRows<false>(dst, sp, *s, a, plan, fn, op);
+  else
+    DrawRunRows<true>(dst, sp, *s, a, plan, fn, op);
   return Z_OK;
 }
 
@@ -494,16 +536,16 @@ ZRESULT StretchImpl(Surface& dst, const Rect& dstRect, const Surface& src, const
 
   const Surface* s = &src;
   const Surface* a = alpha;
-  Surface srcCopy, alphaCopy;
+  std::unique_ptr<Surface> srcCopy, alphaCopy;  // made only for overlapping blits
   if (Overlaps(dst, area, src, sr)) {
     if (!CopyArea(src, sr, &srcCopy)) return Z_E_OUTOFMEMORY;
-    s = &srcCopy;
-    sr = srcCopy.Bounds();
+    s = &*srcCopy;
+    sr = srcCopy->Bounds();
   }
   if (alpha && Overlaps(dst, area, *alpha, ar)) {
     if (!CopyArea(*alpha, ar, &alphaCopy)) return Z_E_OUTOFMEMORY;
-    a = &alphaCopy;
-    ar = alphaCopy.Bounds();
+    a = &*alphaCopy;
+    ar = alphaCopy->Bounds();
   }
 
   const RowFn fn = kRowTable[kind];

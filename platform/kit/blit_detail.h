@@ -67,6 +67,9 @@ struct RunCache {
 // same pixels, so that a surface redrawn between blits never pays for them).
 const RunList* RunsOf(const Surface& s, bool alpha);
 
+// True when the surface's current runs (as RunsOf) show nothing to draw.
+bool NothingToDraw(const Surface& s, bool alpha);
+
 // Cosine and sine of an angle in hundredths of a degree; exact for the
 // multiples of 90 degrees.
 void AngleCosSin(int32_t hundredths, double* c, double* s);

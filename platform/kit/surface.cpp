@@ -43,8 +43,12 @@ detail::RunCache& Surface::MakeRuns() const {
 bool Surface::Create(int width, int height) {
   Destroy();
   if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels) return false;
-  storage_.assign(static_cast<size_t>(width) * height, 0);
-  pixels_ = storage_.data();
+  // The pixels start on a cache line (64 bytes), as the wide copies of the
+  // blitters and memcpy like their rows to.
+  constexpr size_t kLine = 64 / sizeof(uint16_t);
+  storage_.assign(static_cast<size_t>(width) * height + kLine, 0);
+  const size_t misalign = (reinterpret_cast<uintptr_t>(storage_.data()) / sizeof(uint16_t)) % kLine;
+  pixels_ = storage_.data() + (misalign ? kLine - misalign : 0);
   width_ = width;
   height_ = height;
   pitch_ = width;

@@ -584,5 +584,30 @@ TEST(BlitPixels, BadArgumentsAndExtremeRectanglesAreSafe) {
   EXPECT_EQ(p, 0x4321);
 }
 
+TEST(BlitRuns, AWhollyTransparentSpriteDrawsOnceItHasPixels) {
+  for (int useMask = 0; useMask < 2; ++useMask) {
+    SCOPED_TRACE(useMask ? "mask" : "key");
+    Surface sprite(32, 4), mask(32, 4), dst(32, 4);
+    sprite.Fill(useMask ? 0x1234 : kColorKey565);  // the mask starts all 0
+    for (int i = 0; i < 3; ++i) {
+      if (useMask)
+        AlphaBlit(dst, 0, 0, sprite, nullptr, mask, nullptr);
+      else
+        Blit(dst, 0, 0, sprite, nullptr, kBlitKeySrc);
+    }
+    EXPECT_EQ(dst.GetPixel(5, 2), 0);
+    if (useMask)
+      mask.SetPixel(5, 2, 0xFFFF);
+    else
+      sprite.SetPixel(5, 2, 0x1234);
+    if (useMask)
+      AlphaBlit(dst, 0, 0, sprite, nullptr, mask, nullptr);
+    else
+      Blit(dst, 0, 0, sprite, nullptr, kBlitKeySrc);
+    EXPECT_EQ(dst.GetPixel(5, 2), 0x1234);
+    EXPECT_EQ(dst.GetPixel(6, 2), 0);
+  }
+}
+
 }  // namespace
 }  // namespace plat
