@@ -1,10 +1,16 @@
 // Data-file load and save on a file of realistic size: 1,000 sections of 20
 // records each (about 600 KB), plain and scrambled (argument 0 / 1).
+//
+// The heap keeps the memory a benchmark frees (mallopt in main): otherwise
+// every iteration times glibc handing the pages of the last one back to the
+// system and faulting new ones in, which swamps the work being measured.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +72,9 @@ const std::u16string& SavedFile(int scramble) {
   return paths[scramble];
 }
 
-void BM_LoadFile(benchmark::State& state) {
+// The file was just written, so it is read from the page cache: the figure is
+// the read from memory and the parse, not a disk read.
+void BM_LoadFileFromPageCache(benchmark::State& state) {
   const int scramble = static_cast<int>(state.range(0));
   const std::u16string& path = SavedFile(scramble);
   for (auto _ : state) {
@@ -76,17 +84,23 @@ void BM_LoadFile(benchmark::State& state) {
     benchmark::DoNotOptimize(store.GetSectionCount());
   }
 }
-BENCHMARK(BM_LoadFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadFileFromPageCache)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Load and copy into writable sections, as a program opens its settings file.
+// Load (from the page cache) and copy into writable sections, as a program
+// opens its settings file. Freeing the two stores is left out of the time.
 void BM_LoadAndCopy(benchmark::State& state) {
   const int scramble = static_cast<int>(state.range(0));
   const std::u16string& path = SavedFile(scramble);
   for (auto _ : state) {
-    CInoFile loaded, settings;
-    loaded.SetScramble(scramble);
-    loaded.LoadFile(path.c_str());
-    benchmark::DoNotOptimize(settings.CopyFrom(loaded));
+    auto loaded = std::make_unique<CInoFile>();
+    auto settings = std::make_unique<CInoFile>();
+    loaded->SetScramble(scramble);
+    loaded->LoadFile(path.c_str());
+    benchmark::DoNotOptimize(settings->CopyFrom(*loaded));
+    state.PauseTiming();
+    loaded.reset();
+    settings.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_LoadAndCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -127,4 +141,12 @@ BENCHMARK(BM_FindValueLastSection);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);  // keep freed memory in the heap
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);   // and big blocks in it too
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

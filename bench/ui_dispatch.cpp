@@ -3,6 +3,8 @@
 // broadcast to, as a frame of the island screen does.
 #include <benchmark/benchmark.h>
 
+#include "platform/kit/blit.h"
+
 #include <memory>
 #include <vector>
 
@@ -22,8 +24,18 @@ class Control : public CBaseWnd {
     }
     return 0;
   }
+  ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t) override {
+    if (draws) {
+      const plat::Rect r = plat::Rect::XYWH(x, y, w, h);
+      plat::FillRect(target, &r, colour);
+    }
+    return 0;
+  }
   int ticks = 0;
   bool churn = false;  // changes the tree in every tick
+  int w = 0, h = 0;    // the window's size, for drawing
+  uint16_t colour = 0;
+  bool draws = false;
 };
 
 struct Screen {
@@ -32,9 +44,15 @@ struct Screen {
     for (int p = 0; p < 20; ++p) {
       auto panel = std::make_unique<Control>();
       panel->Create(100 + p, plat::Rect{0, p * 32, 480, p * 32 + 32}, &root, 0);
+      panel->w = 480;
+      panel->h = 32;
+      panel->colour = uint16_t(0x1000 + p);
       for (int c = 0; c < 10; ++c) {
         auto ctl = std::make_unique<Control>();
         ctl->Create(1000 + p * 10 + c, plat::Rect{c * 48, 0, c * 48 + 48, 32}, panel.get(), 0);
+        ctl->w = 46;  // a control leaves a gap that shows its panel
+        ctl->h = 30;
+        ctl->colour = uint16_t(0x2000 + p * 10 + c);
         windows.push_back(std::move(ctl));
       }
       windows.push_back(std::move(panel));
@@ -47,14 +65,31 @@ struct Screen {
   std::vector<std::unique_ptr<Control>> windows;
 };
 
-void BM_DrawTree(benchmark::State& state) {
+// The draw pass alone: the windows draw nothing, so this is the cost of
+// walking the tree and working out positions and clips.
+void BM_DrawTreePassOnly(benchmark::State& state) {
   Screen s;
   plat::Surface back(480, 640);
   const plat::Rect clip{0, 0, 480, 640};
   for (auto _ : state) benchmark::DoNotOptimize(CBaseWnd::DrawTree(&s.root, back, 0, 0, clip, 0));
   state.SetItemsProcessed(state.iterations() * 221);
 }
-BENCHMARK(BM_DrawTree);
+BENCHMARK(BM_DrawTreePassOnly);
+
+// The draw pass with every window filling its rectangle: the whole screen
+// once by the panels, then most of it again by the controls.
+void BM_DrawTreeFilling(benchmark::State& state) {
+  Screen s;
+  for (auto& w : s.windows) w->draws = true;
+  plat::Surface back(480, 640);
+  const plat::Rect clip{0, 0, 480, 640};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CBaseWnd::DrawTree(&s.root, back, 0, 0, clip, 0));
+    benchmark::DoNotOptimize(back.Pixels());
+  }
+  state.SetItemsProcessed(state.iterations() * 221);
+}
+BENCHMARK(BM_DrawTreeFilling);
 
 void BM_TickTree(benchmark::State& state) {
   Screen s;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,109 @@ bool MakeSampleMap(const Rect& d, int srcW, int srcH, bool rotate, int32_t hundr
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Run lists.
+
+namespace {
+
+// Stretches shorter than these join a mixed run instead of standing alone: a
+// short gap is cheaper to test than to skip, a short solid run cheaper to test
+// than to start (a short solid stretch on its own stays solid). The lists thus
+// hold at most about one run per 16 pixels: an eighth of the pixels' memory,
+// plus a word per row.
+constexpr int kMinGap = 16, kMinSolid = 16;
+
+enum PixelClass : uint8_t { kClear = 0, kSolid = 1, kPartial = 2 };
+
+inline uint8_t ClassOfKeyed(uint16_t p, uint16_t key) { return p == key ? kClear : kSolid; }
+inline uint8_t ClassOfMask(uint16_t p) {
+  const uint16_t g = (p >> 5) & 63;
+  return g == 0 ? kClear : g == 63 ? kSolid : kPartial;
+}
+
+void PushRun(std::vector<Run>* runs, int x, int end, bool mixed) {
+  runs->push_back(Run{uint16_t(x), uint16_t((end - x) | (mixed ? kRunMixed : 0))});
+}
+
+// One row's runs from the class of each pixel.
+void RowRuns(const uint8_t* cls, int w, std::vector<Run>* runs) {
+  int mixStart = -1, mixEnd = -1;  // the mixed run being gathered
+  bool mixSolid = false;           // ... when it is one solid stretch
+  const auto close = [&] {
+    if (mixStart >= 0) PushRun(runs, mixStart, mixEnd, !mixSolid);
+    mixStart = -1;
+  };
+  for (int x = 0; x < w;) {
+    const uint8_t c = cls[x];
+    int e = x + 1;
+    while (e < w && cls[e] == c) ++e;
+    if (c == kClear) {
+      if (e - x >= kMinGap) close();
+    } else if (c == kSolid && e - x >= kMinSolid) {
+      close();
+      PushRun(runs, x, e, false);
+    } else {
+      mixSolid = mixStart < 0 && c == kSolid;
+      if (mixStart < 0) mixStart = x;
+      mixEnd = e;
+    }
+    x = e;
+  }
+  close();
+}
+
+void BuildRuns(const Surface& s, bool alpha, RunList* rl) {
+  const int w = s.Width(), h = s.Height();
+  rl->runs.clear();
+  rl->firstRow = rl->endRow = 0;
+  rl->rowStart.assign(size_t(h) + 1, 0);
+  std::vector<uint8_t> cls(static_cast<size_t>(w));
+  for (int y = 0; y < h; ++y) {
+    const uint16_t* row = s.Row(y);
+    if (alpha) {
+      for (int x = 0; x < w; ++x) cls[size_t(x)] = ClassOfMask(row[x]);
+    } else {
+      for (int x = 0; x < w; ++x) cls[size_t(x)] = ClassOfKeyed(row[x], rl->key);
+    }
+    const size_t before = rl->runs.size();
+    RowRuns(cls.data(), w, &rl->runs);
+    rl->rowStart[size_t(y) + 1] = uint32_t(rl->runs.size());
+    if (rl->runs.size() != before) {
+      if (rl->firstRow == rl->endRow) rl->firstRow = y;
+      rl->endRow = y + 1;
+    }
+  }
+  rl->runs.shrink_to_fit();
+}
+
+}  // namespace
+
+bool NothingToDraw(const Surface& s, bool alpha) {
+  const RunCache* c = s.Runs();
+  if (!c) return false;
+  const RunList& rl = alpha ? c->alpha : c->keyed;
+  return rl.version == s.Version() && (alpha || rl.key == s.ColorKey()) &&
+         rl.firstRow == rl.endRow;
+}
+
+const RunList* RunsOf(const Surface& s, bool alpha) {
+  if (!s.IsValid() || s.Width() > kMaxRunWidth || s.Width() < kMinGap) return nullptr;
+  RunList& rl = alpha ? s.MakeRuns().alpha : s.MakeRuns().keyed;
+  const bool keyOk = alpha || rl.key == s.ColorKey();
+  if (rl.version == s.Version() && keyOk) return &rl;
+  if (rl.askedAt != s.Version() || !keyOk) {
+    rl.askedAt = s.Version();
+    rl.key = s.ColorKey();
+    rl.version = ~uint64_t(0);
+    std::vector<Run>().swap(rl.runs);  // pixels that change between blits keep no runs
+    std::vector<uint32_t>().swap(rl.rowStart);
+    return nullptr;
+  }
+  BuildRuns(s, alpha, &rl);
+  rl.version = s.Version();
+  return &rl;
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -76,6 +180,10 @@ bool MakeSampleMap(const Rect& d, int srcW, int srcH, bool rotate, int32_t hundr
 // vector code: selects instead of branches, 16-bit lanes for the blending.
 
 namespace {
+
+using detail::Run;
+using detail::RunList;
+using detail::kRunMixed;
 
 constexpr int kChunk = 256;  // pixels sampled per step of a stretched row
 
@@ -187,7 +295,9 @@ bool Overlaps(const Surface& a, const Rect& ra, const Surface& b, const Rect& rb
 
 // Copies an area of a surface into a new surface of its own (for blits whose
 // source overlaps their destination).
-bool CopyArea(const Surface& s, const Rect& r, Surface* out) {
+bool CopyArea(const Surface& s, const Rect& r, std::unique_ptr<Surface>* copy) {
+  *copy = std::make_unique<Surface>();
+  Surface* out = copy->get();
   if (!out->Create(r.Width(), r.Height())) return false;
   out->SetColorKey(s.ColorKey());
   for (int y = 0; y < r.Height(); ++y)
@@ -238,9 +348,103 @@ bool ClipSpan(const Surface& dst, int x, int y, const Surface& src, const Rect& 
   return true;
 }
 
+// How a blit uses run lists: the list (null: test every pixel) and the
+// kernel for solid runs (null: a plain copy). Mixed runs take the blit's own
+// kernel.
+struct RunPlan {
+  const RunList* runs = nullptr;
+  RowFn solidFn = nullptr;
+  PixelOp solidOp;
+};
+
+// `src` and `alpha` are the blit's surfaces, `s` and `a` what it reads (a copy
+// when the source overlaps the destination: then no lists are used).
+RunPlan PlanRuns(const Surface& src, const Surface* s, const Surface* alpha, const Surface* a,
+                 const uint16_t* dstPixels, unsigned kind, const PixelOp& op) {
+  RunPlan plan;
+  plan.solidOp = op;
+  unsigned solid = kind;
+  if (alpha) {
+    if (a != alpha || alpha->Pixels() == dstPixels) return plan;
+    plan.runs = detail::RunsOf(*alpha, true);
+    solid &= ~unsigned(kRowAlpha);
+    if (solid & kRowOpacity) {
+      // alpha 255 scaled by the opacity, as the mask kernel weighs it
+      const uint32_t a8 = (255u * op.opw) >> 8;
+      plan.solidOp.opw = Weight(a8);
+    }
+  } else {
+    if (!(kind & kRowKey) || s != &src || src.Pixels() == dstPixels) return plan;
+    plan.runs = detail::RunsOf(src, false);
+    solid &= ~unsigned(kRowKey);
+  }
+  if (solid != 0) plan.solidFn = kRowTable[solid];
+  return plan;
+}
+
+// Calls draw(x0, x1, mixed) for the runs of list row `row` cut to [lo, hi).
+template <class Draw>
+inline void ForRunsInRow(const RunList& rl, int row, int lo, int hi, Draw&& draw) {
+  const Run* r = rl.runs.data() + rl.rowStart[size_t(row)];
+  const Run* end = rl.runs.data() + rl.rowStart[size_t(row) + 1];
+  for (; r != end; ++r) {
+    const int x = r->x, len = r->len & ~kRunMixed;
+    if (x >= hi) break;
+    const int x0 = std::max(x, lo), x1 = std::min(x + len, hi);
+    if (x0 < x1) draw(x0, x1, (r->len & kRunMixed) != 0);
+  }
+}
+
+// A one-to-one blit along run lists (`kCopy`: solid runs are plain copies).
+// Runs are in the coordinates of the surface they come from: the mask's for
+// alpha blits, the source's otherwise. Rows without runs draw nothing.
+template <bool kCopy>
+void DrawRunRows(Surface& dst, const Span& sp, const Surface& s, const Surface* a,
+                 const RunPlan& plan, RowFn fn, const PixelOp& op) {
+  const RunList& rl = *plan.runs;
+  const int lx = a ? sp.ax : sp.sx, ly = a ? sp.ay : sp.sy;
+  const int j0 = std::max(0, rl.firstRow - ly), j1 = std::min(sp.h, rl.endRow - ly);
+  if (j0 >= j1) return;
+  // Locals, so that the stores into the rows do not make the compiler load
+  // them again for every run.
+  const Run* const runs = rl.runs.data();
+  const uint32_t* const rowStart = rl.rowStart.data();
+  const RowFn solidFn = plan.solidFn;
+  const PixelOp solidOp = plan.solidOp, mixedOp = op;
+  const int lo = lx, hi = lx + sp.w;
+  uint16_t* drow = dst.Row(sp.dy + j0) + sp.dx;
+  const uint16_t* srow = s.Row(sp.sy + j0) + sp.sx;
+  const uint16_t* arow = a ? a->Row(sp.ay + j0) + sp.ax : nullptr;
+  const ptrdiff_t dp = dst.Pitch(), spitch = s.Pitch(), apitch = a ? a->Pitch() : 0;
+  for (int j = j0; j < j1; ++j) {
+    const Run* r = runs + rowStart[ly + j];
+    const Run* const end = runs + rowStart[ly + j + 1];
+    for (; r != end; ++r) {
+      const int x = r->x, len = r->len & ~kRunMixed;
+      if (x >= hi) break;
+      const int x0 = std::max(x, lo), n = std::min(x + len, hi) - x0;
+      if (n <= 0) continue;
+      const int i = x0 - lo;  // offset in the blit's rows
+      if (r->len & kRunMixed)
+        fn(drow + i, srow + i, arow ? arow + i : nullptr, n, mixedOp);
+      else if (kCopy)
+        std::memcpy(drow + i, srow + i, sizeof(uint16_t) * size_t(n));
+      else
+        solidFn(drow + i, srow + i, nullptr, n, solidOp);
+    }
+    drow += dp;
+    srow += spitch;
+    if (arow) arow += apitch;
+  }
+}
+
 ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* srcRect,
                  const Surface* alpha, const Rect* alphaRect, uint32_t flags, const BlitFx* fx) {
   if (!dst.IsValid() || !src.IsValid() || (alpha && !alpha->IsValid())) return Z_E_INVALIDARG;
+  // A wholly transparent sprite or mask (known from its runs) costs nothing.
+  if (alpha ? detail::NothingToDraw(*alpha, true)
+            : (flags & kBlitKeySrc) && detail::NothingToDraw(src, false))
+    return Z_OK;
   const Rect sr = srcRect ? *srcRect : src.Bounds();
   Rect ar;
   if (alpha) ar = alphaRect ? *alphaRect : alpha->Bounds();
@@ -253,19 +457,20 @@ ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* src
   const Rect drect = Rect::XYWH(sp.dx, sp.dy, sp.w, sp.h);
   const Surface* s = &src;
   const Surface* a = alpha;
-  Surface srcCopy, alphaCopy;
+  std::unique_ptr<Surface> srcCopy, alphaCopy;  // made only for overlapping blits
   if (Overlaps(dst, drect, src, Rect::XYWH(sp.sx, sp.sy, sp.w, sp.h))) {
     if (!CopyArea(src, Rect::XYWH(sp.sx, sp.sy, sp.w, sp.h), &srcCopy)) return Z_E_OUTOFMEMORY;
-    s = &srcCopy;
+    s = &*srcCopy;
     sp.sx = sp.sy = 0;
   }
   if (alpha && Overlaps(dst, drect, *alpha, Rect::XYWH(sp.ax, sp.ay, sp.w, sp.h))) {
     if (!CopyArea(*alpha, Rect::XYWH(sp.ax, sp.ay, sp.w, sp.h), &alphaCopy))
       return Z_E_OUTOFMEMORY;
-    a = &alphaCopy;
+    a = &*alphaCopy;
     sp.ax = sp.ay = 0;
   }
 
+  const uint16_t* dstPixels = static_cast<const Surface&>(dst).Pixels();
   if (kind == 0) {
     for (int j = 0; j < sp.h; ++j)
       std::memcpy(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx,
@@ -273,10 +478,18 @@ ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* src
     return Z_OK;
   }
   const RowFn fn = kRowTable[kind];
-  for (int j = 0; j < sp.h; ++j) {
-    fn(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx,
-       a ? a->Row(sp.ay + j) + sp.ax : nullptr, sp.w, op);
+  const RunPlan plan = PlanRuns(src, s, alpha, a, dstPixels, kind, op);
+  if (!plan.runs) {
+    for (int j = 0; j < sp.h; ++j) {
+      fn(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx,
+         a ? a->Row(sp.ay + j) + sp.ax : nullptr, sp.w, op);
+    }
+    return Z_OK;
   }
+  if (plan.solidFn)
+    DrawRunRows<false>(dst, sp, *s, a, plan, fn, op);
+  else
+    DrawRunRows<true>(dst, sp, *s, a, plan, fn, op);
   return Z_OK;
 }
 
@@ -323,23 +536,28 @@ ZRESULT StretchImpl(Surface& dst, const Rect& dstRect, const Surface& src, const
 
   const Surface* s = &src;
   const Surface* a = alpha;
-  Surface srcCopy, alphaCopy;
+  std::unique_ptr<Surface> srcCopy, alphaCopy;  // made only for overlapping blits
   if (Overlaps(dst, area, src, sr)) {
     if (!CopyArea(src, sr, &srcCopy)) return Z_E_OUTOFMEMORY;
-    s = &srcCopy;
-    sr = srcCopy.Bounds();
+    s = &*srcCopy;
+    sr = srcCopy->Bounds();
   }
   if (alpha && Overlaps(dst, area, *alpha, ar)) {
     if (!CopyArea(*alpha, ar, &alphaCopy)) return Z_E_OUTOFMEMORY;
-    a = &alphaCopy;
-    ar = alphaCopy.Bounds();
+    a = &*alphaCopy;
+    ar = alphaCopy->Bounds();
   }
 
   const RowFn fn = kRowTable[kind];
+  const bool turned = m.dvdx != 0 || m.dudy != 0;
+  const RunPlan plan =
+      turned || kind == 0
+          ? RunPlan{}
+          : PlanRuns(src, s, alpha, a, static_cast<const Surface&>(dst).Pixels(), kind, op);
   uint16_t sbuf[kChunk];
   uint16_t abuf[kChunk];
   const int64_t areaW = area.Width();
-  if (m.dvdx == 0 && m.dudy == 0) {
+  if (!turned) {
     // Not turned (or a half turn): every row reads the same source columns,
     // so they are worked out once.
     const int64_t kx = area.left - m.box.left;
@@ -375,14 +593,45 @@ ZRESULT StretchImpl(Surface& dst, const Rect& dstRect, const Surface& src, const
         continue;
       }
       const uint16_t* arow = a ? a->Row(ar.top + int(sy)) + ar.left : nullptr;
-      for (int done = 0; done < n; done += kChunk) {
-        const int cnt = std::min(kChunk, n - done);
-        const int32_t* c = cols + done;
-        for (int i = 0; i < cnt; ++i) sbuf[i] = srow[c[i]];
-        if (arow)
-          for (int i = 0; i < cnt; ++i) abuf[i] = arow[c[i]];
-        fn(drow + done, sbuf, abuf, cnt, op);
+      // Draws destination columns [i0, i1) of the row with a kernel, the
+      // source (and mask) pixels gathered a chunk at a time.
+      const auto drawCols = [&](int i0, int i1, RowFn f, const PixelOp& o, bool withMask) {
+        for (int done = i0; done < i1; done += kChunk) {
+          const int cnt = std::min(kChunk, i1 - done);
+          const int32_t* c = cols + done;
+          if (!f) {
+            for (int i = 0; i < cnt; ++i) drow[done + i] = srow[c[i]];
+            continue;
+          }
+          for (int i = 0; i < cnt; ++i) sbuf[i] = srow[c[i]];
+          if (withMask)
+            for (int i = 0; i < cnt; ++i) abuf[i] = arow[c[i]];
+          f(drow + done, sbuf, abuf, cnt, o);
+        }
+      };
+      if (!plan.runs) {
+        drawCols(0, n, fn, op, arow != nullptr);
+        continue;
       }
+      // The run [x0, x1) of the source row covers the destination columns
+      // whose source column lies in it; columns run one way along the row.
+      const int base = a ? ar.left : sr.left;
+      const int listRow = (a ? ar.top : sr.top) + int(sy);
+      const auto firstCol = [&](int x) {  // first column at or past source column x
+        return int((m.dudx >= 0 ? std::lower_bound(cols, cols + n, x)
+                                : std::partition_point(cols, cols + n,
+                                                       [x](int32_t c) { return c >= x; })) -
+                   cols);
+      };
+      ForRunsInRow(*plan.runs, listRow, base, base + sr.Width(), [&](int x0, int x1, bool mixed) {
+        int i0 = firstCol(x0 - base), i1 = firstCol(x1 - base);
+        if (m.dudx < 0) std::swap(i0, i1);
+        if (i0 >= i1) return;
+        if (mixed)
+          drawCols(i0, i1, fn, op, arow != nullptr);
+        else
+          drawCols(i0, i1, plan.solidFn, plan.solidOp, false);
+      });
     }
     return Z_OK;
   }

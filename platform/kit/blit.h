@@ -3,11 +3,14 @@
 // Every operation draws into a destination surface and is clipped to that
 // surface's clip rectangle (Surface::Clip()). Source rectangles are clipped to
 // their source surface; a source rectangle of null means the whole surface.
-// Nothing here allocates on the heap for an ordinary blit, keeps state between
-// calls or takes a lock: callers serialise access to a surface (the
-// application lock does so for the games). Different surfaces may be drawn
-// from different threads at once. Source and destination may be the same
-// surface; overlapping areas are handled as if the source were copied first.
+// Nothing here takes a lock: callers serialise access to a surface (the
+// application lock does so for the games), also to a source, which keeps the
+// run lists of its pixels that let a keyed or alpha blit skip what it does
+// not draw (made on the second blit of the same pixels, the one heap
+// allocation of an ordinary blit; see surface.h for what counts as a change).
+// Different surfaces may be drawn from different threads at once. Source and
+// destination may be the same surface; overlapping areas are handled as if
+// the source were copied first.
 //
 // Flags (a blit's `flags` word):
 //   kBlitKeySrc    1      source pixels equal to the source's colour key

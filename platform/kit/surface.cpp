@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/kit/blit_detail.h"
+
 namespace plat {
 
 namespace {
@@ -24,11 +26,29 @@ void FillRun(uint16_t* d, size_t n, uint16_t color) {
 constexpr int64_t kMaxPixels = int64_t(1) << 26;  // 64 Mpixel: anything larger is a corrupt size
 }
 
+Surface::Surface() = default;
+Surface::Surface(int width, int height) { Create(width, height); }
+Surface::~Surface() = default;
+Surface::Surface(Surface&& other) noexcept { MoveFrom(other); }
+Surface& Surface::operator=(Surface&& other) noexcept {
+  if (this != &other) MoveFrom(other);
+  return *this;
+}
+
+detail::RunCache& Surface::MakeRuns() const {
+  if (!runs_) runs_ = std::make_unique<detail::RunCache>();
+  return *runs_;
+}
+
 bool Surface::Create(int width, int height) {
   Destroy();
   if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels) return false;
-  storage_.assign(static_cast<size_t>(width) * height, 0);
-  pixels_ = storage_.data();
+  // The pixels start on a cache line (64 bytes), as the wide copies of the
+  // blitters and memcpy like their rows to.
+  constexpr size_t kLine = 64 / sizeof(uint16_t);
+  storage_.assign(static_cast<size_t>(width) * height + kLine, 0);
+  const size_t misalign = (reinterpret_cast<uintptr_t>(storage_.data()) / sizeof(uint16_t)) % kLine;
+  pixels_ = storage_.data() + (misalign ? kLine - misalign : 0);
   width_ = width;
   height_ = height;
   pitch_ = width;
@@ -39,6 +59,8 @@ bool Surface::Create(int width, int height) {
 void Surface::Destroy() {
   storage_.clear();
   storage_.shrink_to_fit();
+  runs_.reset();
+  Touch();
   pixels_ = nullptr;
   width_ = height_ = pitch_ = 0;
   clip_ = Rect{};
@@ -60,6 +82,9 @@ bool Surface::CopyFrom(const Surface& other) {
 
 void Surface::MoveFrom(Surface& other) noexcept {
   storage_ = std::move(other.storage_);
+  runs_ = std::move(other.runs_);
+  version_ = other.version_;
+  other.Touch();
   pixels_ = other.pixels_;
   width_ = other.width_;
   height_ = other.height_;

@@ -1,7 +1,14 @@
 // RGB565 surfaces: the pixel memory every image, sprite and back buffer uses.
 // A surface owns its pixels (or wraps caller memory); pitch is in pixels.
 // Not thread-safe: a surface is used by one thread at a time (the
-// application lock serialises drawing).
+// application lock serialises drawing), also when it is only read: the
+// blitters keep a run list of a source's pixels inside it (see below).
+//
+// Pixel changes: every non-const way to the pixels (Pixels(), Row(), Fill,
+// SetPixel, Create, CopyFrom, moving) counts as a change and drops what the
+// blitters keep about the old pixels. A pointer taken from Pixels() or Row()
+// is for writing now: after the surface has been read by a blit, take it
+// again (or call Touch()) before writing through it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +18,10 @@
 #include "platform/system/types.h"
 
 namespace plat {
+
+namespace detail {
+struct RunCache;  // the blitters' run lists of a surface (blit_detail.h)
+}
 
 constexpr uint16_t kColorKey565 = 0xF81F;     // magenta, the transparent colour
 constexpr uint32_t kColorKeyRGB = 0xFF00FF;   // the same as a 0xRRGGBB value
@@ -35,16 +46,14 @@ constexpr uint32_t From565(uint16_t c) {
 
 class Surface {
  public:
-  Surface() = default;
-  Surface(int width, int height) { Create(width, height); }
+  Surface();
+  Surface(int width, int height);
+  ~Surface();
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
   // Moving hands the pixels over; the moved-from surface is left empty.
-  Surface(Surface&& other) noexcept { MoveFrom(other); }
-  Surface& operator=(Surface&& other) noexcept {
-    if (this != &other) MoveFrom(other);
-    return *this;
-  }
+  Surface(Surface&& other) noexcept;
+  Surface& operator=(Surface&& other) noexcept;
 
   // Makes this surface a copy of another one: size, pixels, colour key and
   // clip. Copying an empty surface empties this one. False when the pixels
@@ -60,10 +69,25 @@ class Surface {
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Pitch() const { return pitch_; }  // in pixels
-  uint16_t* Pixels() { return pixels_; }
+  uint16_t* Pixels() {
+    Touch();
+    return pixels_;
+  }
   const uint16_t* Pixels() const { return pixels_; }
-  uint16_t* Row(int y) { return pixels_ + static_cast<ptrdiff_t>(y) * pitch_; }
+  uint16_t* Row(int y) {
+    Touch();
+    return pixels_ + static_cast<ptrdiff_t>(y) * pitch_;
+  }
   const uint16_t* Row(int y) const { return pixels_ + static_cast<ptrdiff_t>(y) * pitch_; }
+
+  // Marks the pixels changed. Version() grows with every change, so that
+  // whatever was worked out from the pixels can tell it is out of date.
+  void Touch() { ++version_; }
+  uint64_t Version() const { return version_; }
+  // The blitters' run lists (null until a blit makes them). Mutable through a
+  // const surface: a source keeps its lists; they check Version() themselves.
+  detail::RunCache* Runs() const { return runs_.get(); }
+  detail::RunCache& MakeRuns() const;
 
   // Colour key for keyed blits (RGB565); magenta by default.
   uint16_t ColorKey() const { return colorKey_; }
@@ -83,6 +107,8 @@ class Surface {
   void MoveFrom(Surface& other) noexcept;
 
   std::vector<uint16_t> storage_;
+  mutable std::unique_ptr<detail::RunCache> runs_;
+  uint64_t version_ = 0;
   uint16_t* pixels_ = nullptr;
   int width_ = 0, height_ = 0, pitch_ = 0;
   uint16_t colorKey_ = kColorKey565;

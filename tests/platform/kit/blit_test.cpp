@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -116,15 +117,17 @@ const PlaceCase kPlaceCases[] = {
     {"empty clip", 2, 2, false, {}, true, {10, 10, 10, 30}},
 };
 
-TEST_F(BlitAgainstReference, BlitAndAlphaBlitMatchOverClipAndFlagTable) {
+// Every placement and flag case, plain and through the mask, against the
+// reference.
+void ExpectPlacesMatch(const Surface& src, const Surface& mask, const Surface& dst) {
   for (const PlaceCase& pc : kPlaceCases) {
     for (const FlagCase& fc : kFlagCases) {
       for (int withMask = 0; withMask < 2; ++withMask) {
         SCOPED_TRACE(std::string(pc.name) + " flags " + std::to_string(fc.flags) + " opacity " +
                      std::to_string(fc.opacity) + (withMask ? " alpha" : ""));
         Surface fast, slow;
-        CopySurface(dst_, fast);
-        CopySurface(dst_, slow);
+        CopySurface(dst, fast);
+        CopySurface(dst, slow);
         if (pc.hasClip) {
           fast.SetClip(&pc.clip);
           slow.SetClip(&pc.clip);
@@ -136,11 +139,11 @@ TEST_F(BlitAgainstReference, BlitAndAlphaBlitMatchOverClipAndFlagTable) {
         if (withMask) {
           // the mask rectangle is offset so that mask and source do not line up trivially
           const Rect ar{1, 2, 40, 30};
-          EXPECT_EQ(AlphaBlit(fast, pc.x, pc.y, src_, sr, mask_, &ar, fc.flags, &fx), Z_OK);
-          EXPECT_EQ(ref::AlphaBlit(slow, pc.x, pc.y, src_, sr, mask_, &ar, fc.flags, &fx), Z_OK);
+          EXPECT_EQ(AlphaBlit(fast, pc.x, pc.y, src, sr, mask, &ar, fc.flags, &fx), Z_OK);
+          EXPECT_EQ(ref::AlphaBlit(slow, pc.x, pc.y, src, sr, mask, &ar, fc.flags, &fx), Z_OK);
         } else {
-          EXPECT_EQ(Blit(fast, pc.x, pc.y, src_, sr, fc.flags, &fx), Z_OK);
-          EXPECT_EQ(ref::Blit(slow, pc.x, pc.y, src_, sr, fc.flags, &fx), Z_OK);
+          EXPECT_EQ(Blit(fast, pc.x, pc.y, src, sr, fc.flags, &fx), Z_OK);
+          EXPECT_EQ(ref::Blit(slow, pc.x, pc.y, src, sr, fc.flags, &fx), Z_OK);
         }
         EXPECT_EQ(Diff(fast, slow), "");
       }
@@ -177,7 +180,7 @@ const StretchCase kStretchCases[] = {
     {"rotate over a turn", {12, 9, 32, 39}, false, {}, 36000 + 2050},
 };
 
-TEST_F(BlitAgainstReference, StretchedAndRotatedMatchOverTable) {
+void ExpectStretchesMatch(const Surface& src, const Surface& mask, const Surface& dst) {
   const FlagCase flagCases[] = {kFlagCases[0], kFlagCases[1], kFlagCases[3], kFlagCases[5],
                                 kFlagCases[7]};
   for (const StretchCase& sc : kStretchCases) {
@@ -186,8 +189,8 @@ TEST_F(BlitAgainstReference, StretchedAndRotatedMatchOverTable) {
         SCOPED_TRACE(std::string(sc.name) + " flags " + std::to_string(fc.flags) + " opacity " +
                      std::to_string(fc.opacity) + (withMask ? " alpha" : ""));
         Surface fast, slow;
-        CopySurface(dst_, fast);
-        CopySurface(dst_, slow);
+        CopySurface(dst, fast);
+        CopySurface(dst, slow);
         const Rect* sr = sc.hasSrcRect ? &sc.srcRect : nullptr;
         BlitFx fx;
         fx.opacity = fc.opacity;
@@ -198,15 +201,185 @@ TEST_F(BlitAgainstReference, StretchedAndRotatedMatchOverTable) {
           fx.rotation = sc.rotation;
         }
         if (withMask) {
-          EXPECT_EQ(StretchAlphaBlit(fast, sc.dstRect, src_, sr, mask_, nullptr, flags, &fx), Z_OK);
-          EXPECT_EQ(ref::StretchAlphaBlit(slow, sc.dstRect, src_, sr, mask_, nullptr, flags, &fx),
+          EXPECT_EQ(StretchAlphaBlit(fast, sc.dstRect, src, sr, mask, nullptr, flags, &fx), Z_OK);
+          EXPECT_EQ(ref::StretchAlphaBlit(slow, sc.dstRect, src, sr, mask, nullptr, flags, &fx),
                     Z_OK);
         } else {
-          EXPECT_EQ(StretchBlit(fast, sc.dstRect, src_, sr, flags, &fx), Z_OK);
-          EXPECT_EQ(ref::StretchBlit(slow, sc.dstRect, src_, sr, flags, &fx), Z_OK);
+          EXPECT_EQ(StretchBlit(fast, sc.dstRect, src, sr, flags, &fx), Z_OK);
+          EXPECT_EQ(ref::StretchBlit(slow, sc.dstRect, src, sr, flags, &fx), Z_OK);
         }
         EXPECT_EQ(Diff(fast, slow), "");
       }
+    }
+  }
+}
+
+TEST_F(BlitAgainstReference, BlitAndAlphaBlitMatchOverClipAndFlagTable) {
+  ExpectPlacesMatch(src_, mask_, dst_);
+}
+
+TEST_F(BlitAgainstReference, StretchedAndRotatedMatchOverTable) {
+  ExpectStretchesMatch(src_, mask_, dst_);
+}
+
+// Sprite-shaped images: long transparent and opaque stretches, rows with
+// nothing to draw, random runs and a soft edge, so that the run lists the
+// blitters keep take every path (solid runs, mixed runs, empty rows).
+void FillSprite(Surface& s, Surface& mask, uint32_t seed) {
+  uint32_t st = seed;
+  const int w = s.Width(), h = s.Height();
+  for (int y = 0; y < h; ++y) {
+    int runLeft = 0;
+    bool runClear = false;
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x + 0.5 - w / 2.0) / (w / 2.0), dy = (y + 0.5 - h / 2.0) / (h / 2.0);
+      const double d = std::sqrt(dx * dx + dy * dy);
+      uint16_t p = uint16_t(NextRandom(&st) ^ (NextRandom(&st) << 15));
+      if (p == kColorKey565) p = 0;
+      uint32_t a = d < 0.7 ? 255 : d < 1.0 ? uint32_t((1.0 - d) / 0.3 * 255) : 0;
+      bool clear = d >= 0.9;
+      if (y < 3) clear = true, a = 0;         // rows with nothing
+      if (y >= h - 6 && y < h - 2) {          // random runs of 1..24
+        if (runLeft-- == 0) {
+          runClear = !runClear;
+          runLeft = int(NextRandom(&st) % 24);
+        }
+        clear = runClear;
+        a = runClear ? 0 : (x % 3 == 0 ? 255 : NextRandom(&st) & 0xFF);
+      }
+      if (y == h - 1) clear = (x % 2) == 0, a = (x % 2) ? 255 : 0;  // every other pixel
+      s.Row(y)[x] = clear ? kColorKey565 : p;
+      mask.Row(y)[x] = GreyPixel(a);
+    }
+  }
+}
+
+TEST_F(BlitAgainstReference, SpriteShapedImagesMatchOverTheTables) {
+  Surface sprite(40, 30), mask(40, 30);
+  FillSprite(sprite, mask, 21);
+  ExpectPlacesMatch(sprite, mask, dst_);
+  ExpectStretchesMatch(sprite, mask, dst_);
+  // A 128-pixel sprite: solid runs longer than the 40-pixel one has.
+  Surface wide(128, 40), wideMask(128, 40), screen(160, 60);
+  FillSprite(wide, wideMask, 22);
+  FillNoise(screen, 23, 0);
+  for (uint32_t flags : {kBlitKeySrc, kBlitKeySrc | kBlitOpacity, uint32_t(kBlitOpacity)}) {
+    for (int x : {-50, 0, 17, 90}) {
+      for (int pass = 0; pass < 2; ++pass) {  // before and after the lists are made
+        SCOPED_TRACE("flags " + std::to_string(flags) + " x " + std::to_string(x));
+        Surface fast, slow;
+        CopySurface(screen, fast);
+        CopySurface(screen, slow);
+        BlitFx fx;
+        fx.opacity = 99;
+        Blit(fast, x, 7, wide, nullptr, flags, &fx);
+        ref::Blit(slow, x, 7, wide, nullptr, flags, &fx);
+        AlphaBlit(fast, x + 5, 15, wide, nullptr, wideMask, nullptr, flags, &fx);
+        ref::AlphaBlit(slow, x + 5, 15, wide, nullptr, wideMask, nullptr, flags, &fx);
+        StretchBlit(fast, Rect{x, 0, x + 200, 57}, wide, nullptr, flags, &fx);
+        ref::StretchBlit(slow, Rect{x, 0, x + 200, 57}, wide, nullptr, flags, &fx);
+        StretchAlphaBlit(fast, Rect{x + 100, 50, x - 20, 3}, wide, nullptr, wideMask, nullptr,
+                         flags, &fx);
+        ref::StretchAlphaBlit(slow, Rect{x + 100, 50, x - 20, 3}, wide, nullptr, wideMask,
+                              nullptr, flags, &fx);
+        EXPECT_EQ(Diff(fast, slow), "");
+      }
+    }
+  }
+}
+
+// A surface's pixels change after it was blitted (so the blitters keep runs
+// of the old pixels); the next blit must draw the new pixels, whatever way
+// they were changed.
+TEST(BlitRuns, ChangedPixelsAreDrawnAsTheyAreNow) {
+  struct Change {
+    const char* name;
+    void (*apply)(Surface& s);
+  };
+  // Each change turns transparent pixels opaque and opaque ones transparent
+  // (as colour key and as alpha), where the old runs would get them wrong.
+  static const Change kChanges[] = {
+      {"row write", [](Surface& s) {
+         for (int x = 0; x < s.Width(); ++x) s.Row(1)[x] = uint16_t(0x07FF + x);
+         for (int x = 10; x < 30; ++x) s.Row(15)[x] = kColorKey565;
+       }},
+      {"pixels write", [](Surface& s) {
+         uint16_t* p = s.Pixels();
+         for (int x = 0; x < 20; ++x) p[2 * s.Pitch() + x] = 0xFFFF;
+       }},
+      {"set pixel", [](Surface& s) {
+         for (int x = 0; x < s.Width(); x += 2) s.SetPixel(x, 0, 0xFFE0);
+       }},
+      {"fill", [](Surface& s) {
+         const Rect r{5, 0, 35, 20};
+         s.Fill(0, &r);
+       }},
+      {"fill rect at opacity", [](Surface& s) { FillRect(s, nullptr, 0xFFFF, 200); }},
+      {"line", [](Surface& s) { DrawLine(s, 0, 0, 39, 0, 0xFFFF); }},
+      {"blit into it", [](Surface& s) {
+         Surface patch(40, 8);
+         FillNoise(patch, 5, 0);
+         Blit(s, 0, 0, patch);
+       }},
+      {"stretch into it", [](Surface& s) {
+         Surface patch(4, 4);
+         patch.Fill(0);
+         StretchBlit(s, Rect{0, 0, 40, 30}, patch, nullptr);
+       }},
+      {"copy from another", [](Surface& s) {
+         Surface other(40, 30), mask(40, 30);
+         FillSprite(mask, other, 9);  // the mask's pattern as colours
+         s.CopyFrom(other);
+       }},
+      {"moved into", [](Surface& s) {
+         Surface other(40, 30), mask(40, 30);
+         FillSprite(mask, other, 9);
+         s = std::move(other);
+       }},
+      {"colour key changed", [](Surface& s) { s.SetColorKey(s.GetPixel(20, 15)); }},
+  };
+  for (const Change& c : kChanges) {
+    for (int use = 0; use < 3; ++use) {  // keyed source, mask, stretched keyed source
+      SCOPED_TRACE(std::string(c.name) + " use " + std::to_string(use));
+      Surface sprite(40, 30), mask(40, 30), plain(40, 30);
+      FillSprite(sprite, mask, 31);
+      FillNoise(plain, 32, 0);
+      Surface& changed = use == 1 ? mask : sprite;
+      Surface scratch(64, 48);
+      const Rect to{3, 2, 60, 47};
+      const auto draw = [&](auto blit, auto alphaBlit, auto stretch, Surface& d) {
+        if (use == 0) blit(d, 5, 6, sprite, nullptr, kBlitKeySrc, nullptr);
+        if (use == 1) alphaBlit(d, 5, 6, plain, nullptr, mask, nullptr, 0, nullptr);
+        if (use == 2) stretch(d, to, sprite, nullptr, kBlitKeySrc, nullptr);
+      };
+      const auto fastBlit = [](Surface& d, int x, int y, const Surface& s, const Rect* r,
+                               uint32_t f, const BlitFx* fx) { return Blit(d, x, y, s, r, f, fx); };
+      const auto fastAlpha = [](Surface& d, int x, int y, const Surface& s, const Rect* r,
+                                const Surface& a, const Rect* ar, uint32_t f, const BlitFx* fx) {
+        return AlphaBlit(d, x, y, s, r, a, ar, f, fx);
+      };
+      const auto fastStretch = [](Surface& d, const Rect& to, const Surface& s, const Rect* r,
+                                  uint32_t f, const BlitFx* fx) {
+        return StretchBlit(d, to, s, r, f, fx);
+      };
+      const auto refBlit = [](Surface& d, int x, int y, const Surface& s, const Rect* r,
+                              uint32_t f, const BlitFx* fx) { return ref::Blit(d, x, y, s, r, f, fx); };
+      const auto refAlpha = [](Surface& d, int x, int y, const Surface& s, const Rect* r,
+                               const Surface& a, const Rect* ar, uint32_t f, const BlitFx* fx) {
+        return ref::AlphaBlit(d, x, y, s, r, a, ar, f, fx);
+      };
+      const auto refStretch = [](Surface& d, const Rect& to, const Surface& s, const Rect* r,
+                                 uint32_t f, const BlitFx* fx) {
+        return ref::StretchBlit(d, to, s, r, f, fx);
+      };
+      for (int i = 0; i < 3; ++i) draw(fastBlit, fastAlpha, fastStretch, scratch);  // runs made
+      c.apply(changed);
+      Surface fast(64, 48), slow(64, 48);
+      FillNoise(fast, 33, 0);
+      CopySurface(fast, slow);
+      draw(fastBlit, fastAlpha, fastStretch, fast);
+      draw(refBlit, refAlpha, refStretch, slow);
+      EXPECT_EQ(Diff(fast, slow), "");
     }
   }
 }
@@ -409,6 +582,31 @@ TEST(BlitPixels, BadArgumentsAndExtremeRectanglesAreSafe) {
   WritePixel(d, 3, 4, 0x4321);
   EXPECT_TRUE(ReadPixel(d, 3, 4, &p));
   EXPECT_EQ(p, 0x4321);
+}
+
+TEST(BlitRuns, AWhollyTransparentSpriteDrawsOnceItHasPixels) {
+  for (int useMask = 0; useMask < 2; ++useMask) {
+    SCOPED_TRACE(useMask ? "mask" : "key");
+    Surface sprite(32, 4), mask(32, 4), dst(32, 4);
+    sprite.Fill(useMask ? 0x1234 : kColorKey565);  // the mask starts all 0
+    for (int i = 0; i < 3; ++i) {
+      if (useMask)
+        AlphaBlit(dst, 0, 0, sprite, nullptr, mask, nullptr);
+      else
+        Blit(dst, 0, 0, sprite, nullptr, kBlitKeySrc);
+    }
+    EXPECT_EQ(dst.GetPixel(5, 2), 0);
+    if (useMask)
+      mask.SetPixel(5, 2, 0xFFFF);
+    else
+      sprite.SetPixel(5, 2, 0x1234);
+    if (useMask)
+      AlphaBlit(dst, 0, 0, sprite, nullptr, mask, nullptr);
+    else
+      Blit(dst, 0, 0, sprite, nullptr, kBlitKeySrc);
+    EXPECT_EQ(dst.GetPixel(5, 2), 0x1234);
+    EXPECT_EQ(dst.GetPixel(6, 2), 0);
+  }
 }
 
 }  // namespace
