@@ -23,7 +23,7 @@
 namespace {
 
 const std::string kDataDir = std::string(ZEPH_BINARY_DIR) + "/data";
-const std::set<std::string> kStores = {"gui", "landscape", "buildings", "terrain", "human", "addon", "sound"};
+const std::set<std::string> kStores = {"gui", "landscape", "buildings", "terrain", "human", "addon", "sound", "game"};
 
 // Keys whose values are resource ids of items that must exist.
 bool IsIdKey(const std::string& k) {
