@@ -153,9 +153,10 @@ class TerritoryTest : public ::testing::Test {
   }
 
   // A level of the test store: the frame, the given enemy lines
-  // ("en_%d_ID=..." and so on, counted by `enemies`) and extra keys.
-  CGameField& LoadLevel(const std::string& body, int enemies, int passPercent = 90) {
-    std::string text = std::string(kTestObjects) + "\n[[level]]\ndifficulty=1\nlevel_num=1\npass_percent=" +
+  // ("en_%d_ID=..." and so on, counted by `enemies`) and extra keys; more
+  // object sections may come with it.
+  CGameField& LoadLevel(const std::string& body, int enemies, int passPercent = 90, const std::string& sections = "") {
+    std::string text = std::string(kTestObjects) + sections + "\n[[level]]\ndifficulty=1\nlevel_num=1\npass_percent=" +
                        std::to_string(passPercent) + "\n" + kFrame + "enemy_count=" + std::to_string(enemies) +
                        "\n" + body + "\n";
     EXPECT_TRUE(LoadText(store_, text));
