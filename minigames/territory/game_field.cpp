@@ -58,7 +58,7 @@ ZRESULT CGameField::LoadDescription(const CInoSection* section) {
   m_rcBar = plat::Rect{0, 0, 0, m_rcPass.Height()};
   section->GetRect("bott_level_rect", m_rcBottLevel);
   delete m_pBottFont;
-  m_pBottFont = CreateFontFromSection(&g_ResPackList, nullptr, section, "bott_font", "bott_font_a", "bott_font_chars");
+  m_pBottFont = LoadSectionFont(section, "bott");
   m_nBottColor = 0;
   section->GetColor("bott_color", m_nBottColor);
   m_nBordersColor = 0;

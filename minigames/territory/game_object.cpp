@@ -16,6 +16,16 @@ void ReadAnimParam(const CInoSection* section, const char* key, AnimParam& out) 
   if (section != nullptr && section->GetFourInts(key, v)) std::memcpy(out.v, v, sizeof v);
 }
 
+CBitmapFont* LoadSectionFont(const CInoSection* section, const char* prefix) {
+  if (section == nullptr) return nullptr;
+  CBitmapFont* font = new CBitmapFont();
+  if (CreateFontFromPrefix(&g_ResPackList, font, section, prefix) == nullptr) {
+    delete font;
+    return nullptr;
+  }
+  return font;
+}
+
 CResPack* FindPackOfIds(std::initializer_list<uint32_t> ids) {
   for (uint32_t id : ids)
     if (id != 0) return g_ResPackList.FindPack(id);

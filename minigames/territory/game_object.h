@@ -14,6 +14,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/pointer_array.h"
+#include "framework/gfx/bitmap_font.h"
 #include "framework/gfx/sprite.h"
 #include "minigames/territory/field_mask.h"
 #include "minigames/territory/fixed_point.h"
@@ -62,6 +63,11 @@ struct AnimParam {
 };
 // Reads four ints when the key is present (else keeps the defaults).
 void ReadAnimParam(const CInoSection* section, const char* key, AnimParam& out);
+
+// The font of the keys "<prefix>_font", "<prefix>_font_a" and
+// "<prefix>_font_chars" of a section, from the global package list; null
+// when it cannot be made. The caller owns it.
+CBitmapFont* LoadSectionFont(const CInoSection* section, const char* prefix);
 
 // The package that holds the first non-zero id of the list (null for none).
 CResPack* FindPackOfIds(std::initializer_list<uint32_t> ids);

@@ -66,7 +66,7 @@ ZRESULT CLevelBanner::Load(const CInoSection* section, plat::Display* display) {
   if (CResPack* pack = img ? g_ResPackList.FindPack(img) : nullptr) m_image.LoadFromPack(pack, img);
   section->GetPoint("text_center", m_textCenter);
   delete m_pFont;
-  m_pFont = CreateFontFromSection(&g_ResPackList, nullptr, section, "text_font", "text_font_a", "text_font_chars");
+  m_pFont = LoadSectionFont(section, "text");
   section->GetColor("text_color", m_nColor);
   return Z_OK;
 }
@@ -120,8 +120,8 @@ ZRESULT CTopPanel::Create(int32_t id, const plat::Rect* rect, CBaseWnd* parent, 
   plat::Rect scoreRc, livesRc;
   s->GetRect("score_rect", scoreRc);
   s->GetRect("lifes_rect", livesRc);
-  m_pScoreFont = CreateFontFromSection(g_pWndPackList, nullptr, s, "score_font", "score_font_a", "score_font_chars");
-  m_pLivesFont = CreateFontFromSection(g_pWndPackList, nullptr, s, "lifes_font", "lifes_font_a", "lifes_font_chars");
+  m_pScoreFont = LoadSectionFont(s, "score");
+  m_pLivesFont = LoadSectionFont(s, "lifes");
   ZColorRef scoreColor = 0, livesColor = 0;
   s->GetColor("score_color", scoreColor);
   s->GetColor("lifes_color", livesColor);
