@@ -10,16 +10,6 @@
 namespace territory_test {
 namespace {
 
-// A window that records the commands it receives.
-class RecordingWnd : public CBaseWnd {
- public:
-  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override {
-    messages.push_back(type);
-    return CBaseWnd::OnMessage(type, p, a);
-  }
-  std::vector<uint32_t> messages;
-};
-
 // An object that counts its ticks.
 class CountingObject : public CGameObject {
  public:
@@ -219,10 +209,10 @@ TEST_F(TerritoryTest, LevelDoneComesFromTheThirdFrameAndRepeats) {
   StepUntil([&] { return f.m_nPercent >= 50; }, 400);
   f.Draw(screen, 0, 0);
   f.Draw(screen, 0, 0);
-  EXPECT_TRUE(main.messages.empty());
+  EXPECT_TRUE(main.commands.empty());
   f.Draw(screen, 0, 0);
   f.Draw(screen, 0, 0);
-  EXPECT_EQ(main.messages, (std::vector<uint32_t>{kCmdLevelDone, kCmdLevelDone}));
+  EXPECT_EQ(main.commands, (std::vector<uint32_t>{kCmdLevelDone, kCmdLevelDone}));
 }
 
 TEST_F(TerritoryTest, PassPercentAtTheStartDoesNotDivideByZero) {

@@ -11,16 +11,6 @@
 namespace territory_test {
 namespace {
 
-class MainWnd : public CBaseWnd {
- public:
-  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override {
-    commands.push_back(type);
-    return CBaseWnd::OnMessage(type, p, a);
-  }
-  int Count(uint32_t type) const { return static_cast<int>(std::count(commands.begin(), commands.end(), type)); }
-  std::vector<uint32_t> commands;
-};
-
 class GameScreenTest : public TerritoryTest {
  protected:
   void SetUp() override {
@@ -107,7 +97,7 @@ class GameScreenTest : public TerritoryTest {
 
   plat::Display display_;
   int document_ = 0;
-  MainWnd main_;
+  RecordingWnd main_;
   std::unique_ptr<CGameScreen> screen_;
   int frames_ = 0;
 };

@@ -4,10 +4,12 @@
 // from description text and to drive a field tick by tick.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,17 @@ prize_type=1
 prize_param=2 0 0 0
 self_death_timer=1
 )";
+
+// A main window that records the commands it receives.
+class RecordingWnd : public CBaseWnd {
+ public:
+  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override {
+    commands.push_back(type);
+    return CBaseWnd::OnMessage(type, p, a);
+  }
+  int Count(uint32_t type) const { return static_cast<int>(std::count(commands.begin(), commands.end(), type)); }
+  std::vector<uint32_t> commands;
+};
 
 class TerritoryTest : public ::testing::Test {
  protected:
