@@ -270,7 +270,11 @@ int CCutter::TraceMove(CFieldMask* mask, int x0, int y0, int x1, int y1, int thi
 ZRESULT CCutter::Tick(CFieldMask* mask, uint32_t flags) {
   if (m_nInputLock > 0) --m_nInputLock;
   CGameObject::Tick(mask, flags);
-  if (m_nGodTime > 0) --m_nGodTime;
+  // When god mode runs out, the laser's normal sound comes back (also for a
+  // god prize without an icon, whose end would otherwise leave the god sound).
+  if (m_nGodTime > 0 && --m_nGodTime == 0) {
+    if (CGameField* field = CGameField::Current()) field->PlayLaserWorkSound();
+  }
   if (m_bPenDown) {
     if (m_nPenTime > 0)
       --m_nPenTime;

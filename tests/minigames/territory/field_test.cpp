@@ -4,6 +4,7 @@
 // the tick walks the list.
 #include "territory_fixture.h"
 
+#include "framework/gfx/image_surface.h"
 #include "minigames/territory/enemies.h"
 #include "minigames/territory/prize.h"
 
@@ -144,6 +145,35 @@ TEST_F(TerritoryTest, ReversingOnRemovedGroundIsAllowed) {
   f.OnKeyDown(255);
   EXPECT_EQ(c->m_vel.x, 0);
   EXPECT_EQ(c->m_vel.y, 0);
+}
+
+TEST_F(TerritoryTest, CutterStopsAtTheMarginOfTheField) {
+  CGameField& f = LoadLevel(kCutterOnly, 1);
+  Settle();
+  CCutter* c = f.GetCutter();
+  f.OnKeyDown(kWndKeyLeft);
+  StepUntil([&] { return c->m_vel.x == 0; }, 200);
+  EXPECT_EQ(c->m_nX, 8 * 256);  // the radius
+  EXPECT_EQ(c->GetDirection(), kDirNone);
+}
+
+TEST_F(TerritoryTest, LevelNumberGoesIntoACopyOfTheBottomImage) {
+  CGameField& f = LoadLevel(kCutterOnly, 1);
+  ASSERT_GT(f.m_bottImage.GetFrameCount(), 0);
+  const plat::Surface* shared = f.m_bottImage.GetFrameSurface(-1);
+  int differ = 0;
+  for (int y = 0; y < shared->Height(); ++y)
+    for (int x = 0; x < shared->Width(); ++x) differ += shared->GetPixel(x, y) != f.m_bottSurface.GetPixel(x, y);
+  EXPECT_GT(differ, 0);  // the number is drawn on the copy ...
+  void* block = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(g_ResPackList.ReadItem(1000110, &block, &size));
+  CImageSurface original;
+  ASSERT_EQ(original.LoadFromMemory(0, block, size), Z_OK);
+  int changed = 0;
+  for (int y = 0; y < shared->Height(); ++y)
+    for (int x = 0; x < shared->Width(); ++x) changed += shared->GetPixel(x, y) != original.GetPixel(x, y);
+  EXPECT_EQ(changed, 0);  // ... and the frame the cache shares stays as loaded
 }
 
 TEST_F(TerritoryTest, SlowingAreaSlowsTheNextStep) {

@@ -218,6 +218,14 @@ TEST_F(GameScreenTest, NewGameDeletesTheSaveAndAMissingLevelFails) {
   EXPECT_FALSE(screen_->IsLevelLoaded());
 }
 
+TEST_F(GameScreenTest, ScreenNeedsThePackageList) {
+  g_pWndPackList = nullptr;
+  CGameScreen screen;
+  EXPECT_EQ(screen.Create(3, plat::Rect{0, 0, 480, 640}, &main_, 0), ZE_RESNOTREADY);
+  CTopPanel panel;
+  EXPECT_EQ(panel.Create(4, nullptr, &main_, 0), ZE_RESNOTREADY);
+}
+
 TEST_F(GameScreenTest, MenuButtonGoesToTheMainWindow) {
   ASSERT_EQ(screen_->NewGame(1, 1), Z_OK);
   Frame();
