@@ -131,8 +131,11 @@ TEST_F(GameScreenTest, EveryLevelOfTheDataLoads) {
     CGameField& f = screen_->Field();
     EXPECT_NE(f.GetCutter(), nullptr) << level;
     EXPECT_GT(f.m_nPassPercent, f.m_nInitialPercent) << level;
-    EXPECT_GE(f.GetObjectCount(), 2) << level;
-    for (int i = 0; i < 60; ++i) Frame();  // objects move without falling off the field
+    const int objects = f.GetObjectCount();
+    EXPECT_GE(objects, 2) << level;
+    for (int i = 0; i < 60; ++i) Frame();
+    // Every object stands on its own ground: none was taken off as misplaced.
+    EXPECT_EQ(f.GetObjectCount(), objects) << level;
     EXPECT_NE(f.GetCutter(), nullptr);
   }
   EXPECT_EQ(screen_->NextLevel(), kResultLastLevelPassed);
