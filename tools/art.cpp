@@ -1,5 +1,7 @@
 #include "tools/art.h"
 
+#include "tools/territory_art.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -194,11 +196,29 @@ std::vector<std::string> ArtKinds() {
   for (const Kind& k : kKinds)
     out.push_back(std::string(k.name) + " " + std::to_string(k.width) + "x" + std::to_string(k.height) +
                   " states: " + k.states);
+  for (const TerritoryKind& k : TerritoryArtKinds())
+    out.push_back(std::string(k.name) + " " + std::to_string(k.width) + "x" + std::to_string(k.height) +
+                  " states: " + k.states);
   return out;
 }
 
 bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* error) {
   out.reset();
+  if (const TerritoryKind* tk = FindTerritoryKind(req.kind)) {
+    int w = req.width > 0 ? req.width : tk->width, h = req.height > 0 ? req.height : tk->height;
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || req.frames < 1 || req.frames > 64) {
+      if (error) *error = "bad image size or frame count";
+      return false;
+    }
+    auto strip = std::make_unique<Canvas>(w * req.frames, h);
+    for (int f = 0; f < req.frames; ++f) {
+      Canvas c(w, h);
+      if (!DrawTerritoryArt(*tk, req.state, f, req.frames, c, error)) return false;
+      strip->Paste(c, f * w, 0);
+    }
+    out = std::move(strip);
+    return true;
+  }
   const Kind* kind = nullptr;
   for (const Kind& k : kKinds)
     if (req.kind == k.name) kind = &k;

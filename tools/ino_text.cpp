@@ -119,18 +119,23 @@ bool ParseInoText(const std::string& text, const std::string& fileName, std::vec
     std::string line = Trim(lines[li]);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
-      size_t close = line.find(']');
+      // "[[name]]" is one of several sections of that name (levels, objects).
+      const bool repeated = line.size() >= 4 && line[1] == '[' && line.compare(line.size() - 2, 2, "]]") == 0;
+      const size_t open = repeated ? 2 : 1;
+      size_t close = line.find(']', open);
       if (close == std::string::npos) return fail("a section header needs its closing \"]\"");
-      if (close + 1 != line.size()) return fail("text after the section header");
+      if (close + (repeated ? 2 : 1) != line.size()) return fail("text after the section header");
       std::string name;
-      if (!ToCp1252(line.substr(1, close - 1), name, message)) return fail(message);
+      if (!ToCp1252(line.substr(open, close - open), name, message)) return fail(message);
       if (name.empty()) return fail("empty section name");
       if (name.size() + 6 > kMaxRecord) return fail("section name too long");
-      auto it = seen.find(name);
-      if (it != seen.end())
-        return fail("section [" + line.substr(1, close - 1) + "] is already defined at line " +
-                    std::to_string(it->second));
-      seen[name] = lineNo;
+      if (!repeated) {
+        auto it = seen.find(name);
+        if (it != seen.end())
+          return fail("section [" + line.substr(1, close - 1) + "] is already defined at line " +
+                      std::to_string(it->second));
+        seen[name] = lineNo;
+      }
       out.push_back(InoTextSection{name, lineNo, {}});
       continue;
     }

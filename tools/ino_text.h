@@ -4,6 +4,8 @@
 //   # a comment line (also "; ...")
 //   [section]
 //   key=value
+//   [[name]]    one of several sections of the same name (levels, objects);
+//               a plain "[name]" may appear once
 //
 // - Lines are trimmed of blanks and tabs; blank and comment lines are ignored.
 // - Records keep their order, and a key may appear more than once in a

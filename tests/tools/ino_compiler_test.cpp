@@ -89,6 +89,7 @@ TEST(InoCompiler, BrokenSourcesNameFileAndLine) {
       {"[main] x\n", "d.ini:1: text after the section header"},
       {"[]\n", "d.ini:1: empty section name"},
       {"[a]\n[b]\n\n[a]\n", "d.ini:4: section [a] is already defined at line 1"},
+      {"[[a]]\n[[a]]\n[a]\n[a]\n", "d.ini:4: section [a] is already defined at line 3"},
       {"[a]\n=value\n", "d.ini:2: empty key"},
       {"[a]\nk=\"open\n", "d.ini:2: a quoted value needs its closing quote"},
       {"[a]\nk=\"bad \\q\"\n", "d.ini:2: unknown escape \\q"},

@@ -23,7 +23,7 @@
 namespace {
 
 const std::string kDataDir = std::string(ZEPH_BINARY_DIR) + "/data";
-const std::set<std::string> kStores = {"gui", "landscape", "buildings", "terrain", "human", "addon", "sound"};
+const std::set<std::string> kStores = {"gui", "landscape", "buildings", "terrain", "human", "addon", "sound", "game"};
 
 // Keys whose values are resource ids of items that must exist.
 bool IsIdKey(const std::string& k) {
@@ -138,11 +138,22 @@ TEST_F(DataPackages, EveryItemReadsAndEveryDescriptionParses) {
     if (isText) {
       CInoFile doc;
       ASSERT_EQ(doc.LoadFromMemory(block, static_cast<int>(size), u"mem"), 0);
+      // A game store's levels name objects ("en_%d_ID", "prz_%d_ID"): each
+      // is the "ID" of one of its "enemy" sections, not a package item.
+      std::set<uint32_t> objects;
+      for (int s = 0; s < doc.GetSectionCount(); ++s)
+        if (std::strcmp(doc.GetSection(s)->GetName(), "enemy") == 0) objects.insert(doc.GetSection(s)->GetUInt("ID", 0));
       for (int s = 0; s < doc.GetSectionCount(); ++s) {
         CInoSection* sec = doc.GetSection(s);
+        const bool level = std::strcmp(sec->GetName(), "level") == 0;
         uint32_t off = 0;
         const char *k, *v;
         while (sec->NextRecord(&off, &k, &v)) {
+          if (level && IsIdKey(k)) {
+            uint32_t object = static_cast<uint32_t>(std::strtoul(v, nullptr, 0));
+            EXPECT_TRUE(object == 0 || objects.count(object)) << "[level] " << k << "=" << v << " names no object";
+            continue;
+          }
           if (!IsIdKey(k)) continue;
           uint32_t ref = static_cast<uint32_t>(std::strtoul(v, nullptr, 0));
           EXPECT_TRUE(ref == 0 || allIds.count(ref))
