@@ -18,11 +18,13 @@ namespace testutil {
 
 class TempHome {
  public:
-  TempHome() {
+  // `parent`: the folder to make it in (default: the system temp folder).
+  explicit TempHome(std::string parent = "") {
     const char* old = std::getenv("ZEPHYRHOLMS_HOME");
     hadOld_ = old != nullptr;
     if (old) old_ = old;
-    std::string base = std::filesystem::temp_directory_path().string() + "/zeph-home-XXXXXX";
+    if (parent.empty()) parent = std::filesystem::temp_directory_path().string();
+    std::string base = parent + "/zeph-home-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
     if (char* made = ::mkdtemp(buf.data())) path_ = made;
