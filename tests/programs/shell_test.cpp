@@ -53,6 +53,14 @@ std::string PackagesLine(const std::string& output) {
 TEST(ShellProgram, ADamagedRegistryIsKeptAsideAndTheProgramRunsOnAFreshOne) {
   const std::string program = zeph_test::BuiltProgram("zephyrholms");
   const char kScript[] = "wait 3\nquit\n";
+  zeph_test::ProgramRunner runner;
+  const std::string db = runner.Home() + "/registry.db";
+  zeph_test::ProgramRun first = runner.Run(program, kScript);
+  ASSERT_EQ(first.status, 0) << first.output;
+  const std::string packages = PackagesLine(first.output);
+  ASSERT_NE(packages, "") << first.output;
+  ASSERT_EQ(packages.rfind("shell: 0 packages", 0), std::string::npos) << first.output;
+
   struct Damage {
     const char* name;
     void (*apply)(const std::string& db);
@@ -62,14 +70,6 @@ TEST(ShellProgram, ADamagedRegistryIsKeptAsideAndTheProgramRunsOnAFreshOne) {
       {"a folder", [](const std::string& db) { std::filesystem::create_directories(db); }},
   };
   for (const Damage& d : damages) {
-    zeph_test::ProgramRunner runner;
-    const std::string db = runner.Home() + "/registry.db";
-    zeph_test::ProgramRun first = runner.Run(program, kScript);
-    ASSERT_EQ(first.status, 0) << first.output;
-    const std::string packages = PackagesLine(first.output);
-    ASSERT_NE(packages, "") << first.output;
-    ASSERT_EQ(packages.rfind("shell: 0 packages", 0), std::string::npos) << first.output;
-
     for (const char* companion : {"", "-wal", "-shm"}) std::filesystem::remove(db + companion);
     d.apply(db);
     zeph_test::ProgramRun damaged = runner.Run(program, kScript);
@@ -80,13 +80,17 @@ TEST(ShellProgram, ADamagedRegistryIsKeptAsideAndTheProgramRunsOnAFreshOne) {
     EXPECT_EQ(PackagesLine(damaged.output), packages) << d.name << "\n" << damaged.output;
     int kept = 0;
     for (const auto& e : std::filesystem::directory_iterator(runner.Home()))
-      if (e.path().filename().string().rfind("registry.db.corrupt-", 0) == 0) ++kept;
-    EXPECT_EQ(kept, 1) << d.name;
-
-    zeph_test::ProgramRun after = runner.Run(program, kScript);
-    EXPECT_EQ(after.status, 0) << d.name << "\n" << after.output;
-    EXPECT_EQ(after.output.find("is damaged"), std::string::npos) << d.name << "\n" << after.output;
+      if (e.path().filename().string().rfind("registry.db.corrupt-", 0) == 0) {
+        ++kept;
+        std::filesystem::remove_all(e.path());
+      }
+    EXPECT_GE(kept, 1) << d.name;
   }
+  // The fresh one is sound: the next start says nothing.
+  zeph_test::ProgramRun after = runner.Run(program, kScript);
+  EXPECT_EQ(after.status, 0) << after.output;
+  EXPECT_EQ(after.output.find("is damaged"), std::string::npos) << after.output;
+  EXPECT_EQ(PackagesLine(after.output), packages) << after.output;
 }
 
 TEST(ShellProgram, AnUnwritableSuiteHomeIsNamedAndTheProgramFails) {

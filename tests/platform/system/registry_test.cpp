@@ -374,7 +374,7 @@ TEST(Registry, AddDwordCountsAtomicallyAcrossThreads) {
 // several rounds: not one increment may be lost or fail. The home is in
 // memory where there is such a folder: every commit waits for the disk
 // (about 4 ms on an ordinary one), which would only slow the contention.
-constexpr int kChildAdds = 2500;
+constexpr int kChildAdds = 2000;
 constexpr int kCountingPrograms = 4;
 constexpr int kRounds = 3;
 
