@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "framework/core/registry_key.h"
 #include "framework/core/res_pack.h"
@@ -48,11 +50,13 @@ void SetFullScreen(CAppBase* app, bool on) {
   if (app && app->GetWindow()) app->GetWindow()->SetFullScreen(on);
   CRegistryKey key(RegRoot::kLocalMachine, kServiceSettingsKey, true);
   plat::RegistryKey* handle = key.GetHandle();
-  if (!handle) return;
-  if (on)
-    handle->AddDword(kPropFSGameActive, 1, 0);
-  else
-    handle->SetDword(kPropFSGameActive, 0);
+  const bool written = handle && (on ? handle->AddDword(kPropFSGameActive, 1, 0)
+                                     : handle->SetDword(kPropFSGameActive, 0));
+  // The screen saver reads the counter; the game itself goes on without it.
+  if (!written)
+    std::fprintf(stderr, "full screen: %s\\%s cannot be written\n",
+                 plat::Utf16ToUtf8(kServiceSettingsKey).c_str(),
+                 plat::Utf16ToUtf8(kPropFSGameActive).c_str());
 }
 
 CAppBase* CAppBase::Current() { return g_currentApp.load(); }
@@ -169,6 +173,13 @@ ZRESULT CAppBase::Run() {
   if (plat::FindWindow(m_sClassName.c_str(), m_config.title, &other)) {
     plat::PostToWindow(other, plat::Message{plat::kMsgRaiseWindow, 0, 0});
     return 0;
+  }
+
+  // Every program keeps its settings in the suite home's registry.
+  std::string homeError;
+  if (!plat::Registry::Home(&homeError)) {
+    SetErrorText(plat::Utf8ToUtf16(homeError).c_str(), 0);
+    return Z_E_FAIL;
   }
 
   ZRESULT hr = OnPreInit();

@@ -91,7 +91,12 @@ ZRESULT CThreadedApp::Run() {
 
 void CThreadedApp::StopGameThread() {
   if (!m_thread.joinable()) return;
-  m_bStop = 1;
+  {
+    // Under the gate's lock: a thread between testing the flag and
+    // sleeping on the gate would otherwise miss the wake-up for good.
+    std::lock_guard<std::mutex> lock(m_gateMutex);
+    m_bStop = 1;
+  }
   m_gateCv.notify_all();
   m_tickTimer.Start(EffectiveTickRate());  // ends a wait in progress
   m_thread.join();

@@ -182,15 +182,16 @@ DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
       continue;
     }
     std::u16string filter;
-    if (!key->ReadString("ResFilter", filter)) key->SetString("ResFilter", plat::Utf8ToUtf16(k.filter));
+    bool ok = key->ReadString("ResFilter", filter) ||
+              key->SetString("ResFilter", plat::Utf8ToUtf16(k.filter));
     uint32_t version = 0;
     bool versionOk = key->ReadDword("ResVersion", version) && version == list.version;
-    if (versionOk && ResMatches(*res, want)) continue;
-    bool ok = true;
-    for (const std::u16string& name : res->ValueNames()) ok = res->DeleteValue(name) && ok;
-    for (const auto& w : want) ok = res->SetString(w.first, w.second) && ok;
-    ok = key->SetDword("ResVersion", list.version) && ok;
-    report.changed = true;
+    if (!versionOk || !ResMatches(*res, want)) {
+      for (const std::u16string& name : res->ValueNames()) ok = res->DeleteValue(name) && ok;
+      for (const auto& w : want) ok = res->SetString(w.first, w.second) && ok;
+      ok = key->SetDword("ResVersion", list.version) && ok;
+      report.changed = true;
+    }
     if (!ok) {
       report.result = ZE_FAIL;
       report.message = k.key + ": registry values cannot be written";

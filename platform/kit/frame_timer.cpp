@@ -27,21 +27,17 @@ uint64_t FrameTime(uint64_t origin, uint64_t k, uint32_t rate) {
 
 }  // namespace
 
-// The process-wide virtual clock. Its mutex is always taken before a
-// timer's own mutex.
+// The timers' side of the virtual clock (system/time.h): which followers
+// pacers wait for, and which thread paces. Guarded by the clock's mutex,
+// which is always taken before a timer's own mutex. What belongs to one run
+// of virtual time is tagged with the clock's epoch and counts as cleared in
+// a later run.
 struct VirtualClockAccess {
-  struct State {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool on = false;
-    uint64_t now = 0;
-    uint64_t epoch = 1;  // numbers the virtual runs (a timer's epoch_ 0 = real clock)
-    bool haveFrameThread = false;
-    std::thread::id frameThread;
-  };
-  // What the clock knows of a follower (guarded by State::mutex).
+  using State = VirtualClock;
+  // What the clock knows of a follower.
   struct TimerState {
     FrameTimer* timer = nullptr;
+    uint64_t epoch = 0;    // the run the flags below belong to
     bool waiting = false;  // blocked in Wait
     bool out = false;      // running between two waits: pacers wait for it
     bool parked = false;   // its thread is away: pacers do not wait for it
@@ -49,13 +45,27 @@ struct VirtualClockAccess {
     pid_t tid = 0;         // the thread that last returned from its Wait
     bool follower = false; // has waited as a follower
   };
+  // The thread that flips the display, in the run `epoch`.
+  struct FrameThread {
+    uint64_t epoch = 0;
+    std::thread::id id;
+  };
 
-  static State& S() {
-    static State* s = new State();  // never destroyed: timers may outlive statics
-    return *s;
+  static State& S() { return TheVirtualClock(); }
+  static FrameThread& Flipper() {
+    static FrameThread* f = new FrameThread();
+    return *f;
   }
+  // The followers, their flags cleared when virtual time was switched since.
   static std::list<TimerState>& Timers() {
     static std::list<TimerState>* t = new std::list<TimerState>();
+    const uint64_t epoch = S().epoch;
+    for (TimerState& ts : *t) {
+      if (ts.epoch == epoch) continue;
+      ts.epoch = epoch;
+      ts.out = false;
+      ts.parked = false;
+    }
     return *t;
   }
   static TimerState* Find(FrameTimer* t) {
@@ -65,7 +75,7 @@ struct VirtualClockAccess {
   }
   static TimerState& Get(FrameTimer* t) {
     if (TimerState* ts = Find(t)) return *ts;
-    Timers().push_back(TimerState{t});
+    Timers().push_back(TimerState{t, S().epoch});
     return Timers().back();
   }
   static void Remove(FrameTimer* t) {
@@ -127,7 +137,7 @@ struct VirtualClockAccess {
     State& s = S();
     if (role == FrameTimer::VirtualRole::kPacer) return true;
     if (role == FrameTimer::VirtualRole::kFollower) return false;
-    return s.haveFrameThread && s.frameThread == std::this_thread::get_id();
+    return Flipper().epoch == s.epoch && Flipper().id == std::this_thread::get_id();
   }
 
   // A follower leaves its Wait: it runs until it comes back.
@@ -142,34 +152,6 @@ struct VirtualClockAccess {
 
 using VC = VirtualClockAccess;
 
-void SetVirtualTime(bool on) {
-  VC::State& s = VC::S();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.on = on;
-  s.now = 0;
-  ++s.epoch;
-  s.haveFrameThread = false;
-  for (auto& ts : VC::Timers()) {
-    ts.out = false;
-    ts.parked = false;
-  }
-  s.cv.notify_all();
-}
-
-bool IsVirtualTime() {
-  VC::State& s = VC::S();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.on;
-}
-
-uint64_t VirtualNowUs() {
-  VC::State& s = VC::S();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.now;
-}
-
-uint32_t VirtualTickCount() { return static_cast<uint32_t>(VirtualNowUs() / 1000u); }
-
 void AdvanceVirtualTime(uint64_t us) {
   VC::State& s = VC::S();
   std::unique_lock<std::mutex> lock(s.mutex);
@@ -180,8 +162,7 @@ void AdvanceVirtualTime(uint64_t us) {
 void NoteVirtualFrameThread() {
   VC::State& s = VC::S();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.haveFrameThread = true;
-  s.frameThread = std::this_thread::get_id();
+  VC::Flipper() = VC::FrameThread{s.epoch, std::this_thread::get_id()};
 }
 
 // ---------------------------------------------------------------------------

@@ -46,8 +46,8 @@
 // elsewhere), Park() the timer: pacers then leave it out until its next
 // Wait or Start.
 //
-// The virtual clock starts at 0 when virtual time is switched on and counts
-// microseconds. Null-driver idle waits move it too (input.h WaitMessage);
+// The virtual clock itself (switching it, reading it) is in
+// system/time.h. Null-driver idle waits move it too (input.h WaitMessage);
 // they let due followers run but do not wait for running ones.
 #pragma once
 
@@ -56,23 +56,17 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/system/time.h"
 #include "platform/system/types.h"
 
 namespace plat {
 
 // ---------------------------------------------------------------------------
-// Virtual time.
+// Virtual time: how the timers move the clock.
 
 constexpr uint32_t kVirtualHandshakeMs = 1000;
 constexpr uint32_t kVirtualStallMs = 5000;
 
-// Switches virtual time on (the clock restarts at 0) or off (waiting
-// followers are released). Process-wide.
-void SetVirtualTime(bool on);
-bool IsVirtualTime();
-// The virtual clock: microseconds, and milliseconds as a tick count.
-uint64_t VirtualNowUs();
-uint32_t VirtualTickCount();
 // Moves the virtual clock forward by `us` (idle waits), releasing due
 // followers and waiting for them like a pacer does. Nothing when off.
 void AdvanceVirtualTime(uint64_t us);

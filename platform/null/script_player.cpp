@@ -7,6 +7,7 @@
 #include "platform/null/null_display.h"
 #include "platform/null/null_window.h"
 #include "platform/system/messages.h"
+#include "platform/system/time.h"
 
 namespace plat {
 

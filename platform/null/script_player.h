@@ -12,7 +12,8 @@
 // end. A program still running kEndGraceFrames frames after the script's
 // last event gets a quit (exit code 0), so a scripted run always ends.
 //
-// While a player exists the process runs in virtual time (frame_timer.h).
+// While a player exists the process runs in virtual time (system/time.h,
+// kit/frame_timer.h).
 //
 // Threads: OnFlip runs on the thread that flips, Pump and IdleFrame on the
 // window thread; the player serialises them.

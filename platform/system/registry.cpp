@@ -1,10 +1,23 @@
 #include "platform/system/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <random>
+#include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/system/files.h"
@@ -17,27 +30,106 @@ namespace plat {
 struct Registry::Db {
   sqlite3* conn = nullptr;
   std::mutex mu;
+  // The first failure SQLite reported in the running transaction (SQLITE_OK
+  // when none): tells a busy database, worth another try, from the rest.
+  int err = SQLITE_OK;
+  // When the current wait for a lock began (the busy handler's clock).
+  std::chrono::steady_clock::time_point busySince;
+  // Prepared statements kept for the next use, by their SQL text (with
+  // whether one is in use now): preparing costs more than running them.
+  std::map<std::string, std::pair<sqlite3_stmt*, bool>, std::less<>> prepared;
+
   ~Db() {
+    for (auto& p : prepared) sqlite3_finalize(p.second.first);
     if (conn) sqlite3_close_v2(conn);
+  }
+  std::string errText;  // SQLite's words for err
+  void Note(int rc) {
+    if (err != SQLITE_OK || rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    err = rc;
+    errText = sqlite3_errmsg(conn);
   }
 };
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 15000;
+using Db = Registry::Db;
+using Clock = std::chrono::steady_clock;
 
-// A prepared statement, finalised on scope exit.
+// How long one operation waits for other programs' transactions before it
+// gives up. Transactions are short: only a program stopped in the middle of
+// one holds the database that long.
+constexpr auto kBusyTimeout = std::chrono::seconds(30);
+
+bool IsBusy(int rc) {
+  rc &= 0xFF;
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+bool IsDamage(int rc) {
+  rc &= 0xFF;
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// Sleeps a short random while, longer the more often it has waited (about
+// 0.1 to 2 ms): programs that wait for one another do not wake in step.
+void WaitABit(int count) {
+  thread_local std::minstd_rand jitter(static_cast<unsigned>(
+      std::hash<std::thread::id>()(std::this_thread::get_id()) ^
+      static_cast<size_t>(::getpid()) ^
+      static_cast<size_t>(Clock::now().time_since_epoch().count())));
+  const int capUs = std::min(100 + 50 * count, 2000);
+  std::uniform_int_distribution<int> us(capUs / 2, capUs);
+  std::this_thread::sleep_for(std::chrono::microseconds(us(jitter)));
+}
+
+// SQLite's own busy wait sleeps ever longer between looks at the lock (up
+// to 100 ms), while a program that writes in a loop takes the lock back
+// within microseconds of freeing it: under steady contention a waiter could
+// look in vain until it times out. Short jittered sleeps give it its turn.
+int OnBusy(void* arg, int count) {
+  Db* db = static_cast<Db*>(arg);
+  const auto now = Clock::now();
+  if (count == 0) db->busySince = now;
+  else if (now - db->busySince > kBusyTimeout) return 0;
+  WaitABit(count);
+  return 1;
+}
+
+// One statement of SQL, prepared once per connection and reset for the next
+// use on scope exit. Failures are noted on the connection's record.
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) s_ = nullptr;
+  Stmt(Db& db, const char* sql) : db_(db) {
+    auto it = db.prepared.find(std::string_view(sql));
+    if (it != db.prepared.end() && !it->second.second) {
+      cached_ = &it->second;
+      cached_->second = true;
+      s_ = cached_->first;
+      return;
+    }
+    int rc = sqlite3_prepare_v3(db.conn, sql, -1, SQLITE_PREPARE_PERSISTENT, &s_, nullptr);
+    if (rc != SQLITE_OK) {
+      db_.Note(rc);
+      sqlite3_finalize(s_);
+      s_ = nullptr;
+    } else if (it == db.prepared.end()) {
+      cached_ = &db.prepared.emplace(sql, std::make_pair(s_, true)).first->second;
+    }
   }
-  ~Stmt() { sqlite3_finalize(s_); }
+  ~Stmt() {
+    if (!cached_) {
+      sqlite3_finalize(s_);
+      return;
+    }
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+    cached_->second = false;
+  }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
   bool ok() const { return s_ != nullptr; }
-  sqlite3_stmt* get() const { return s_; }
 
   void BindInt(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); }
   void BindName(int i, const RegName& n) {
@@ -59,10 +151,19 @@ class Stmt {
   }
 
   // SQLITE_ROW, SQLITE_DONE or an error.
-  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+  int Step() {
+    if (!s_) return SQLITE_ERROR;
+    int rc = sqlite3_step(s_);
+    db_.Note(rc);
+    return rc;
+  }
   bool Run() { return Step() == SQLITE_DONE; }
 
   int64_t ColInt(int i) const { return sqlite3_column_int64(s_, i); }
+  std::string ColText(int i) const {
+    const unsigned char* p = sqlite3_column_text(s_, i);
+    return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+  }
   std::u16string ColText16(int i) const {
     const void* p = sqlite3_column_text16(s_, i);
     int bytes = sqlite3_column_bytes16(s_, i);
@@ -80,34 +181,73 @@ class Stmt {
   }
 
  private:
+  Db& db_;
   sqlite3_stmt* s_ = nullptr;
+  std::pair<sqlite3_stmt*, bool>* cached_ = nullptr;  // the kept statement in use
 };
 
-bool Exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+// Runs SQL that returns no rows (one statement, or several when `once`:
+// then it is not kept prepared).
+bool Exec(Db& db, const char* sql, bool once = false) {
+  int rc = SQLITE_OK;
+  if (once) {
+    rc = sqlite3_exec(db.conn, sql, nullptr, nullptr, nullptr);
+    db.Note(rc);
+  } else {
+    Stmt s(db, sql);
+    while ((rc = s.Step()) == SQLITE_ROW) {
+    }
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  return rc == SQLITE_OK;
 }
 
-// One transaction; rolled back unless committed.
+// One transaction; rolled back unless committed. A write transaction takes
+// the write lock at its start (BEGIN IMMEDIATE): a read transaction that
+// later writes would have to upgrade its lock, and in WAL mode an upgrade
+// that meets another writer fails at once, without the busy wait.
 class Txn {
  public:
-  Txn(sqlite3* db, bool write) : db_(db) {
-    active_ = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN");
-  }
+  Txn(Db& db, bool write) : db_(db) { active_ = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
   ~Txn() {
-    if (active_) Exec(db_, "ROLLBACK");
+    if (active_) {
+      Stmt rollback(db_, "ROLLBACK");
+      const int err = db_.err;  // keeps the failure that led here
+      rollback.Step();
+      db_.err = err;
+    }
   }
   bool active() const { return active_; }
   bool Commit() {
-    if (!active_) return false;
-    if (!Exec(db_, "COMMIT")) return false;  // the destructor rolls back
+    if (!active_ || !Exec(db_, "COMMIT")) return false;  // the destructor rolls back
     active_ = false;
     return true;
   }
 
  private:
-  sqlite3* db_;
+  Db& db_;
   bool active_ = false;
 };
+
+// Runs body (returning true to commit) as one transaction on the locked
+// connection. A transaction that failed because the database was busy is
+// rolled back and run again from the start, until kBusyTimeout has passed:
+// SQLite returns "busy" without waiting in a few cases (a lock held during
+// recovery, a commit that met a reader), so one busy wait is not enough.
+template <typename Body>
+bool Transact(Db& db, bool write, Body&& body) {
+  std::lock_guard<std::mutex> lock(db.mu);
+  const auto start = Clock::now();
+  for (int attempt = 0;; ++attempt) {
+    db.err = SQLITE_OK;
+    {
+      Txn t(db, write);
+      if (t.active() && body() && t.Commit()) return true;
+    }
+    if (!IsBusy(db.err) || Clock::now() - start > kBusyTimeout) return false;
+    WaitABit(attempt);
+  }
+}
 
 // Splits a key path at backslashes, skipping empty components.
 template <typename Ch>
@@ -136,7 +276,7 @@ std::vector<RegName> PathParts(const RegName& path) {
 constexpr int64_t kRootId = 0;
 constexpr int64_t kNoKey = -1;
 
-int64_t FindChild(sqlite3* db, int64_t parent, const RegName& name) {
+int64_t FindChild(Db& db, int64_t parent, const RegName& name) {
   Stmt s(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
   if (!s.ok()) return kNoKey;
   s.BindInt(1, parent);
@@ -145,7 +285,7 @@ int64_t FindChild(sqlite3* db, int64_t parent, const RegName& name) {
 }
 
 // Walks the path from the root; kNoKey when a component is missing.
-int64_t ResolvePath(sqlite3* db, const RegName& path) {
+int64_t ResolvePath(Db& db, const RegName& path) {
   int64_t id = kRootId;
   for (const RegName& part : PathParts(path)) {
     id = FindChild(db, id, part);
@@ -154,7 +294,7 @@ int64_t ResolvePath(sqlite3* db, const RegName& path) {
   return id;
 }
 
-bool KeyExists(sqlite3* db, int64_t id) {
+bool KeyExists(Db& db, int64_t id) {
   if (id == kRootId) return true;
   Stmt s(db, "SELECT 1 FROM keys WHERE id = ?1");
   if (!s.ok()) return false;
@@ -162,7 +302,7 @@ bool KeyExists(sqlite3* db, int64_t id) {
   return s.Step() == SQLITE_ROW;
 }
 
-bool Upsert(sqlite3* db, int64_t key, const RegName& name, RegType type, const void* data,
+bool Upsert(Db& db, int64_t key, const RegName& name, RegType type, const void* data,
             size_t size) {
   // An existing value keeps its row, and so its place in the enumeration.
   Stmt s(db,
@@ -176,6 +316,21 @@ bool Upsert(sqlite3* db, int64_t key, const RegName& name, RegType type, const v
   return s.Run();
 }
 
+// Reads one value (inside a transaction): SQLITE_ROW when it is there,
+// SQLITE_DONE when absent, else the error.
+int SelectValue(Db& db, int64_t key, const RegName& name, RegValue& out) {
+  Stmt s(db, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
+  if (!s.ok()) return SQLITE_ERROR;
+  s.BindInt(1, key);
+  s.BindName(2, name);
+  const int rc = s.Step();
+  if (rc == SQLITE_ROW) {
+    out.type = static_cast<RegType>(static_cast<uint32_t>(s.ColInt(0)));
+    out.data = s.ColBlob(1);
+  }
+  return rc;
+}
+
 void PutDword(uint32_t value, uint8_t b[4]) {
   b[0] = static_cast<uint8_t>(value);
   b[1] = static_cast<uint8_t>(value >> 8);
@@ -183,26 +338,189 @@ void PutDword(uint32_t value, uint8_t b[4]) {
   b[3] = static_cast<uint8_t>(value >> 24);
 }
 
-bool InitSchema(sqlite3* db) {
-  Txn t(db, true);
-  if (!t.active()) return false;
+bool InitSchema(Db& db) {
   // Row ids are never reused (AUTOINCREMENT): a handle to a deleted key must
   // not come to name a key created later, and value ids give creation order.
-  if (!Exec(db,
-            "CREATE TABLE IF NOT EXISTS keys ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " parent INTEGER NOT NULL,"
-            " name TEXT NOT NULL COLLATE NOCASE,"
-            " UNIQUE (parent, name));"
-            "CREATE TABLE IF NOT EXISTS vals ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " key INTEGER NOT NULL,"
-            " name TEXT NOT NULL COLLATE NOCASE,"
-            " type INTEGER NOT NULL,"
-            " data BLOB NOT NULL,"
-            " UNIQUE (key, name));"))
+  return Transact(db, true, [&] {
+    return Exec(db,
+                "CREATE TABLE IF NOT EXISTS keys ("
+                " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                " parent INTEGER NOT NULL,"
+                " name TEXT NOT NULL COLLATE NOCASE,"
+                " UNIQUE (parent, name));"
+                "CREATE TABLE IF NOT EXISTS vals ("
+                " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                " key INTEGER NOT NULL,"
+                " name TEXT NOT NULL COLLATE NOCASE,"
+                " type INTEGER NOT NULL,"
+                " data BLOB NOT NULL,"
+                " UNIQUE (key, name));",
+                true);
+  });
+}
+
+// What opening a database file came to.
+struct Opened {
+  std::unique_ptr<Db> db;  // set when usable
+  bool damaged = false;    // the file is not a sound database
+  std::string why;         // SQLite's reason when not usable
+};
+
+Opened TryOpen(const std::string& file) {
+  Opened out;
+  auto db = std::make_unique<Db>();
+  int rc = sqlite3_open_v2(file.c_str(), &db->conn,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    out.why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
+    // A folder (or anything else that is not a file) in the database's
+    // place is damage too; a file that cannot be opened is not.
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      out.damaged = true;
+      out.why += S_ISDIR(st.st_mode) ? " (a folder is in its place)" : " (not a file)";
+    }
+    return out;
+  }
+  sqlite3_busy_handler(db->conn, OnBusy, db.get());
+  // Until the file is known to be sound, closing must not fold the log into
+  // it (nor delete the log): a damaged file is kept as it was found.
+  sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // SQLite's check of the whole file (the registry is small), before
+  // anything is written: a file cut short or overwritten in the middle
+  // shows here, not when it is opened.
+  std::string verdict;
+  if (!Transact(*db, false, [&] {
+        Stmt s(*db, "PRAGMA quick_check(1)");
+        if (!s.ok() || s.Step() != SQLITE_ROW) return false;
+        verdict = s.ColText(0);
+        return true;
+      })) {
+    // A check that could not run for another reason (busy for too long,
+    // out of memory) says nothing about the file.
+    out.damaged = IsDamage(db->err);
+    out.why = db->errText;
+    return out;
+  }
+  if (verdict != "ok") {
+    out.damaged = true;
+    out.why = verdict;
+    return out;
+  }
+  sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // WAL lets readers go on while one program writes; where the file system
+  // cannot do WAL the rollback journal stays, which is just as safe.
+  Exec(*db, "PRAGMA journal_mode=WAL", true);
+  Exec(*db, "PRAGMA synchronous=FULL", true);
+  if (!InitSchema(*db)) {
+    out.damaged = IsDamage(db->err);
+    out.why = db->errText;
+    return out;
+  }
+  out.db = std::move(db);
+  return out;
+}
+
+bool PathTaken(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The companions SQLite keeps beside a database file.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Moves a damaged database and its companions aside, to
+// "<file>.corrupt-<local time>" (numbered when that is taken). The
+// companions must go too: SQLite would replay an old log into the fresh
+// file. The new name of the file, or "" with `error` set.
+std::string SetAside(const std::string& file, std::string& error) {
+  time_t now = std::time(nullptr);
+  struct tm tm;
+  char stamp[32] = "0";
+  if (localtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string base = file + ".corrupt-" + stamp;
+  std::string aside = base;
+  auto taken = [](const std::string& name) {
+    if (PathTaken(name)) return true;
+    for (const char* c : kCompanions)
+      if (PathTaken(name + c)) return true;
     return false;
-  return t.Commit();
+  };
+  for (int n = 2; taken(aside); ++n) aside = base + "-" + std::to_string(n);
+  if (::rename(file.c_str(), aside.c_str()) != 0) {
+    error = std::string("cannot be moved aside: ") + std::strerror(errno);
+    return "";
+  }
+  for (const char* c : kCompanions) {
+    const std::string from = file + c;
+    if (PathTaken(from) && ::rename(from.c_str(), (aside + c).c_str()) != 0 &&
+        ::unlink(from.c_str()) != 0) {
+      error = from + ": cannot be moved aside: " + std::strerror(errno);
+      return "";
+    }
+  }
+  return aside;
+}
+
+// Holds an exclusive lock on a folder while it lives: programs that find
+// the database damaged at once replace it one after the other.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& dir) {
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+std::string FolderOf(const std::string& file) {
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// Opens the database; a damaged one is kept aside (and said so on stderr)
+// and a fresh one started in its place.
+std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
+  Opened first = TryOpen(file);
+  if (first.db) return std::move(first.db);
+  if (!first.damaged) {
+    error = file + ": cannot be opened: " + first.why;
+    return nullptr;
+  }
+  first = Opened();  // closes our connection to the damaged file
+  FolderLock lock(FolderOf(file));
+  // Another program may have replaced it while we waited for the lock.
+  Opened again = TryOpen(file);
+  if (again.db) return std::move(again.db);
+  if (!again.damaged) {
+    error = file + ": cannot be opened: " + again.why;
+    return nullptr;
+  }
+  std::string why = again.why;
+  std::replace(why.begin(), why.end(), '\n', ' ');  // one line on stderr
+  again = Opened();
+  std::string aside = SetAside(file, error);
+  if (aside.empty()) {
+    error = file + " is damaged (" + why + ") and " + error;
+    return nullptr;
+  }
+  std::fprintf(stderr, "registry: %s is damaged (%s); kept as %s, starting a fresh registry\n",
+               file.c_str(), why.c_str(), aside.c_str());
+  std::fflush(stderr);
+  Opened fresh = TryOpen(file);
+  if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
+  return std::move(fresh.db);
 }
 
 std::mutex g_cacheMu;
@@ -216,6 +534,19 @@ std::map<std::string, std::weak_ptr<Registry>>& Cache() {
 std::shared_ptr<Registry>& LastHome() {
   static std::shared_ptr<Registry> last;  // closed at exit
   return last;
+}
+
+// Whether this process may create and replace files in the folder.
+bool FolderWritable(const std::string& dir, std::string& why) {
+  if (!IsDirectory(dir)) {
+    why = PathTaken(dir) ? "it is not a folder" : "it does not exist and cannot be created";
+    return false;
+  }
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -244,7 +575,7 @@ Registry::Registry(std::string file, std::unique_ptr<Db> db)
 
 Registry::~Registry() = default;
 
-std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile) {
+std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile, std::string* error) {
   std::lock_guard<std::mutex> lock(g_cacheMu);
   auto& cache = Cache();
   auto it = cache.find(dbFile);
@@ -253,86 +584,88 @@ std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile) {
     auto live = it->second.lock();
     if (live && FileExists(dbFile)) return live;
   }
-  auto db = std::make_unique<Db>();
-  int rc = sqlite3_open_v2(dbFile.c_str(), &db->conn,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  if (rc != SQLITE_OK) return nullptr;
-  sqlite3_busy_timeout(db->conn, kBusyTimeoutMs);
-  // WAL lets readers go on while one program writes; where the file system
-  // cannot do WAL the rollback journal stays, which is just as safe.
-  Exec(db->conn, "PRAGMA journal_mode=WAL");
-  Exec(db->conn, "PRAGMA synchronous=FULL");
-  if (!InitSchema(db->conn)) return nullptr;  // not a database, or unusable: keep the file as it is
+  std::string why;
+  std::unique_ptr<Db> db = OpenOrReplace(dbFile, why);
+  if (!db) {
+    if (error) *error = why;
+    return nullptr;
+  }
   std::shared_ptr<Registry> reg(new Registry(dbFile, std::move(db)));
   cache[dbFile] = reg;
   return reg;
 }
 
-std::shared_ptr<Registry> Registry::Home() {
-  auto reg = OpenFile(JoinPath(SuiteHome(), "registry.db"));
+std::shared_ptr<Registry> Registry::Home(std::string* error) {
+  const std::string home = SuiteHome();
+  std::string why;
+  std::shared_ptr<Registry> reg;
+  if (!FolderWritable(home, why)) {
+    if (error) *error = "the suite home " + home + " cannot be written: " + why;
+  } else {
+    reg = OpenFile(JoinPath(home, "registry.db"), error);
+  }
   std::lock_guard<std::mutex> lock(g_cacheMu);
   LastHome() = reg;
   return reg;
 }
 
 std::unique_ptr<RegistryKey> Registry::OpenKey(RegName path) {
-  std::lock_guard<std::mutex> lock(db_->mu);
-  Txn t(db_->conn, false);
-  if (!t.active()) return nullptr;
-  int64_t id = ResolvePath(db_->conn, path);
-  if (id == kNoKey) return nullptr;
+  int64_t id = kNoKey;
+  if (!Transact(*db_, false, [&] {
+        id = ResolvePath(*db_, path);
+        return id != kNoKey;
+      }))
+    return nullptr;
   return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id));
 }
 
 std::unique_ptr<RegistryKey> Registry::CreateKey(RegName path, bool* createdNew) {
   if (createdNew) *createdNew = false;
-  std::lock_guard<std::mutex> lock(db_->mu);
-  Txn t(db_->conn, true);
-  if (!t.active()) return nullptr;
   int64_t id = kRootId;
   bool made = false;
-  for (const RegName& part : PathParts(path)) {
-    int64_t child = FindChild(db_->conn, id, part);
-    if (child == kNoKey) {
-      Stmt s(db_->conn, "INSERT INTO keys (parent, name) VALUES (?1, ?2)");
-      if (!s.ok()) return nullptr;
-      s.BindInt(1, id);
-      s.BindName(2, part);
-      if (!s.Run()) return nullptr;
-      child = sqlite3_last_insert_rowid(db_->conn);
-      made = true;
-    } else {
-      made = false;
+  bool ok = Transact(*db_, true, [&] {
+    id = kRootId;
+    made = false;
+    for (const RegName& part : PathParts(path)) {
+      int64_t child = FindChild(*db_, id, part);
+      made = child == kNoKey;
+      if (made) {
+        Stmt s(*db_, "INSERT INTO keys (parent, name) VALUES (?1, ?2)");
+        if (!s.ok()) return false;
+        s.BindInt(1, id);
+        s.BindName(2, part);
+        if (!s.Run()) return false;
+        child = sqlite3_last_insert_rowid(db_->conn);
+      }
+      id = child;
     }
-    id = child;
-  }
-  if (!t.Commit()) return nullptr;
+    return true;
+  });
+  if (!ok) return nullptr;
   if (createdNew) *createdNew = made;
   return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id));
 }
 
 bool Registry::DeleteKey(RegName path) {
-  std::lock_guard<std::mutex> lock(db_->mu);
-  Txn t(db_->conn, true);
-  if (!t.active()) return false;
-  int64_t id = ResolvePath(db_->conn, path);
-  if (id == kNoKey || id == kRootId) return false;
-  static const char* const kSql[] = {
-      "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
-      " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
-      " DELETE FROM vals WHERE key IN sub",
-      "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
-      " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
-      " DELETE FROM keys WHERE id IN sub",
-  };
-  for (const char* sql : kSql) {
-    Stmt s(db_->conn, sql);
-    if (!s.ok()) return false;
-    s.BindInt(1, id);
-    if (!s.Run()) return false;
-  }
-  return t.Commit();
+  return Transact(*db_, true, [&] {
+    int64_t id = ResolvePath(*db_, path);
+    if (id == kNoKey || id == kRootId) return false;
+    static const char* const kSql[] = {
+        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+        " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+        " DELETE FROM vals WHERE key IN sub",
+        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+        " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+        " DELETE FROM keys WHERE id IN sub",
+    };
+    for (const char* sql : kSql) {
+      Stmt s(*db_, sql);
+      if (!s.ok()) return false;
+      s.BindInt(1, id);
+      if (!s.Run()) return false;
+    }
+    return true;
+  });
 }
 
 // ------------------------------------------------------------- RegistryKey
@@ -343,18 +676,8 @@ RegistryKey::RegistryKey(std::shared_ptr<Registry> registry, int64_t id)
 RegistryKey::~RegistryKey() = default;
 
 bool RegistryKey::Query(RegName name, RegValue& out) const {
-  Registry::Db& db = *registry_->db_;
-  std::lock_guard<std::mutex> lock(db.mu);
-  Txn t(db.conn, false);
-  if (!t.active()) return false;
-  Stmt s(db.conn, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
-  if (!s.ok()) return false;
-  s.BindInt(1, id_);
-  s.BindName(2, name);
-  if (s.Step() != SQLITE_ROW) return false;
-  out.type = static_cast<RegType>(static_cast<uint32_t>(s.ColInt(0)));
-  out.data = s.ColBlob(1);
-  return true;
+  Db& db = *registry_->db_;
+  return Transact(db, false, [&] { return SelectValue(db, id_, name, out) == SQLITE_ROW; });
 }
 
 bool RegistryKey::ReadDword(RegName name, uint32_t& out) const {
@@ -372,12 +695,10 @@ bool RegistryKey::ReadString(RegName name, std::u16string& out) const {
 }
 
 bool RegistryKey::SetValue(RegName name, RegType type, const void* data, size_t size) {
-  Registry::Db& db = *registry_->db_;
-  std::lock_guard<std::mutex> lock(db.mu);
-  Txn t(db.conn, true);
-  if (!t.active() || !KeyExists(db.conn, id_)) return false;
-  if (!Upsert(db.conn, id_, name, type, data, size)) return false;
-  return t.Commit();
+  Db& db = *registry_->db_;
+  return Transact(db, true, [&] {
+    return KeyExists(db, id_) && Upsert(db, id_, name, type, data, size);
+  });
 }
 
 bool RegistryKey::SetDword(RegName name, uint32_t value) {
@@ -403,44 +724,44 @@ bool RegistryKey::SetBinary(RegName name, const std::vector<uint8_t>& data) {
 }
 
 bool RegistryKey::DeleteValue(RegName name) {
-  Registry::Db& db = *registry_->db_;
-  std::lock_guard<std::mutex> lock(db.mu);
-  Txn t(db.conn, true);
-  if (!t.active()) return false;
-  Stmt s(db.conn, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
-  if (!s.ok()) return false;
-  s.BindInt(1, id_);
-  s.BindName(2, name);
-  if (!s.Run() || sqlite3_changes(db.conn) == 0) return false;
-  return t.Commit();
+  Db& db = *registry_->db_;
+  return Transact(db, true, [&] {
+    Stmt s(db, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
+    if (!s.ok()) return false;
+    s.BindInt(1, id_);
+    s.BindName(2, name);
+    return s.Run() && sqlite3_changes(db.conn) != 0;
+  });
 }
 
 bool RegistryKey::ValueNameAt(int index, std::u16string& name) const {
   if (index < 0) return false;
-  Registry::Db& db = *registry_->db_;
-  std::lock_guard<std::mutex> lock(db.mu);
-  Txn t(db.conn, false);
-  if (!t.active()) return false;
-  Stmt s(db.conn, "SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-  if (!s.ok()) return false;
-  s.BindInt(1, id_);
-  s.BindInt(2, index);
-  if (s.Step() != SQLITE_ROW) return false;
-  name = s.ColText16(0);
-  return true;
+  Db& db = *registry_->db_;
+  return Transact(db, false, [&] {
+    Stmt s(db, "SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    if (!s.ok()) return false;
+    s.BindInt(1, id_);
+    s.BindInt(2, index);
+    if (s.Step() != SQLITE_ROW) return false;
+    name = s.ColText16(0);
+    return true;
+  });
 }
 
 namespace {
 
-std::vector<std::u16string> Names(Registry::Db& db, const char* sql, int64_t id) {
+std::vector<std::u16string> Names(Db& db, const char* sql, int64_t id) {
   std::vector<std::u16string> names;
-  std::lock_guard<std::mutex> lock(db.mu);
-  Txn t(db.conn, false);
-  if (!t.active()) return names;
-  Stmt s(db.conn, sql);
-  if (!s.ok()) return names;
-  s.BindInt(1, id);
-  while (s.Step() == SQLITE_ROW) names.push_back(s.ColText16(0));
+  bool ok = Transact(db, false, [&] {
+    names.clear();
+    Stmt s(db, sql);
+    if (!s.ok()) return false;
+    s.BindInt(1, id);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) names.push_back(s.ColText16(0));
+    return rc == SQLITE_DONE;
+  });
+  if (!ok) names.clear();
   return names;
 }
 
@@ -456,33 +777,23 @@ std::vector<std::u16string> RegistryKey::SubkeyNames() const {
 
 bool RegistryKey::AddDword(RegName name, int32_t delta, uint32_t valueWhenAbsent,
                            uint32_t* result) {
-  Registry::Db& db = *registry_->db_;
-  std::lock_guard<std::mutex> lock(db.mu);
-  // The write lock is taken before the read, so no other writer can slip in
-  // between reading the old number and storing the new one.
-  Txn t(db.conn, true);
-  if (!t.active() || !KeyExists(db.conn, id_)) return false;
+  Db& db = *registry_->db_;
   uint32_t value = valueWhenAbsent;
-  {
-    Stmt s(db.conn, "SELECT data FROM vals WHERE key = ?1 AND name = ?2");
-    if (!s.ok()) return false;
-    s.BindInt(1, id_);
-    s.BindName(2, name);
-    int rc = s.Step();
-    if (rc == SQLITE_ROW) {
-      RegValue v;
-      v.data = s.ColBlob(0);
-      if (v.data.size() <= 4) value = v.AsDword();
-    } else if (rc != SQLITE_DONE) {
-      return false;
-    }
-  }
-  value += static_cast<uint32_t>(delta);
-  uint8_t b[4];
-  PutDword(value, b);
-  if (!Upsert(db.conn, id_, name, RegType::kDword, b, sizeof b) || !t.Commit()) return false;
-  if (result) *result = value;
-  return true;
+  // A write transaction holds the write lock from its start, so no other
+  // writer can slip in between reading the old number and storing the new.
+  bool ok = Transact(db, true, [&] {
+    if (!KeyExists(db, id_)) return false;
+    RegValue old;
+    const int rc = SelectValue(db, id_, name, old);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+    value = rc == SQLITE_ROW && old.data.size() <= 4 ? old.AsDword() : valueWhenAbsent;
+    value += static_cast<uint32_t>(delta);
+    uint8_t b[4];
+    PutDword(value, b);
+    return Upsert(db, id_, name, RegType::kDword, b, sizeof b);
+  });
+  if (ok && result) *result = value;
+  return ok;
 }
 
 // --------------------------------------------------------------- shortcuts

@@ -13,9 +13,12 @@
 // little-endian bytes.
 //
 // Thread and process safety: every operation runs as one SQLite transaction
-// (write transactions take the write lock up front), with a busy timeout, so
-// several threads and several processes may use the same registry at once and
-// see each other's committed changes. One connection is shared per database
+// (write transactions take the write lock up front), so several threads and
+// several processes may use the same registry at once and see each other's
+// committed changes. An operation that finds the database busy waits for it
+// and, where SQLite gives up at once, runs again; it fails only when the
+// database stays locked for 30 seconds (a program stopped inside a
+// transaction). One connection is shared per database
 // file within a process and serialised by a mutex; RegistryKey objects may be
 // used from any thread. A key deleted while another handle to it is open makes
 // that handle's operations fail. Read-modify-write sequences of several calls
@@ -78,10 +81,21 @@ class RegistryKey;
 class Registry : public std::enable_shared_from_this<Registry> {
  public:
   // The database "registry.db" in the current suite home (created on first
-  // use). Null when it cannot be opened.
-  static std::shared_ptr<Registry> Home();
-  // The database in the given file (created on first use). Null on failure.
-  static std::shared_ptr<Registry> OpenFile(const std::string& dbFile);
+  // use). Null when it cannot be opened; `error` (when given) then says what
+  // and where, e.g. that the suite home cannot be written.
+  static std::shared_ptr<Registry> Home(std::string* error = nullptr);
+  // The database in the given file (created on first use). Null on failure,
+  // with `error` (when given) naming the file and SQLite's reason.
+  //
+  // A damaged file (not a database, cut short, overwritten, a folder in its
+  // place) is moved aside with its companions ("-wal", "-shm", "-journal")
+  // to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>", which stderr reports
+  // with SQLite's reason, and a fresh, empty database takes its place: what
+  // the damaged one held is lost to the programs, and their first-run
+  // seeding fills the new one again. Programs that find it damaged at the
+  // same time replace it once.
+  static std::shared_ptr<Registry> OpenFile(const std::string& dbFile,
+                                            std::string* error = nullptr);
 
   ~Registry();
   Registry(const Registry&) = delete;

@@ -1,7 +1,5 @@
 #include "platform/system/time.h"
 
-#include "platform/kit/frame_timer.h"
-
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -18,6 +16,34 @@ uint32_t TickCount() {
       std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
 }
+
+VirtualClock& TheVirtualClock() {
+  static VirtualClock* clock = new VirtualClock();
+  return *clock;
+}
+
+void SetVirtualTime(bool on) {
+  VirtualClock& c = TheVirtualClock();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.on = on;
+  c.now = 0;
+  ++c.epoch;
+  c.cv.notify_all();
+}
+
+bool IsVirtualTime() {
+  VirtualClock& c = TheVirtualClock();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.on;
+}
+
+uint64_t VirtualNowUs() {
+  VirtualClock& c = TheVirtualClock();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  return c.now;
+}
+
+uint32_t VirtualTickCount() { return static_cast<uint32_t>(VirtualNowUs() / 1000u); }
 
 uint64_t SystemTimeAsFileTime() {
   struct timespec ts;

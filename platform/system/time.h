@@ -1,13 +1,17 @@
 // Clocks: a millisecond tick count, system time as 100-ns units since 1601
-// (UTC), local time broken down, and the user's clock style.
+// (UTC), local time broken down, the user's clock style, and the virtual
+// clock of scripted runs.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace plat {
 
 // Milliseconds from a steady clock; wraps around after about 49.7 days, so
-// compare tick counts by unsigned difference.
+// compare tick counts by unsigned difference. In virtual time, the virtual
+// clock's milliseconds.
 uint32_t TickCount();
 
 // The current time as 100-nanosecond intervals since 1 January 1601 (UTC).
@@ -46,5 +50,34 @@ bool Is24HourClock();
 
 // The same test on a time format string, as nl_langinfo(T_FMT) gives it.
 bool TimeFormatIs24Hour(const char* format);
+
+// ---------------------------------------------------------------------------
+// Virtual time. Scripted headless runs switch it on for the whole process:
+// then time moves only when the program has finished a frame (the frame
+// timers move it and wait on it, kit/frame_timer.h), and the tick count
+// reads it, so that a run repeats exactly. The clock starts at 0 when
+// switched on and counts microseconds.
+
+// Switches virtual time on (the clock restarts at 0) or off (timers waiting
+// on it are released). Process-wide.
+void SetVirtualTime(bool on);
+bool IsVirtualTime();
+// The virtual clock: microseconds, and milliseconds as a tick count.
+uint64_t VirtualNowUs();
+uint32_t VirtualTickCount();
+
+// The clock itself, for the frame timers that move it and wait on it. Its
+// fields are guarded by `mutex`, which is taken before any timer's own; `cv`
+// is notified whenever the clock moves or is switched.
+struct VirtualClock {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool on = false;
+  uint64_t now = 0;    // microseconds since it was switched on
+  uint64_t epoch = 1;  // numbers the switches on and off: each starts a new run
+};
+// The process's one virtual clock (never destroyed: timers may outlive
+// static objects).
+VirtualClock& TheVirtualClock();
 
 }  // namespace plat

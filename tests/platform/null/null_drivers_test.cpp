@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kit/frame_timer.h"
 #include "platform/kit/image_io.h"
 #include "platform/null/frame_dump.h"
 #include "platform/null/null_display.h"
 #include "platform/null/null_window.h"
 #include "platform/null/script_player.h"
 #include "platform/system/messages.h"
+#include "platform/system/time.h"
 
 namespace plat {
 namespace {

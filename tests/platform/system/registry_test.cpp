@@ -1,7 +1,12 @@
 #include "platform/system/registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,21 +177,174 @@ TEST(Registry, EachHomeHasItsOwnDatabase) {
   EXPECT_EQ(n, 5u);
 }
 
-TEST(Registry, UnreadableDatabaseFailsAndIsLeftAlone) {
-  testutil::TempHome home;
-  std::string db = home.path() + "/registry.db";
-  const std::string junk(4096, 'J');
-  std::FILE* f = std::fopen(db.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(junk.data(), 1, junk.size(), f);
-  std::fclose(f);
+// A damaged database is kept aside, reported, and replaced by a fresh one.
+struct Damage {
+  const char* name;
+  // Damages the database file (a sound one with a value in it).
+  void (*apply)(const std::string& db);
+};
 
-  EXPECT_EQ(plat::Registry::Home(), nullptr);
-  EXPECT_EQ(plat::CreateRegistryKey(kGame), nullptr);
-  EXPECT_FALSE(plat::DeleteRegistryKey(kGame));
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+std::string ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(plat::ReadWholeFile(db, bytes));
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), junk);
+  plat::ReadWholeFile(path, bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void CutTo(const std::string& db, size_t size) {
+  std::string bytes = ReadBytes(db);
+  ASSERT_GT(bytes.size(), size);
+  WriteBytes(db, bytes.substr(0, size));
+}
+
+const Damage kDamages[] = {
+    {"Garbage", [](const std::string& db) { WriteBytes(db, std::string(4096, 'J')); }},
+    {"CutInHalf", [](const std::string& db) { CutTo(db, ReadBytes(db).size() / 2); }},
+    {"CutInsideTheHeader", [](const std::string& db) { CutTo(db, 60); }},
+    {"OverwrittenInTheMiddle",
+     [](const std::string& db) {
+       std::string bytes = ReadBytes(db);
+       for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+       WriteBytes(db, bytes);
+     }},
+    {"AFolderInItsPlace",
+     [](const std::string& db) {
+       std::filesystem::remove(db);
+       std::filesystem::create_directories(db + "/inside");
+     }},
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class RegistryDamage : public testing::TestWithParam<Damage> {};
+
+// The folder entries whose names begin with `prefix`.
+std::vector<std::string> Entries(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_P(RegistryDamage, IsKeptAsideAndAFreshDatabaseStarts) {
+  testutil::TempHome home;
+  const std::string db = home.path() + "/other.db";
+  {
+    // A sound database with enough in it to fill several pages.
+    auto reg = plat::Registry::OpenFile(db);
+    ASSERT_NE(reg, nullptr);
+    auto key = reg->CreateKey(kGame);
+    ASSERT_NE(key, nullptr);
+    for (int i = 0; i < 60; ++i)
+      ASSERT_TRUE(key->SetString("v" + std::to_string(i), std::u16string(200, u'x')));
+  }  // closed: everything is in the file itself
+  ASSERT_FALSE(plat::FileExists(db + "-wal"));
+  GetParam().apply(db);
+  // A log left beside it must not be replayed into the fresh database.
+  WriteBytes(db + "-wal", "old log");
+  const std::string damaged = plat::IsDirectory(db) ? std::string() : ReadBytes(db);
+
+  testing::internal::CaptureStderr();
+  std::string error;
+  auto reg = plat::Registry::OpenFile(db, &error);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(reg, nullptr) << error;
+
+  // The damaged file, its log beside it, under a dated name; stderr names
+  // both and gives a reason.
+  std::vector<std::string> kept = Entries(home.path(), "other.db.corrupt-");
+  ASSERT_GE(kept.size(), 2u) << said;  // with "-shm" where SQLite made one
+  const std::string aside = home.path() + "/" + kept[0];
+  for (const std::string& k : kept) EXPECT_EQ(k.rfind(kept[0], 0), 0u) << k;
+  EXPECT_EQ(ReadBytes(aside + "-wal"), "old log");
+  if (damaged.empty())
+    EXPECT_TRUE(plat::IsDirectory(aside + "/inside"));
+  else
+    EXPECT_EQ(ReadBytes(aside), damaged);
+  EXPECT_NE(said.find(db + " is damaged ("), std::string::npos) << said;
+  EXPECT_NE(said.find(aside), std::string::npos) << said;
+  EXPECT_EQ(said.find(db + " is damaged ()"), std::string::npos) << said;  // a reason is given
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  // The fresh database is empty and works; a second open finds it sound.
+  EXPECT_EQ(reg->OpenKey(kGame), nullptr);
+  auto key = reg->CreateKey(kGame);
+  ASSERT_TRUE(key && key->SetDword(u"Fresh", 1));
+  reg.reset();
+  key.reset();
+  testing::internal::CaptureStderr();
+  reg = plat::Registry::OpenFile(db);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(reg, nullptr);
+  key = reg->OpenKey(kGame);
+  uint32_t n = 0;
+  ASSERT_TRUE(key && key->ReadDword(u"Fresh", n));
+  EXPECT_EQ(Entries(home.path(), "other.db.corrupt-"), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegistryDamage, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Child role: opens the suite home's registry and writes its own value.
+TEST(RegistryChild, DISABLED_WriteOwnValue) {
+  auto key = plat::CreateRegistryKey(kGame);
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(key->SetDword("child" + std::to_string(::getpid()), 1));
+}
+
+TEST(Registry, ProgramsFindingItDamagedAtOnceReplaceItOnce) {
+  testutil::TempHome home;
+  const std::string db = home.path() + "/registry.db";
+  WriteBytes(db, std::string(8192, 'J'));
+  std::vector<std::unique_ptr<plat::ChildProcess>> children;
+  for (int i = 0; i < 4; ++i) {
+    children.push_back(testutil::StartChildRole("RegistryChild.DISABLED_WriteOwnValue"));
+    ASSERT_NE(children.back(), nullptr);
+  }
+  for (auto& c : children) EXPECT_EQ(c->Wait(), 0u);
+  EXPECT_EQ(Entries(home.path(), "registry.db.corrupt-").size(), 1u);
+  auto key = plat::OpenRegistryKey(kGame);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->ValueNames().size(), 4u);  // every child wrote into the one fresh file
+}
+
+TEST(Registry, AnUnwritableSuiteHomeIsNamed) {
+  testutil::TempHome home;
+  const std::string file = home.path() + "/a-file";
+  WriteBytes(file, "x");
+  struct Case {
+    const char* what;
+    std::string home;
+  };
+  for (const Case& c : {Case{"a file", file}, Case{"below a file", file + "/zephyrholms"}}) {
+    ::setenv("ZEPHYRHOLMS_HOME", c.home.c_str(), 1);
+    std::string error;
+    EXPECT_EQ(plat::Registry::Home(&error), nullptr) << c.what;
+    EXPECT_NE(error.find("the suite home " + c.home + " cannot be written"), std::string::npos)
+        << c.what << ": " << error;
+    EXPECT_EQ(plat::CreateRegistryKey(kGame), nullptr) << c.what;
+  }
+  if (::geteuid() != 0) {  // the superuser writes anywhere
+    const std::string locked = home.path() + "/locked";
+    plat::CreateDirectories(locked);
+    ::chmod(locked.c_str(), 0555);
+    ::setenv("ZEPHYRHOLMS_HOME", locked.c_str(), 1);
+    std::string error;
+    EXPECT_EQ(plat::Registry::Home(&error), nullptr);
+    EXPECT_NE(error.find(locked), std::string::npos) << error;
+    ::chmod(locked.c_str(), 0755);
+  }
 }
 
 TEST(Registry, AddDwordCountsAtomicallyAcrossThreads) {
@@ -212,28 +370,36 @@ TEST(Registry, AddDwordCountsAtomicallyAcrossThreads) {
   EXPECT_EQ(n, 200u);
 }
 
-constexpr int kChildAdds = 150;
+// Four programs count one counter at once, each as fast as it can, for
+// several rounds: not one increment may be lost or fail. The home is in
+// memory where there is such a folder: every commit waits for the disk
+// (about 4 ms on an ordinary one), which would only slow the contention.
+constexpr int kChildAdds = 2000;
+constexpr int kCountingPrograms = 4;
+constexpr int kRounds = 3;
 
 // Child role: adds 1 to the counter kChildAdds times.
 TEST(RegistryChild, DISABLED_AddToCounter) {
   auto key = plat::CreateRegistryKey(kGame);
   ASSERT_NE(key, nullptr);
-  for (int i = 0; i < kChildAdds; ++i) ASSERT_TRUE(key->AddDword(u"Counter", 1, 0));
+  for (int i = 0; i < kChildAdds; ++i) ASSERT_TRUE(key->AddDword(u"Counter", 1, 0)) << i;
 }
 
 TEST(Registry, AddDwordCountsAtomicallyAcrossProcesses) {
-  testutil::TempHome home;
-  auto key = plat::CreateRegistryKey(kGame);
-  ASSERT_NE(key, nullptr);
-  auto a = testutil::StartChildRole("RegistryChild.DISABLED_AddToCounter");
-  auto b = testutil::StartChildRole("RegistryChild.DISABLED_AddToCounter");
-  ASSERT_TRUE(a && b);
-  for (int i = 0; i < kChildAdds; ++i) ASSERT_TRUE(key->AddDword(u"Counter", 1, 0));
-  EXPECT_EQ(a->Wait(), 0u);
-  EXPECT_EQ(b->Wait(), 0u);
-  uint32_t n = 0;
-  ASSERT_TRUE(key->ReadDword(u"Counter", n));
-  EXPECT_EQ(n, 3u * kChildAdds);
+  testutil::TempHome home(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "");
+  for (int round = 1; round <= kRounds; ++round) {
+    std::vector<std::unique_ptr<plat::ChildProcess>> children;
+    for (int i = 0; i < kCountingPrograms; ++i) {
+      children.push_back(testutil::StartChildRole("RegistryChild.DISABLED_AddToCounter"));
+      ASSERT_NE(children.back(), nullptr);
+    }
+    for (auto& c : children) EXPECT_EQ(c->Wait(), 0u);
+    auto key = plat::OpenRegistryKey(kGame);
+    ASSERT_NE(key, nullptr);
+    uint32_t n = 0;
+    ASSERT_TRUE(key->ReadDword(u"Counter", n));
+    EXPECT_EQ(n, static_cast<uint32_t>(round * kCountingPrograms * kChildAdds)) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -50,8 +50,10 @@ class EnvVar {
 
 class TempHome {
  public:
-  TempHome() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/zeph-home-XXXXXX";
+  // `parent`: the folder to make it in (default: the system temp folder).
+  explicit TempHome(std::string parent = "") {
+    if (parent.empty()) parent = std::filesystem::temp_directory_path().string();
+    std::string base = parent + "/zeph-home-XXXXXX";
     std::vector<char> buf(base.begin(), base.end());
     buf.push_back('\0');
     if (char* made = ::mkdtemp(buf.data())) path_ = made;
