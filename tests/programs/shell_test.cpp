@@ -42,12 +42,12 @@ TEST(ShellProgram, ABadScriptIsReportedAndTheProgramFails) {
   EXPECT_NE(r.output.find(":1:"), std::string::npos) << r.output;
 }
 
-// The line "shell: N packages, M description texts" of a run.
+// The line "island: packages N, descriptions M, removed K" of a run.
 std::string PackagesLine(const std::string& output) {
   std::istringstream in(output);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("shell: ", 0) == 0 && line.find(" packages, ") != std::string::npos) return line;
+    if (line.rfind("island: packages ", 0) == 0) return line;
   return "";
 }
 
@@ -60,7 +60,7 @@ TEST(ShellProgram, ADamagedRegistryIsKeptAsideAndTheProgramRunsOnAFreshOne) {
   ASSERT_EQ(first.status, 0) << first.output;
   const std::string packages = PackagesLine(first.output);
   ASSERT_NE(packages, "") << first.output;
-  ASSERT_EQ(packages.rfind("shell: 0 packages", 0), std::string::npos) << first.output;
+  ASSERT_EQ(packages.rfind("island: packages 0,", 0), std::string::npos) << first.output;
 
   struct Damage {
     const char* name;
@@ -102,7 +102,7 @@ TEST(ShellProgram, AnUnwritableSuiteHomeIsNamedAndTheProgramFails) {
   EXPECT_NE(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("the suite home " + runner.Home() + " cannot be written"), std::string::npos)
       << r.output;
-  EXPECT_EQ(r.output.find("shell: started"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("island: packages"), std::string::npos) << r.output;
 }
 
 }  // namespace
