@@ -115,10 +115,13 @@ class CBall {
   void SetLost() { m_bLost = 1; }
   void SetIndestructibleHits(int n) { m_nIndestructibleHits = n; }
 
+  // The end of a step: a ball that keeps hitting bricks on one spot breaks
+  // the brick it hit last (column, row) once it has stayed there 500 time
+  // units.
+  void SameSpot(bool hitBrick, int column, int row);
+
  private:
   void ClampToField();
-  // The same-spot rule after a step that hit the brick at (column, row).
-  void SameSpot(bool hitBrick, int column, int row);
 
   int m_bStuck = 1;
   int m_nPaddleOffset = 0;
