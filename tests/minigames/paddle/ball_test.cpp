@@ -80,29 +80,18 @@ TEST(Geometry, BoxesCirclesAndPoints) {
   EXPECT_EQ(back, 100);
 }
 
-class Ball : public PaddleTest {
+class Ball : public paddletest::GameTest {
  protected:
   void SetUp() override {
-    PaddleTest::SetUp();
-    game = std::make_unique<Game>(Level({}));
-    ASSERT_TRUE(game->started);
+    GameTest::SetUp();
+    UseLevels(Level({}));
   }
-  void TearDown() override {
-    game.reset();
-    PaddleTest::TearDown();
-  }
-  // A level of its own (the game restarts on it).
-  void UseLevel(const std::u16string& level) {
-    game.reset();
-    game = std::make_unique<Game>(level);
-    ASSERT_TRUE(game->started);
-  }
+  void UseLevel(const std::u16string& level) { UseLevels(level); }
   CBall* FreeBall(int x, int y, int angle) {
     CBall* b = game->manager->AddFreeBall(x, y, angle);
     EXPECT_NE(b, nullptr);
     return b;
   }
-  std::unique_ptr<Game> game;
 };
 
 TEST_F(Ball, AnglesAndSpeeds) {

@@ -147,4 +147,22 @@ struct Game {
   bool started = false;
 };
 
+// A test that plays a game of its own level text.
+class GameTest : public PaddleTest {
+ protected:
+  void TearDown() override {
+    game.reset();
+    PaddleTest::TearDown();
+  }
+  // Starts a new game of the level text.
+  void UseLevels(const std::u16string& text) {
+    game.reset();
+    game = std::make_unique<Game>(text);
+    ASSERT_TRUE(game->started);
+  }
+  CCaromixManager& M() { return *game->manager; }
+
+  std::unique_ptr<Game> game;
+};
+
 }  // namespace paddletest
