@@ -43,6 +43,9 @@ struct Play {
     manager->SetSurface(&back);
     state.SetManager(manager.get());
     if (state.StartNewGame() != 1) return;
+    // No bonus items: they would split, kill or speed up the balls.
+    for (int c = 0; c < 16; ++c)
+      for (int r = 0; r < 27; ++r) manager->GetField()->GetCell(c, r)->m_nItemID = -1;
     for (int i = 0; i < 4; ++i) manager->ApplyItem(3);  // 40 segments: the whole width
     manager->Update(CCaromixManager::kInputFire, 0);
     for (int i = 1; i < balls; ++i) manager->AddFreeBall(2000 + (i * 977) % 26000, 30000, (i * 37) % 120 - 60);
