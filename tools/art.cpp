@@ -1,6 +1,7 @@
 #include "tools/art.h"
 
 #include "tools/territory_art.h"
+#include "tools/paddle_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,13 +173,7 @@ bool Progress(Canvas& c, const std::string& state, std::string* error) {
   return true;
 }
 
-struct Kind {
-  const char* name;
-  int width, height;
-  const char* states;
-};
-
-const Kind kKinds[] = {
+const ArtKind kKinds[] = {
     {"backdrop", 480, 640, "-"},
     {"island", 480, 640, "-"},
     {"panel", 400, 240, "-"},
@@ -192,8 +187,11 @@ const Kind kKinds[] = {
 }  // namespace
 
 std::vector<std::string> ArtKinds() {
+  std::vector<ArtKind> all(std::begin(kKinds), std::end(kKinds));
+  const std::vector<ArtKind>& paddle = PaddleArtKinds();
+  all.insert(all.end(), paddle.begin(), paddle.end());
   std::vector<std::string> out;
-  for (const Kind& k : kKinds)
+  for (const ArtKind& k : all)
     out.push_back(std::string(k.name) + " " + std::to_string(k.width) + "x" + std::to_string(k.height) +
                   " states: " + k.states);
   for (const TerritoryKind& k : TerritoryArtKinds())
@@ -219,9 +217,15 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     out = std::move(strip);
     return true;
   }
-  const Kind* kind = nullptr;
-  for (const Kind& k : kKinds)
+  const ArtKind* kind = nullptr;
+  for (const ArtKind& k : kKinds)
     if (req.kind == k.name) kind = &k;
+  bool paddle = false;
+  for (const ArtKind& k : PaddleArtKinds()) {
+    if (req.kind != k.name) continue;
+    kind = &k;
+    paddle = true;
+  }
   if (!kind) {
     if (error) *error = "unknown image kind \"" + req.kind + "\"";
     return false;
@@ -237,6 +241,11 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
   for (int f = 0; f < req.frames; ++f) {
     Canvas c(w, h);
     bool ok = true;
+    if (paddle) {
+      if (!DrawPaddleArt(req, f, c, error)) return false;
+      strip->Paste(c, f * w, 0);
+      continue;
+    }
     if (req.kind == "backdrop") Backdrop(c);
     else if (req.kind == "island") Island(c);
     else if (req.kind == "panel") Panel(c);

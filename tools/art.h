@@ -18,6 +18,13 @@ struct ArtRequest {
   int frames = 1;             // > 1: an animation strip of that many frames
 };
 
+// One kind of image: its default size and the states it takes (for --help).
+struct ArtKind {
+  const char* name;
+  int width, height;
+  const char* states;
+};
+
 // The kinds and the states each takes, one line per kind (for --help).
 std::vector<std::string> ArtKinds();
 

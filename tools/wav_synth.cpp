@@ -40,13 +40,17 @@ void Fade(Buffer& b, double in, double out) {
   for (size_t i = 0; i < no && i < b.s.size(); ++i) b.s[b.s.size() - 1 - i] *= static_cast<double>(i) / no;
 }
 
-void Click(Buffer& b) {
+// A burst of noise over a decaying tone (clicks and knocks).
+void NoisyTone(Buffer& b, double noise, double noiseDecay, double freq, double tone, double toneDecay) {
   Noise n;
   for (size_t i = 0; i < b.s.size(); ++i) {
     double t = b.T(i);
-    b.s[i] = 0.5 * n.Next() * std::exp(-t * 180) + 0.6 * std::sin(2 * kPi * 1800 * t) * std::exp(-t * 120);
+    b.s[i] = noise * n.Next() * std::exp(-t * noiseDecay) +
+             tone * std::sin(2 * kPi * freq * t) * std::exp(-t * toneDecay);
   }
 }
+
+void Click(Buffer& b) { NoisyTone(b, 0.5, 180, 1800, 0.6, 120); }
 
 void Pop(Buffer& b) {
   double phase = 0;
@@ -104,6 +108,72 @@ void Whoosh(Buffer& b) {
   }
 }
 
+
+// A tone whose frequency glides from f0 to f1 over the buffer, with a decay.
+void Sweep(Buffer& b, double f0, double f1, double decay, bool square) {
+  double phase = 0;
+  const double n = static_cast<double>(b.s.size());
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    const double f = f0 + (f1 - f0) * (i / n);
+    phase += 2 * kPi * f / b.rate;
+    const double x = std::sin(phase);
+    b.s[i] = (square ? (x > 0 ? 0.6 : -0.6) : x) * std::exp(-b.T(i) * decay);
+  }
+}
+
+// Notes one after another, each a short bell-like tone.
+void Notes(Buffer& b, std::initializer_list<double> freqs, double gap, double decay) {
+  int k = 0;
+  for (double f : freqs) {
+    AddTone(b, gap * k, f, 0.4, decay);
+    AddTone(b, gap * k, f * 2, 0.12, decay * 2);
+    ++k;
+  }
+}
+
+void Bounce(Buffer& b) { AddTone(b, 0, 660, 0.8, 40); }
+void BounceHigh(Buffer& b) { AddTone(b, 0, 880, 0.8, 45); }
+
+void Knock(Buffer& b) { NoisyTone(b, 0.3, 200, 420, 0.7, 50); }
+
+void Crack(Buffer& b) {
+  Noise n;
+  double hp = 0, last = 0;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double x = n.Next();
+    hp = 0.7 * (hp + x - last);  // a simple high-pass: a bright crunch
+    last = x;
+    b.s[i] = hp * std::exp(-b.T(i) * 22) + 0.3 * std::sin(2 * kPi * 1200 * b.T(i)) * std::exp(-b.T(i) * 60);
+  }
+}
+
+void Boom(Buffer& b) {
+  Noise n;
+  double lp = 0;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    lp += 0.08 * (n.Next() - lp);
+    b.s[i] = 2.5 * lp * std::exp(-t * 7) + 0.6 * std::sin(2 * kPi * (70 - 30 * t) * t) * std::exp(-t * 9);
+  }
+}
+
+void Laser(Buffer& b) { Sweep(b, 1800, 500, 12, true); }
+void LaserLow(Buffer& b) { Sweep(b, 1300, 350, 12, true); }
+void Launch(Buffer& b) { Sweep(b, 300, 900, 18, false); }
+void PowerUp(Buffer& b) { Notes(b, {523.3, 659.3, 784.0, 1046.5}, 0.06, 10); }
+void PowerDown(Buffer& b) { Notes(b, {784.0, 622.3, 523.3, 392.0}, 0.07, 10); }
+void LifeLost(Buffer& b) {
+  double phase = 0;
+  for (size_t i = 0; i < b.s.size(); ++i) {
+    double t = b.T(i);
+    double f = 520 * std::exp(-t * 1.6) * (1 + 0.03 * std::sin(2 * kPi * 7 * t));
+    phase += 2 * kPi * f / b.rate;
+    b.s[i] = 0.6 * (std::sin(phase) + 0.3 * std::sin(2 * phase)) * std::exp(-t * 1.2);
+  }
+}
+void Win(Buffer& b) { Notes(b, {523.3, 659.3, 784.0, 1046.5, 784.0, 1046.5}, 0.13, 3.5); }
+void Lose(Buffer& b) { Notes(b, {659.3, 587.3, 523.3, 415.3}, 0.22, 3.0); }
+
 struct Effect {
   const char* name;
   double seconds;
@@ -119,6 +189,19 @@ const Effect kEffects[] = {
     {"tick", 0.04, Tick, "a tiny tick (keyboard keys, sliders)"},
     {"coin", 0.45, Coin, "a two-note coin sound (earnings)"},
     {"whoosh", 0.4, Whoosh, "a soft noise sweep (windows sliding)"},
+    {"bounce", 0.12, Bounce, "a short low ping (ball off a wall or the paddle)"},
+    {"bounce_high", 0.12, BounceHigh, "a short high ping (ball off a wall or the paddle)"},
+    {"knock", 0.12, Knock, "a dull knock (a brick hit that holds)"},
+    {"crack", 0.2, Crack, "a bright crunch (a brick breaks)"},
+    {"boom", 0.7, Boom, "a low explosion (a brick blown up)"},
+    {"laser", 0.18, Laser, "a falling square sweep (rockets)"},
+    {"laser_low", 0.18, LaserLow, "a lower falling sweep (rockets)"},
+    {"launch", 0.15, Launch, "a rising blip (a ball leaves the paddle)"},
+    {"powerup", 0.45, PowerUp, "a rising four-note arpeggio (a good bonus)"},
+    {"powerdown", 0.5, PowerDown, "a falling four-note arpeggio (a bad bonus)"},
+    {"lifelost", 1.2, LifeLost, "a long falling wail (a life lost)"},
+    {"win", 1.4, Win, "a bright fanfare (all levels done)"},
+    {"lose", 1.4, Lose, "a slow falling phrase (game over)"},
 };
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(WavSynth, EveryEffectIsAShortCleanMonoWav) {
   }
   std::vector<int16_t> s;
   std::string err;
-  EXPECT_FALSE(ztools::SynthEffect("boom", 22050, s, &err));
+  EXPECT_FALSE(ztools::SynthEffect("no_such_effect", 22050, s, &err));
 }
 
 TEST(ModWriter, SongCompilesToALoopingFourChannelModule) {

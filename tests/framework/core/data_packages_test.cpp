@@ -28,14 +28,27 @@ const std::set<std::string> kStores = {"gui", "landscape", "buildings", "terrain
 // Keys whose values are resource ids of items that must exist.
 bool IsIdKey(const std::string& k) {
   static const char* kSuffixes[] = {"_ID", "_AID", "_font", "_font_a", "RCID", "press_sound"};
-  static const std::set<std::string> kExact = {"image", "image_a", "track", "track_a", "knob",
-                                               "knob_a", "back", "back_a", "fill", "fill_a"};
+  static const std::set<std::string> kExact = {"image",  "image_a", "spriteID", "maskID", "levDescID",
+                                               "font",   "font_a",  "track",    "track_a", "knob",
+                                               "knob_a", "back",    "back_a",   "fill",    "fill_a"};
   if (kExact.count(k)) return true;
   for (const char* s : kSuffixes) {
     size_t n = std::strlen(s);
     if (k.size() >= n && k.compare(k.size() - n, n, s) == 0) return true;
   }
   return false;
+}
+
+// A level text of the paddle game: levels of 27 rows of 16 characters, each
+// row closed by CR LF, and one padding byte at the end.
+bool IsLevelText(const std::vector<uint8_t>& d) {
+  if (d.size() < 487 || (d.size() - 1) % 486 != 0 || d[0] == 0) return false;
+  for (size_t i = 0; i + 1 < d.size(); i += 18) {
+    for (size_t j = 0; j < 16; ++j)
+      if (d[i + j] < 0x20 || d[i + j] > 0x7E) return false;
+    if (d[i + 16] != '\r' || d[i + 17] != '\n') return false;
+  }
+  return true;
 }
 
 struct Item {
@@ -96,6 +109,8 @@ TEST_F(DataPackages, EveryItemReadsAndEveryDescriptionParses) {
           EXPECT_EQ(d[24] | d[25] << 8, 22050);
         } else if (d.size() > 1084 && std::memcmp(d.data() + 1080, "M.K.", 4) == 0) {
           EXPECT_EQ(d[951], 0) << "the module restarts from its first pattern";
+        } else if (IsLevelText(d)) {
+          // A paddle game's level text: whole levels and the padding byte.
         } else {
           CInoFile doc;
           void* copy = std::malloc(d.size());
