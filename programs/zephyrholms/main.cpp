@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/app/process_helpers.h"
 #include "framework/app/sound_object.h"
 #include "framework/app/threaded_app.h"
 #include "framework/core/data_seed.h"
@@ -27,6 +28,14 @@ namespace {
 const WCHAR kTitle[] = u"Vrn Zephyrholms v1.1 VGA";
 const WCHAR kClassName[] = u"VrnZephyrholms1_WndClass";
 const WCHAR kMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
+
+const char kHelp[] =
+    "usage: zephyrholms [/NoCloseFS | -ScreenSaver] [switches]\n"
+    "The island-building game. One copy runs at a time: a second start brings\n"
+    "the running one to the front.\n"
+    "\n"
+    "  /NoCloseFS          keep the full-screen state at exit (alone, as the first argument)\n"
+    "  -ScreenSaver        start as the screen saver (the screen-saver service does)\n";
 
 void Say(const char* fmt, int a = 0, int b = 0) {
   std::printf(fmt, a, b);
@@ -186,6 +195,10 @@ class CShellApp : public CThreadedApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (ShowHelpIfAsked(argc, argv, kHelp)) return 0;
+  int status = 0;
+  if (!StartSingleInstance(u"VrnZephyrholms", "zephyrholms", &status)) return status;
+
   // One switch per start, compared exactly.
   const bool noCloseFS = argc > 1 && std::strcmp(argv[1], "/NoCloseFS") == 0;
 
@@ -203,7 +216,6 @@ int main(int argc, char** argv) {
   config.keepForeground = 1;
   CSoundConfig sound;
 
-  int status = 0;
   {
     CShellApp app(config, sound);
     app.AddForegroundException(u"GAPIFORCEREFRESH", nullptr);
