@@ -11,6 +11,7 @@
 
 #include "framework/core/registry_key.h"
 #include "framework/core/res_pack.h"
+#include "platform/system/process.h"
 #include "platform/system/thread.h"
 #include "platform/system/window_registry.h"
 
@@ -156,6 +157,9 @@ void CAppBase::PostQuit(int32_t exitCode) {
 }
 
 ZRESULT CAppBase::Run() {
+  // SIGINT, SIGTERM and SIGHUP end the run the way a close does (below), so
+  // the exit hook keeps what the user did, with or without a window.
+  plat::QuitSignalScope quitSignals;
   if (!m_drivers || !m_pFrameTimer) {
     // A driver that could not start says why (a bad input script, say).
     if (m_drivers.error.empty())
@@ -211,6 +215,13 @@ ZRESULT CAppBase::Run() {
   m_nQuitCode = 0;
   plat::MainWindow* window = m_drivers.window.get();
   while (!m_bQuit.load()) {
+    if (plat::TakeQuitSignal() != 0) {
+      // The same path as the window's close button, and the quit flag as
+      // well, so that no handler can keep a signalled program running.
+      DispatchMessage(plat::Message{plat::kMsgSysCommand, static_cast<intptr_t>(plat::kSysCommandClose), 0});
+      RequestQuit();
+      continue;
+    }
     plat::Message msg;
     if (window->PollMessage(msg)) {
       if (msg.id == plat::kMsgQuit) {

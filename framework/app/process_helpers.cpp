@@ -1,5 +1,7 @@
 #include "framework/app/process_helpers.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,7 +10,8 @@
 #include "platform/system/process.h"
 #include "platform/system/text.h"
 
-int EnsureSingleInstance(const WCHAR* name) {
+int EnsureSingleInstance(const WCHAR* name, std::string* error) {
+  if (error) error->clear();
   if (!name) return 1;
   // Guards taken stay held until the process ends.
   static std::mutex mu;
@@ -16,11 +19,13 @@ int EnsureSingleInstance(const WCHAR* name) {
 
   std::string guard = "VrnRunOnce V1.0 " + plat::Utf16ToUtf8(name);
   auto lock = std::make_unique<plat::SingleInstanceLock>();
-  if (lock->Acquire(guard) == plat::SingleInstanceLock::Result::kAcquired) {
+  const plat::SingleInstanceLock::Result result = lock->Acquire(guard);
+  if (result == plat::SingleInstanceLock::Result::kAcquired) {
     std::lock_guard<std::mutex> l(mu);
     held.push_back(std::move(lock));
     return 1;
   }
+  if (result == plat::SingleInstanceLock::Result::kFailed && error) *error = lock->error();
   // Another instance runs, or the guard could not be made: bring the window
   // of a process running this program to the front.
   CWindowSearch search;
@@ -28,6 +33,56 @@ int EnsureSingleInstance(const WCHAR* name) {
   if (FindProgramWindow(self.c_str(), &search))
     plat::PostToWindow(search.window, {plat::kMsgRaiseWindow, 0, 0});
   return 0;
+}
+
+bool StartSingleInstance(const WCHAR* name, const char* program, int* exitStatus) {
+  std::string error;
+  if (EnsureSingleInstance(name, &error)) return true;
+  // Another copy runs and was raised: this start has done its work. A
+  // guard that cannot be made is a program that cannot start.
+  if (!error.empty()) std::fprintf(stderr, "%s: cannot take the single-instance lock %s\n", program, error.c_str());
+  if (exitStatus) *exitStatus = error.empty() ? 0 : 1;
+  return false;
+}
+
+namespace {
+
+constexpr char kCommonHelp[] =
+    "\n"
+    "Switches of every program:\n"
+    "  --fullscreen        cover the desktop while the game holds the full screen\n"
+    "  --windowed          stay a window (the default)\n"
+    "  --video=sdl|null    sdl: a window (an error without a display); null: no window\n"
+    "  --script=FILE       play a script of input without a window (tests)\n"
+    "  --help, -h          print this and exit\n"
+    "\n"
+    "Environment:\n"
+    "  ZEPHYRHOLMS_HOME    the suite home: registry, saved islands, settings\n"
+    "                      (default ${XDG_DATA_HOME:-~/.local/share}/zephyrholms)\n"
+    "  ZEPH_VIDEO=null     run without a window; without DISPLAY or WAYLAND_DISPLAY\n"
+    "                      a program stops with an error unless this is set\n"
+    "  ZEPH_AUDIO=null     a silent speaker that records what would play\n"
+    "  ZEPH_AUDIO_LOG=FILE with the silent speaker: write every sound call there\n"
+    "  ZEPH_SCRIPT=FILE    scripted input and frame dumps, without a window\n"
+    "                      (ZEPH_SCRIPT_<program> for one program only)\n"
+    "  ZEPH_DUMP_DIR=DIR   where a script's frame dumps go\n"
+    "  ZEPH_SCRIPT_LOG=0   do not print a script's events\n"
+    "  ZEPH_FULLSCREEN=1   the same as --fullscreen\n"
+    "  ZEPH_DATA_DIR=DIR   where the built data packages are\n"
+    "\n"
+    "SIGINT, SIGTERM and SIGHUP end a program the way closing its window does.\n";
+
+}  // namespace
+
+bool ShowHelpIfAsked(int argc, const char* const* argv, const char* programHelp) {
+  bool asked = false;
+  for (int i = 1; i < argc && argv; ++i)
+    if (argv[i] && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) asked = true;
+  if (!asked) return false;
+  std::fputs(programHelp ? programHelp : "", stdout);
+  std::fputs(kCommonHelp, stdout);
+  std::fflush(stdout);
+  return true;
 }
 
 int FindProgramWindow(const WCHAR* programPath, CWindowSearch* search) {

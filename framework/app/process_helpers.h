@@ -1,12 +1,14 @@
 // Process and instance helpers of the framework's start-up and shutdown: the
 // run-once guard that keeps a second copy of a game from starting (it raises
 // the running copy instead), the search for the window of a program file,
-// starting another program with an optional wait for its exit code, and the
-// repaint of every window after a full-screen game has left.
+// starting another program with an optional wait for its exit code, the
+// repaint of every window after a full-screen game has left, and the
+// "--help" every program answers.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "framework/core/wide_string.h"
 #include "platform/system/types.h"
@@ -27,7 +29,23 @@ struct CWindowSearch {
 // guard then stays held for the life of the process. Returns 0 when another
 // instance holds it, or when the guard cannot be made; the window of a
 // process running this program file is then asked to come to the front.
-int EnsureSingleInstance(const WCHAR* name);
+// The guard is taken in one step (plat::SingleInstanceLock): of many
+// copies started at the same moment exactly one gets 1. When the guard
+// cannot be made, `error` (if given) says which file and why; it is left
+// empty when another instance holds the guard.
+int EnsureSingleInstance(const WCHAR* name, std::string* error = nullptr);
+
+// The first step of a game's main: true when this copy is to run. False
+// when another copy holds the guard of `name` (that copy is raised; exit
+// status 0) or when the guard cannot be made (said on stderr after
+// "<program>: "; exit status 1); `*exitStatus` is then the status to end with.
+bool StartSingleInstance(const WCHAR* name, const char* program, int* exitStatus);
+
+// When the command line holds "--help" or "-h": prints the usage on stdout
+// (the program's own part, then the switches and environment variables
+// every program of the suite understands) and returns true; the program
+// then ends with status 0. `programHelp` starts with the usage line.
+bool ShowHelpIfAsked(int argc, const char* const* argv, const char* programHelp);
 
 // Fills the search and returns 1 when a window of a process running the
 // program file exists (paths and class prefix compared without regard to

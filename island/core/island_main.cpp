@@ -68,7 +68,9 @@ void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfi
 }
 
 uint32_t IslandMain(int argc, const char* const* argv) {
-  if (!EnsureSingleInstance(u"VrnZephyrholms")) return 0;
+  // The guard comes before anything else: of copies started at once, one runs.
+  int status = 0;
+  if (!StartSingleInstance(u"VrnZephyrholms", "zephyrholms", &status)) return static_cast<uint32_t>(status);
   const uint64_t freeBytes = ReadFreeMemory();
 
   const CIslandStart start = ParseIslandCommandLine(argc, argv);

@@ -4,10 +4,12 @@
 //   plat::DriverSet d = plat::OpenDrivers(plat::DriverOptions::FromEnvironment());
 //   if (!d) { report d.error; exit }
 //
-// OpenDrivers (defined in platform_sdl, declared here) returns the SDL
-// drivers when a display is there, and the null drivers (platform_null)
-// when ZEPH_VIDEO=null, when ZEPH_SCRIPT names a script, when neither
-// DISPLAY nor WAYLAND_DISPLAY is set, or when SDL video cannot start.
+// OpenDrivers (defined in platform_sdl, declared here) returns the null
+// drivers (platform_null) when ZEPH_VIDEO=null or when ZEPH_SCRIPT names a
+// script, and the SDL drivers otherwise. Without a display (neither
+// DISPLAY nor WAYLAND_DISPLAY set, or SDL video not starting) it fails with
+// an error that says how to run headless: a program is never left running
+// where nobody can see it.
 // Programs and tests that want the headless drivers only call
 // plat::OpenNullDrivers (platform/null/null_drivers.h) and link
 // platform_null alone. The speaker is chosen separately (platform/sound).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/null/null_speaker.h"
+#include "platform/sdl/sdl_init.h"
 #include "platform/sound/mix_speaker.h"
 
 namespace plat {
@@ -26,7 +27,7 @@ class MixerSpeaker final : public MixSpeaker {
 
  protected:
   ZRESULT deviceOpen(int32_t rate, int32_t bits, int outputChannels, int effectChannels) override {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Z_E_FAIL;
+    if (InitSdlSubSystem(SDL_INIT_AUDIO) != 0) return Z_E_FAIL;
     Mix_Init(MIX_INIT_MOD | MIX_INIT_OGG);  // what is missing just fails at load
     const Uint16 format = bits == 16 ? AUDIO_S16SYS : AUDIO_U8;
     if (Mix_OpenAudio(rate, format, outputChannels, kMixChunkFrames) != 0) {
@@ -174,7 +175,7 @@ class MixerSpeaker final : public MixSpeaker {
 
 // True when SDL's audio starts and some output device opens.
 bool AudioWorks() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (InitSdlSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want;
   SDL_zero(want);
   want.freq = 22050;

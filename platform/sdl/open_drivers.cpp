@@ -1,5 +1,4 @@
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/kit/drivers.h"
@@ -17,17 +16,25 @@ bool HaveDisplayServer() {
   return (x && *x) || (w && *w);
 }
 
+DriverSet Failed(const char* name, ZRESULT result, std::string error) {
+  DriverSet d;
+  d.name = name;
+  d.result = result;
+  d.error = std::move(error);
+  return d;
+}
+
+// A program nobody can see must not run on unnoticed: without a display it
+// says so and how to run headless.
+constexpr char kHowToRunHeadless[] = "; to run without a window, set ZEPH_VIDEO=null";
+
 }  // namespace
 
 DriverSet OpenDrivers(const DriverOptions& options) {
   std::string video = options.video;
   for (char& c : video) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!video.empty() && video != "sdl" && video != "null") {
-    DriverSet d;
-    d.result = Z_E_INVALIDARG;
-    d.error = "unknown video driver '" + options.video + "' (use sdl or null)";
-    return d;
-  }
+  if (!video.empty() && video != "sdl" && video != "null")
+    return Failed("", Z_E_INVALIDARG, "unknown video driver '" + options.video + "' (use sdl or null)");
   // A script always runs headless.
   if (!options.script.empty()) {
     DriverSet d = OpenNullDrivers(options);
@@ -42,19 +49,14 @@ DriverSet OpenDrivers(const DriverOptions& options) {
   if (video == "null") return OpenNullDrivers(options);
   // Asked for SDL by name, it is tried even without a display server (SDL
   // may have a driver of its own, e.g. SDL_VIDEODRIVER=offscreen).
-  if (video.empty() && !HaveDisplayServer()) return OpenNullDrivers(options);
+  if (video.empty() && !HaveDisplayServer())
+    return Failed("sdl", ZE_FAIL,
+                  std::string("no display: neither DISPLAY nor WAYLAND_DISPLAY is set") + kHowToRunHeadless);
 
   std::string error;
   if (!SdlMainWindow::InitVideo(error)) {
-    if (video == "sdl") {
-      DriverSet d;
-      d.name = "sdl";
-      d.result = ZE_FAIL;
-      d.error = "SDL video cannot start: " + error;
-      return d;
-    }
-    std::fprintf(stderr, "No display (%s): running without a window.\n", error.c_str());
-    return OpenNullDrivers(options);
+    if (video == "sdl") return Failed("sdl", ZE_FAIL, "SDL video cannot start: " + error);
+    return Failed("sdl", ZE_FAIL, "the display cannot be opened (" + error + ")" + kHowToRunHeadless);
   }
   DriverSet d;
   d.name = "sdl";

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_display.h"
 
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace plat {
 
@@ -11,8 +12,11 @@ ZRESULT SdlDisplay::OnOpen() {
   if (!w) return ZE_FAIL;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // An OpenGL renderer may make the X window anew: watch the new one.
+  BeginX11WindowChange(w);
   renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
   if (!renderer_) renderer_ = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  WatchX11Window(w);
   if (!renderer_) return ZE_FAIL;
   // Mouse points arrive in the screen's own size from here on.
   SDL_RenderSetLogicalSize(renderer_, ScreenWidth(), ScreenHeight());

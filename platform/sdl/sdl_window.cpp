@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/sdl/sdl_init.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/kit/display.h"
 #include "platform/system/text.h"
 
 namespace plat {
 
 bool SdlMainWindow::InitVideo(std::string& error) {
-  // Without this SDL keeps the desktop's screen saver away while a game
-  // runs, and the suite's own idle watcher would never see the user leave.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (InitSdlSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
   }
+  HandleX11WindowErrors();
   return true;
 }
 
@@ -49,6 +49,8 @@ ZRESULT SdlMainWindow::Create(const std::u16string& className, const std::u16str
                              SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
   if (!window_) return ZE_FAIL;
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+  WatchX11Window(window_);
+  goneReported_ = false;
   if (!wakeEvent_) {
     const Uint32 ev = SDL_RegisterEvents(1);
     wakeEvent_ = ev == static_cast<Uint32>(-1) ? 0 : ev;
@@ -64,7 +66,7 @@ void SdlMainWindow::Destroy() {
   if (!window_) return;
   SetDestroyed();
   SDL_StopTextInput();
-  SDL_DestroyWindow(window_);
+  DestroyX11Window(window_);
   window_ = nullptr;
   active_ = false;
   penDown_ = false;
@@ -228,9 +230,17 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
   }
 }
 
+void SdlMainWindow::CheckWindowGone() {
+  // Destroyed by someone else (sdl_x11.h): closed, as by its close button.
+  if (!window_ || goneReported_ || !X11WindowGone(window_)) return;
+  goneReported_ = true;
+  QueueInput(Message{kMsgSysCommand, static_cast<intptr_t>(kSysCommandClose), 0});
+}
+
 void SdlMainWindow::PumpInput() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) Translate(e);
+  CheckWindowGone();
 }
 
 void SdlMainWindow::WaitForInput(uint32_t ms) {
@@ -239,6 +249,7 @@ void SdlMainWindow::WaitForInput(uint32_t ms) {
     Translate(e);
     PumpInput();
   }
+  CheckWindowGone();
 }
 
 void SdlMainWindow::Wake() {

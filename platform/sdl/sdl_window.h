@@ -61,6 +61,7 @@ class SdlMainWindow : public MainWindow {
   void ClampToPicture(int& x, int& y) const;
   void PictureSize(int& w, int& h) const;
   uint32_t KeyState() const;
+  void CheckWindowGone();
 
   SDL_Window* window_ = nullptr;
   bool userFullScreen_;
@@ -70,6 +71,7 @@ class SdlMainWindow : public MainWindow {
   int penX_ = 0, penY_ = 0;
   int pictureW_ = 0, pictureH_ = 0;
   uint32_t wakeEvent_ = 0;
+  bool goneReported_ = false;
   std::function<void()> repaint_;
 };
 

@@ -1,8 +1,11 @@
 #include "platform/system/process.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -143,8 +146,13 @@ std::string SingleInstanceLock::PathFor(const std::string& name) {
 
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) {
   Release();
-  int fd = ::open(PathFor(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Result::kFailed;
+  error_.clear();
+  const std::string path = PathFor(name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    error_ = path + ": " + std::strerror(errno);
+    return Result::kFailed;
+  }
   int r;
   do {
     r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -152,7 +160,9 @@ SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) 
   if (r != 0) {
     int err = errno;
     ::close(fd);
-    return err == EWOULDBLOCK ? Result::kHeldElsewhere : Result::kFailed;
+    if (err == EWOULDBLOCK) return Result::kHeldElsewhere;
+    error_ = path + ": " + std::strerror(err);
+    return Result::kFailed;
   }
   fd_ = fd;
   return Result::kAcquired;
@@ -164,6 +174,42 @@ void SingleInstanceLock::Release() {
     fd_ = -1;
   }
 }
+
+// -------------------------------------------- signals that ask to end
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<int> g_quitSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+bool g_quitScopeActive = false;
+struct sigaction g_savedActions[3];
+
+void NoteQuitSignal(int sig) { g_quitSignal.store(sig, std::memory_order_relaxed); }
+
+}  // namespace
+
+QuitSignalScope::QuitSignalScope() {
+  if (g_quitScopeActive) return;
+  g_quitScopeActive = installed_ = true;
+  g_quitSignal.store(0);
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = &NoteQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a slow call the signal lands in goes on
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i)
+    ::sigaction(kQuitSignals[i], &sa, &g_savedActions[i]);
+}
+
+QuitSignalScope::~QuitSignalScope() {
+  if (!installed_) return;
+  for (size_t i = 0; i < std::size(kQuitSignals); ++i)
+    ::sigaction(kQuitSignals[i], &g_savedActions[i], nullptr);
+  g_quitScopeActive = false;
+}
+
+int TakeQuitSignal() { return g_quitSignal.exchange(0); }
 
 // ------------------------------------------------- this machine and process
 

@@ -1,6 +1,7 @@
 // Processes: starting programs (argument lists, no shell), exit codes that
-// survive Linux, the single-instance lock, and facts about this machine and
-// process (free memory, power source, own path and id).
+// survive Linux, the single-instance lock, the signals that ask a program to
+// end, and facts about this machine and process (free memory, power source,
+// own path and id).
 #pragma once
 
 #include <cstdint>
@@ -84,16 +85,48 @@ class SingleInstanceLock {
   SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
   // Tries once, without waiting. Releases a lock this object held before.
+  // The lock file is opened (created when missing) and locked in one
+  // step: of any number of processes that try at once, exactly one gets
+  // it. The file is never removed, so every process locks the same file.
   Result Acquire(const std::string& name);
   void Release();
   bool held() const { return fd_ >= 0; }
+  // After kFailed: the lock file's path and why it could not be used.
+  const std::string& error() const { return error_; }
 
-  // The lock file's path for the name.
+  // The lock file's path for the name: the one place that says where the
+  // locks live.
   static std::string PathFor(const std::string& name);
 
  private:
   int fd_ = -1;
+  std::string error_;
 };
+
+// ---- signals that ask the program to end
+
+// While a QuitSignalScope lives, SIGINT, SIGTERM and SIGHUP do not end the
+// process: the handler only notes the signal (one atomic store, which is
+// all a signal handler may safely do), and the program's loop takes it
+// with TakeQuitSignal and leaves through its normal exit path. A repeat
+// while the program is already leaving is noted again and changes nothing,
+// so a save on the way out is not cut short. The scope restores the
+// handlers it replaced; scopes do not nest (an inner one is a no-op).
+// Create and destroy it on one thread.
+class QuitSignalScope {
+ public:
+  QuitSignalScope();
+  ~QuitSignalScope();
+  QuitSignalScope(const QuitSignalScope&) = delete;
+  QuitSignalScope& operator=(const QuitSignalScope&) = delete;
+
+ private:
+  bool installed_ = false;
+};
+
+// The signal noted since the last call (SIGINT, SIGTERM or SIGHUP), or 0;
+// any thread.
+int TakeQuitSignal();
 
 // ---- this machine and process
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -160,6 +162,13 @@ class TestApp : public CThreadedApp {
     tickFlags.push_back(flags);
     ++ticks;
     return onTick ? onTick(flags) : 0;
+  }
+  int closes = 0;
+  intptr_t WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam, intptr_t lParam) override {
+    if (message == plat::kMsgSysCommand &&
+        (static_cast<uint32_t>(wParam) & plat::kSysCommandMask) == plat::kSysCommandClose)
+      ++closes;
+    return CThreadedApp::WindowProc(window, message, wParam, lParam);
   }
 };
 
@@ -466,6 +475,33 @@ TEST_F(AppShell, AFailingTickEndsTheRun) {
   EXPECT_EQ(app.ticks.load(), 1);
   EXPECT_LT(app.frames, 3000);
   EXPECT_EQ(app.exits, 1);
+}
+
+TEST_F(AppShell, QuitSignalsEndTheRunThroughTheCloseAndTheExitHook) {
+  struct Case {
+    int sig;
+    bool fromGameThread;
+  } const cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, true}};
+  for (const Case& c : cases) {
+    TestApp app(TestConfig());
+    app.onFrame = [&](TestApp& a, int frame) {
+      if (frame == 0) a.ResumeGameThread();
+      if (frame == 2 && !c.fromGameThread) ::raise(c.sig);
+    };
+    app.onTick = [&](uint32_t) {
+      if (c.fromGameThread && app.ticks.load() == 2) ::raise(c.sig);
+      return ZRESULT{0};
+    };
+    EXPECT_EQ(app.Run(), 0) << c.sig;
+    EXPECT_EQ(app.closes, 1) << c.sig;
+    EXPECT_EQ(app.exits, 1) << c.sig;
+    EXPECT_LT(app.frames, 3000) << c.sig;
+    EXPECT_EQ(app.GetQuitCode(), 0);
+    // Outside a run the signal's own action is back.
+    struct sigaction now;
+    ASSERT_EQ(::sigaction(c.sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << c.sig;
+  }
 }
 
 TEST_F(AppShell, TickRateZeroMeansFrameRateAndSetTickRateRefusesZero) {

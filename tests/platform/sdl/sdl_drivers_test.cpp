@@ -331,12 +331,24 @@ TEST(OpenDrivers, ChoosesNullWhenAskedOrWithoutAScreen) {
     EXPECT_EQ(d.name, "null");
   }
   {
+    // Without a display nobody would see the program: it is an error that
+    // says how to run headless. A script still runs headless by itself.
     EnvGuard env;
     env.Set("DISPLAY", nullptr);
     env.Set("WAYLAND_DISPLAY", nullptr);
     DriverSet d = OpenDrivers(DriverOptions());
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d.name, "null");
+    EXPECT_FALSE(d);
+    EXPECT_EQ(d.error,
+              "no display: neither DISPLAY nor WAYLAND_DISPLAY is set; to run without a window, set "
+              "ZEPH_VIDEO=null");
+    DriverOptions scripted;
+    scripted.script = "/dev/null";
+    scripted.scriptLog = false;
+    env.Set("ZEPH_VIDEO", nullptr);  // a scripted set changes what its children inherit
+    env.Set("ZEPH_SCRIPT", nullptr);
+    DriverSet s = OpenDrivers(scripted);
+    ASSERT_TRUE(s) << s.error;
+    EXPECT_EQ(s.name, "null");
   }
   {
     DriverOptions o;

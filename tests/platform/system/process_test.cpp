@@ -1,7 +1,10 @@
 #include "platform/system/process.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -136,6 +139,96 @@ TEST(Process, SingleInstanceLockReportsAFolderItCannotUse) {
   plat::SingleInstanceLock lock;
   EXPECT_EQ(lock.Acquire("x"), plat::SingleInstanceLock::Result::kFailed);
   EXPECT_FALSE(lock.held());
+  // The failure names the file and the reason.
+  EXPECT_NE(lock.error().find(blocker + "/home/run/x.lock: "), std::string::npos) << lock.error();
+}
+
+// Waits up to 20 s for a file to exist.
+bool AwaitFile(const std::string& path) {
+  for (int i = 0; i < 2000 && !plat::FileExists(path); ++i) ::usleep(10000);
+  return plat::FileExists(path);
+}
+
+// Child role: one start of a program. It says it is ready, waits for the
+// common start signal, tries the lock once, and ends with 1 when it got it
+// (after holding it until told to let go), 2 when another holds it, 3 when
+// the lock failed.
+TEST(ProcessChild, DISABLED_TakeTheLock) {
+  const std::string dir = std::getenv("ZEPH_TEST_LOCK_DIR");
+  const std::string ready = dir + "/ready-" + std::to_string(::getpid());
+  std::fclose(std::fopen(ready.c_str(), "w"));
+  if (!AwaitFile(dir + "/go")) plat::ExitProcess(4);
+  plat::SingleInstanceLock lock;
+  switch (lock.Acquire("VrnRunOnce V1.0 VrnZephyrholms")) {
+    case plat::SingleInstanceLock::Result::kAcquired:
+      AwaitFile(dir + "/release");
+      plat::ExitProcess(1);
+    case plat::SingleInstanceLock::Result::kHeldElsewhere:
+      plat::ExitProcess(2);
+    default:
+      plat::ExitProcess(3);
+  }
+}
+
+TEST(Process, OfTwentySimultaneousStartsExactlyOneTakesTheLock) {
+  testutil::TempHome home;
+  ::setenv("ZEPH_TEST_LOCK_DIR", home.path().c_str(), 1);
+  constexpr int kStarts = 20;
+  std::vector<std::unique_ptr<plat::ChildProcess>> children;
+  for (int i = 0; i < kStarts; ++i) {
+    children.push_back(testutil::StartChildRole("ProcessChild.DISABLED_TakeTheLock"));
+    ASSERT_NE(children.back(), nullptr);
+  }
+  // All of them at the lock at the same moment.
+  for (auto& c : children) ASSERT_TRUE(AwaitFile(home.path() + "/ready-" + std::to_string(c->pid())));
+  std::fclose(std::fopen((home.path() + "/go").c_str(), "w"));
+  // The losers end at once; the winner holds the lock until released.
+  int ended = 0, holders = 0, losers = 0;
+  std::vector<bool> done(kStarts, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ended < kStarts - 1 && std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < kStarts; ++i) {
+      uint32_t code = 0;
+      if (!done[i] && children[i]->TryWait(&code)) {
+        done[i] = true;
+        ++ended;
+        holders += code == 1;
+        losers += code == 2;
+      }
+    }
+    ::usleep(5000);
+  }
+  EXPECT_EQ(ended, kStarts - 1);
+  std::fclose(std::fopen((home.path() + "/release").c_str(), "w"));
+  for (int i = 0; i < kStarts; ++i) {
+    if (done[i]) continue;
+    uint32_t code = children[i]->Wait();
+    holders += code == 1;
+    losers += code == 2;
+  }
+  ::unsetenv("ZEPH_TEST_LOCK_DIR");
+  EXPECT_EQ(holders, 1);
+  EXPECT_EQ(losers, kStarts - 1);
+}
+
+// The quit signals are noted, not fatal, while a scope lives; each is taken
+// once; the old handlers come back when it ends.
+TEST(Process, QuitSignalsAreNotedWhileAScopeLives) {
+  EXPECT_EQ(plat::TakeQuitSignal(), 0);
+  {
+    plat::QuitSignalScope scope;
+    plat::QuitSignalScope inner;  // does nothing
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      ASSERT_EQ(::raise(sig), 0);
+      EXPECT_EQ(plat::TakeQuitSignal(), sig);
+      EXPECT_EQ(plat::TakeQuitSignal(), 0);
+    }
+  }
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now;
+    ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
+  }
 }
 
 TEST(Process, FreeMemoryFromMeminfo) {

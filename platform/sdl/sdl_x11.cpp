@@ -1,0 +1,119 @@
+#include "platform/sdl/sdl_x11.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstring>
+#endif
+
+namespace plat {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+// The program's X window; kBeingMade while SDL makes it anew.
+constexpr unsigned long kBeingMade = ~0ul;
+std::atomic<unsigned long> g_watched{0};
+std::atomic<unsigned long> g_replaced{0};         // the X window being replaced
+std::atomic<unsigned long> g_gone{0};             // the last window X said does not exist
+std::atomic<bool> g_goneWhileMade{false};         // a new window went while being made
+std::atomic<XErrorHandler> g_previous{nullptr};
+
+// Called by Xlib, with its lock held, on the thread whose request failed:
+// it may make no X call, only note what happened. A bad window or drawable
+// can only be one destroyed behind SDL's back (ours, or another client's
+// that a drag and drop named). Any error about our own window means the
+// same; once our window is gone, every error (GLX's about its context,
+// a graphics context of its own, ...) is a consequence, and the program is
+// on its way out.
+int OnXError(::Display* display, XErrorEvent* e) {
+  const unsigned long watched = g_watched.load();
+  const bool badWindow = e->error_code == BadWindow || e->error_code == BadDrawable;
+  if (badWindow || (watched != 0 && e->resourceid == watched)) {
+    g_gone.store(e->resourceid);
+    if (watched == kBeingMade && e->resourceid != g_replaced.load()) g_goneWhileMade.store(true);
+    return 0;
+  }
+  const bool ourWindowGone =
+      watched == kBeingMade ? g_goneWhileMade.load() : watched != 0 && g_gone.load() == watched;
+  if (ourWindowGone) return 0;
+  XErrorHandler previous = g_previous.load();
+  return previous ? previous(display, e) : 0;
+}
+
+// An Xlib call from the libX11 that SDL already uses (we do not link X11
+// ourselves); null when it is not loaded.
+template <typename F>
+F FindXlib(const char* name) {
+  void* lib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!lib) return nullptr;
+  auto f = reinterpret_cast<F>(::dlsym(lib, name));
+  ::dlclose(lib);  // SDL keeps the library loaded
+  return f;
+}
+using SetErrorHandlerFn = XErrorHandler (*)(XErrorHandler);
+using SyncFn = int (*)(::Display*, Bool);
+
+// The X display and window of an SDL window on X11; false elsewhere.
+bool X11Of(SDL_Window* window, ::Display** display, unsigned long* xWindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (display) *display = info.info.x11.display;
+  if (xWindow) *xWindow = static_cast<unsigned long>(info.info.x11.window);
+  return true;
+}
+
+}  // namespace
+
+void HandleX11WindowErrors() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  auto set = FindXlib<SetErrorHandlerFn>("XSetErrorHandler");
+  if (!set) return;
+  XErrorHandler previous = set(&OnXError);
+  if (previous != &OnXError) g_previous.store(previous);
+}
+
+void WatchX11Window(SDL_Window* window) {
+  unsigned long xWindow = 0;
+  if (X11Of(window, nullptr, &xWindow)) g_watched.store(xWindow);
+}
+
+void BeginX11WindowChange(SDL_Window* window) {
+  unsigned long xWindow = 0;
+  if (!X11Of(window, nullptr, &xWindow)) return;
+  g_replaced.store(xWindow);
+  g_goneWhileMade.store(false);
+  g_watched.store(kBeingMade);
+}
+
+bool X11WindowGone(SDL_Window* window) {
+  unsigned long xWindow = 0;
+  if (!X11Of(window, nullptr, &xWindow)) return false;
+  return g_goneWhileMade.load() || (g_gone.load() != 0 && g_gone.load() == xWindow);
+}
+
+void DestroyX11Window(SDL_Window* window) {
+  ::Display* display = nullptr;
+  X11Of(window, &display, nullptr);
+  SDL_DestroyWindow(window);
+  auto sync = display ? FindXlib<SyncFn>("XSync") : nullptr;
+  if (sync) sync(display, False);
+}
+
+#else
+
+void HandleX11WindowErrors() {}
+void WatchX11Window(SDL_Window*) {}
+void BeginX11WindowChange(SDL_Window*) {}
+bool X11WindowGone(SDL_Window*) { return false; }
+void DestroyX11Window(SDL_Window* window) { SDL_DestroyWindow(window); }
+
+#endif
+
+}  // namespace plat
