@@ -49,7 +49,6 @@ std::string ProgramFolder(const std::string& programName) {
   return Ensure(JoinPath(SuiteHome(), programName));
 }
 
-std::string RuntimeFolder() { return Ensure(JoinPath(SuiteHome(), "run")); }
 
 bool FileExists(const std::string& path) {
   struct stat st;

@@ -20,10 +20,6 @@ std::string SuiteHome();
 // demand): the files a program keeps "in its own folder" live here.
 std::string ProgramFolder(const std::string& programName);
 
-// The runtime folder inside the suite home (locks, window entries and their
-// sockets), created on demand.
-std::string RuntimeFolder();
-
 // Joins two path parts with exactly one '/' between them.
 std::string JoinPath(const std::string& a, const std::string& b);
 

@@ -1,5 +1,7 @@
 #include "platform/system/process.h"
 
+#include "platform/system/runtime_dir.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -141,13 +143,22 @@ std::string SingleInstanceLock::PathFor(const std::string& name) {
   std::string file = name;
   for (char& c : file)
     if (c == '/') c = '_';
-  return JoinPath(RuntimeFolder(), file + ".lock");
+  // Locks live with the window entries, in the user's private runtime
+  // folder: nobody else can plant or hold a lock there. Without that folder
+  // there is no lock (the acquire fails and says so).
+  const std::string dir = RuntimeDir();
+  if (dir.empty()) return std::string();
+  return JoinPath(dir, file + ".lock");
 }
 
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) {
   Release();
   error_.clear();
   const std::string path = PathFor(name);
+  if (path.empty()) {
+    error_ = "no private runtime folder for the lock of " + name;
+    return Result::kFailed;
+  }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     error_ = path + ": " + std::strerror(errno);

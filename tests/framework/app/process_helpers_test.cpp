@@ -11,6 +11,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/process.h"
+#include "platform/system/runtime_dir.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "platform/system/window_registry.h"
@@ -59,7 +60,7 @@ TEST(ProcessHelpers, SecondStartRaisesTheFirstAndEnds) {
   testutil::TempHome home;
   EXPECT_EQ(EnsureSingleInstance(nullptr), 1);
   ASSERT_EQ(EnsureSingleInstance(u"VrnZephyrholms"), 1);
-  EXPECT_TRUE(plat::FileExists(home.path() + "/run/VrnRunOnce V1.0 VrnZephyrholms.lock"));
+  EXPECT_TRUE(plat::FileExists(plat::RuntimeDir() + "/VrnRunOnce V1.0 VrnZephyrholms.lock"));
   auto window = plat::WindowRegistration::Register(kGameClass, u"Zephyrholms");
   ASSERT_NE(window, nullptr);
 
@@ -72,7 +73,7 @@ TEST(ProcessHelpers, SecondStartRaisesTheFirstAndEnds) {
 TEST(ProcessHelpers, AGuardThatCannotBeMadeCountsAsAnotherInstance) {
   testutil::TempHome home;
   // A folder where the lock file should be: the lock cannot be opened.
-  ASSERT_TRUE(plat::CreateDirectories(home.path() + "/run/VrnRunOnce V1.0 Blocked.lock"));
+  ASSERT_TRUE(plat::CreateDirectories(plat::RuntimeDir() + "/VrnRunOnce V1.0 Blocked.lock"));
   auto window = plat::WindowRegistration::Register(kGameClass, u"Zephyrholms");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(EnsureSingleInstance(u"Blocked"), 0);

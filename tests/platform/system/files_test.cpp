@@ -43,12 +43,10 @@ TEST(Files, SuiteHomeComesFromTheEnvironment) {
   }
 }
 
-TEST(Files, ProgramAndRuntimeFoldersLiveInTheHome) {
+TEST(Files, ProgramFoldersLiveInTheHome) {
   testutil::TempHome home;
   EXPECT_EQ(plat::ProgramFolder("paddle"), home.path() + "/paddle");
   EXPECT_TRUE(plat::IsDirectory(home.path() + "/paddle"));
-  EXPECT_EQ(plat::RuntimeFolder(), home.path() + "/run");
-  EXPECT_TRUE(plat::IsDirectory(home.path() + "/run"));
 }
 
 TEST(Files, JoinPath) {

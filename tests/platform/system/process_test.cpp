@@ -1,4 +1,5 @@
 #include "platform/system/process.h"
+#include "platform/system/runtime_dir.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -120,27 +121,25 @@ TEST(Process, SingleInstanceLockExcludesASecondHolder) {
   const std::string name = "VrnRunOnce V1.0 VrnZephyrholms";
   plat::SingleInstanceLock first, second;
   EXPECT_EQ(first.Acquire(name), plat::SingleInstanceLock::Result::kAcquired);
-  EXPECT_TRUE(plat::FileExists(home.path() + "/run/" + name + ".lock"));
+  EXPECT_TRUE(plat::FileExists(plat::RuntimeDir() + "/" + name + ".lock"));
   EXPECT_EQ(second.Acquire(name), plat::SingleInstanceLock::Result::kHeldElsewhere);
   EXPECT_FALSE(second.held());
   EXPECT_EQ(second.Acquire("other"), plat::SingleInstanceLock::Result::kAcquired);
   first.Release();
   EXPECT_EQ(second.Acquire(name), plat::SingleInstanceLock::Result::kAcquired);
-  EXPECT_EQ(plat::SingleInstanceLock::PathFor("a/b"), home.path() + "/run/a_b.lock");
+  EXPECT_EQ(plat::SingleInstanceLock::PathFor("a/b"), plat::RuntimeDir() + "/a_b.lock");
 }
 
-TEST(Process, SingleInstanceLockReportsAFolderItCannotUse) {
+TEST(Process, SingleInstanceLockReportsALockItCannotMake) {
   testutil::TempHome home;
-  std::string blocker = home.path() + "/file";
-  std::FILE* f = std::fopen(blocker.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  ::setenv("ZEPHYRHOLMS_HOME", (blocker + "/home").c_str(), 1);  // cannot exist
+  // A folder where the lock file should be: the lock cannot be opened.
+  const std::string path = plat::SingleInstanceLock::PathFor("x");
+  ASSERT_TRUE(plat::CreateDirectories(path));
   plat::SingleInstanceLock lock;
   EXPECT_EQ(lock.Acquire("x"), plat::SingleInstanceLock::Result::kFailed);
   EXPECT_FALSE(lock.held());
   // The failure names the file and the reason.
-  EXPECT_NE(lock.error().find(blocker + "/home/run/x.lock: "), std::string::npos) << lock.error();
+  EXPECT_NE(lock.error().find(path + ": "), std::string::npos) << lock.error();
 }
 
 // Waits up to 20 s for a file to exist.
