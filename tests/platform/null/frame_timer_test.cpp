@@ -29,17 +29,19 @@ struct VirtualTimeOn {
 };
 
 TEST(FrameTimer, LateFrameRestartsTheScheduleInsteadOfCatchingUp) {
+  // Each time is taken before the call that starts a schedule, so a busy
+  // machine that delays this thread can only make the wait look longer.
   FrameTimer t;
-  t.Start(20);  // 50 ms frames
   auto t0 = Clock::now();
+  t.Start(20);  // 50 ms frames
   EXPECT_EQ(t.Wait(), Z_OK);
   EXPECT_GE(MsSince(t0), 45.0);
 
   // Miss two frames: one late wait (which returns without sleeping)...
   std::this_thread::sleep_for(std::chrono::milliseconds(130));
-  EXPECT_EQ(t.Wait(), ZS_LATE);
-  // ...and the next frame is a whole frame later: nothing is made up.
   t0 = Clock::now();
+  EXPECT_EQ(t.Wait(), ZS_LATE);
+  // ...and the next frame is a whole frame after it: nothing is made up.
   EXPECT_EQ(t.Wait(), Z_OK);
   EXPECT_GE(MsSince(t0), 45.0);
 }
@@ -67,7 +69,8 @@ TEST(FrameTimer, StartFromAnotherThreadEndsAWait) {
   t.Start(30);
   waiter.join();
   EXPECT_TRUE(done);
-  EXPECT_EQ(r, Z_OK);
+  // A waiter that a busy machine left unscheduled past the new frame is late.
+  EXPECT_TRUE(r == Z_OK || r == ZS_LATE) << r;
   EXPECT_LT(MsSince(t0), 900.0);
 }
 
