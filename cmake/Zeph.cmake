@@ -32,6 +32,9 @@ function(zeph_test name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${Z_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  # GoogleTest's headers are most of what a test file compiles: parse them
+  # once per test program.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
   target_compile_definitions(${name} PRIVATE
       ZEPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ZEPH_BINARY_DIR="${PROJECT_BINARY_DIR}"
