@@ -146,6 +146,8 @@ ZRESULT CBubble::LoadVisual(const char* sectionName, CSprite& sprite, CSprite& m
   sprite.SetFrame(first);
   sprite.SetAnimation(playing, speed, step, 0, 0);
   const uint32_t maskId = s->GetUInt("MaskEbm", 0);
+  block = nullptr;  // a block given to the read is filled, not made
+  size = 0;
   if (maskId != 0 && g_ResPackList.ReadItem(maskId, &block, &size)) {
     if (mask.LoadFromMemory(block, size, 0, maskId) != Z_OK) return Z_E_INVALIDARG;
     mask.SetFrame(first);

@@ -76,6 +76,8 @@ class CBubble {
 
   CSprite& Sprite(int visual) { return m_sprites[visual]; }
   CSprite& Mask(int visual) { return m_masks[visual]; }
+  const CSprite& Sprite(int visual) const { return m_sprites[visual]; }
+  const CSprite& Mask(int visual) const { return m_masks[visual]; }
 
   bool m_bBubHitUpWall = false;
   bool m_bBubHitBotWall = false;
