@@ -308,7 +308,7 @@ void CBubbleField::RecountLowestRow() {
   UpdateLowestRow(false);
 }
 
-CBubbleCell CBubbleField::SnapShot(CBubble& moving) {
+CBubbleCell CBubbleField::SnapShot(CBubble& moving, bool probe) {
   const plat::Rect mr = moving.GetRect();
   if (mr.top >= m_nLowestBubY || m_nRows < 1) return CBubbleCell{};
   const CBubbleCell base = PointToCell(mr.left, mr.top);
@@ -316,7 +316,7 @@ CBubbleCell CBubbleField::SnapShot(CBubble& moving) {
   const CBubbleCell cand[4] = {{c, r}, {c + 1, r}, {c, r + 1}, {c + 1, r + 1}};
   bool contact = false;
   for (int i = 0; i < 4 && !contact; ++i) {
-    if (i == 2 && r == m_nRows - 1 &&
+    if (i == 2 && !probe && r == m_nRows - 1 &&
         ((InGrid(c, r) && m_grid[r][c].IsOccupied()) || (InGrid(c + 1, r) && m_grid[r][c + 1].IsOccupied())))
       AddBottomRow();
     const CBubbleCell& k = cand[i];
@@ -361,12 +361,12 @@ CBubbleCell CBubbleField::SnapShot(CBubble& moving) {
   // No free cell within reach: the nearest free candidate at any distance
   // (never an occupied cell).
   if (!best.IsValid()) best = nearest;
-  if (best.IsValid()) m_nLowestRow = std::max(m_nLowestRow, best.row);
+  if (best.IsValid() && !probe) m_nLowestRow = std::max(m_nLowestRow, best.row);
   return best;
 }
 
-int CBubbleField::StepShot(CBubble* shot) {
-  if (shot == nullptr || m_nRows < 1) return 0;
+CBubbleCell CBubbleField::FlyShot(CBubble* shot, bool probe) {
+  if (shot == nullptr || m_nRows < 1) return CBubbleCell{};
   m_work_bubble = *shot;
   const double x0 = shot->GetX(), y0 = shot->GetY();
   m_work_bubble.Move(m_oFieldRect);
@@ -377,7 +377,7 @@ int CBubbleField::StepShot(CBubble* shot) {
   if ((static_cast<int>(std::fabs(dx)) <= step && static_cast<int>(std::fabs(dy)) <= step) ||
       static_cast<int>(m_work_bubble.GetY()) > m_nLowestBubY || step <= 0) {
     shot->Move(m_oFieldRect);
-    cell = SnapShot(*shot);
+    cell = SnapShot(*shot, probe);
     done = true;
   }
   if (!done) {
@@ -391,7 +391,7 @@ int CBubbleField::StepShot(CBubble* shot) {
       const int wx = static_cast<int>(m_work_bubble.GetX()), wy = static_cast<int>(m_work_bubble.GetY());
       if (wx < m_oFieldRect.left || wx >= m_oFieldRect.right || wy < m_oFieldRect.top || wy >= m_oFieldRect.bottom)
         break;
-      cell = SnapShot(m_work_bubble);
+      cell = SnapShot(m_work_bubble, probe);
       if (cell.IsValid()) {
         *shot = m_work_bubble;
         done = true;
@@ -401,9 +401,14 @@ int CBubbleField::StepShot(CBubble* shot) {
     }
     if (!done) {
       shot->Move(m_oFieldRect);
-      cell = SnapShot(*shot);
+      cell = SnapShot(*shot, probe);
     }
   }
+  return cell;
+}
+
+int CBubbleField::StepShot(CBubble* shot) {
+  const CBubbleCell cell = FlyShot(shot, false);
   if (!cell.IsValid()) return 0;
   Play(kSoundPlace);
   CBubble& placed = m_grid[cell.row][cell.col];

@@ -77,8 +77,12 @@ class CBubbleField {
   // The six neighbours of a cell (some may lie outside the grid).
   void Neighbours(int col, int row, CBubbleCell (&out)[6]) const;
 
-  // The free cell a moving bubble sticks to, or (-1, -1).
-  CBubbleCell SnapShot(CBubble& moving);
+  // The free cell a moving bubble sticks to, or (-1, -1). A probe (the aim
+  // trace) changes nothing of the field: no row is appended and the lowest
+  // row stays.
+  CBubbleCell SnapShot(CBubble& moving, bool probe = false);
+  // One tick of a flying shot up to its snap, without placing it.
+  CBubbleCell FlyShot(CBubble* shot, bool probe);
   // One tick of a flying shot: 1 when it was placed, else 0.
   int StepShot(CBubble* shot);
   void AddBottomRow();

@@ -125,6 +125,27 @@ CBubble CBubbleGun::Fire() {
   return m_gunBubble;
 }
 
+CBubbleCell CBubbleGun::Trace(std::vector<plat::Rect>* dots) {
+  if (dots) dots->clear();
+  if (m_pField == nullptr) return CBubbleCell{};
+  int tx = 0, ty = 0;
+  AimPoint(&tx, &ty);
+  CBubble tracer = m_gunBubble;
+  const int w = tracer.GetRect().Width(), h = tracer.GetRect().Height();
+  tracer.SetPosition(m_cfg.gunCenterX - w / 2, m_cfg.gunCenterY - h / 2);
+  double dx = 0, dy = 0;
+  ShotVelocity(&dx, &dy);
+  tracer.SetVelocity(dx, dy);
+  tracer.SetState(5);
+  for (int i = 0; i < kTraceSteps; ++i) {
+    const CBubbleCell cell = m_pField->FlyShot(&tracer, true);
+    if (tracer.GetRect().top <= ty - h / 2) tracer.SetState(0);
+    if (cell.IsValid()) return cell;
+    if (dots && tracer.GetState() == 0) dots->push_back(tracer.GetRect());
+  }
+  return CBubbleCell{};
+}
+
 void CBubbleGun::StepFrames(int speed, int last) {
   if (--m_nCountdown == 0 && !m_bFramesDone) {
     m_nCountdown = speed;

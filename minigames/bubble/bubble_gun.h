@@ -5,7 +5,7 @@
 // score wheel), the ammo list and its saved sections.
 //
 // Not here yet: the board's drawing (washes, water, wheel, the rotated
-// crossbow) and the drawn aim trace.
+// crossbow) and the trace's drawing.
 #pragma once
 
 #include <vector>
@@ -56,6 +56,12 @@ class CBubbleGun : public CBubbleFieldGun {
   CBubble Fire();
   void Tick();
   int GetPhaseLength() const { return m_nPhaseLength; }
+  // The aim trace for the current angle: a bubble of the gun bubble's size
+  // flies from the crossbow centre like a shot, up to kTraceSteps steps,
+  // without changing the field. The cell it sticks to, or (-1, -1); the
+  // positions it passed (visible once above the tip) go to `dots`.
+  static constexpr int kTraceSteps = 199;
+  CBubbleCell Trace(std::vector<plat::Rect>* dots);
 
   void AddTraceShots(int n) override;
   void AddScore(int points) override;

@@ -223,3 +223,33 @@ TEST_F(GunTest, ClassicSaveLoadRestoresCrossbowAndQueue) {
   zero.Reload(false);
   EXPECT_GE(zero.GunBubble().GetIndex(), 1);
 }
+
+TEST_F(GunTest, TraceFindsTheCellWithoutChangingTheField) {
+  FillColours();
+  for (int c = 0; c < 10; ++c) Put(c, 2, 1);
+  field.UpdateLowestRow(true);
+  ASSERT_EQ(gun2.Init(&field, 4, 3, 0, 0, 0), Z_OK);
+  gun2.Reload(true);
+  while (gun2.GetState() != CBubbleGun::kReady) gun2.Tick();
+  const int rows = field.GetRows(), lowest = field.GetLowestBubY(), lowestRow = field.GetLowestRow();
+  std::vector<plat::Rect> dots;
+  const CBubbleCell cell = gun2.Trace(&dots);
+  ASSERT_TRUE(cell.IsValid());
+  EXPECT_EQ(cell.row, 3);
+  EXPECT_FALSE(dots.empty());
+  EXPECT_EQ(field.GetRows(), rows);
+  EXPECT_EQ(field.GetLowestBubY(), lowest);
+  EXPECT_EQ(field.GetLowestRow(), lowestRow);
+  // The shot fired along the trace lands in the same cell.
+  CBubble shot = gun2.Fire();
+  shot.SetPosition(240 - 16, 600 - 16);
+  CBubbleCell landed;
+  for (int ticks = 0; ticks < 400 && !landed.IsValid(); ++ticks) landed = field.FlyShot(&shot, false);
+  EXPECT_EQ(landed, cell);
+  // Without anything to meet, the trace ends after its steps.
+  CBubbleField empty;
+  MakeField(empty, 10, 10);
+  gun2.SetField(&empty);
+  gun2.Rotate(-500);
+  EXPECT_LE(gun2.Trace(&dots).row, 1);
+}
