@@ -1,6 +1,7 @@
 #include "tools/art.h"
 
 #include "tools/territory_art.h"
+#include "tools/bubble_art.h"
 #include "tools/paddle_art.h"
 
 #include <algorithm>
@@ -190,6 +191,8 @@ std::vector<std::string> ArtKinds() {
   std::vector<ArtKind> all(std::begin(kKinds), std::end(kKinds));
   const std::vector<ArtKind>& paddle = PaddleArtKinds();
   all.insert(all.end(), paddle.begin(), paddle.end());
+  const std::vector<ArtKind>& bubble = BubbleArtKinds();
+  all.insert(all.end(), bubble.begin(), bubble.end());
   std::vector<std::string> out;
   for (const ArtKind& k : all)
     out.push_back(std::string(k.name) + " " + std::to_string(k.width) + "x" + std::to_string(k.height) +
@@ -226,6 +229,12 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     kind = &k;
     paddle = true;
   }
+  bool bubble = false;  // draws its own frames, as the paddle kinds do
+  for (const ArtKind& k : BubbleArtKinds()) {
+    if (req.kind != k.name) continue;
+    kind = &k;
+    paddle = bubble = true;
+  }
   if (!kind) {
     if (error) *error = "unknown image kind \"" + req.kind + "\"";
     return false;
@@ -242,7 +251,8 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     Canvas c(w, h);
     bool ok = true;
     if (paddle) {
-      if (!DrawPaddleArt(req, f, c, error)) return false;
+      const bool own = bubble ? DrawBubbleArt(req, f, c, error) : DrawPaddleArt(req, f, c, error);
+      if (!own) return false;
       strip->Paste(c, f * w, 0);
       continue;
     }
