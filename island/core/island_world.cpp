@@ -26,6 +26,7 @@ CIslandWorld* CIslandWorld::Current() { return g_pCurrentWorld; }
 
 CIslandWorld::CIslandWorld() {
   LoadLandscape(LandscapeStore().FindSection("main_land_1"));
+  if (CInoSection* goods = AddonStore().FindSection("main_gameres")) m_Resources.LoadDefinitions(goods);
   last_reset_works_day = static_cast<int>(g_GameClock.GetDaysSinceStart());
   g_pCurrentWorld = this;
 }
@@ -473,7 +474,7 @@ void CIslandWorld::TickItems() {
       continue;
     }
     item->Tick();
-    if (m_nDieSpeedTimer == 0 && g_nScreenSaverMode != 1) item->ApplyEnergyDecay(nullptr);
+    if (m_nDieSpeedTimer == 0 && g_nScreenSaverMode != 1) item->ApplyEnergyDecay(&m_Resources);
   }
   if (m_nDieSpeedTimer > 0)
     --m_nDieSpeedTimer;

@@ -21,6 +21,7 @@
 #include "framework/core/pointer_array.h"
 #include "island/core/game_message.h"
 #include "island/core/map_item.h"
+#include "island/core/resources.h"
 
 class CInoSection;
 
@@ -146,6 +147,7 @@ class CIslandWorld {
   void SetIslandAi(CWorldAgent* ai);  // owned
   void SetBoss(CWorldAgent* boss);    // owned
   CWorldAgent* GetIslandAi() const { return m_pIslandAi; }
+  CResourceTable& GetResources() { return m_Resources; }
 
   int m_nDieSpeedTimer = kDieSpeedPeriod;
   int max_population = 0;
@@ -173,6 +175,7 @@ class CIslandWorld {
   uint32_t m_nCantPlaceColor = 0;
   Cell m_Grid[kGridColumns * kGridRows];  // column by column
   CPointerArray<CMapItem*> m_Items;
+  CResourceTable m_Resources;
   CPointerArray<CMapItem*> m_People;
   CPointerArray<CGameMessage*> m_Queue;
   CPointerArray<CGameMessage*> m_Batch;  // taken from the queue, being delivered
