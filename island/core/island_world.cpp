@@ -307,15 +307,22 @@ ZRESULT CIslandWorld::DestroyItem(CMapItem* item) {
   return 0;
 }
 
+// A message addressed to the object never reaches anyone else: it goes, or,
+// when its sender wants an answer, it waits aside for that answer as an
+// untaken message would. A message the object sent loses its sender.
 void CIslandWorld::PurgeMessages(CPointerArray<CGameMessage*>& list, CMapItem* object) {
+  const bool aside = &list == &m_Aside;
   for (int i = list.GetSize() - 1; i >= 0; --i) {
     CGameMessage* m = list[i];
-    if (m->m_pReceiver == object) {
-      list.RemoveAt(i);
+    if (m->m_pSender == object) m->m_pSender = nullptr;
+    if (m->m_pReceiver != object) continue;
+    m->m_pReceiver = nullptr;
+    if (aside) continue;
+    list.RemoveAt(i);
+    if (m->m_nParam != 0 && m->m_pSender != nullptr)
+      m_Aside.Add(m);
+    else
       delete m;
-    } else if (m->m_pSender == object) {
-      m->m_pSender = nullptr;
-    }
   }
 }
 

@@ -136,10 +136,11 @@ TEST_F(WorldMessages, ItemDestroyedInTheTickTakesItsMessagesWithIt) {
   ASSERT_EQ(ai_->m_Registered.size(), 1u);
   log_.clear();
   world_.PostMessage(new CGameMessage(kMsgAskBuilding, 0, person, shop));
-  world_.PostMessage(new CGameMessage(kMsgRefuse, 3, shop, person));  // asks for an answer
+  world_.PostMessage(new CGameMessage(kMsgRefuse, 3, shop, person));        // its answer goes nowhere
+  world_.PostMessage(new CGameMessage(kMsgAskBuilding, 4, person, shop));   // answered, untaken
   shop->m_nEventResult = 102;
   world_.Tick();
-  EXPECT_EQ(log_, (Log{"shop:deleted", "p:2/3"}));
+  EXPECT_EQ(log_, (Log{"shop:deleted", "p:2/3", "p:4/1024"}));
   EXPECT_EQ(person->m_pTarget, nullptr);
   EXPECT_TRUE(ai_->m_Registered.empty());
   EXPECT_EQ(world_.GetSelected(), nullptr);
