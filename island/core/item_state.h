@@ -1,0 +1,86 @@
+// CItemState: one look of a building, read from a state section (stateID,
+// stage_level, offset, crop, sprite, sprite_a, sound, energy_down,
+// energy_cost_factor, select, illuminate). Its images are loaded from their
+// package on first use and freed again after 62 ticks of not being shown; an
+// animation can play once and then hide the state (and report its end).
+//
+// Not here yet: drawing (tint, opacity, night light) and the state's sound.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/gfx/sprite.h"
+#include "platform/kit/surface.h"
+#include "platform/system/types.h"
+
+class CInoSection;
+class CResPack;
+class CResPackList;
+
+class CItemState {
+ public:
+  enum : uint32_t {
+    kImageLoaded = 0x1,
+    kAlphaLoaded = 0x2,
+    kSoundLoaded = 0x10,
+    kShown = 0x1000,
+    kSoundOn = 0x2000,
+    kHideAtEnd = 0x10000,
+    kReportEnd = 0x20000,
+    kFaded = 0x40000,
+    kSoundPaused = 0x80000,
+    kSelect = 0x100000,
+    kIlluminate = 0x200000,
+  };
+  // The idle count past which a hidden state's images go: on its 62nd
+  // idle tick.
+  static constexpr uint32_t kIdleTicks = 60;
+
+  // Images come from `packs` (the program's package list when null).
+  explicit CItemState(const CResPackList* packs = nullptr);
+  virtual ~CItemState();
+  CItemState(const CItemState&) = delete;
+  CItemState& operator=(const CItemState&) = delete;
+
+  ZRESULT Load(CInoSection* section);
+  int GetStage() const { return 0; }
+  // 1 when a play-once animation that reports its end has just ended.
+  int Tick();
+  ZRESULT LoadSprites();
+  ZRESULT UnloadSprites();
+  // start frame: -3 random, -1 the last, >= 0 that frame, else kept.
+  ZRESULT StartAnim(int startFrame, int step, int ticksPerFrame);
+  void Release();
+
+  void Show(bool shown) { flags = shown ? flags | kShown : flags & ~kShown; }
+  void SetOffset(int x, int y) { offset.left = x, offset.top = y; }
+  int GetFrameIndex() const;
+  int GetFrameCount() const;
+  // 0 on a hit, 0xC8660001 otherwise; the point relative to the building.
+  ZRESULT HitTest(int x, int y) const;
+
+  int state_id = 0;
+  int stage_level = 0;
+  uint32_t image_id = 0, alpha_id = 0, sound_id = 0;
+  int step = 0;
+  int end_event = 0;
+  plat::Rect offset;
+  bool has_crop = false;
+  plat::Rect crop;
+  uint32_t flags = 0;
+  double energy_down = -1.0;
+  double energy_cost_factor = 1.1;
+  uint32_t image_idle = 0;
+  int alpha = 255;
+
+  CSprite* GetImage() const { return m_pImage.get(); }
+  CSprite* GetAlpha() const { return m_pAlpha.get(); }
+
+ private:
+  const CResPackList* m_pPacks;
+  CInoSection* m_pSection = nullptr;
+  CResPack* m_pImagePack = nullptr;
+  std::unique_ptr<CSprite> m_pImage;
+  std::unique_ptr<CSprite> m_pAlpha;
+};

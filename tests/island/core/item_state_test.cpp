@@ -1,0 +1,102 @@
+// Item states on the shipped goods icons: lazy images freed after 62 idle
+// ticks, play-once ends, random start frames and the pixel hit test.
+#include <gtest/gtest.h>
+
+#include "framework/core/ino_file.h"
+#include "framework/core/res_pack.h"
+#include "framework/core/wide_string.h"
+#include "island/core/item_state.h"
+
+namespace {
+
+class ItemState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const CWideString pack = CWideString::FromUtf8(ZEPH_BINARY_DIR "/data/zephyrholms_gameres.pak");
+    ASSERT_GE(packs_.AddPack(pack.c_str()), 0);
+    store_.NewDocument(0);
+  }
+  CInoSection* Section(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
+    CInoSection* s = store_.GetSection(store_.AddSection(0, name, 512));
+    for (const auto& [k, v] : keys) s->SetValue(k, v);
+    return s;
+  }
+  CResPackList packs_;
+  CInoFile store_;
+};
+
+TEST_F(ItemState, LoadReadsTheSection) {
+  CItemState state(&packs_);
+  ASSERT_EQ(state.Load(Section("st", {{"stateID", "7"}, {"offset", "3 4 24 24"}, {"sprite", "690100"},
+                                      {"energy_down", "-0.5"}, {"select", "1"}, {"illuminate", "1"}})),
+            0);
+  EXPECT_EQ(state.state_id, 7);
+  EXPECT_EQ(state.offset.left, 3);
+  EXPECT_EQ(state.image_id, 690100u);
+  EXPECT_DOUBLE_EQ(state.energy_down, -0.5);
+  EXPECT_DOUBLE_EQ(state.energy_cost_factor, 1.1);
+  EXPECT_EQ(state.flags, static_cast<uint32_t>(CItemState::kSelect | CItemState::kIlluminate));
+  EXPECT_FALSE(state.has_crop);
+  EXPECT_EQ(state.Load(nullptr), static_cast<ZRESULT>(0xC8660001u));
+  CItemState missing(&packs_);
+  missing.Load(Section("st2", {{"sprite", "123"}}));
+  EXPECT_EQ(missing.LoadSprites(), static_cast<ZRESULT>(0xC8660001u));  // no package holds it
+}
+
+TEST_F(ItemState, ImagesGoOnThe62ndIdleTickAndComeBackWhenShown) {
+  CItemState state(&packs_);
+  state.Load(Section("st", {{"sprite", "690100"}, {"sprite_a", "690101"}}));
+  ASSERT_EQ(state.LoadSprites(), 0);
+  state.StartAnim(0, 0, 3);
+  EXPECT_EQ(state.flags & (CItemState::kImageLoaded | CItemState::kAlphaLoaded | CItemState::kShown), 0x1003u);
+  for (int i = 0; i < 100; ++i) state.Tick();  // shown: kept
+  ASSERT_NE(state.GetImage(), nullptr);
+  state.Show(false);
+  for (int i = 0; i < 61; ++i) state.Tick();
+  EXPECT_NE(state.GetImage(), nullptr);
+  state.Tick();
+  EXPECT_EQ(state.GetImage(), nullptr);
+  EXPECT_EQ(state.GetAlpha(), nullptr);
+  EXPECT_EQ(state.flags & CItemState::kImageLoaded, 0u);
+  ASSERT_EQ(state.LoadSprites(), 0);
+  EXPECT_NE(state.GetImage(), nullptr);
+}
+
+TEST_F(ItemState, PlayOnceEndsAtTheLastFrameInItsDirection) {
+  CItemState state(&packs_);
+  state.Load(Section("st", {{"sprite", "690102"}}));
+  ASSERT_EQ(state.LoadSprites(), 0);
+  // Step 0 stands still and never ends.
+  state.StartAnim(-3, 0, 1);
+  state.flags |= CItemState::kReportEnd;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(state.Tick(), 0);
+  EXPECT_NE(state.flags & CItemState::kShown, 0u);
+  // Backwards, at frame 0: ends, hides and reports.
+  state.StartAnim(0, -1, 1);
+  EXPECT_EQ(state.GetFrameIndex(), 0);
+  EXPECT_EQ(state.Tick(), 1);
+  EXPECT_EQ(state.flags & CItemState::kShown, 0u);
+  // Hidden without a report.
+  state.StartAnim(-1, 1, 1);
+  state.flags = (state.flags & ~CItemState::kReportEnd) | CItemState::kHideAtEnd;
+  EXPECT_EQ(state.Tick(), 0);
+  EXPECT_EQ(state.flags & CItemState::kShown, 0u);
+}
+
+TEST_F(ItemState, HitTestMissesOutsideTheFrameWithAndWithoutAlpha) {
+  CItemState masked(&packs_), keyed(&packs_);
+  masked.Load(Section("a", {{"sprite", "690100"}, {"sprite_a", "690101"}, {"offset", "10 20 24 24"}}));
+  keyed.Load(Section("b", {{"sprite", "690100"}}));
+  EXPECT_NE(masked.HitTest(22, 32), 0);  // nothing loaded: no frame
+  ASSERT_EQ(masked.LoadSprites(), 0);
+  ASSERT_EQ(keyed.LoadSprites(), 0);
+  EXPECT_EQ(masked.HitTest(22, 32), 0);  // the coin's centre
+  EXPECT_NE(masked.HitTest(10, 20), 0);  // its transparent corner
+  EXPECT_NE(masked.HitTest(9, 32), 0);
+  EXPECT_NE(masked.HitTest(34, 44), 0);
+  EXPECT_EQ(keyed.HitTest(12, 12), 0);
+  EXPECT_NE(keyed.HitTest(-1, 12), 0);
+  EXPECT_NE(keyed.HitTest(12, 24), 0);
+}
+
+}  // namespace
