@@ -4,6 +4,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
+#include "platform/kit/blit.h"
 #include "platform/system/random.h"
 
 namespace {
@@ -139,4 +140,39 @@ ZRESULT CItemState::HitTest(int x, int y) const {
   const uint16_t pixel = frame->GetPixel(x, y);
   if (m_pAlpha) return pixel == kWhite565 ? 0 : kFail;
   return pixel != kKey565 ? 0 : kFail;
+}
+
+ZRESULT CItemState::Draw(plat::Surface& target, int x, int y, int drawFlags, plat::Surface* light) {
+  if (!(flags & kShown) || !m_pImage) return 0;
+  x += offset.left;
+  y += offset.top;
+  const plat::Rect* source = has_crop ? &crop : nullptr;
+  const CImageSurface* mask = m_pAlpha ? m_pAlpha->GetFrameSurface(-1) : nullptr;
+  auto blit = [&](plat::Surface& to, uint32_t blitFlags, const plat::BlitFx& fx) {
+    if (mask != nullptr) return m_pImage->DrawAlpha(to, -1, x, y, source, *mask, source, blitFlags, &fx);
+    return m_pImage->Draw(to, -1, x, y, source, blitFlags | plat::kBlitKeySrc, &fx);
+  };
+  plat::BlitFx fx;
+  uint32_t blitFlags = 0;
+  const int opacity = (drawFlags & 1) ? 128 : alpha;
+  if (opacity < 255) {
+    blitFlags |= plat::kBlitOpacity;
+    fx.opacity = static_cast<uint32_t>(opacity < 0 ? 0 : opacity);
+  }
+  if (light != nullptr) {
+    plat::BlitFx lightFx = fx;
+    uint32_t lightFlags = blitFlags;
+    if (!(flags & kIlluminate)) {
+      // The shape in black hides the lights behind it; sized from the frame
+      // that is drawn, so a state without an alpha image reads none.
+      lightFlags |= plat::kBlitColorFill;
+      lightFx.color = 0;
+    }
+    blit(*light, lightFlags, lightFx);
+  }
+  if ((drawFlags & 2) && (flags & kSelect)) {
+    blitFlags |= plat::kBlitColorMod;
+    fx.color = select_color;
+  }
+  return blit(target, blitFlags, fx);
 }

@@ -4,7 +4,11 @@
 // package on first use and freed again after 62 ticks of not being shown; an
 // animation can play once and then hide the state (and report its end).
 //
-// Not here yet: drawing (tint, opacity, night light) and the state's sound.
+// Drawing: tinted by the select colour when drawn selected (select states),
+// at opacity 128 for a blocked preview, else at the state's alpha; into the
+// night light layer an illuminated state draws itself, any other a black
+// silhouette of its shape (from its alpha image, else its keyed image).
+// Not here yet: the state's sound.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +51,8 @@ class CItemState {
   int GetStage() const { return 0; }
   // 1 when a play-once animation that reports its end has just ended.
   int Tick();
+  // flags bit 0: blocked preview (half transparent), bit 1: drawn selected.
+  ZRESULT Draw(plat::Surface& target, int x, int y, int drawFlags, plat::Surface* light);
   ZRESULT LoadSprites();
   ZRESULT UnloadSprites();
   // start frame: -3 random, -1 the last, >= 0 that frame, else kept.
@@ -73,6 +79,7 @@ class CItemState {
   double energy_cost_factor = 1.1;
   uint32_t image_idle = 0;
   int alpha = 255;
+  uint32_t select_color = 0xC86464;  // red 100, green 100, blue 200 (0x00BBGGRR)
 
   CSprite* GetImage() const { return m_pImage.get(); }
   CSprite* GetAlpha() const { return m_pAlpha.get(); }

@@ -99,4 +99,47 @@ TEST_F(ItemState, HitTestMissesOutsideTheFrameWithAndWithoutAlpha) {
   EXPECT_NE(keyed.HitTest(12, 24), 0);
 }
 
+// A 24 x 24 target of one colour and the pixel a state leaves at its centre.
+uint16_t DrawnCentre(CItemState& state, uint16_t background, int drawFlags, plat::Surface* light = nullptr) {
+  plat::Surface target;
+  target.Create(24, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) target.SetPixel(x, y, background);
+  EXPECT_EQ(state.Draw(target, 0, 0, drawFlags, light), 0);
+  return target.GetPixel(12, 12);
+}
+
+TEST_F(ItemState, DrawingPreviewSelectionAndNightLight) {
+  CItemState state(&packs_);
+  state.Load(Section("st", {{"sprite", "690100"}, {"select", "1"}}));
+  EXPECT_EQ(DrawnCentre(state, 0, 0), 0);  // not shown: nothing
+  ASSERT_EQ(state.LoadSprites(), 0);
+  state.StartAnim(0, 0, 3);
+  const uint16_t opaque = DrawnCentre(state, 0, 0);
+  ASSERT_NE(opaque, 0);
+  // A blocked preview draws at 128 whatever the state's alpha.
+  const uint16_t half = DrawnCentre(state, 0, 1);
+  EXPECT_NE(half, opaque);
+  EXPECT_NE(half, 0);
+  state.alpha = 40;
+  EXPECT_EQ(DrawnCentre(state, 0, 1), half);
+  EXPECT_NE(DrawnCentre(state, 0, 0), half);
+  state.alpha = 255;
+  // Selected: tinted, only for a state that has select.
+  EXPECT_NE(DrawnCentre(state, 0, 2), opaque);
+  state.flags &= ~CItemState::kSelect;
+  EXPECT_EQ(DrawnCentre(state, 0, 2), opaque);
+  // At night a state without alpha image hides the light behind its shape;
+  // an illuminated one lights itself.
+  plat::Surface light;
+  light.Create(24, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) light.SetPixel(x, y, 0xFFFF);
+  DrawnCentre(state, 0, 0, &light);
+  EXPECT_EQ(light.GetPixel(12, 12), 0);
+  state.flags |= CItemState::kIlluminate;
+  DrawnCentre(state, 0, 0, &light);
+  EXPECT_EQ(light.GetPixel(12, 12), opaque);
+}
+
 }  // namespace
