@@ -20,6 +20,7 @@ CItemState::~CItemState() { Release(); }
 
 void CItemState::Release() {
   UnloadSprites();
+  UnloadSound();
   has_crop = false;
 }
 
@@ -41,6 +42,7 @@ ZRESULT CItemState::Load(CInoSection* s) {
   energy_down = s->GetDouble("energy_down", energy_down);
   energy_cost_factor = s->GetDouble("energy_cost_factor", 1.1);
   flags = 0;
+  fade_step = 0;
   if (s->GetBool("select", false)) flags |= kSelect;
   if (s->GetBool("illuminate", false)) flags |= kIlluminate;
   return 0;
@@ -108,7 +110,78 @@ int CItemState::Tick() {
       image_idle = 0;
     }
   }
+  if (flags & kSoundOn) {
+    sound_idle = 0;
+    if (!IsSoundPlaying() && !(flags & kSoundPaused)) flags &= ~kSoundOn;
+    if (drawn_selected && volume != 30) {
+      normal_volume = volume;
+      SetVolume(30);
+    } else if (!drawn_selected && volume != normal_volume) {
+      SetVolume(normal_volume);
+    }
+  } else if (flags & kSoundLoaded) {
+    if (IsSoundPlaying()) {
+      if (fade_step != 0 && volume - fade_step > 0)
+        SetVolume(volume - fade_step);
+      else
+        StopSound();
+    } else if (sound_idle++ > kIdleTicks) {
+      UnloadSound();
+      sound_idle = 0;
+    }
+  }
   return 0;
+}
+
+ZRESULT CItemState::LoadSound() {
+  if (sound_id == 0 || (flags & kSoundLoaded)) return 0;
+  ZRESULT r = m_Sound.LoadSound(sound_id, false);
+  if (r != 0) return r;
+  flags = (flags & ~kSoundOn) | kSoundLoaded;
+  return 0;
+}
+
+ZRESULT CItemState::UnloadSound() {
+  StopSound();
+  m_Sound.UnloadSound(false);
+  flags &= ~kSoundLoaded;
+  return 0;
+}
+
+int CItemState::IsSoundPlaying() { return (flags & kSoundLoaded) && m_Sound.IsSoundPlaying() ? 1 : 0; }
+
+ZRESULT CItemState::PlaySound(int times, int v) {
+  if (!IsSoundPlaying()) {
+    if (!(flags & kSoundLoaded) || m_Sound.PlaySound(times, v) != 0) return kFail;
+    volume = normal_volume = v;
+  }
+  flags = (flags & ~kSoundPaused) | kSoundOn;
+  return 0;
+}
+
+ZRESULT CItemState::PauseSound() {
+  if (!IsSoundPlaying() || m_Sound.PauseSound() != 0) return kFail;
+  flags |= kSoundPaused;
+  return 0;
+}
+
+ZRESULT CItemState::ResumeSound() {
+  if (!(flags & kSoundPaused) || m_Sound.ResumeSound() != 0) return kFail;
+  m_Sound.SetSoundVolume(volume);
+  flags = (flags & ~kSoundPaused) | kSoundOn;
+  return 0;
+}
+
+ZRESULT CItemState::StopSound() {
+  flags &= ~kSoundOn;
+  if (!(flags & kSoundLoaded)) return kFail;
+  m_Sound.StopSound();
+  return 0;
+}
+
+void CItemState::SetVolume(int v) {
+  volume = v;
+  if (flags & kSoundLoaded) m_Sound.SetSoundVolume(v);
 }
 
 ZRESULT CItemState::StartAnim(int startFrame, int newStep, int ticksPerFrame) {
@@ -170,6 +243,7 @@ ZRESULT CItemState::Draw(plat::Surface& target, int x, int y, int drawFlags, pla
     }
     blit(*light, lightFlags, lightFx);
   }
+  if (flags & kSoundOn) drawn_selected = (drawFlags & 2) ? 1 : 0;
   if ((drawFlags & 2) && (flags & kSelect)) {
     blitFlags |= plat::kBlitColorMod;
     fx.color = select_color;

@@ -8,12 +8,16 @@
 // at opacity 128 for a blocked preview, else at the state's alpha; into the
 // night light layer an illuminated state draws itself, any other a black
 // silhouette of its shape (from its alpha image, else its keyed image).
-// Not here yet: the state's sound.
+// Sound: the state's sound plays through a sound object of its own (looped
+// or counted), at volume 30 while the state is drawn selected, fades out
+// when switched off with a fade step, and is unloaded on the 62nd tick of
+// not being on.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "framework/app/sound_object.h"
 #include "framework/gfx/sprite.h"
 #include "platform/kit/surface.h"
 #include "platform/system/types.h"
@@ -59,6 +63,15 @@ class CItemState {
   ZRESULT StartAnim(int startFrame, int step, int ticksPerFrame);
   void Release();
 
+  ZRESULT LoadSound();
+  ZRESULT UnloadSound();
+  int IsSoundPlaying();
+  ZRESULT PlaySound(int times, int volume);
+  ZRESULT PauseSound();
+  ZRESULT ResumeSound();
+  ZRESULT StopSound();
+  void SetVolume(int v);
+
   void Show(bool shown) { flags = shown ? flags | kShown : flags & ~kShown; }
   void SetOffset(int x, int y) { offset.left = x, offset.top = y; }
   int GetFrameIndex() const;
@@ -77,7 +90,11 @@ class CItemState {
   uint32_t flags = 0;
   double energy_down = -1.0;
   double energy_cost_factor = 1.1;
-  uint32_t image_idle = 0;
+  uint32_t image_idle = 0, sound_idle = 0;
+  int fade_step = 0;
+  int volume = 64;
+  int normal_volume = 64;
+  int drawn_selected = 0;
   int alpha = 255;
   uint32_t select_color = 0xC86464;  // red 100, green 100, blue 200 (0x00BBGGRR)
 
@@ -90,4 +107,5 @@ class CItemState {
   CResPack* m_pImagePack = nullptr;
   std::unique_ptr<CSprite> m_pImage;
   std::unique_ptr<CSprite> m_pAlpha;
+  CSoundObject m_Sound;
 };

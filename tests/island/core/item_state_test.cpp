@@ -6,6 +6,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/wide_string.h"
 #include "island/core/item_state.h"
+#include "platform/null/null_speaker.h"
 
 namespace {
 
@@ -140,6 +141,55 @@ TEST_F(ItemState, DrawingPreviewSelectionAndNightLight) {
   state.flags |= CItemState::kIlluminate;
   DrawnCentre(state, 0, 0, &light);
   EXPECT_EQ(light.GetPixel(12, 12), opaque);
+}
+
+class ItemStateSound : public ItemState {
+ protected:
+  void SetUp() override {
+    ItemState::SetUp();
+    const CWideString pack = CWideString::FromUtf8(ZEPH_BINARY_DIR "/data/zephyrholms_sound.pak");
+    ASSERT_GE(soundPacks_.AddPack(pack.c_str()), 0);
+    ASSERT_EQ(speaker_.open(22050, 16, 1, 1, 4), Z_OK);
+    g_pSoundPackList = &soundPacks_;
+    g_pSpeaker = &speaker_;
+  }
+  void TearDown() override {
+    g_pSoundPackList = nullptr;
+    g_pSpeaker = nullptr;
+    g_SoundDataCache.Clear();
+  }
+  CResPackList soundPacks_;
+  plat::NullSpeaker speaker_;
+};
+
+TEST_F(ItemStateSound, SelectedStatePlaysAtThirtyThenAtItsOwnVolume) {
+  CItemState state(&packs_);
+  state.Load(Section("st", {{"sprite", "690100"}, {"sound", "700100"}}));
+  EXPECT_NE(state.PlaySound(0, 50), 0);  // not loaded
+  ASSERT_EQ(state.LoadSprites(), 0);
+  ASSERT_EQ(state.LoadSound(), 0);
+  state.StartAnim(0, 0, 3);
+  ASSERT_EQ(state.PlaySound(0, 50), 0);
+  EXPECT_EQ(state.IsSoundPlaying(), 1);
+  DrawnCentre(state, 0, 2);
+  state.Tick();
+  EXPECT_EQ(state.volume, 30);
+  DrawnCentre(state, 0, 0);
+  state.Tick();
+  EXPECT_EQ(state.volume, 50);
+  // Switched off with a fade step: quieter each tick, then stopped.
+  state.fade_step = 20;
+  state.flags &= ~CItemState::kSoundOn;
+  state.Tick();
+  EXPECT_EQ(state.volume, 30);
+  state.Tick();
+  state.Tick();
+  EXPECT_EQ(state.IsSoundPlaying(), 0);
+  // Unloaded on the 62nd tick of silence.
+  for (int i = 0; i < 61; ++i) state.Tick();
+  EXPECT_NE(state.flags & CItemState::kSoundLoaded, 0u);
+  state.Tick();
+  EXPECT_EQ(state.flags & CItemState::kSoundLoaded, 0u);
 }
 
 }  // namespace
