@@ -174,6 +174,40 @@ bool Progress(Canvas& c, const std::string& state, std::string* error) {
   return true;
 }
 
+// The island's goods as small icons: a gold coin, a pile of logs, a brick
+// and a water drop.
+bool ResourceIcon(Canvas& c, const std::string& state, std::string* error) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  if (state == "gold") {
+    c.FillCircle(w / 2, h / 2, w * 0.45f, VGradient(Color(0xFFE27A), Color(0xC99A1E), 0, h));
+    c.FillCircle(w / 2, h / 2, w * 0.3f, Flat(Color(0xF2C94C)));
+    c.Line(w * 0.5f, h * 0.3f, w * 0.5f, h * 0.7f, 2.0f, Flat(Color(0xA87A12)));
+  } else if (state == "wood") {
+    for (int k = 0; k < 3; ++k) {
+      float y = h * (0.2f + 0.25f * k);
+      c.FillRoundRect(w * 0.08f, y, w * 0.92f, y + h * 0.22f, h * 0.1f,
+                      VGradient(Color(0xA0693A), Color(0x6B4220), y, y + h * 0.22f));
+      c.FillCircle(w * 0.85f, y + h * 0.11f, h * 0.09f, Flat(Color(0xE0B884)));
+    }
+  } else if (state == "brick") {
+    c.FillRoundRect(w * 0.06f, h * 0.25f, w * 0.94f, h * 0.75f, 2.0f,
+                    VGradient(Color(0xD0603C), Color(0x8E3420), h * 0.25f, h * 0.75f));
+    c.Line(w * 0.06f, h * 0.5f, w * 0.94f, h * 0.5f, 1.0f, Flat(Color(0xE8D8C8)));
+    c.Line(w * 0.5f, h * 0.25f, w * 0.5f, h * 0.5f, 1.0f, Flat(Color(0xE8D8C8)));
+  } else if (state == "water") {
+    c.FillCircle(w / 2, h * 0.62f, w * 0.3f, VGradient(Color(0x7CC8F0), Color(0x1F6FB2), h * 0.3f, h));
+    for (int k = 0; k < 6; ++k) {
+      float y = h * (0.1f + 0.05f * k), r = w * 0.05f * (k + 1);
+      c.FillCircle(w / 2, y + r * 0.6f, r, Flat(Color(0x5AB0E6)));
+    }
+    c.FillCircle(w * 0.42f, h * 0.6f, w * 0.07f, Flat(Color(0xFFFFFF, 0.6f)));
+  } else {
+    if (error) *error = "resource: unknown state \"" + state + "\" (gold, wood, brick, water)";
+    return false;
+  }
+  return true;
+}
+
 const ArtKind kKinds[] = {
     {"backdrop", 480, 640, "-"},
     {"island", 480, 640, "-"},
@@ -183,6 +217,7 @@ const ArtKind kKinds[] = {
     {"radio", 32, 32, "off on disabled"},
     {"slider", 200, 12, "track knob (knob default 24x24)"},
     {"progress", 300, 20, "back fill"},
+    {"resource", 24, 24, "gold wood brick water"},
 };
 
 }  // namespace
@@ -264,6 +299,7 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     else if (req.kind == "radio") ok = Box(c, true, req.state.empty() ? "off" : req.state, error);
     else if (req.kind == "slider") ok = Slider(c, req.state.empty() ? "track" : req.state, error);
     else if (req.kind == "progress") ok = Progress(c, req.state.empty() ? "back" : req.state, error);
+    else if (req.kind == "resource") ok = ResourceIcon(c, req.state.empty() ? "gold" : req.state, error);
     if (!ok) return false;
     // Strips fade in frame by frame (the appearing animation of controls).
     if (req.frames > 1) c.ScaleAlpha(static_cast<float>(f + 1) / req.frames);

@@ -1,0 +1,251 @@
+#include "island/core/resources.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/core/ino_file.h"
+#include "framework/core/registry_key.h"
+#include "framework/core/stores.h"
+#include "framework/core/typed_values.h"
+#include "island/core/game_clock.h"
+#include "island/core/game_services.h"
+#include "platform/system/files.h"
+#include "platform/system/registry.h"
+
+namespace {
+constexpr ZRESULT kFail = static_cast<ZRESULT>(0xC8660001u);
+
+template <class T>
+void DeleteAll(CPointerArray<T*>& list) {
+  for (T* p : list) delete p;
+  list.RemoveAll();
+}
+
+int AbsValue(const CInoSection* s, const std::string& key) {
+  return std::abs(s->GetInt(key.c_str(), 0));
+}
+}  // namespace
+
+// --- CResource ----------------------------------------------------------------------
+
+uint32_t CResource::Spend(uint32_t n) {
+  total_spending += static_cast<int>(n);
+  spending += static_cast<int>(n);
+  if (count < n) {
+    uint32_t shortfall = n - count;
+    count = 0;
+    return shortfall;
+  }
+  count -= n;
+  return 0;
+}
+
+void CResource::Add(uint32_t n) {
+  count += n;
+  total_income += static_cast<int>(n);
+  income += static_cast<int>(n);
+}
+
+int CResource::RollPeriod() {
+  last_income = static_cast<uint32_t>(income);
+  last_spending = static_cast<uint32_t>(spending);
+  income = spending = 0;
+  return static_cast<int>(last_income);
+}
+
+CWideString CResource::FormatCount(uint32_t n) {
+  std::string text;
+  if (n >= 1000000)
+    text = std::to_string(n / 1000000) + "M";
+  else if (n >= 10000)
+    text = std::to_string(n / 1000) + "K";
+  else
+    text = std::to_string(n);
+  return CWideString::FromUtf8(text);
+}
+
+// --- CResourceTable -------------------------------------------------------------------
+
+CResourceTable::~CResourceTable() {
+  DeleteAll(m_Resources);
+  DeleteAll(m_Lines);
+}
+
+ZRESULT CResourceTable::LoadDefinitions(CInoSection* section, const CInoFile* store) {
+  if (section == nullptr) return kFail;
+  m_pDefinitions = section;
+  const CInoFile& from = store ? *store : AddonStore();
+  int n = section->GetInt("count", 0);
+  for (int i = 1; i <= n; ++i) {
+    const char* name = section->FindValue(std::to_string(i).c_str());
+    if (CInoSection* def = name ? from.FindSection(name) : nullptr) AddDefinition(def);
+  }
+  return 0;
+}
+
+ZRESULT CResourceTable::AddDefinition(CInoSection* s) {
+  if (s == nullptr) return kFail;
+  auto* r = new CResource;
+  r->section = s;
+  r->ID = s->GetUInt("ID", 0);
+  r->count = s->GetUInt("count", 0);
+  if (const char* name = s->FindValue("name")) {
+    std::strncpy(r->name, name, CResource::kMaxName);  // longer names are cut
+    r->name[CResource::kMaxName] = 0;
+  }
+  if (!s->GetString("title", r->title)) r->title = CWideString::FromUtf8(r->name);
+  r->sprite = s->GetUInt("sprite", 0);
+  r->sprite_a = s->GetUInt("sprite_a", 0);
+  r->menu_btn = s->GetUInt("menu_btn", 0);
+  r->menu_btn_pr = s->GetUInt("menu_btn_pr", 0);
+  r->menu_btn_dis = s->GetUInt("menu_btn_dis", 0);
+  r->build_wnd = s->GetUInt("build_wnd", 0);
+  r->earn_wnd_head = s->GetUInt("earn_wnd_head", 0);
+  r->res_exch_wnd = s->GetUInt("res_exch_wnd", 0);
+  r->res_exch_wnd_stock = s->GetUInt("res_exch_wnd_stock", 0);
+  r->exch_price = s->GetDouble("exch_price", 1.0);
+  r->destroy_return_rate = s->GetDouble("destroy_return_rate", 0.0);
+  if (s->GetBool("can_earn_res", false))
+    r->flags |= kResCanEarn;
+  else
+    s->GetString("res_earn_msg", r->res_earn_msg);
+  if (s->GetBool("can_exch_buy", false)) r->flags |= kResCanBuy;
+  if (s->GetBool("can_exch_sell", false)) r->flags |= kResCanSell;
+  s->GetFourInts("res_exch_income_rand", r->res_exch_income_rand);
+  m_Resources.Add(r);
+  return 0;
+}
+
+CResource* CResourceTable::FindByName(const char* name, uint32_t* id) const {
+  if (name == nullptr) return nullptr;
+  for (CResource* r : m_Resources)
+    if (std::strcmp(r->name, name) == 0) {
+      if (id) *id = r->ID;
+      return r;
+    }
+  return nullptr;
+}
+
+CResource* CResourceTable::FindById(uint32_t id) const {
+  for (CResource* r : m_Resources)
+    if (r->ID == id) return r;
+  return nullptr;
+}
+
+ZRESULT CResourceTable::Save(CInoSection* section) const {
+  if (section == nullptr) return kFail;
+  int n = 0;
+  for (const CResource* r : m_Resources) {
+    const int values[8] = {static_cast<int>(r->ID), static_cast<int>(r->count), r->exchange_stock, r->total_income,
+                           r->total_spending, r->income, r->spending, 0};
+    section->SetEightInts(NumberedKey("%d_res", ++n).c_str(), values);
+  }
+  section->SetInt("res_count", n);
+  section->SetUInt("days_in_game", m_nDaysInGame);
+  return 0;
+}
+
+ZRESULT CResourceTable::Load(CInoSection* section) {
+  if (section == nullptr) return kFail;
+  int n = section->GetInt("res_count", 0);
+  m_nDaysInGame = section->GetUInt("days_in_game", 0);
+  m_nPreviousDay = m_nDaysInGame;
+  for (int i = 1; i <= n; ++i) {
+    int v[8];
+    if (!section->GetEightInts(NumberedKey("%d_res", i).c_str(), v)) continue;
+    CResource* r = FindById(static_cast<uint32_t>(v[0]));
+    if (r == nullptr) continue;
+    r->count = static_cast<uint32_t>(v[1]);
+    r->exchange_stock = v[2];
+    r->total_income = v[3];
+    r->total_spending = v[4];
+    r->income = v[5];
+    r->spending = v[6];
+    r->last_income = static_cast<uint32_t>(v[5]);
+    r->last_spending = static_cast<uint32_t>(v[6]);
+  }
+  return 0;
+}
+
+void CResourceTable::DailyRollover() {
+  uint32_t day = g_GameClock.GetDaysSinceStart();
+  if (day == m_nDaysInGame) return;
+  m_nPreviousDay = m_nDaysInGame;
+  m_nDaysInGame = day;
+  for (CResource* r : m_Resources) r->RollPeriod();
+}
+
+void CResourceTable::ClearIncomeLines() { DeleteAll(m_Lines); }
+
+void CResourceTable::CreditReport(const CInoSection* report) {
+  const char* pluginText = report->FindValue("plugin_name");
+  const CWideString plugin = CWideString::FromUtf8(pluginText ? pluginText : "");
+  auto* header = new CIncomeLine{plugin, plugin, nullptr, 0, CIncomeLine::kHeader};
+  m_Lines.Add(header);
+  const int resources = report->GetInt("res_count", 0);
+  for (int i = 1; i <= resources; ++i) {
+    const char* name = report->FindValue(NumberedKey("%d_res_name", i).c_str());
+    CResource* r = FindByName(name);
+    if (r == nullptr) continue;
+    const int amount = AbsValue(report, NumberedKey("%d_res_add", i));
+    if (amount <= 0) continue;
+    r->Add(static_cast<uint32_t>(amount));
+    CIncomeLine* line = nullptr;
+    for (CIncomeLine* l : m_Lines)
+      if (l->resource == r && l->plugin == plugin) {
+        line = l;
+        break;
+      }
+    if (line)
+      line->amount += amount;
+    else
+      m_Lines.Add(new CIncomeLine{CWideString::FromUtf8(name), plugin, r, amount, CIncomeLine::kResource});
+  }
+  const int bonuses = report->GetInt("bonus_count", 0);
+  for (int i = 1; i <= bonuses; ++i) {
+    const char* name = report->FindValue(NumberedKey("%d_bonus_name", i).c_str());
+    if (name == nullptr) continue;
+    int at = 0;
+    while (at < m_Lines.GetSize() && !(m_Lines[at]->kind == CIncomeLine::kHeader && m_Lines[at]->plugin == plugin))
+      ++at;
+    m_Lines.InsertAt(at + 1 <= m_Lines.GetSize() ? at + 1 : m_Lines.GetSize(),
+                     new CIncomeLine{CWideString::FromUtf8(name), plugin, nullptr,
+                                     AbsValue(report, NumberedKey("%d_bonus_add", i)), CIncomeLine::kBonus});
+  }
+}
+
+ZRESULT CResourceTable::ImportPlugInEarnings() {
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString path;
+  key.GetString(path, u"PlugInData", nullptr);
+  CInoFile report;
+  report.SetScramble(1);
+  if (path.IsEmpty() || report.LoadFile(path.c_str()) < 0) return kFail;
+  const std::string file = path.ToUtf8();
+  auto deleteValue = [&key]() { return key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"); };
+
+  const CInoSection* main = report.FindSection("main");
+  const char* version = main ? main->FindValue("Version") : nullptr;
+  if (version == nullptr || std::strcmp(version, "1.0") != 0) {
+    if (deleteValue()) plat::DeleteFile(file);
+    return kFail;
+  }
+  for (int i = 0; i < report.GetSectionCount(); ++i) {
+    const CInoSection* s = report.GetSection(i);
+    if (s != nullptr && std::strcmp(s->GetName(), "ZephPlugInInfo") == 0) CreditReport(s);
+  }
+  // A header left without lines goes.
+  for (int i = m_Lines.GetSize() - 1; i >= 0; --i) {
+    const bool last = i == m_Lines.GetSize() - 1;
+    if (m_Lines[i]->kind == CIncomeLine::kHeader && (last || m_Lines[i + 1]->kind == CIncomeLine::kHeader)) {
+      delete m_Lines[i];
+      m_Lines.RemoveAt(i);
+    }
+  }
+  // What was credited must never be credited again: the file goes first,
+  // whatever becomes of the value.
+  const bool fileGone = plat::DeleteFile(file);
+  const bool valueGone = deleteValue();
+  return fileGone && valueGone ? 0 : kFail;
+}

@@ -1,0 +1,103 @@
+// The island's goods: one CResource per good defined in the addon store's
+// section "main_gameres" (count, then "1".."n" naming the goods' sections),
+// with its stock, its income and spending totals and per game day, the
+// boss's exchange stock and its rules; CResourceTable holds them with the
+// income lines of the boss's income report, and credits what the
+// mini-games earned (the scrambled report file named by the main key's
+// `PlugInData`).
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/pointer_array.h"
+#include "framework/core/wide_string.h"
+#include "platform/system/types.h"
+
+class CInoSection;
+class CInoFile;
+
+enum : uint32_t { kResCanEarn = 1, kResCanBuy = 2, kResCanSell = 4 };
+
+class CResource {
+ public:
+  static constexpr int kMaxName = 31;
+
+  CResource() = default;
+  virtual ~CResource() = default;
+
+  // The shortfall: 0 when the stock covered n.
+  uint32_t Spend(uint32_t n);
+  void Add(uint32_t n);
+  // The finished period's income.
+  int RollPeriod();
+  // The counter's text: "%lu", "%luK" from 10,000, "%luM" from 1,000,000.
+  static CWideString FormatCount(uint32_t count);
+  const CWideString& UpdateCountText() { return m_sCountText = FormatCount(count); }
+
+  uint32_t ID = 0;
+  char name[kMaxName + 1] = {};
+  CWideString title;
+  uint32_t count = 0;
+  int total_income = 0, total_spending = 0;
+  int income = 0, spending = 0;
+  uint32_t last_income = 0, last_spending = 0;
+  int repair_all_amount = 0;
+  int exchange_stock = 0;
+  uint32_t sprite = 0, sprite_a = 0;
+  uint32_t menu_btn = 0, menu_btn_pr = 0, menu_btn_dis = 0;
+  uint32_t build_wnd = 0, earn_wnd_head = 0, res_exch_wnd = 0, res_exch_wnd_stock = 0;
+  double exch_price = 1.0;
+  double destroy_return_rate = 0.0;
+  CWideString res_earn_msg;
+  uint32_t flags = 0;
+  int res_exch_income_rand[4] = {0, 0, 0, 0};
+  CInoSection* section = nullptr;
+
+ private:
+  CWideString m_sCountText;
+};
+
+// One line of the income report: a plug-in's header (1), a resource it paid
+// (2) or a bonus it gave (4).
+struct CIncomeLine {
+  enum : int { kHeader = 1, kResource = 2, kBonus = 4 };
+  CWideString title;
+  CWideString plugin;
+  CResource* resource = nullptr;
+  int amount = 0;
+  int kind = 0;
+};
+
+class CResourceTable {
+ public:
+  CResourceTable() = default;
+  virtual ~CResourceTable();
+  CResourceTable(const CResourceTable&) = delete;
+  CResourceTable& operator=(const CResourceTable&) = delete;
+
+  // The goods' sections are looked up in `store` (the addon store when null).
+  ZRESULT LoadDefinitions(CInoSection* section, const CInoFile* store = nullptr);
+  ZRESULT AddDefinition(CInoSection* section);
+  CResource* FindByName(const char* name, uint32_t* id = nullptr) const;
+  CResource* FindById(uint32_t id) const;
+  int GetCount() const { return m_Resources.GetSize(); }
+  CResource* GetAt(int i) const { return i >= 0 && i < m_Resources.GetSize() ? m_Resources[i] : nullptr; }
+
+  ZRESULT Save(CInoSection* section) const;
+  ZRESULT Load(CInoSection* section);
+  void DailyRollover();
+  uint32_t GetDaysInGame() const { return m_nDaysInGame; }
+
+  const CPointerArray<CIncomeLine*>* GetIncomeLines() const { return m_Lines.GetSize() ? &m_Lines : nullptr; }
+  void ClearIncomeLines();
+  ZRESULT ImportPlugInEarnings();
+
+ private:
+  void CreditReport(const CInoSection* report);
+
+  CPointerArray<CResource*> m_Resources;
+  CPointerArray<CIncomeLine*> m_Lines;
+  CInoSection* m_pDefinitions = nullptr;
+  uint32_t m_nDaysInGame = 0;
+  uint32_t m_nPreviousDay = 0;
+};

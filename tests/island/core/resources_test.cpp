@@ -1,0 +1,193 @@
+// The resource table: definitions, stock changes, save and load, the count
+// text, and crediting the mini-games' earnings reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "framework/core/ino_file.h"
+#include "framework/core/registry_key.h"
+#include "island/core/game_services.h"
+#include "island/core/resources.h"
+#include "platform/system/text.h"
+#include "temp_home.h"
+
+namespace {
+
+class Resources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_.NewDocument(0);
+    CInoSection* defs = Add("main_gameres", {{"count", "5"}, {"1", "res_gold"}, {"2", "res_wood"},
+                                             {"3", "no_such_section"}, {"4", "res_brick"}, {"5", "res_long"}});
+    Add("res_gold", {{"ID", "1"}, {"name", "gold"}, {"title", "Gold"}, {"count", "500"}, {"can_earn_res", "1"},
+                     {"can_exch_sell", "1"}, {"exch_price", "2.5"}, {"res_exch_income_rand", "1 5 100 0"}});
+    Add("res_wood", {{"ID", "2"}, {"name", "wood"}, {"res_earn_msg", "Wood grows"}});
+    Add("res_brick", {{"ID", "3"}, {"name", "brick"}});
+    Add("res_long", {{"ID", "4"}, {"name", "a_name_of_forty_characters_and_more_____"}});
+    ASSERT_EQ(table_.LoadDefinitions(defs, &store_), 0);
+  }
+  CInoSection* Add(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
+    CInoSection* s = store_.GetSection(store_.AddSection(0, name, 512));
+    for (const auto& [k, v] : keys) s->SetValue(k, v);
+    return s;
+  }
+  std::string Lines() const {
+    std::string text;
+    if (const auto* lines = table_.GetIncomeLines())
+      for (const CIncomeLine* l : *lines)
+        text += std::to_string(l->kind) + ":" + l->title.ToUtf8() + ":" + std::to_string(l->amount) + ";";
+    return text;
+  }
+
+  CInoFile store_;
+  CResourceTable table_;
+};
+
+TEST_F(Resources, DefinitionsFromTheAddonSections) {
+  ASSERT_EQ(table_.GetCount(), 4);
+  CResource* gold = table_.FindByName("gold");
+  ASSERT_NE(gold, nullptr);
+  EXPECT_EQ(gold->count, 500u);
+  EXPECT_TRUE(gold->title == u"Gold");
+  EXPECT_EQ(gold->flags, static_cast<uint32_t>(kResCanEarn | kResCanSell));
+  EXPECT_DOUBLE_EQ(gold->exch_price, 2.5);
+  EXPECT_EQ(gold->res_exch_income_rand[2], 100);
+  CResource* wood = table_.FindById(2);
+  ASSERT_NE(wood, nullptr);
+  EXPECT_TRUE(wood->title == u"wood");
+  EXPECT_TRUE(wood->res_earn_msg == u"Wood grows");
+  EXPECT_EQ(table_.FindByName("Gold"), nullptr);  // case-sensitive
+  uint32_t id = 0;
+  EXPECT_EQ(table_.FindByName("brick", &id), table_.FindById(3));
+  EXPECT_EQ(id, 3u);
+  EXPECT_EQ(std::string(table_.FindById(4)->name).size(), 31u);  // cut, not overrun
+  EXPECT_EQ(table_.LoadDefinitions(nullptr), static_cast<ZRESULT>(0xC8660001u));
+}
+
+TEST_F(Resources, SpendAnswersTheShortfall) {
+  CResource* wood = table_.FindByName("wood");
+  wood->count = 20;
+  EXPECT_EQ(wood->Spend(30), 10u);
+  EXPECT_EQ(wood->count, 0u);
+  EXPECT_EQ(wood->total_spending, 30);
+  EXPECT_EQ(wood->Spend(0), 0u);
+  wood->Add(7);
+  EXPECT_EQ(wood->count, 7u);
+  EXPECT_EQ(wood->RollPeriod(), 7);
+  EXPECT_EQ(wood->last_spending, 30u);
+  EXPECT_EQ(wood->income, 0);
+}
+
+TEST_F(Resources, CountText) {
+  const struct {
+    uint32_t count;
+    const char16_t* text;
+  } cases[] = {{0, u"0"}, {9999, u"9999"}, {10000, u"10K"}, {999999, u"999K"}, {2500000, u"2M"}};
+  for (const auto& c : cases) EXPECT_TRUE(CResource::FormatCount(c.count) == c.text) << c.count;
+}
+
+TEST_F(Resources, SaveAndLoadKeepStocksAndTotals) {
+  CResource* gold = table_.FindByName("gold");
+  gold->Add(100);
+  gold->Spend(40);
+  gold->exchange_stock = 9;
+  CInoSection* saved = Add("resources", {});
+  ASSERT_EQ(table_.Save(saved), 0);
+  EXPECT_STREQ(saved->FindValue("1_res"), "1 560 9 100 40 100 40 0");
+  EXPECT_EQ(saved->GetInt("res_count", 0), 4);
+
+  CResourceTable other;
+  other.LoadDefinitions(store_.FindSection("main_gameres"), &store_);
+  saved->SetValue("9_res", "77 1 1 1 1 1 1 0");  // an unknown ID is skipped
+  saved->DeleteKey("res_count");
+  saved->SetInt("res_count", 9);
+  ASSERT_EQ(other.Load(saved), 0);
+  CResource* loaded = other.FindByName("gold");
+  EXPECT_EQ(loaded->count, 560u);
+  EXPECT_EQ(loaded->exchange_stock, 9);
+  EXPECT_EQ(loaded->last_income, 100u);
+  EXPECT_EQ(loaded->spending, 40);
+}
+
+class PlugInEarnings : public Resources {
+ protected:
+  void SetUp() override {
+    Resources::SetUp();
+    folder_ = CWideString(plat::Utf8ToUtf16(home_.path()).c_str()) + u"/";
+  }
+  std::string FilePath() const { return home_.path() + "/PlugInData.ino"; }
+  bool ValuePresent() {
+    CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+    CWideString path;
+    key.GetString(path, u"PlugInData", nullptr);
+    return !path.IsEmpty();
+  }
+  // Rewrites the report file after `edit` changed a writable copy of it.
+  void EditReport(const std::function<void(CInoFile&)>& edit) {
+    const std::u16string path = plat::Utf8ToUtf16(FilePath());
+    CInoFile file;
+    file.SetScramble(1);
+    ASSERT_GE(file.LoadFile(path.c_str()), 0);
+    CInoFile copy;
+    const int document = copy.CopyFrom(file);
+    ASSERT_GE(document, 0);
+    edit(copy);
+    ASSERT_EQ(copy.SaveDocument(document, path.c_str()), 1);
+  }
+  island_test::TempHome home_;
+  CWideString folder_;
+};
+
+TEST_F(PlugInEarnings, ReportsOfOnePlugInAreMergedAndEmptyHeadersGo) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder_), 0);
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 5, folder_), 0);
+  ASSERT_EQ(AppendPlugInReport("Caromix", "marble", 3, folder_), 0);  // not ours: no line at all
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(Lines(), "1:Tessel:0;2:wood:12;");
+  EXPECT_EQ(table_.FindByName("wood")->count, 12u);
+  EXPECT_FALSE(std::filesystem::exists(FilePath()));
+  EXPECT_FALSE(ValuePresent());
+  // Nothing left to credit.
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 12u);
+}
+
+TEST_F(PlugInEarnings, NegativeAmountsCountAndBonusesFollowTheirHeader) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "gold", 1, folder_), 0);
+  EditReport([](CInoFile& file) {
+    CInoSection* report = file.FindSection("ZephPlugInInfo");
+    report->DeleteKey("1_res_add");
+    report->SetInt("1_res_add", -40);
+    report->SetInt("bonus_count", 1);
+    report->SetValue("1_bonus_name", "Level bonus");
+    report->SetInt("1_bonus_add", -3);
+  });
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(Lines(), "1:Tessel:0;4:Level bonus:3;2:gold:40;");
+  EXPECT_EQ(table_.FindByName("gold")->count, 540u);
+  table_.ClearIncomeLines();
+  EXPECT_EQ(table_.GetIncomeLines(), nullptr);
+}
+
+TEST_F(PlugInEarnings, MissingFileKeepsTheValueAndWrongVersionIsDeletedUnread) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "gold", 10, folder_), 0);
+  std::filesystem::rename(FilePath(), FilePath() + ".away");
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_TRUE(ValuePresent());
+  std::filesystem::rename(FilePath() + ".away", FilePath());
+
+  EditReport([](CInoFile& file) {
+    CInoSection* main = file.FindSection("main");
+    main->DeleteKey("Version");
+    main->SetValue("Version", "1.00");
+  });
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("gold")->count, 500u);
+  EXPECT_FALSE(ValuePresent());
+  EXPECT_FALSE(std::filesystem::exists(FilePath()));
+  EXPECT_EQ(table_.GetIncomeLines(), nullptr);
+}
+
+}  // namespace
