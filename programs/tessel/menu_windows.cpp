@@ -1,0 +1,192 @@
+#include "programs/tessel/menu_windows.h"
+
+#include "framework/core/ino_file.h"
+#include "framework/core/stores.h"
+
+namespace tessel {
+
+namespace {
+
+// The five decorative images most menus share: back, head, bottom and the
+// two ropes, named by the window's prefix.
+std::vector<const char*> Frame(const char* back, const char* head, const char* bottom, const char* left,
+                               const char* right) {
+  return {back, head, bottom, left, right};
+}
+
+const std::vector<MenuLayout>& Layouts() {
+  static const std::vector<MenuLayout> layouts = {
+      {kIntroWnd, u"intro", "intro_wnd", {"intro_wnd"}, {}, false},
+      {kMainMenuWnd,
+       u"main_menu",
+       "m_main_wnd",
+       Frame("m_main_back_img", "m_main_head_img", "m_main_bott_img", "m_main_left_rope_img",
+             "m_main_right_rope_img"),
+       {{"m_main_newgame_btn", kCmdNewGame, false},
+        {"m_main_options_btn", kCmdOptions, false},
+        {"m_main_highscor_btn", kCmdHighScores, false},
+        {"m_main_instruct_btn", kCmdInstructions, false},
+        {"m_main_exit_btn", kCmdExit, false}},
+       true},
+      {kContinueWnd,
+       u"continue_menu",
+       "cont_wnd",
+       Frame("cont_back_img", "cont_head_img", "cont_bott_img", "cont_left_rope_img", "cont_right_rope_img"),
+       {{"cont_cont_btn", kCmdContinue, false},
+        {"cont_mainmenu_btn", kCmdContinueMainMenu, false},
+        {"cont_exit_btn", kCmdContinueExit, false}},
+       true},
+      {kOptionsWnd,
+       u"options_menu",
+       "options_wnd",
+       Frame("options_back_img", "options_head_img", "options_bott_img", "options_left_rope_img",
+             "options_right_rope_img"),
+       {{"options_sound_btn", 20021, false},
+        {"options_sound_vol", 20021, true},
+        {"options_music_btn", 20023, false},
+        {"options_music_vol", 20023, true},
+        {"options_back_btn", kCmdOptionsBack, false}},
+       true},
+      {kHighScoresWnd,
+       u"high_scores",
+       "hs_wnd",
+       Frame("hs_back_img", "hs_head_img", "hs_bott_img", "hs_left_rope_img", "hs_right_rope_img"),
+       {{"hs_score1", 20051, true},
+        {"hs_score2", 20051, true},
+        {"hs_score3", 20051, true},
+        {"hs_score4", 20051, true},
+        {"hs_score5", 20051, true},
+        {"hs_back_btn", kCmdBack, false}},
+       true},
+      {kInstructionsWnd,
+       u"instructions",
+       "instr_wnd",
+       Frame("instr_back_img", "instr_head_img", "instr_bott_img", "instr_left_rope_img", "instr_right_rope_img"),
+       {{"instr_up_btn", 20051, false},
+        {"instr_1_btn", 20050, true},
+        {"instr_2_btn", 20050, true},
+        {"instr_3_btn", 20050, true},
+        {"instr_down_btn", 20052, false},
+        {"instr_back_btn", kCmdBack, false}},
+       true},
+      {kInGameMenuWnd,
+       u"im_game_menu",
+       "m_in_game_wnd",
+       Frame("m_in_game_back_img", "m_in_game_head_img", "m_in_game_bott_img", "m_in_game_left_rope_img",
+             "m_in_game_right_rope_img"),
+       {{"m_in_game_playagain_btn", kCmdInGamePlayAgain, false},
+        {"m_in_game_options_btn", kCmdInGameOptions, false},
+        {"m_in_game_mainmenu_btn", kCmdInGameMainMenu, false},
+        {"m_in_game_back_btn", kCmdInGameBack, false}},
+       true},
+      {kAddScoreWnd,
+       u"addhscores",
+       "add_hs_wnd",
+       Frame("add_hs_back_img", "add_hs_head_img", "add_hs_bott_img", "add_hs_left_rope_img",
+             "add_hs_right_rope_img"),
+       {{"add_hs_under_btn", 20038, true}, {"add_hs_ok_btn", kCmdAddScoreOk, false}},
+       true},
+      {kYouLoseWnd,
+       u"you_lose",
+       "youlose_wnd",
+       Frame("youlose_back_img", "youlose_head_img", "youlose_bott_img", "youlose_left_rope_img",
+             "youlose_right_rope_img"),
+       {{"youlose_playagain_btn", kCmdLosePlayAgain, false}, {"youlose_mainmenu_btn", kCmdLoseMainMenu, false}},
+       true},
+      {kYouWinWnd, u"you_win", "youwin_wnd", {"youwin_back_img"}, {{"youwin_next_btn", kCmdWinNext, false}}, false},
+  };
+  return layouts;
+}
+
+void PlayOnce(CSoundBank& bank, const char* section) {
+  if (CSoundObject* sound = bank.AddSoundFromSection(0, SoundStore().FindSection(section), false))
+    sound->PlaySound(1, sound->GetSoundVolume());
+}
+
+}  // namespace
+
+const MenuLayout* FindMenuLayout(int32_t id) {
+  for (const MenuLayout& layout : Layouts())
+    if (layout.id == id) return &layout;
+  return nullptr;
+}
+
+ZRESULT CTesselMenuWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  Create(layout.id, rect, parent, style);
+  SetName(layout.name);
+  LoadDescription(layout.section);
+  for (const char* image : layout.images) AddChild(image, 0);
+  for (const MenuButtonSpec& spec : layout.buttons) {
+    CImageButton* button = AddButton(spec.section, spec.command, true, true);
+    if (button && spec.inputOff) button->m_bInputEnabled = 0;
+  }
+  if (layout.closeButton) CreateCloseButton();
+  return Z_OK;
+}
+
+// ------------------------------------------------------------------ intro
+
+ZRESULT CMenuIntroWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  Create(layout.id, rect, parent, style);
+  SetName(layout.name);
+  const CInoSection* section = LoadDescription(layout.section);
+  const bool hasImage = AddChild(layout.section, 0) != nullptr;
+  m_nCountdown = section && hasImage ? section->GetInt("ticksToClose", 30) : 0;
+  // The game screen below takes the focus when it is made; the intro takes
+  // it back, so a key closes it.
+  SetFocus(this);
+  return Z_OK;
+}
+
+ZRESULT CMenuIntroWnd::Tick(uint32_t flags) {
+  CMenuWnd::Tick(flags);
+  if (m_nCountdown > 0)
+    --m_nCountdown;
+  else
+    NotifyParent(kCmdIntroDone, 0, 0);
+  return Z_OK;
+}
+
+int32_t CMenuIntroWnd::KeyDown(int32_t, uint32_t) {
+  NotifyParent(kCmdIntroDone, 0, 0);
+  return 0;
+}
+
+ZRESULT CMenuIntroWnd::PenDown(int, int, const ZPoint*) {
+  NotifyParent(kCmdIntroDone, 0, 0);
+  return Z_OK;
+}
+
+// --------------------------------------------------------------- game over
+
+ZRESULT CYouLoseWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  CTesselMenuWnd::Build(layout, rect, parent, style);
+  PlayOnce(m_sounds, "you_lose_sound");
+  return Z_OK;
+}
+
+ZRESULT CYouWinWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  CTesselMenuWnd::Build(layout, rect, parent, style);
+  const int seconds = m_pSection ? m_pSection->GetInt("show_timer", 5) : 5;
+  m_nCountdown = seconds * m_nFramesPerSecond;
+  // Its button is there at once and clicks on release.
+  for (Button& b : m_buttons) {
+    b.wnd->OnMessage(kWndMsgSetVisible, 1, 0);
+    b.wnd->m_dwStyle &= ~kButtonStyleDeferredClick;
+  }
+  PlayOnce(m_sounds, "you_win_sound");
+  return Z_OK;
+}
+
+ZRESULT CYouWinWnd::Tick(uint32_t flags) {
+  CMenuWnd::Tick(flags);
+  if (m_nCountdown > 0) {
+    --m_nCountdown;
+  } else if (m_nCountdown == 0) {
+    m_nCountdown = -1;
+    NotifyParent(kCmdWinNext, 0, 0);
+  }
+  return Z_OK;
+}
+
+}  // namespace tessel

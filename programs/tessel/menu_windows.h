@@ -1,0 +1,117 @@
+// The territory game's menu windows, each a CMenuWnd built from its gui
+// sections. A window's id is followed by the commands its buttons send to
+// the main window (the main menu 20014 sends 20015-20019).
+//
+// Built here: the plain menus (main, continue, in-game, lose, options,
+// high scores, instructions and name entry laid out from their sections),
+// the intro with its countdown, and the all-levels-done window with its
+// timer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/app/sound_object.h"
+#include "minigames/shell/menu_wnd.h"
+
+namespace tessel {
+
+// Window ids and commands.
+enum : int32_t {
+  kIntroWnd = 20012,
+  kCmdIntroDone = 20013,
+  kMainMenuWnd = 20014,
+  kCmdNewGame = 20015,
+  kCmdExit = 20016,
+  kCmdOptions = 20017,
+  kCmdHighScores = 20018,
+  kCmdInstructions = 20019,
+  kOptionsWnd = 20020,
+  kCmdOptionsBack = 20025,
+  kHighScoresWnd = 20026,
+  kContinueWnd = 20030,
+  kCmdContinue = 20031,
+  kCmdContinueMainMenu = 20032,
+  kCmdContinueExit = 20033,
+  kAddScoreWnd = 20034,
+  kCmdAddScoreOk = 20037,
+  kYouLoseWnd = 20039,
+  kCmdLosePlayAgain = 20040,
+  kCmdLoseMainMenu = 20041,
+  kYouWinWnd = 20042,
+  kCmdWinNext = 20044,
+  kInstructionsWnd = 20045,
+  kCmdBack = 20049,
+  kInGameMenuWnd = 20054,
+  kCmdInGameMainMenu = 20055,
+  kCmdInGamePlayAgain = 20056,
+  kCmdInGameOptions = 20057,
+  kCmdInGameBack = 20058,
+};
+
+struct MenuButtonSpec {
+  const char* section;
+  int32_t command;
+  bool inputOff;  // decoration: takes part in the appearance, never clicks
+};
+
+struct MenuLayout {
+  int32_t id;
+  const WCHAR* name;
+  const char* section;
+  std::vector<const char*> images;
+  std::vector<MenuButtonSpec> buttons;
+  bool closeButton;
+};
+
+// The layouts of the windows above, by window id (null for another id).
+const MenuLayout* FindMenuLayout(int32_t id);
+
+// A menu window laid out from a MenuLayout.
+class CTesselMenuWnd : public CMenuWnd {
+ public:
+  // Create, name, description, images, buttons, close button. 0.
+  virtual ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style);
+};
+
+// The intro: closes itself (20013 to the main window) after "ticksToClose"
+// ticks (default 30; 0 when its image is missing), or at once on a key or a
+// tap. It takes the keyboard focus, so keys reach it.
+class CMenuIntroWnd : public CTesselMenuWnd {
+ public:
+  ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+  ZRESULT Tick(uint32_t flags) override;
+  int32_t KeyDown(int32_t code, uint32_t rawKey) override;
+  ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;
+  int32_t GetCountdown() const { return m_nCountdown; }
+
+ private:
+  int32_t m_nCountdown = 0;
+};
+
+// All levels done: its one button shows at once; after "show_timer" seconds
+// (default 5) times the frame rate it sends 20044 once. The sound
+// "you_win_sound" plays once when it opens.
+class CYouWinWnd : public CTesselMenuWnd {
+ public:
+  explicit CYouWinWnd(int framesPerSecond) : m_nFramesPerSecond(framesPerSecond) {}
+  ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+  ZRESULT Tick(uint32_t flags) override;
+  int32_t GetCountdown() const { return m_nCountdown; }
+
+ private:
+  int m_nFramesPerSecond;
+  int32_t m_nCountdown = 0;
+  CSoundBank m_sounds;
+};
+
+// Game over: the sound "you_lose_sound" plays once when it opens.
+class CYouLoseWnd : public CTesselMenuWnd {
+ public:
+  ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+
+ private:
+  CSoundBank m_sounds;
+};
+
+}  // namespace tessel

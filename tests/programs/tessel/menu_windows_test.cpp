@@ -1,0 +1,106 @@
+// The territory game's menu windows: every layout builds from its sections,
+// decoration buttons take no input, and the intro and all-levels-done
+// windows close on their timers.
+#include "programs/tessel/menu_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/core/stores.h"
+#include "platform/kit/input.h"
+#include "tests/framework/ui/control_fixture.h"
+
+namespace tessel {
+namespace {
+
+// A button section that appears and presses with play-once looks.
+std::string ButtonSection(const std::string& name) {
+  return "[" + name + "]\nrect=0 0 20 20\napp_ID=5001\nrel_ID=5001\npres_ID=5001\nanimpar=0 1 1 1\n";
+}
+
+std::string ImageSection(const std::string& name) { return "[" + name + "]\nimage_rect=0 0 20 20\nimage=5001\n"; }
+
+class TesselMenuTest : public ::testing::Test {
+ protected:
+  TesselMenuTest() : packs({uitest::Item(5001, uitest::StripEbm(20, 20, {0x001F, 0x07E0}))}) {
+    ResetAllStores();
+    parent.Create(1, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+  }
+  ~TesselMenuTest() override { ResetAllStores(); }
+
+  // Every section every layout names, with timings on the window sections.
+  void FillAll(const std::string& extra = "") {
+    std::string text = extra;
+    for (int32_t id : {kIntroWnd, kMainMenuWnd, kContinueWnd, kOptionsWnd, kHighScoresWnd, kInstructionsWnd,
+                       kInGameMenuWnd, kAddScoreWnd, kYouLoseWnd, kYouWinWnd}) {
+      const MenuLayout* layout = FindMenuLayout(id);
+      if (id != kIntroWnd)
+        text += "[" + std::string(layout->section) + "]\nButtonsShowDelayTicks=2\nBetweenButtonsTicks=1\n";
+      for (const char* image : layout->images) text += ImageSection(image);
+      for (const MenuButtonSpec& b : layout->buttons) text += ButtonSection(b.section);
+    }
+    text += ButtonSection("close_x_btn");
+    store = std::make_unique<uitest::SectionStore>(text, &GuiStore());
+  }
+
+  uitest::WndPackages packs;
+  uitest::RecorderWnd parent;
+  std::unique_ptr<uitest::SectionStore> store;
+};
+
+TEST_F(TesselMenuTest, EveryLayoutBuildsWithItsButtons) {
+  FillAll();
+  for (int32_t id : {kMainMenuWnd, kContinueWnd, kOptionsWnd, kHighScoresWnd, kInstructionsWnd, kInGameMenuWnd,
+                     kAddScoreWnd, kYouLoseWnd}) {
+    const MenuLayout* layout = FindMenuLayout(id);
+    ASSERT_NE(layout, nullptr) << id;
+    CTesselMenuWnd menu;
+    ASSERT_EQ(menu.Build(*layout, plat::Rect{0, 0, 480, 640}, &parent, 0), Z_OK);
+    EXPECT_EQ(menu.m_nId, id);
+    ASSERT_EQ(menu.GetButtonCount(), static_cast<int>(layout->buttons.size())) << id;
+    EXPECT_TRUE(menu.HasCloseButton()) << id;
+    for (int i = 0; i < menu.GetButtonCount(); ++i) {
+      EXPECT_EQ(menu.GetButton(i).command, layout->buttons[static_cast<size_t>(i)].command);
+      EXPECT_EQ(menu.GetButton(i).wnd->m_bInputEnabled != 0, !layout->buttons[static_cast<size_t>(i)].inputOff);
+    }
+  }
+  EXPECT_EQ(FindMenuLayout(12345), nullptr);
+}
+
+TEST_F(TesselMenuTest, TheIntroClosesOnItsTimerOrAtOnce) {
+  FillAll("[intro_wnd]\nimage_rect=0 0 20 20\nimage=5001\nticksToClose=3\n");
+  {
+    CMenuIntroWnd intro;
+    intro.Build(*FindMenuLayout(kIntroWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+    EXPECT_EQ(intro.GetCountdown(), 3);
+    EXPECT_FALSE(intro.HasCloseButton());
+    for (int i = 0; i < 3; ++i) intro.Tick(0);
+    EXPECT_TRUE(parent.notes.empty());
+    intro.Tick(0);
+    EXPECT_EQ(parent.Types(), std::vector<uint32_t>{kCmdIntroDone});
+  }
+  parent.notes.clear();
+  CMenuIntroWnd intro;
+  intro.Build(*FindMenuLayout(kIntroWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+  // Keys reach it: it holds the focus.
+  plat::KeyList keys;
+  keys.code[plat::KeyList::kUp] = plat::kVkUp;
+  CBaseWnd::DispatchKeyDown(&parent, plat::kVkUp, keys);
+  EXPECT_EQ(parent.Types(), std::vector<uint32_t>{kCmdIntroDone});
+}
+
+TEST_F(TesselMenuTest, TheWinWindowSendsNextOnceAfterItsTimer) {
+  FillAll("[youwin_wnd]\nshow_timer=2\nButtonsShowDelayTicks=1\nBetweenButtonsTicks=1\n");
+  CYouWinWnd win(3);
+  win.Build(*FindMenuLayout(kYouWinWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+  EXPECT_EQ(win.GetCountdown(), 6);
+  EXPECT_TRUE(win.GetButton(0).wnd->m_bVisible);  // at once
+  for (int i = 0; i < 20; ++i) win.Tick(0);
+  EXPECT_EQ(parent.Types(), std::vector<uint32_t>{kCmdWinNext});
+  EXPECT_EQ(win.GetCountdown(), -1);
+}
+
+}  // namespace
+}  // namespace tessel
