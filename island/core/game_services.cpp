@@ -112,8 +112,9 @@ int HasGameSave(const CInoFile& store) {
 }
 
 int DeleteGameSave(CInoFile& store) {
-  const int index = store.FindSectionIndex(kGameSave);
-  if (index >= 0) store.DeleteSection(index);
+  // Every one: a stale second section would otherwise come back as the save.
+  for (int i = store.FindSectionIndex(kGameSave); i >= 0; i = store.FindSectionIndex(kGameSave))
+    if (store.DeleteSection(i) != 1) break;
   return 1;
 }
 
