@@ -22,6 +22,8 @@ std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps) {
       return std::make_unique<CMenuIntroWnd>();
     case kYouWinWnd:
       return std::make_unique<CYouWinWnd>(fps);
+    case kInGameMenuWnd:
+      return std::make_unique<CInGameMenuWnd>();
     case kYouLoseWnd:
       return std::make_unique<CYouLoseWnd>();
     default:

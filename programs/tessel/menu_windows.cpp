@@ -2,6 +2,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
+#include "framework/ui/message_box.h"
 
 namespace tessel {
 
@@ -155,6 +156,47 @@ int32_t CMenuIntroWnd::KeyDown(int32_t, uint32_t) {
 ZRESULT CMenuIntroWnd::PenDown(int, int, const ZPoint*) {
   NotifyParent(kCmdIntroDone, 0, 0);
   return Z_OK;
+}
+
+// ---------------------------------------------------------- in-game menu
+
+CInGameMenuWnd::~CInGameMenuWnd() { delete m_box.Get(); }
+
+CMenuWnd::Button* CInGameMenuWnd::FindByCommand(int32_t command) {
+  for (Button& b : m_buttons)
+    if (b.command == command) return &b;
+  return nullptr;
+}
+
+intptr_t CInGameMenuWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
+  if (type == kWndMsgBoxAnswer) {
+    auto* box = reinterpret_cast<CBaseWnd*>(p);
+    const bool playAgain = box != nullptr && box->m_nId == kPlayAgainBox;
+    const int32_t command = playAgain ? kCmdInGamePlayAgain : kCmdInGameMainMenu;
+    if (a == 1) {
+      NotifyParent(static_cast<uint32_t>(command), 0, 0);
+    } else if (Button* button = FindByCommand(command)) {
+      button->wnd->SetState(kButtonAppearing, true);
+    }
+    return 2;
+  }
+  Button* button = type == kWndMsgClick ? FindButton(static_cast<int32_t>(a)) : nullptr;
+  if (!button || (button->command != kCmdInGamePlayAgain && button->command != kCmdInGameMainMenu))
+    return CMenuWnd::OnMessage(type, p, a);
+  button->wnd->SetState(kButtonPressed, false);
+  auto* box = new CMessageBox();
+  const int32_t boxId = button->command == kCmdInGamePlayAgain ? kPlayAgainBox : kMainMenuBox;
+  if (ZFailed(box->CreateFromSection(boxId, u"This will end \nyour current game!\nAre you sure?", 0x2030200, 150,
+                                     GuiStore().FindSection("message_box_qerry")))) {
+    // No box: the button is usable again.
+    delete box;
+    button->wnd->SetState(kButtonReleased, false);
+    return 2;
+  }
+  box->m_pOwner = this;
+  box->SetDeleteOnClose(true);
+  m_box = CWndRef(box);
+  return 2;
 }
 
 // --------------------------------------------------------------- game over

@@ -2,10 +2,10 @@
 // sections. A window's id is followed by the commands its buttons send to
 // the main window (the main menu 20014 sends 20015-20019).
 //
-// Built here: the plain menus (main, continue, in-game, lose, options,
-// high scores, instructions and name entry laid out from their sections),
-// the intro with its countdown, and the all-levels-done window with its
-// timer.
+// Built here: the plain menus (main, continue, lose, options, high scores,
+// instructions and name entry laid out from their sections), the in-game
+// menu's confirmation, the intro with its countdown, and the
+// all-levels-done window with its timer.
 #pragma once
 
 #include <cstdint>
@@ -103,6 +103,24 @@ class CYouWinWnd : public CTesselMenuWnd {
   int m_nFramesPerSecond;
   int32_t m_nCountdown = 0;
   CSoundBank m_sounds;
+};
+
+// The in-game menu: play again and main menu first ask in a box
+// ("message_box_qerry"); OK sends the command, Cancel puts the button back.
+class CInGameMenuWnd : public CTesselMenuWnd {
+ public:
+  static constexpr int32_t kPlayAgainBox = 0x2000001;
+  static constexpr int32_t kMainMenuBox = 0x2000002;
+
+  // Removes a box still open.
+  ~CInGameMenuWnd() override;
+  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
+  CBaseWnd* GetOpenBox() const { return m_box.Get(); }
+
+ private:
+  Button* FindByCommand(int32_t command);
+
+  CWndRef m_box;
 };
 
 // Game over: the sound "you_lose_sound" plays once when it opens.

@@ -102,5 +102,36 @@ TEST_F(TesselMenuTest, TheWinWindowSendsNextOnceAfterItsTimer) {
   EXPECT_EQ(win.GetCountdown(), -1);
 }
 
+TEST_F(TesselMenuTest, TheInGameMenuAsksBeforeLeavingTheGame) {
+  FillAll("[message_box_qerry]\nimage=5001\nimage_rect=0 0 200 100\nok_bnt=btn\ncancel_bnt=btn\n");
+  CBaseWnd::SetRootWnd(&parent);
+  {
+    CInGameMenuWnd menu;
+    menu.Build(*FindMenuLayout(kInGameMenuWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+    const int32_t playAgain = menu.GetButton(0).id;
+    menu.OnMessage(kWndMsgClick, 0, playAgain);
+    ASSERT_NE(menu.GetOpenBox(), nullptr);
+    EXPECT_EQ(menu.GetOpenBox()->m_nId, CInGameMenuWnd::kPlayAgainBox);
+    EXPECT_TRUE(parent.Types().empty());  // nothing sent yet
+    // Cancel: the button appears again and nothing is sent.
+    menu.OnMessage(kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(menu.GetOpenBox()), 2);
+    EXPECT_EQ(menu.GetButton(0).wnd->GetState(), kButtonAppearing);
+    EXPECT_TRUE(parent.Types().empty());
+    // OK sends the command.
+    menu.OnMessage(kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(menu.GetOpenBox()), 1);
+    EXPECT_EQ(parent.Types(), std::vector<uint32_t>{kCmdInGamePlayAgain});
+    // Options and back go straight through.
+    menu.OnMessage(kWndMsgClick, 0, menu.GetButton(1).id);
+    EXPECT_EQ(parent.Types().back(), static_cast<uint32_t>(kCmdInGameOptions));
+  }
+  // Without a root the box cannot be made: the button is usable again.
+  CBaseWnd::SetRootWnd(nullptr);
+  CInGameMenuWnd menu;
+  menu.Build(*FindMenuLayout(kInGameMenuWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+  menu.OnMessage(kWndMsgClick, 0, menu.GetButton(2).id);
+  EXPECT_EQ(menu.GetOpenBox(), nullptr);
+  EXPECT_EQ(menu.GetButton(2).wnd->GetState(), kButtonReleased);
+}
+
 }  // namespace
 }  // namespace tessel
