@@ -16,8 +16,10 @@ namespace {
 constexpr int kMusicOnVolume = 5;
 constexpr uint32_t kMenuStyle = 8;
 
-std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps) {
+std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds) {
   switch (id) {
+    case kOptionsWnd:
+      return std::make_unique<CMenuOptionsWnd>(sounds);
     case kIntroWnd:
       return std::make_unique<CMenuIntroWnd>();
     case kYouWinWnd:
@@ -94,7 +96,7 @@ void CMainWnd::CloseMenuWindow() {
 
 void CMainWnd::OpenMenu(int32_t id) {
   const MenuLayout* layout = FindMenuLayout(id);
-  auto menu = MakeMenu(id, m_nFramesPerSecond);
+  auto menu = MakeMenu(id, m_nFramesPerSecond, &m_sounds);
   if (layout) {
     auto* built = static_cast<CTesselMenuWnd*>(menu.get());
     built->Build(*layout, m_rcWindow, this, kMenuStyle);

@@ -1,8 +1,10 @@
 #include "programs/tessel/menu_windows.h"
 
 #include "framework/core/ino_file.h"
+#include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
+#include "platform/sound/sound.h"
 
 namespace tessel {
 
@@ -155,6 +157,107 @@ int32_t CMenuIntroWnd::KeyDown(int32_t, uint32_t) {
 
 ZRESULT CMenuIntroWnd::PenDown(int, int, const ZPoint*) {
   NotifyParent(kCmdIntroDone, 0, 0);
+  return Z_OK;
+}
+
+// ----------------------------------------------------------------- options
+
+int SliderVolume(int x, const plat::Rect& rect) {
+  if (rect.right <= rect.left) return -1;
+  return static_cast<int>(static_cast<double>(x - rect.left) / (rect.right - rect.left) * 64.0);
+}
+
+int SliderBarWidth(int volume, int width) {
+  const int w = (volume * width) >> 6;
+  return w < 0 ? 0 : (w > width ? width : w);
+}
+
+namespace {
+
+constexpr size_t kSoundVolButton = 1, kMusicVolButton = 3;
+constexpr int kMusicOn = 5;
+
+// A sprite from the package holding the id; false when it does not load.
+bool LoadSprite(CSprite& sprite, uint32_t id) {
+  if (id == 0 || g_pWndPackList == nullptr) return false;
+  return sprite.LoadFromPack(g_pWndPackList->FindPack(id), id) == Z_OK && sprite.GetFrameCount() > 0;
+}
+
+bool Inside(int x, int y, const plat::Rect& r) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
+
+}  // namespace
+
+ZRESULT CMenuOptionsWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  CTesselMenuWnd::Build(layout, rect, parent, style | kWndStyleOverlay);
+  if (!m_pSection) return Z_OK;
+  m_pSection->GetRect("sound_vol_rect", m_rcSound);
+  m_pSection->GetRect("music_vol_rect", m_rcMusic);
+  LoadSprite(m_back, m_pSection->GetUInt("vol_back_img", 0));
+  for (auto [sprite, rc, key] : {std::tuple{&m_soundBar, &m_rcSound, "sound_vol_img"},
+                                 std::tuple{&m_musicBar, &m_rcMusic, "music_vol_img"}}) {
+    if (!LoadSprite(*sprite, m_pSection->GetUInt(key, 0))) continue;
+    int w = 0, h = 0;
+    sprite->GetFrameSize(&w, &h, 0);
+    rc->right = rc->left + w;
+    rc->bottom = rc->top + h;
+  }
+  return Z_OK;
+}
+
+ZRESULT CMenuOptionsWnd::DrawOverlay(plat::Surface& target, int x, int y, intptr_t) {
+  if (g_pSpeaker == nullptr) return Z_OK;
+  const struct {
+    size_t button;
+    const plat::Rect& rc;
+    CSprite& bar;
+    int volume;
+  } sliders[] = {{kSoundVolButton, m_rcSound, m_soundBar, g_pSpeaker->volumeSounds()},
+                 {kMusicVolButton, m_rcMusic, m_musicBar, g_pSpeaker->volumeMusics()}};
+  for (const auto& s : sliders) {
+    if (s.button >= m_buttons.size() || m_buttons[s.button].wnd->GetState() != kButtonReleased) continue;
+    m_back.Draw(target, -1, x + s.rc.left, y + s.rc.top);
+    const plat::Rect part{0, 0, SliderBarWidth(s.volume, s.rc.Width()), s.rc.Height()};
+    if (part.right > 0) s.bar.Draw(target, -1, x + s.rc.left, y + s.rc.top, &part);
+    s.bar.Tick();
+  }
+  return Z_OK;
+}
+
+void CMenuOptionsWnd::Apply(bool music, int x) {
+  const plat::Rect& rc = music ? m_rcMusic : m_rcSound;
+  const int volume = SliderVolume(x < rc.left ? rc.left : (x > rc.right ? rc.right : x), rc);
+  if (volume < 0 || g_pSpeaker == nullptr) return;
+  if (!music) {
+    g_pSpeaker->volumeSounds(volume);
+    return;
+  }
+  g_pSpeaker->volumeMusics(volume);
+  if (volume >= kMusicOn && m_pSounds) m_pSounds->PlayMusic(2, -1, true, true);
+}
+
+ZRESULT CMenuOptionsWnd::PenDown(int x, int y, const ZPoint*) {
+  for (bool music : {false, true}) {
+    const plat::Rect& rc = music ? m_rcMusic : m_rcSound;
+    if (rc.right <= rc.left || !Inside(x, y, rc)) continue;
+    (music ? m_bDragMusic : m_bDragSound) = true;
+    Apply(music, x);
+    SetCapture(this);
+    break;
+  }
+  return Z_OK;
+}
+
+ZRESULT CMenuOptionsWnd::PenMove(int x, int, const ZPoint*) {
+  if (m_bDragSound)
+    Apply(false, x);
+  else if (m_bDragMusic)
+    Apply(true, x);
+  return Z_OK;
+}
+
+ZRESULT CMenuOptionsWnd::PenUp(int, int, const ZPoint*) {
+  m_bDragSound = m_bDragMusic = false;
+  if (GetCaptureWnd() == this) SetCapture(nullptr);
   return Z_OK;
 }
 

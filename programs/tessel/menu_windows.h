@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/app/sound_object.h"
+#include "framework/gfx/sprite.h"
 #include "minigames/shell/menu_wnd.h"
 
 namespace tessel {
@@ -121,6 +122,39 @@ class CInGameMenuWnd : public CTesselMenuWnd {
   Button* FindByCommand(int32_t command);
 
   CWndRef m_box;
+};
+
+// A volume slider's value at x: (x - left) / (right - left) x 64, truncated;
+// -1 for a slider without width (its pen input is ignored).
+int SliderVolume(int x, const plat::Rect& rect);
+// The drawn width of a bar for a volume, never past the slider.
+int SliderBarWidth(int volume, int width);
+
+// Options: two volume sliders drawn in the overlay once their "vol" buttons
+// have appeared. A tap or drag sets the speaker's volume; a music volume of
+// 5 or more starts the menu music. The registry gets the volumes when the
+// main window handles "back".
+class CMenuOptionsWnd : public CTesselMenuWnd {
+ public:
+  // `sounds`: the main window's bank, whose key 2 is the menu music.
+  explicit CMenuOptionsWnd(CSoundBank* sounds) : m_pSounds(sounds) {}
+  ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+  ZRESULT DrawOverlay(plat::Surface& target, int x, int y, intptr_t arg) override;
+  ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;
+  ZRESULT PenMove(int x, int y, const ZPoint* screenPt) override;
+  ZRESULT PenUp(int x, int y, const ZPoint* screenPt) override;
+
+  const plat::Rect& SoundRect() const { return m_rcSound; }
+  const plat::Rect& MusicRect() const { return m_rcMusic; }
+
+ private:
+  void Apply(bool music, int x);
+
+  CSoundBank* m_pSounds;
+  plat::Rect m_rcSound, m_rcMusic;
+  CSprite m_back, m_soundBar, m_musicBar;
+  bool m_bDragSound = false;
+  bool m_bDragMusic = false;
 };
 
 // Game over: the sound "you_lose_sound" plays once when it opens.

@@ -10,6 +10,7 @@
 
 #include "framework/core/stores.h"
 #include "platform/kit/input.h"
+#include "platform/null/null_speaker.h"
 #include "tests/framework/ui/control_fixture.h"
 
 namespace tessel {
@@ -131,6 +132,45 @@ TEST_F(TesselMenuTest, TheInGameMenuAsksBeforeLeavingTheGame) {
   menu.OnMessage(kWndMsgClick, 0, menu.GetButton(2).id);
   EXPECT_EQ(menu.GetOpenBox(), nullptr);
   EXPECT_EQ(menu.GetButton(2).wnd->GetState(), kButtonReleased);
+}
+
+TEST(Slider, VolumeAndBarWidth) {
+  const plat::Rect rc{100, 10, 228, 30};
+  EXPECT_EQ(SliderVolume(100, rc), 0);    // far left
+  EXPECT_EQ(SliderVolume(228, rc), 64);   // far right
+  EXPECT_EQ(SliderVolume(164, rc), 32);
+  EXPECT_EQ(SliderVolume(150, plat::Rect{150, 10, 150, 30}), -1);  // no width: ignored
+  EXPECT_EQ(SliderBarWidth(32, 128), 64);
+  EXPECT_EQ(SliderBarWidth(64, 128), 128);
+  EXPECT_EQ(SliderBarWidth(200, 128), 128);  // a registry value past 64 stays inside
+  EXPECT_EQ(SliderBarWidth(-3, 128), 0);
+}
+
+TEST_F(TesselMenuTest, OptionsSlidersSetTheSpeakersVolumes) {
+  FillAll("[options_wnd]\nButtonsShowDelayTicks=1\nBetweenButtonsTicks=1\n"
+          "sound_vol_rect=100 500 128 20\nmusic_vol_rect=100 560 128 20\n");
+  plat::NullSpeaker speaker;
+  ASSERT_EQ(speaker.open(22050, 16, 1, 1, 4), Z_OK);
+  g_pSpeaker = &speaker;
+  {
+    CSoundBank bank;
+    CMenuOptionsWnd options(&bank);
+    options.Build(*FindMenuLayout(kOptionsWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+    options.PenDown(100, 505, nullptr);
+    EXPECT_EQ(speaker.volumeSounds(), 0);
+    options.PenMove(400, 505, nullptr);  // clamped to the right edge
+    EXPECT_EQ(speaker.volumeSounds(), 64);
+    options.PenUp(400, 505, nullptr);
+    options.PenMove(100, 505, nullptr);  // no drag any more
+    EXPECT_EQ(speaker.volumeSounds(), 64);
+    options.PenDown(132, 570, nullptr);
+    EXPECT_EQ(speaker.volumeMusics(), 16);
+    EXPECT_EQ(speaker.volumeSounds(), 64);
+    options.PenUp(132, 570, nullptr);
+    options.PenDown(300, 300, nullptr);  // outside both
+    EXPECT_EQ(speaker.volumeMusics(), 16);
+  }
+  g_pSpeaker = nullptr;
 }
 
 }  // namespace
