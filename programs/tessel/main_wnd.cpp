@@ -16,8 +16,10 @@ namespace {
 constexpr int kMusicOnVolume = 5;
 constexpr uint32_t kMenuStyle = 8;
 
-std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds) {
+std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds, const CHighScoreList* scores) {
   switch (id) {
+    case kHighScoresWnd:
+      return std::make_unique<CHighScoresWnd>(scores);
     case kOptionsWnd:
       return std::make_unique<CMenuOptionsWnd>(sounds);
     case kIntroWnd:
@@ -96,7 +98,7 @@ void CMainWnd::CloseMenuWindow() {
 
 void CMainWnd::OpenMenu(int32_t id) {
   const MenuLayout* layout = FindMenuLayout(id);
-  auto menu = MakeMenu(id, m_nFramesPerSecond, &m_sounds);
+  auto menu = MakeMenu(id, m_nFramesPerSecond, &m_sounds, &m_scores);
   if (layout) {
     auto* built = static_cast<CTesselMenuWnd*>(menu.get());
     built->Build(*layout, m_rcWindow, this, kMenuStyle);

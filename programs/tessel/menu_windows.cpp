@@ -5,6 +5,7 @@
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
 #include "platform/sound/sound.h"
+#include "platform/system/text.h"
 
 namespace tessel {
 
@@ -258,6 +259,57 @@ ZRESULT CMenuOptionsWnd::PenMove(int x, int, const ZPoint*) {
 ZRESULT CMenuOptionsWnd::PenUp(int, int, const ZPoint*) {
   m_bDragSound = m_bDragMusic = false;
   if (GetCaptureWnd() == this) SetCapture(nullptr);
+  return Z_OK;
+}
+
+// ------------------------------------------------------------- high scores
+
+ZRESULT CHighScoresWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  CTesselMenuWnd::Build(layout, rect, parent, style);
+  if (m_pSection) {
+    m_pSection->GetRect("name_rect", m_rcName);
+    m_pSection->GetRect("score_rect", m_rcScore);
+    m_pNameFont = CreateFontFromSection(g_pWndPackList, &m_nameFont, m_pSection, "name_font", "name_font_a",
+                                        "name_font_chars");
+    m_pScoreFont = CreateFontFromSection(g_pWndPackList, &m_scoreFont, m_pSection, "score_font", "score_font_a",
+                                         "score_font_chars");
+  }
+  for (size_t i = 0; i < m_buttons.size(); ++i)
+    if (m_buttons[i].command == 20051) m_waiting.push_back(i);
+  return Z_OK;
+}
+
+ZRESULT CHighScoresWnd::Tick(uint32_t flags) {
+  CMenuWnd::Tick(flags);
+  if (!m_bWaiting) return Z_OK;
+  for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+    const size_t position = *it;
+    const Button& button = m_buttons[position];
+    if (button.wnd->GetState() != kButtonReleased) {
+      ++it;
+      continue;
+    }
+    it = m_waiting.erase(it);
+    CWideString name;
+    int32_t score = 0;
+    if (!m_pList || !m_pList->GetEntry(static_cast<int>(position), name, score)) continue;
+    const int dx = button.wnd->m_rcWindow.left, dy = button.wnd->m_rcWindow.top;
+    const std::u16string digits = plat::Utf8ToUtf16(std::to_string(score));
+    const struct {
+      const plat::Rect& rc;
+      CBitmapFont* font;
+      const WCHAR* text;
+    } labels[] = {{m_rcName, m_pNameFont, name.c_str()}, {m_rcScore, m_pScoreFont, digits.c_str()}};
+    for (const auto& l : labels) {
+      auto label = std::make_unique<CTextLabel>();
+      const plat::Rect at{l.rc.left + dx, l.rc.top + dy, l.rc.right + dx, l.rc.bottom + dy};
+      label->CreateWithFont(m_nNextLabelId++, at, this, kWndStyleKeyedBlit, l.font, l.text, kLabelAlignCenter, 0);
+      m_labels.push_back(std::move(label));
+    }
+  }
+  bool allShown = true;
+  for (const Button& b : m_buttons) allShown = allShown && b.wnd->GetState() == kButtonReleased;
+  if (allShown) m_bWaiting = false;
   return Z_OK;
 }
 

@@ -9,10 +9,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/app/sound_object.h"
+#include "framework/gfx/bitmap_font.h"
 #include "framework/gfx/sprite.h"
+#include "framework/ui/text_label.h"
+#include "island/core/game_services.h"
 #include "minigames/shell/menu_wnd.h"
 
 namespace tessel {
@@ -155,6 +159,29 @@ class CMenuOptionsWnd : public CTesselMenuWnd {
   CSprite m_back, m_soundBar, m_musicBar;
   bool m_bDragSound = false;
   bool m_bDragMusic = false;
+};
+
+// High scores: as each of the five score buttons finishes appearing, it
+// gets the name and the score of its entry of the list as labels.
+class CHighScoresWnd : public CTesselMenuWnd {
+ public:
+  explicit CHighScoresWnd(const CHighScoreList* list) : m_pList(list) {}
+  ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+  ZRESULT Tick(uint32_t flags) override;
+  int GetLabelCount() const { return static_cast<int>(m_labels.size()); }
+  CTextLabel& GetLabel(int index) { return *m_labels[static_cast<size_t>(index)]; }
+  bool IsWaiting() const { return m_bWaiting; }
+
+ private:
+  const CHighScoreList* m_pList;
+  plat::Rect m_rcName, m_rcScore;
+  CBitmapFont m_nameFont, m_scoreFont;
+  CBitmapFont* m_pNameFont = nullptr;
+  CBitmapFont* m_pScoreFont = nullptr;
+  std::vector<size_t> m_waiting;
+  std::vector<std::unique_ptr<CTextLabel>> m_labels;
+  int32_t m_nNextLabelId = 12302;
+  bool m_bWaiting = true;
 };
 
 // Game over: the sound "you_lose_sound" plays once when it opens.

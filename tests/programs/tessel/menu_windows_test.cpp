@@ -134,6 +134,22 @@ TEST_F(TesselMenuTest, TheInGameMenuAsksBeforeLeavingTheGame) {
   EXPECT_EQ(menu.GetButton(2).wnd->GetState(), kButtonReleased);
 }
 
+TEST_F(TesselMenuTest, ScoreLinesAreFilledInAsTheirButtonsAppear) {
+  FillAll("[hs_wnd]\nButtonsShowDelayTicks=1\nBetweenButtonsTicks=3\nname_rect=0 0 60 10\nscore_rect=60 0 40 10\n");
+  CHighScoreList list;
+  list.Insert(u"Amy", 450);
+  list.Insert(u"Zed", 120);
+  CHighScoresWnd scores(&list);
+  scores.Build(*FindMenuLayout(kHighScoresWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+  EXPECT_TRUE(scores.IsWaiting());
+  for (int i = 0; i < 5; ++i) CBaseWnd::TickTree(&scores, 0);
+  EXPECT_EQ(scores.GetLabelCount(), 2);  // the first button has appeared
+  EXPECT_EQ(scores.GetLabel(0).m_nId, 12302);
+  for (int i = 0; i < 40; ++i) CBaseWnd::TickTree(&scores, 0);
+  EXPECT_EQ(scores.GetLabelCount(), 4);  // two entries: no labels for the rest
+  EXPECT_FALSE(scores.IsWaiting());
+}
+
 TEST(Slider, VolumeAndBarWidth) {
   const plat::Rect rc{100, 10, 228, 30};
   EXPECT_EQ(SliderVolume(100, rc), 0);    // far left
