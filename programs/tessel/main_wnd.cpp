@@ -18,6 +18,8 @@ constexpr uint32_t kMenuStyle = 8;
 
 std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds, const CHighScoreList* scores) {
   switch (id) {
+    case kAddScoreWnd:
+      return std::make_unique<CAddHighScoreWnd>();
     case kHighScoresWnd:
       return std::make_unique<CHighScoresWnd>(scores);
     case kOptionsWnd:
@@ -312,8 +314,8 @@ intptr_t CMainWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
       SetState(2);
       return 0;
     case kCmdAddScoreOk:
-      // The name entry's keyboard is not there yet: the entry is unnamed.
-      if (m_nScreenState == 18) m_scores.Insert(u"<unknown>", m_screen.Field().m_nScore);
+      if (m_nScreenState == 18 && m_pMenu && m_pMenu->m_nId == kAddScoreWnd)
+        m_scores.Insert(static_cast<CAddHighScoreWnd*>(m_pMenu.get())->GetName(), m_screen.Field().m_nScore);
       SetState(2);
       return 0;
     case kCmdWinNext:

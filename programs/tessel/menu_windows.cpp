@@ -1,5 +1,7 @@
 #include "programs/tessel/menu_windows.h"
 
+#include <cstring>
+
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
@@ -311,6 +313,112 @@ ZRESULT CHighScoresWnd::Tick(uint32_t flags) {
   for (const Button& b : m_buttons) allShown = allShown && b.wnd->GetState() == kButtonReleased;
   if (allShown) m_bWaiting = false;
   return Z_OK;
+}
+
+// -------------------------------------------------------------- name entry
+
+namespace {
+
+// One key: a character pair, or a control code (first character 0).
+struct KeySpec {
+  char normal, shifted;
+  uint8_t code;
+  int small, vga;
+};
+
+CSoftKeyboard::Key MakeKey(const KeySpec& k, bool vga) {
+  CSoftKeyboard::Key key{};
+  key.width = vga ? k.vga : k.small;
+  if (k.code != 0) {
+    key.chars[1] = k.code;
+  } else {
+    key.chars[0] = key.chars[2] = static_cast<uint8_t>(k.normal);
+    key.chars[1] = key.chars[3] = static_cast<uint8_t>(k.shifted);
+  }
+  return key;
+}
+
+// Letters shifted to capitals, 17 / 26 wide, 28 on VGA for those in `wide`.
+void Letters(std::vector<KeySpec>& row, const char* letters, const char* wide) {
+  for (const char* c = letters; *c; ++c)
+    row.push_back({*c, static_cast<char>(*c - 'a' + 'A'), 0, 17, std::strchr(wide, *c) ? 28 : 26});
+}
+
+}  // namespace
+
+std::vector<std::vector<CSoftKeyboard::Key>> KeyboardRows(bool vga) {
+  std::vector<std::vector<KeySpec>> specs(5);
+  for (const char* c = "1234567890-="; *c; ++c) specs[0].push_back({*c, *c, 0, 17, std::strchr("79-", *c) ? 28 : 26});
+  specs[0].push_back({0, 0, 8, 36, 54});
+  specs[1].push_back({0, 0, 9, 17, 26});
+  Letters(specs[1], "qwertyuiop", "etup");
+  specs[1].push_back({'[', '{', 0, 17, 26});
+  specs[1].push_back({']', '}', 0, 18, 26});
+  specs[2].push_back({0, 0, 20, 35, 54});
+  Letters(specs[2], "asdfghjkl", "hk");
+  specs[2].push_back({';', ':', 0, 17, 28});
+  specs[2].push_back({0, 0, 19, 35, 52});
+  specs[3].push_back({0, 0, 16, 33, 48});
+  Letters(specs[3], "zxcvbnm", "cb");
+  specs[3].push_back({',', '<', 0, 17, 26});
+  specs[3].push_back({'.', '>', 0, 17, 28});
+  specs[3].push_back({'/', '?', 0, 17, 28});
+  specs[3].push_back({'\'', '"', 0, 18, 26});
+  specs[4].push_back({0, 0, 17, 33, 58});
+  specs[4].push_back({'`', '~', 0, 17, 26});
+  specs[4].push_back({'\\', '|', 0, 17, 26});
+  specs[4].push_back({' ', ' ', 0, 120, 182});
+  specs[4].push_back({0, 0, 37, 26, 40});
+  specs[4].push_back({0, 0, 39, 27, 40});
+  specs[4].push_back({0, 0, 0, 0, 0});
+  std::vector<std::vector<CSoftKeyboard::Key>> rows;
+  for (const auto& row : specs) {
+    rows.emplace_back();
+    for (const KeySpec& k : row) rows.back().push_back(MakeKey(k, vga));
+  }
+  return rows;
+}
+
+CAddHighScoreWnd::~CAddHighScoreWnd() {
+  m_pKeyboard.reset();
+  m_pEdit.reset();
+}
+
+ZRESULT CAddHighScoreWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent,
+                                uint32_t style) {
+  CTesselMenuWnd::Build(layout, rect, parent, style);
+  plat::Rect editRect, keyboardRect;
+  if (!m_pSection || !m_pSection->GetRect("edit_rect", editRect)) return ZE_FAIL;
+  CBitmapFont* font =
+      CreateFontFromSection(g_pWndPackList, &m_font, m_pSection, "edit_font", "edit_font_a", "edit_font_chars");
+  m_pEdit = std::make_unique<CEditBox>();
+  m_pEdit->CreateWithFont(kEditId, editRect, this, 0, font, 11, 0, 0, 10);
+  m_pEdit->SetMaxLength(kMaxName);
+  m_pEdit->SetText(u"");
+  SetFocus(m_pEdit.get());
+  if (!m_pSection->GetRect("keyboard_rect", keyboardRect)) return ZE_FAIL;
+  m_pKeyboard = std::make_unique<CSoftKeyboard>();
+  m_pKeyboard->CreateFromIds(kKeyboardId, keyboardRect, this, 0, m_pSection->GetUInt("keyboard_img", 0), 2);
+  m_pKeyboard->SetClickSound(m_pSection->GetUInt("key_press_sound", 0));
+  m_rows = KeyboardRows(m_pSection->GetInt("keyboard_is_vga", 0) != 0);
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    plat::Rect rowRect;
+    m_pSection->GetRect(("keyb_line" + std::to_string(i + 1) + "_rect").c_str(), rowRect);
+    m_pKeyboard->AddRow(rowRect, m_rows[i].data(), static_cast<int32_t>(m_rows[i].size()));
+  }
+  return Z_OK;
+}
+
+intptr_t CAddHighScoreWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
+  const intptr_t result = CMenuWnd::OnMessage(type, p, a);
+  if (type == kWndMsgKeyTyped && m_pEdit && a == kEditId && (p == 13 || p == 19))
+    NotifyParent(kCmdAddScoreOk, 0, 0);
+  return result;
+}
+
+CWideString CAddHighScoreWnd::GetName() const {
+  if (!m_pEdit || m_pEdit->m_text.IsEmpty()) return CWideString(u"<unknown>");
+  return m_pEdit->m_text;
 }
 
 // ---------------------------------------------------------- in-game menu

@@ -15,6 +15,8 @@
 #include "framework/app/sound_object.h"
 #include "framework/gfx/bitmap_font.h"
 #include "framework/gfx/sprite.h"
+#include "framework/ui/edit_box.h"
+#include "framework/ui/soft_keyboard.h"
 #include "framework/ui/text_label.h"
 #include "island/core/game_services.h"
 #include "minigames/shell/menu_wnd.h"
@@ -182,6 +184,34 @@ class CHighScoresWnd : public CTesselMenuWnd {
   std::vector<std::unique_ptr<CTextLabel>> m_labels;
   int32_t m_nNextLabelId = 12302;
   bool m_bWaiting = true;
+};
+
+// The on-screen keyboard's five rows, small or VGA layout.
+std::vector<std::vector<CSoftKeyboard::Key>> KeyboardRows(bool vga);
+
+// Name entry: an edit box (at most 8 characters) and an on-screen keyboard
+// with a normal and a shifted page. Enter (19) or a Return key (13) in the
+// box confirms like OK. Building fails (0xC8660001) without "edit_rect" or
+// "keyboard_rect".
+class CAddHighScoreWnd : public CTesselMenuWnd {
+ public:
+  static constexpr int32_t kEditId = 20035;
+  static constexpr int32_t kKeyboardId = 20036;
+  static constexpr int32_t kMaxName = 8;
+
+  ~CAddHighScoreWnd() override;
+  ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
+  // The entered name, "<unknown>" when empty.
+  CWideString GetName() const;
+  CEditBox* GetEditBox() { return m_pEdit.get(); }
+  CSoftKeyboard* GetKeyboard() { return m_pKeyboard.get(); }
+
+ private:
+  CBitmapFont m_font;
+  std::unique_ptr<CEditBox> m_pEdit;
+  std::unique_ptr<CSoftKeyboard> m_pKeyboard;
+  std::vector<std::vector<CSoftKeyboard::Key>> m_rows;
 };
 
 // Game over: the sound "you_lose_sound" plays once when it opens.

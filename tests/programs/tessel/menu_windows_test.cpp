@@ -150,6 +150,47 @@ TEST_F(TesselMenuTest, ScoreLinesAreFilledInAsTheirButtonsAppear) {
   EXPECT_FALSE(scores.IsWaiting());
 }
 
+TEST(NameEntry, KeyboardLayouts) {
+  for (bool vga : {false, true}) {
+    const auto rows = KeyboardRows(vga);
+    ASSERT_EQ(rows.size(), 5u);
+    const size_t counts[] = {13, 13, 12, 12, 7};
+    for (size_t r = 0; r < 5; ++r) EXPECT_EQ(rows[r].size(), counts[r]) << r;
+    EXPECT_EQ(rows[0][12].chars[0], 0);  // backspace: a control code
+    EXPECT_EQ(rows[0][12].chars[1], 8);
+    EXPECT_EQ(rows[2][11].chars[1], 19);  // enter
+    EXPECT_EQ(rows[1][1].chars[0], 'q');
+    EXPECT_EQ(rows[1][1].chars[1], 'Q');
+    EXPECT_EQ(rows[4][3].width, vga ? 182 : 120);  // space
+  }
+  int small = 0;
+  const auto rows = KeyboardRows(false);
+  for (const auto& key : rows[0]) small += key.width;
+  EXPECT_EQ(small, 240);  // the digit row fills the small screen's width
+}
+
+TEST_F(TesselMenuTest, TheNameEntryTakesEightCharactersAndConfirmsOnEnter) {
+  FillAll("[add_hs_wnd]\nButtonsShowDelayTicks=1\nBetweenButtonsTicks=1\nedit_rect=100 100 200 20\n"
+          "keyboard_rect=0 400 240 100\nkeyboard_img=5001\nkeyb_line1_rect=0 0 240 20\n");
+  CAddHighScoreWnd entry;
+  ASSERT_EQ(entry.Build(*FindMenuLayout(kAddScoreWnd), plat::Rect{0, 0, 480, 640}, &parent, 0), Z_OK);
+  EXPECT_TRUE(entry.GetName() == u"<unknown>");
+  ASSERT_NE(entry.GetKeyboard(), nullptr);
+  EXPECT_EQ(entry.GetKeyboard()->GetRowCount(), 5);
+  for (char16_t c : std::u16string(u"abcdefghijk")) CBaseWnd::DispatchChar(&parent, c, 1);
+  EXPECT_TRUE(entry.GetName() == u"abcdefgh");
+  EXPECT_TRUE(parent.Types().empty());
+  plat::KeyList keys;
+  for (uint32_t enter : {19u, 13u}) CBaseWnd::DispatchKeyDown(&parent, enter, keys);
+  EXPECT_EQ(parent.Types(), (std::vector<uint32_t>{kCmdAddScoreOk, kCmdAddScoreOk}));
+}
+
+TEST_F(TesselMenuTest, TheNameEntryNeedsItsRectangles) {
+  FillAll("[add_hs_wnd]\nButtonsShowDelayTicks=1\nedit_rect=100 100 200 20\n");
+  CAddHighScoreWnd entry;
+  EXPECT_EQ(entry.Build(*FindMenuLayout(kAddScoreWnd), plat::Rect{0, 0, 480, 640}, &parent, 0), ZE_FAIL);
+}
+
 TEST(Slider, VolumeAndBarWidth) {
   const plat::Rect rc{100, 10, 228, 30};
   EXPECT_EQ(SliderVolume(100, rc), 0);    // far left
