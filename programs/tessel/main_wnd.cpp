@@ -16,7 +16,8 @@ namespace {
 constexpr int kMusicOnVolume = 5;
 constexpr uint32_t kMenuStyle = 8;
 
-std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds, const CHighScoreList* scores) {
+std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds, const CHighScoreList* scores,
+                                   plat::Surface* backBuffer) {
   switch (id) {
     case kAddScoreWnd:
       return std::make_unique<CAddHighScoreWnd>();
@@ -27,7 +28,7 @@ std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds, cons
     case kIntroWnd:
       return std::make_unique<CMenuIntroWnd>();
     case kYouWinWnd:
-      return std::make_unique<CYouWinWnd>(fps);
+      return std::make_unique<CYouWinWnd>(fps, backBuffer);
     case kInGameMenuWnd:
       return std::make_unique<CInGameMenuWnd>();
     case kYouLoseWnd:
@@ -100,7 +101,7 @@ void CMainWnd::CloseMenuWindow() {
 
 void CMainWnd::OpenMenu(int32_t id) {
   const MenuLayout* layout = FindMenuLayout(id);
-  auto menu = MakeMenu(id, m_nFramesPerSecond, &m_sounds, &m_scores);
+  auto menu = MakeMenu(id, m_nFramesPerSecond, &m_sounds, &m_scores, m_pDisplay ? m_pDisplay->BackBuffer() : nullptr);
   if (layout) {
     auto* built = static_cast<CTesselMenuWnd*>(menu.get());
     built->Build(*layout, m_rcWindow, this, kMenuStyle);

@@ -21,6 +21,7 @@
 #include "framework/ui/progress_wnd.h"
 #include "island/core/game_services.h"
 #include "minigames/territory/game_screen.h"
+#include "platform/kit/display.h"
 #include "programs/tessel/menu_windows.h"
 
 namespace tessel {
@@ -54,6 +55,12 @@ class CMainWnd : public CBaseWnd {
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
 
   void SetLoadingWindow(CProgressWnd* loading) { m_pLoading = loading; }
+  // The display the game screen draws on; its back buffer is darkened under
+  // the all-levels-done window.
+  void SetDisplay(plat::Display* display) {
+    m_pDisplay = display;
+    m_screen.SetDisplay(display);
+  }
   void SetFramesPerSecond(int fps) { m_nFramesPerSecond = fps; }
   // Runs the state machine once (what a draw does).
   void RunStateMachine();
@@ -90,6 +97,7 @@ class CMainWnd : public CBaseWnd {
   CHighScoreList m_scores;
   CSoundBank m_sounds;
   CProgressWnd* m_pLoading = nullptr;
+  plat::Display* m_pDisplay = nullptr;
   int m_nFramesPerSecond = 25;
 };
 

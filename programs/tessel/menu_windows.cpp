@@ -6,6 +6,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
+#include "platform/kit/blit.h"
 #include "platform/sound/sound.h"
 #include "platform/system/text.h"
 
@@ -474,6 +475,10 @@ ZRESULT CYouWinWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBas
   CTesselMenuWnd::Build(layout, rect, parent, style);
   const int seconds = m_pSection ? m_pSection->GetInt("show_timer", 5) : 5;
   m_nCountdown = seconds * m_nFramesPerSecond;
+  if (m_pBackBuffer) {
+    const plat::Rect all = m_pBackBuffer->Bounds();
+    plat::FillRect(*m_pBackBuffer, &all, 0, 128);
+  }
   // Its button is there at once and clicks on release.
   for (Button& b : m_buttons) {
     b.wnd->OnMessage(kWndMsgSetVisible, 1, 0);

@@ -2,10 +2,9 @@
 // sections. A window's id is followed by the commands its buttons send to
 // the main window (the main menu 20014 sends 20015-20019).
 //
-// Built here: the plain menus (main, continue, lose, options, high scores,
-// instructions and name entry laid out from their sections), the in-game
-// menu's confirmation, the intro with its countdown, and the
-// all-levels-done window with its timer.
+// Every window is laid out from a MenuLayout; the classes below add what a
+// window does beyond its buttons. The instructions window has its layout
+// only: its scrolling content is still to come.
 #pragma once
 
 #include <cstdint>
@@ -98,16 +97,19 @@ class CMenuIntroWnd : public CTesselMenuWnd {
 
 // All levels done: its one button shows at once; after "show_timer" seconds
 // (default 5) times the frame rate it sends 20044 once. The sound
-// "you_win_sound" plays once when it opens.
+// "you_win_sound" plays once when it opens, and the back buffer (when
+// given) is darkened once, black at opacity 128, under the window.
 class CYouWinWnd : public CTesselMenuWnd {
  public:
-  explicit CYouWinWnd(int framesPerSecond) : m_nFramesPerSecond(framesPerSecond) {}
+  explicit CYouWinWnd(int framesPerSecond, plat::Surface* backBuffer = nullptr)
+      : m_nFramesPerSecond(framesPerSecond), m_pBackBuffer(backBuffer) {}
   ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
   ZRESULT Tick(uint32_t flags) override;
   int32_t GetCountdown() const { return m_nCountdown; }
 
  private:
   int m_nFramesPerSecond;
+  plat::Surface* m_pBackBuffer;
   int32_t m_nCountdown = 0;
   CSoundBank m_sounds;
 };

@@ -21,7 +21,7 @@ class MainWndTest : public territory_test::TerritoryTest {
     UserStore().NewDocument(1);
     SetProgramFolder(CWideString::FromUtf8(home_.path() + "/"));
     main_ = std::make_unique<CMainWnd>();
-    main_->GameScreen().SetDisplay(&display_);
+    main_->SetDisplay(&display_);
     main_->GameScreen().SetSettingsDocument(0);
     ASSERT_EQ(main_->Create(10001, plat::Rect{0, 0, 480, 640}, nullptr, 0), Z_OK);
   }

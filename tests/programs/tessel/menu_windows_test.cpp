@@ -94,8 +94,14 @@ TEST_F(TesselMenuTest, TheIntroClosesOnItsTimerOrAtOnce) {
 
 TEST_F(TesselMenuTest, TheWinWindowSendsNextOnceAfterItsTimer) {
   FillAll("[youwin_wnd]\nshow_timer=2\nButtonsShowDelayTicks=1\nBetweenButtonsTicks=1\n");
-  CYouWinWnd win(3);
+  plat::Surface back{48, 64};
+  back.Fill(0xFFFF);
+  CYouWinWnd win(3, &back);
   win.Build(*FindMenuLayout(kYouWinWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+  // The back buffer is darkened once, to about half.
+  EXPECT_GT(back.GetPixel(10, 10), 0);
+  EXPECT_LT(back.GetPixel(10, 10), 0x8000);
+  EXPECT_EQ(back.GetPixel(0, 0), back.GetPixel(47, 63));
   EXPECT_EQ(win.GetCountdown(), 6);
   EXPECT_TRUE(win.GetButton(0).wnd->m_bVisible);  // at once
   for (int i = 0; i < 20; ++i) win.Tick(0);
