@@ -40,7 +40,7 @@ ZRESULT CProgressWnd::CreateFromSection(int32_t id, const plat::Rect& rect, CBas
   CBaseWnd::Create(id, rect, parent, style);
 
   plat::Rect back;
-  if (section->GetRect("back_rect", back)) DrawPackImage(section->GetUInt("back_img", 0), back.left, back.top, 0);
+  if (section->GetRect("back_rect", back)) DrawBackground(*section, back.left, back.top);
 
   m_rcProgress = plat::Rect{};
   section->GetRect("progress_rect", m_rcProgress);
@@ -59,6 +59,10 @@ ZRESULT CProgressWnd::CreateFromSection(int32_t id, const plat::Rect& rect, CBas
     m_percentImage.LoadFromPack(g_pWndPackList->FindPack(percentId), percentId);
   }
   return Z_OK;
+}
+
+ZRESULT CProgressWnd::DrawBackground(const CInoSection& section, int x, int y) {
+  return DrawPackImage(section.GetUInt("back_img", 0), x, y, 0);
 }
 
 ZRESULT CProgressWnd::Begin(const plat::Rect* box, uint32_t flags, int32_t minimum, int32_t maximum,

@@ -79,6 +79,10 @@ class CProgressWnd : public CBaseWnd {
   // Range 0..100, position -1 (nothing drawn), step 10. 0.
   ZRESULT Reset();
 
+  // Draws the background at (x, y) when the section has "back_rect": the
+  // package image "back_img". A game's loading window may draw another.
+  virtual ZRESULT DrawBackground(const CInoSection& section, int x, int y);
+
   // Draws a package image (or an image file) straight onto the target
   // surface at (x, y), the whole surface being the clip meanwhile.
   // Z_E_INVALIDARG for id 0 (a null path), without the window layer's

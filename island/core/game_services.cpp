@@ -112,8 +112,9 @@ int HasGameSave(const CInoFile& store) {
 }
 
 int DeleteGameSave(CInoFile& store) {
-  const int index = store.FindSectionIndex(kGameSave);
-  if (index >= 0) store.DeleteSection(index);
+  // Every one: a stale second section would otherwise come back as the save.
+  for (int i = store.FindSectionIndex(kGameSave); i >= 0; i = store.FindSectionIndex(kGameSave))
+    if (store.DeleteSection(i) != 1) break;
   return 1;
 }
 
@@ -157,8 +158,9 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
     document = report.NewDocument(1);
     CInoSection* main = report.GetSection(report.AddSection(document, "main", kSectionRoom));
     if (!main || main->SetValue("Version", "1.0") != 1) return ZE_FAIL;
-    if (report.SaveDocument(document, path.c_str()) != 1) return ZE_FAIL;
-    key.SetString(u"PlugInData", path.c_str());
+    // A failed first save is not the end: the report's own save below may
+    // still succeed, and the value is written once it has.
+    if (report.SaveDocument(document, path.c_str()) == 1) key.SetString(u"PlugInData", path.c_str());
   }
   CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", kSectionRoom));
   if (!info) return ZE_FAIL;
@@ -166,7 +168,12 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   info->SetInt("res_count", 1);
   info->SetValue("1_res_name", resource);
   info->SetInt("1_res_add", amount);
-  return report.SaveDocument(document, path.c_str()) == 1 ? 0 : ZE_FAIL;
+  if (report.SaveDocument(document, path.c_str()) != 1) return ZE_FAIL;
+  // The main program only finds a report the value names.
+  CWideString named;
+  key.GetString(named, u"PlugInData", nullptr);
+  if (!(named == path)) key.SetString(u"PlugInData", path.c_str());
+  return 0;
 }
 
 ZRESULT WritePlugInReport(int32_t amount) {

@@ -45,13 +45,6 @@ bool ReadGameSave(const CInoFile& store, CGameSave* out) {
   return true;
 }
 
-bool HasGameSave(const CInoFile& store) { return ReadGameSave(store, nullptr); }
-
-void DeleteGameSave(CInoFile& store) {
-  for (int i = store.FindSectionIndex("game_save"); i >= 0; i = store.FindSectionIndex("game_save"))
-    if (store.DeleteSection(i) != 1) break;
-}
-
 // --- Level banner ---------------------------------------------------------------------
 
 CLevelBanner::~CLevelBanner() { delete m_pFont; }

@@ -22,6 +22,7 @@
 #include "framework/ui/base_wnd.h"
 #include "framework/ui/image_button.h"
 #include "framework/ui/text_label.h"
+#include "island/core/game_services.h"
 #include "minigames/territory/game_field.h"
 
 namespace plat {
@@ -44,8 +45,7 @@ struct CGameSave {
 ZRESULT WriteGameSave(CInoFile& store, int document, const CGameSave& save);
 // The first "game_save" section's "param"; false when there is none.
 bool ReadGameSave(const CInoFile& store, CGameSave* out);
-bool HasGameSave(const CInoFile& store);
-void DeleteGameSave(CInoFile& store);
+// HasGameSave and DeleteGameSave are the suite's (island/core/game_services.h).
 
 class CLevelBanner {
  public:

@@ -28,7 +28,8 @@ using testutil::PackItem;
 // (blank lines and lines starting with '#' are skipped).
 class SectionStore {
  public:
-  explicit SectionStore(const std::string& text) {
+  // `into`: a store to fill (a program's gui store) instead of an own one.
+  explicit SectionStore(const std::string& text, CInoFile* into = nullptr) : file_(into ? *into : own_) {
     const int doc = file_.NewDocument(0);
     std::istringstream in(text);
     std::string line;
@@ -58,7 +59,8 @@ class SectionStore {
   }
 
  private:
-  CInoFile file_;
+  CInoFile own_;
+  CInoFile& file_;
 };
 
 // An RGB565 "eBM" strip of frames of w × h, frame i filled with colors[i];

@@ -1,0 +1,9 @@
+#include "minigames/shell/earnings.h"
+
+#include "island/core/game_services.h"
+
+const CGameEarnings kTesselEarnings = {"Tessel II", "wood"};
+
+ZRESULT WriteGameReport(const CGameEarnings& game, int32_t amount) {
+  return AppendPlugInReport(game.pluginName, game.resource, amount, GetProgramFolder());
+}
