@@ -1,5 +1,7 @@
 #include "platform/kit/image_io.h"
 
+#include "platform/system/bytes.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -38,10 +40,6 @@ ZRESULT Fail(ZRESULT r, Surface& out, Surface* alpha) {
 
 // --- BMP -------------------------------------------------------------------
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // One channel of a BI_BITFIELDS mask: where it sits and how wide it is.
 struct MaskChannel {

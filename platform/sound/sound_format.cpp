@@ -1,15 +1,13 @@
 #include "platform/sound/sound_format.h"
 
+#include "platform/system/bytes.h"
+
 #include <cstring>
 
 namespace plat {
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 bool Is(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, std::strlen(tag)) == 0; }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
