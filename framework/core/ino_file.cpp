@@ -1,5 +1,7 @@
 #include "framework/core/ino_file.h"
 
+#include "platform/system/bytes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -22,18 +24,6 @@ namespace {
 constexpr uint32_t kMinRecord = 6;
 constexpr size_t kMaxImage = INT32_MAX;
 
-inline uint32_t Get16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
-inline void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 inline uint32_t Even(size_t n) { return static_cast<uint32_t>(n + (n & 1)); }
 
 // Length of a section header record for a name of n characters.
@@ -42,7 +32,7 @@ inline uint32_t HeaderRecordLength(size_t n) { return Even(n + 6); }
 inline uint32_t NameRecordLength(size_t n) { return Even(n + 3); }
 
 bool IsHeaderRecord(const uint8_t* image, size_t size) {
-  return size >= 4 && Get16(image) == CInoFile::kHeaderSize && Get16(image + 2) == CInoFile::kHeaderTag;
+  return size >= 4 && plat::Le16(image) == CInoFile::kHeaderSize && plat::Le16(image + 2) == CInoFile::kHeaderTag;
 }
 
 // Checks the record at p, with `avail` bytes left in the image. Returns its
@@ -51,7 +41,7 @@ bool IsHeaderRecord(const uint8_t* image, size_t size) {
 // header whose key does not end in "]".
 uint32_t CheckRecord(const uint8_t* p, size_t avail) {
   if (avail < 2) return 0;
-  uint32_t length = Get16(p);
+  uint32_t length = plat::Le16(p);
   if (length < kMinRecord || (length & 1) != 0 || length > avail) return 0;
   const uint8_t* end = p + length;
   const uint8_t* key = p + 2;
@@ -71,7 +61,7 @@ uint32_t CheckRecord(const uint8_t* p, size_t avail) {
 template <class Fn>
 const uint8_t* WalkRecords(const uint8_t* begin, const uint8_t* end, Fn fn) {
   for (const uint8_t* p = begin; end - p >= 2;) {
-    uint32_t length = Get16(p);
+    uint32_t length = plat::Le16(p);
     if (length < 4 || length > static_cast<size_t>(end - p)) break;
     if (fn(p, length)) return p;
     p += length;
@@ -113,7 +103,7 @@ bool CInoSection::InitWritable(const char* name, uint32_t nameLength, uint32_t r
   if (size > kMaxImage) return false;
   auto* buffer = static_cast<uint8_t*>(std::malloc(size));
   if (buffer == nullptr) return false;
-  Put16(buffer, nameRecord);
+  plat::PutLe16(buffer, nameRecord);
   std::memcpy(buffer + 2, name, nameLength);
   std::memset(buffer + 2 + nameLength, 0, nameRecord - 2 - nameLength);
   m_pBuffer = buffer;
@@ -130,7 +120,7 @@ bool CInoSection::NextRecord(uint32_t* offset, const char** key, const char** va
   size_t size = GetDataSize();
   if (*offset >= size || size - *offset < 2) return false;
   const uint8_t* p = m_pDataBegin + *offset;
-  uint32_t length = Get16(p);
+  uint32_t length = plat::Le16(p);
   if (length < 4 || length > size - *offset) return false;
   if (key) *key = reinterpret_cast<const char*>(p + 2);
   if (value) *value = ValueOf(p);
@@ -182,7 +172,7 @@ int CInoSection::SetValue(const char* key, const char* value) {
   }
 
   uint8_t* p = m_pDataEnd;
-  Put16(p, static_cast<uint32_t>(length));
+  plat::PutLe16(p, static_cast<uint32_t>(length));
   std::memcpy(p + 2, key, n + 1);
   std::memcpy(p + 3 + n, value, m + 1);
   p[4 + n + m] = 0x0A;
@@ -196,7 +186,7 @@ int CInoSection::DeleteKey(const char* key) {
   if (!m_bWritable) return -2;
   auto* record = const_cast<uint8_t*>(FindRecord(m_pDataBegin, m_pDataEnd, key));
   if (record == nullptr) return -1;
-  uint32_t length = Get16(record);
+  uint32_t length = plat::Le16(record);
   std::memmove(record, record + length, static_cast<size_t>(m_pDataEnd - (record + length)));
   m_pDataEnd -= length;
   return 1;
@@ -365,7 +355,7 @@ bool CInoFile::CheckHeader(const void* image, int size) {
   if (!IsHeaderRecord(p, static_cast<size_t>(size))) return true;
   if (size < kHeaderSize) return false;
   uLong crc = crc32(0L, p + kHeaderSize, static_cast<uInt>(size - kHeaderSize));
-  return static_cast<uint32_t>(crc) == Get32(p + 4);
+  return static_cast<uint32_t>(crc) == plat::Le32(p + 4);
 }
 
 int CInoFile::ParseDocument(int document, uint8_t* image, int size) {
@@ -503,7 +493,7 @@ int CInoFile::Serialize(int document, uint8_t** image) const {
     const char* name = section->GetName();
     size_t n = std::strlen(name);
     uint32_t length = HeaderRecordLength(n);
-    Put16(p, length);
+    plat::PutLe16(p, length);
     p[2] = '[';
     std::memcpy(p + 3, name, n);
     p[3 + n] = ']';
@@ -516,11 +506,11 @@ int CInoFile::Serialize(int document, uint8_t** image) const {
     p += data;
   }
 
-  Put16(block, kHeaderSize);
-  Put16(block + 2, kHeaderTag);
+  plat::PutLe16(block, kHeaderSize);
+  plat::PutLe16(block + 2, kHeaderTag);
   uint32_t tick = m_pTickSource ? m_pTickSource() : plat::TickCount();
-  for (int i = 0; i < 4; ++i) Put32(block + 8 + 4 * i, tick);
-  Put32(block + 4, static_cast<uint32_t>(crc32(0L, block + kHeaderSize, static_cast<uInt>(total - kHeaderSize))));
+  for (int i = 0; i < 4; ++i) plat::PutLe32(block + 8 + 4 * i, tick);
+  plat::PutLe32(block + 4, static_cast<uint32_t>(crc32(0L, block + kHeaderSize, static_cast<uInt>(total - kHeaderSize))));
   *image = block;
   return static_cast<int>(total);
 }

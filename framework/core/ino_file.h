@@ -240,6 +240,8 @@ class CInoFile {
   // New empty writable section of the document with room for
   // max(name length + 16, initialSize) bytes. Its index, or -2 (no such
   // document, no name or a name longer than CInoSection::kMaxName, no memory).
+  // The room a new section usually starts with for its records (it grows).
+  static constexpr uint32_t kSectionRoom = 1024;
   int AddSection(int document, const char* name, uint32_t initialSize);
   // New writable section of the document holding a copy of the source's
   // records under `name` (null: the source's name), with room for

@@ -168,3 +168,14 @@ class CPointerArray {
 using CIntArray = CPointerArray<int>;
 using CPointArray = CPointerArray<ZPoint>;
 using CPtrArray = CPointerArray<void*>;
+
+// Deletes every element of a list of owned pointers and empties the list;
+// each element leaves the list before it is deleted.
+template <class T>
+void DeleteAndRemoveAll(CPointerArray<T*>& list) {
+  while (list.GetSize() > 0) {
+    T* p = list[list.GetSize() - 1];
+    list.RemoveAt(list.GetSize() - 1);
+    delete p;
+  }
+}

@@ -1,5 +1,7 @@
 #include "framework/core/res_pack.h"
 
+#include "platform/system/bytes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +29,6 @@ constexpr uint32_t kEntryTypeOffset = 84;
 // beyond that is a corrupt directory entry, not something to allocate.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-uint32_t LE32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-WCHAR LE16(const uint8_t* p) { return static_cast<WCHAR>(p[0] | p[1] << 8); }
 
 bool ReadFully(int fd, void* buffer, uint32_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
@@ -124,7 +121,7 @@ bool CResPack::OpenLocked(const WCHAR* path) {
   // is cut short, or whose count claims more entries than the file holds,
   // does not open, and nothing is allocated for such a count.
   const uint64_t fits = (static_cast<uint64_t>(st.st_size) - kHeaderSize) / kEntrySize;
-  const uint32_t count = LE32(raw);
+  const uint32_t count = plat::Le32(raw);
   if (count > fits) {
     ::close(fd);
     return false;
@@ -181,7 +178,7 @@ bool CResPack::ReadDirectory() {
   if (count_ > 0 && !PReadFully(fd_, kHeaderSize, raw.data(), static_cast<uint32_t>(raw.size()))) return false;
   for (uint32_t i = 0; i < count_; ++i) {
     const uint8_t* e = raw.data() + static_cast<size_t>(i) * kEntrySize;
-    heads[i] = Head{LE32(e), LE32(e + 4), LE32(e + 8), LE32(e + 12), LE32(e + 16)};
+    heads[i] = Head{plat::Le32(e), plat::Le32(e + 4), plat::Le32(e + 8), plat::Le32(e + 12), plat::Le32(e + 16)};
   }
   heads_ = std::move(heads);
   return true;
@@ -213,7 +210,7 @@ bool CResPack::ReadEntryText(int index, uint32_t fieldOffset, WCHAR* out, int ch
   uint8_t raw[kNameChars * 2];
   uint64_t position = kHeaderSize + static_cast<uint64_t>(index) * kEntrySize + fieldOffset;
   if (!PReadFully(fd_, position, raw, static_cast<uint32_t>(chars * 2))) return false;
-  for (int i = 0; i < chars; ++i) out[i] = LE16(raw + 2 * i);
+  for (int i = 0; i < chars; ++i) out[i] = plat::Le16(raw + 2 * i);
   return true;
 }
 
@@ -344,7 +341,7 @@ bool CResPack::GetPackName(WCHAR* buffer, int maxChars) {
   uint8_t raw[kNameChars * 2];
   if (!PReadFully(fd_, kNameOffset, raw, sizeof raw)) return false;
   int n = maxChars < kNameChars ? maxChars : kNameChars;
-  for (int i = 0; i < n; ++i) buffer[i] = LE16(raw + 2 * i);
+  for (int i = 0; i < n; ++i) buffer[i] = plat::Le16(raw + 2 * i);
   buffer[maxChars - 1 < n ? maxChars - 1 : n - 1] = 0;
   if (maxChars > kNameChars) buffer[kNameChars] = 0;
   return true;

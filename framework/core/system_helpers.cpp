@@ -1,5 +1,7 @@
 #include "framework/core/system_helpers.h"
 
+#include "platform/system/bytes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,16 +100,6 @@ bool GetPlugInExecutable(CWideString& nameInPathOut) {
 
 // --------------------------------------------------------------- identifiers
 
-namespace {
-
-void Put16(uint8_t* at, uint32_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-
-uint32_t Get16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | at[1] << 8); }
-
-}  // namespace
 
 ZRESULT CreateTimeGuid(ZGuid* out) {
   if (!out) return Z_E_INVALIDARG;
@@ -131,14 +123,14 @@ ZRESULT CreateTimeGuid(ZGuid* out) {
     count = counter;
   }
   uint8_t* b = out->bytes;
-  Put16(b + 0, static_cast<uint32_t>(now));
-  Put16(b + 2, static_cast<uint32_t>(now >> 16));
-  Put16(b + 4, static_cast<uint32_t>(now >> 32));
-  Put16(b + 6, (static_cast<uint32_t>(now >> 48) & 0xFFF0u) | 2u);
-  Put16(b + 8, count);
-  Put16(b + 10, tickPart);
-  Put16(b + 12, rand1);
-  Put16(b + 14, rand2);
+  plat::PutLe16(b + 0, static_cast<uint32_t>(now));
+  plat::PutLe16(b + 2, static_cast<uint32_t>(now >> 16));
+  plat::PutLe16(b + 4, static_cast<uint32_t>(now >> 32));
+  plat::PutLe16(b + 6, (static_cast<uint32_t>(now >> 48) & 0xFFF0u) | 2u);
+  plat::PutLe16(b + 8, count);
+  plat::PutLe16(b + 10, tickPart);
+  plat::PutLe16(b + 12, rand1);
+  plat::PutLe16(b + 14, rand2);
   return Z_OK;
 }
 
@@ -146,7 +138,7 @@ CWideString FormatGuid(const ZGuid& g) {
   const uint8_t* b = g.bytes;
   CWideString s;
   s.Format(u"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-           Get16(b + 0) | Get16(b + 2) << 16, Get16(b + 4), Get16(b + 6), b[8], b[9], b[10],
+           plat::Le16(b + 0) | plat::Le16(b + 2) << 16, plat::Le16(b + 4), plat::Le16(b + 6), b[8], b[9], b[10],
            b[11], b[12], b[13], b[14], b[15]);
   return s;
 }

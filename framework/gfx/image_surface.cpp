@@ -1,5 +1,7 @@
 #include "framework/gfx/image_surface.h"
 
+#include "platform/system/bytes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +20,6 @@ namespace {
 // same bound).
 constexpr int64_t kMaxPixels = int64_t(1) << 24;
 
-uint32_t LE32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -36,12 +35,12 @@ bool ParseEbmHeader(const uint8_t* data, size_t size, EbmHeader* out) {
   }
   if (out) {
     out->grey = grey;
-    out->width = static_cast<int32_t>(LE32(data + 8));
-    out->height = static_cast<int32_t>(LE32(data + 12));
-    out->dataSize = LE32(data + 16);
-    out->frameCount = static_cast<int32_t>(LE32(data + 20));
-    out->frameWidth = static_cast<int32_t>(LE32(data + 24));
-    out->colorKey = LE32(data + 28);
+    out->width = static_cast<int32_t>(plat::Le32(data + 8));
+    out->height = static_cast<int32_t>(plat::Le32(data + 12));
+    out->dataSize = plat::Le32(data + 16);
+    out->frameCount = static_cast<int32_t>(plat::Le32(data + 20));
+    out->frameWidth = static_cast<int32_t>(plat::Le32(data + 24));
+    out->colorKey = plat::Le32(data + 28);
   }
   return true;
 }

@@ -5,7 +5,7 @@
 #include "framework/core/ino_file.h"
 
 ZRESULT CAnimScript::Load(CInoSection* section) {
-  if (section == nullptr) return static_cast<ZRESULT>(0xC8660001u);
+  if (section == nullptr) return ZE_FAIL;
   m_pSection = section;
   m_nId = section->GetUInt("anim", 0);
   return 0;

@@ -16,7 +16,7 @@ uint32_t CGameEvent::SecondsOfDay(uint32_t t) { return t % 31104000u % 2592000u 
 
 ZRESULT CGameEvent::Load(CInoSection* section) {
   m_pSection = section;
-  if (section == nullptr) return static_cast<ZRESULT>(0xC8660001u);
+  if (section == nullptr) return ZE_FAIL;
   m_nCode = section->GetUInt("event", 0);
   if (m_nCode == kEventEnergyRange) {
     m_dEnergyMin = section->GetDouble("energy_min", 0.0);
@@ -27,7 +27,7 @@ ZRESULT CGameEvent::Load(CInoSection* section) {
     for (int i = 0; i < 4; ++i) m_Timer[i] = timer[i];
     if (m_Timer[0] == -1 && m_Timer[1] == 0) {
       m_Timer[0] = 0;  // a period of 0 seconds: never polled as a time of day
-      return static_cast<ZRESULT>(0xC8660001u);
+      return ZE_FAIL;
     }
   }
   ResetTimer();

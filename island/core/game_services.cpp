@@ -12,7 +12,6 @@ int32_t g_nScreenSaverMode = 0;
 namespace {
 
 constexpr uint32_t kDefaultVolume = 50;
-constexpr uint32_t kSectionRoom = 1024;
 
 std::mutex g_folderMutex;
 CWideString g_programFolder;
@@ -94,7 +93,7 @@ void CHighScoreList::Load(const CInoFile& store) {
 void CHighScoreList::Save(CInoFile& store) const {
   const int old = store.FindSectionIndex(kHighScores);
   if (old >= 0) store.DeleteSection(old);
-  CInoSection* section = store.GetSection(store.AddSection(0, kHighScores, kSectionRoom));
+  CInoSection* section = store.GetSection(store.AddSection(0, kHighScores, CInoFile::kSectionRoom));
   if (!section) return;
   const int count = GetCount() < kMaxEntries ? GetCount() : kMaxEntries;
   section->SetInt("count", count);
@@ -125,7 +124,7 @@ int ReadGameSave(const CInoFile& store, int (&values)[8]) {
 
 int WriteGameSave(CInoFile& store, const int (&values)[8]) {
   DeleteGameSave(store);
-  CInoSection* section = store.GetSection(store.AddSection(0, kGameSave, kSectionRoom));
+  CInoSection* section = store.GetSection(store.AddSection(0, kGameSave, CInoFile::kSectionRoom));
   return section && section->SetEightInts(kGameSaveKey, values) == 1 ? 1 : 0;
 }
 
@@ -156,13 +155,13 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
     path = folder;
     path += u"PlugInData.ino";
     document = report.NewDocument(1);
-    CInoSection* main = report.GetSection(report.AddSection(document, "main", kSectionRoom));
+    CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
     if (!main || main->SetValue("Version", "1.0") != 1) return ZE_FAIL;
     // A failed first save is not the end: the report's own save below may
     // still succeed, and the value is written once it has.
     if (report.SaveDocument(document, path.c_str()) == 1) key.SetString(u"PlugInData", path.c_str());
   }
-  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", kSectionRoom));
+  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
   if (!info) return ZE_FAIL;
   info->SetValue("plugin_name", pluginName);
   info->SetInt("res_count", 1);

@@ -40,7 +40,6 @@ namespace {
 // Start-up is measured from here (the program's static objects).
 const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
-constexpr uint32_t kSectionRoom = 1024;
 constexpr int kLoadingSteps = 7;
 constexpr uint32_t kMiniGameMusicVolume = 64;
 // How long after a mini-game inactive activations are taken as its leftovers.
@@ -179,7 +178,7 @@ ZRESULT CIslandApp::LoadSettingsFile() {
     m_sSettingsPath += u"Settings.ino";
     CInoFile& store = UserStore();
     m_nSettingsDoc = store.NewDocument(1);
-    CInoSection* main = store.GetSection(store.AddSection(m_nSettingsDoc, "main", kSectionRoom));
+    CInoSection* main = store.GetSection(store.AddSection(m_nSettingsDoc, "main", CInoFile::kSectionRoom));
     if (!main) return ZE_FAIL;
     main->SetValue("island_name", "Island");
 
@@ -209,7 +208,7 @@ ZRESULT CIslandApp::LoadSettingsFile() {
                  TwoDigits(now.hour), TwoDigits(now.minute), TwoDigits(now.second));
     main->SetString("start_time", start);
 
-    for (const char* name : kSettingsSections) store.AddSection(m_nSettingsDoc, name, kSectionRoom);
+    for (const char* name : kSettingsSections) store.AddSection(m_nSettingsDoc, name, CInoFile::kSectionRoom);
 
     if (store.SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) == 1)
       key.SetString(u"UserSettings", m_sSettingsPath.c_str());

@@ -12,14 +12,6 @@
 namespace {
 CIslandWorld* g_pCurrentWorld = nullptr;
 
-template <class T>
-void DeleteAll(CPointerArray<T*>& list) {
-  while (list.GetSize() > 0) {
-    T* p = list[list.GetSize() - 1];
-    list.RemoveAt(list.GetSize() - 1);
-    delete p;
-  }
-}
 }  // namespace
 
 CIslandWorld* CIslandWorld::Current() { return g_pCurrentWorld; }
@@ -126,7 +118,7 @@ ZRESULT CIslandWorld::PlaceItem(CMapItem* item) {
   if (TestPlacement(item) != 0) return kPlacementBlocked;
   m_pPreview = nullptr;
   SelectItem(nullptr, 0);
-  if (item == nullptr) return kItemFail;
+  if (item == nullptr) return ZE_FAIL;
   int c0, r0, c1, r1;
   CellRange(item->m_Rect, c0, r0, c1, r1);
   m_Items.Add(item);
@@ -139,7 +131,7 @@ ZRESULT CIslandWorld::PlaceItem(CMapItem* item) {
 }
 
 ZRESULT CIslandWorld::ClearItemCells(const CMapItem* item) {
-  if (item == nullptr) return kItemFail;
+  if (item == nullptr) return ZE_FAIL;
   int c0, r0, c1, r1;
   CellRange(item->m_Rect, c0, r0, c1, r1);
   for (int c = c0; c <= c1; ++c)
@@ -164,7 +156,7 @@ ZRESULT CIslandWorld::SetCellFlags(const ZItemRect& rect, int flags) {
 }
 
 ZRESULT CIslandWorld::BeginPlacement(CMapItem* item) {
-  if (item == nullptr) return kItemFail;
+  if (item == nullptr) return ZE_FAIL;
   ZItemRect& r = item->m_Rect;
   int width = r.right - r.left, height = r.bottom - r.top;
   r.left = m_nCellW * kGridColumns / 2 - width / 2;
@@ -214,7 +206,7 @@ ZRESULT CIslandWorld::AddHuman(CMapItem* person) {
 
 ZRESULT CIslandWorld::RemoveHuman(CMapItem* person) {
   int index = m_People.Find(person);
-  if (person == nullptr || index < 0) return kItemFail;
+  if (person == nullptr || index < 0) return ZE_FAIL;
   m_People.RemoveAt(index);
   ForgetObject(person);
   delete person;
@@ -288,8 +280,8 @@ void CIslandWorld::Clear() {
     if (m_pIslandAi) m_pIslandAi->ForgetObject(item);
   for (CMapItem* person : m_People)
     if (m_pIslandAi) m_pIslandAi->ForgetObject(person);
-  DeleteAll(m_Items);
-  DeleteAll(m_People);
+  DeleteAndRemoveAll(m_Items);
+  DeleteAndRemoveAll(m_People);
   for (Cell& cell : m_Grid) cell = Cell{};
 }
 
@@ -297,7 +289,7 @@ void CIslandWorld::Clear() {
 
 ZRESULT CIslandWorld::DestroyItem(CMapItem* item) {
   int index = m_Items.Find(item);
-  if (item == nullptr || index < 0) return kItemFail;
+  if (item == nullptr || index < 0) return ZE_FAIL;
   OnItemRemoved(item);
   ClearItemCells(item);
   index = m_Items.Find(item);  // the bookkeeping may have changed the list
@@ -358,19 +350,19 @@ ZRESULT CIslandWorld::PostMessage(CGameMessage* message) {
 }
 
 ZRESULT CIslandWorld::ClearMessages() {
-  DeleteAll(m_Queue);
-  DeleteAll(m_Batch);
-  DeleteAll(m_Aside);
+  DeleteAndRemoveAll(m_Queue);
+  DeleteAndRemoveAll(m_Batch);
+  DeleteAndRemoveAll(m_Aside);
   return 0;
 }
 
 ZRESULT CIslandWorld::RemoveMessage(CGameMessage* message) {
   int index = m_Queue.Find(message);
-  return index < 0 ? kItemFail : RemoveMessageAt(index);
+  return index < 0 ? ZE_FAIL : RemoveMessageAt(index);
 }
 
 ZRESULT CIslandWorld::RemoveMessageAt(int index) {
-  if (index < 0 || index >= m_Queue.GetSize()) return kItemFail;
+  if (index < 0 || index >= m_Queue.GetSize()) return ZE_FAIL;
   delete m_Queue[index];
   m_Queue.RemoveAt(index);
   return 0;
@@ -559,7 +551,7 @@ int CIslandWorld::GetActiveWorkplaceCount() const {
 }
 
 ZRESULT CIslandWorld::OnItemBuilt(CMapItem* item) {
-  if (item == nullptr) return kItemFail;
+  if (item == nullptr) return ZE_FAIL;
   max_population += item->GetHousing();
   int nearCount = item->on_build_param[0], reach = item->on_build_param[1], farCount = item->on_build_param[2];
   int moved = 0, added = item->add_on_build_humans;
@@ -594,7 +586,7 @@ ZRESULT CIslandWorld::OnItemBuilt(CMapItem* item) {
 }
 
 ZRESULT CIslandWorld::OnItemRemoved(CMapItem* item) {
-  if (item == nullptr) return kItemFail;
+  if (item == nullptr) return ZE_FAIL;
   item->m_bLive = 0;
   max_population -= item->GetHousing();
   max_population -= item->add_on_build_humans;

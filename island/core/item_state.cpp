@@ -8,7 +8,6 @@
 #include "platform/system/random.h"
 
 namespace {
-constexpr ZRESULT kFail = static_cast<ZRESULT>(0xC8660001u);
 constexpr ZRESULT kNoMemory = static_cast<ZRESULT>(0x8007000Eu);
 constexpr uint16_t kWhite565 = 0xFFFF;  // 0xF8FCF8 once expanded
 constexpr uint16_t kKey565 = 0xF81F;    // 0xF800F8 once expanded
@@ -27,7 +26,7 @@ void CItemState::Release() {
 ZRESULT CItemState::Load(CInoSection* s) {
   Release();
   m_pSection = s;
-  if (s == nullptr) return kFail;
+  if (s == nullptr) return ZE_FAIL;
   state_id = s->GetInt("stateID", 0);
   stage_level = static_cast<int>(s->GetUInt("stage_level", 0));
   plat::Rect r;
@@ -51,7 +50,7 @@ ZRESULT CItemState::Load(CInoSection* s) {
 ZRESULT CItemState::LoadSprites() {
   if (image_id == 0) return 0;
   if (m_pImagePack == nullptr) m_pImagePack = m_pPacks->FindPack(image_id);
-  if (m_pImagePack == nullptr) return kFail;
+  if (m_pImagePack == nullptr) return ZE_FAIL;
   if (!m_pImage) {
     auto image = std::unique_ptr<CSprite>(new (std::nothrow) CSprite);
     if (!image) return kNoMemory;
@@ -152,7 +151,7 @@ int CItemState::IsSoundPlaying() { return (flags & kSoundLoaded) && m_Sound.IsSo
 
 ZRESULT CItemState::PlaySound(int times, int v) {
   if (!IsSoundPlaying()) {
-    if (!(flags & kSoundLoaded) || m_Sound.PlaySound(times, v) != 0) return kFail;
+    if (!(flags & kSoundLoaded) || m_Sound.PlaySound(times, v) != 0) return ZE_FAIL;
     volume = normal_volume = v;
   }
   flags = (flags & ~kSoundPaused) | kSoundOn;
@@ -160,13 +159,13 @@ ZRESULT CItemState::PlaySound(int times, int v) {
 }
 
 ZRESULT CItemState::PauseSound() {
-  if (!IsSoundPlaying() || m_Sound.PauseSound() != 0) return kFail;
+  if (!IsSoundPlaying() || m_Sound.PauseSound() != 0) return ZE_FAIL;
   flags |= kSoundPaused;
   return 0;
 }
 
 ZRESULT CItemState::ResumeSound() {
-  if (!(flags & kSoundPaused) || m_Sound.ResumeSound() != 0) return kFail;
+  if (!(flags & kSoundPaused) || m_Sound.ResumeSound() != 0) return ZE_FAIL;
   m_Sound.SetSoundVolume(volume);
   flags = (flags & ~kSoundPaused) | kSoundOn;
   return 0;
@@ -174,7 +173,7 @@ ZRESULT CItemState::ResumeSound() {
 
 ZRESULT CItemState::StopSound() {
   flags &= ~kSoundOn;
-  if (!(flags & kSoundLoaded)) return kFail;
+  if (!(flags & kSoundLoaded)) return ZE_FAIL;
   m_Sound.StopSound();
   return 0;
 }
@@ -209,10 +208,10 @@ ZRESULT CItemState::HitTest(int x, int y) const {
   y -= offset.top;
   const CSprite* source = m_pAlpha ? m_pAlpha.get() : m_pImage.get();
   const CImageSurface* frame = source ? source->GetFrameSurface(-1) : nullptr;
-  if (frame == nullptr || x < 0 || y < 0 || x >= frame->Width() || y >= frame->Height()) return kFail;
+  if (frame == nullptr || x < 0 || y < 0 || x >= frame->Width() || y >= frame->Height()) return ZE_FAIL;
   const uint16_t pixel = frame->GetPixel(x, y);
-  if (m_pAlpha) return pixel == kWhite565 ? 0 : kFail;
-  return pixel != kKey565 ? 0 : kFail;
+  if (m_pAlpha) return pixel == kWhite565 ? 0 : ZE_FAIL;
+  return pixel != kKey565 ? 0 : ZE_FAIL;
 }
 
 ZRESULT CItemState::Draw(plat::Surface& target, int x, int y, int drawFlags, plat::Surface* light) {

@@ -28,7 +28,7 @@ ZRESULT CMapItem::LoadType(CInoSection* section) {
   m_pTypeSection = section;
   m_nSelected = 0;
   m_nSelectionMode = 0;
-  if (section == nullptr) return kItemFail;
+  if (section == nullptr) return ZE_FAIL;
   m_pName = section->GetName();
   m_bLive = 1;
   return 0;
@@ -44,7 +44,7 @@ ZRESULT CMapItem::SetSelected(uint32_t selected, uint32_t mode) {
 }
 
 ZRESULT CMapItem::Save(CInoSection* section) {
-  if (section == nullptr || section->SetValue("name", m_pName ? m_pName : "") != 1) return kItemFail;
+  if (section == nullptr || section->SetValue("name", m_pName ? m_pName : "") != 1) return ZE_FAIL;
   section->SetUInt("type", m_nType);
   ZPoint left{left_map_xy.column, left_map_xy.row};
   ZPoint centre{map_xy.column, map_xy.row};

@@ -22,7 +22,6 @@ class CImageSurface;
 
 enum : int { kItemBuilding = 1, kItemPerson = 2, kItemTerrain = 3, kItemTerrain2 = 4 };
 enum : int { kStateBuilding = 0, kStateWorking = 1, kStatePreview = 2, kStateRepair = 3 };
-constexpr ZRESULT kItemFail = static_cast<ZRESULT>(0xC8660001u);
 constexpr ZRESULT kItemSelectedResult = static_cast<ZRESULT>(0xC8660000u);
 
 // A rectangle in pixels relative to the ground rectangle's top-left corner.
@@ -64,8 +63,8 @@ class CMapItem {
   virtual ZRESULT Draw(CImageSurface* target, int originX, int originY, int flags, CImageSurface* light);
   virtual ZRESULT Tick() { return 0; }
   // 0 means hit; x, y relative to the ground rectangle.
-  virtual ZRESULT HitTest(int, int) { return kItemFail; }
-  virtual ZRESULT ReservedSlot() { return kItemFail; }
+  virtual ZRESULT HitTest(int, int) { return ZE_FAIL; }
+  virtual ZRESULT ReservedSlot() { return ZE_FAIL; }
   virtual ZRESULT SetSelected(uint32_t selected, uint32_t mode);
   virtual ZRESULT FastForward(int) { return 0; }
   virtual ZRESULT StartRepair(double) { return 0; }

@@ -14,13 +14,6 @@
 #include "platform/system/registry.h"
 
 namespace {
-constexpr ZRESULT kFail = static_cast<ZRESULT>(0xC8660001u);
-
-template <class T>
-void DeleteAll(CPointerArray<T*>& list) {
-  for (T* p : list) delete p;
-  list.RemoveAll();
-}
 
 int AbsValue(const CInoSection* s, const std::string& key) {
   return std::abs(s->GetInt(key.c_str(), 0));
@@ -68,12 +61,12 @@ CWideString CResource::FormatCount(uint32_t n) {
 // --- CResourceTable -------------------------------------------------------------------
 
 CResourceTable::~CResourceTable() {
-  DeleteAll(m_Resources);
-  DeleteAll(m_Lines);
+  DeleteAndRemoveAll(m_Resources);
+  DeleteAndRemoveAll(m_Lines);
 }
 
 ZRESULT CResourceTable::LoadDefinitions(CInoSection* section, const CInoFile* store) {
-  if (section == nullptr) return kFail;
+  if (section == nullptr) return ZE_FAIL;
   m_pDefinitions = section;
   const CInoFile& from = store ? *store : AddonStore();
   int n = section->GetInt("count", 0);
@@ -85,7 +78,7 @@ ZRESULT CResourceTable::LoadDefinitions(CInoSection* section, const CInoFile* st
 }
 
 ZRESULT CResourceTable::AddDefinition(CInoSection* s) {
-  if (s == nullptr) return kFail;
+  if (s == nullptr) return ZE_FAIL;
   auto* r = new CResource;
   r->section = s;
   r->ID = s->GetUInt("ID", 0);
@@ -134,7 +127,7 @@ CResource* CResourceTable::FindById(uint32_t id) const {
 }
 
 ZRESULT CResourceTable::Save(CInoSection* section) const {
-  if (section == nullptr) return kFail;
+  if (section == nullptr) return ZE_FAIL;
   int n = 0;
   for (const CResource* r : m_Resources) {
     const int values[8] = {static_cast<int>(r->ID), static_cast<int>(r->count), r->exchange_stock, r->total_income,
@@ -147,7 +140,7 @@ ZRESULT CResourceTable::Save(CInoSection* section) const {
 }
 
 ZRESULT CResourceTable::Load(CInoSection* section) {
-  if (section == nullptr) return kFail;
+  if (section == nullptr) return ZE_FAIL;
   int n = section->GetInt("res_count", 0);
   m_nDaysInGame = section->GetUInt("days_in_game", 0);
   m_nPreviousDay = m_nDaysInGame;
@@ -176,7 +169,7 @@ void CResourceTable::DailyRollover() {
   for (CResource* r : m_Resources) r->RollPeriod();
 }
 
-void CResourceTable::ClearIncomeLines() { DeleteAll(m_Lines); }
+void CResourceTable::ClearIncomeLines() { DeleteAndRemoveAll(m_Lines); }
 
 void CResourceTable::CreditReport(const CInoSection* report) {
   const char* pluginText = report->FindValue("plugin_name");
@@ -221,7 +214,7 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   key.GetString(path, u"PlugInData", nullptr);
   CInoFile report;
   report.SetScramble(1);
-  if (path.IsEmpty() || report.LoadFile(path.c_str()) < 0) return kFail;
+  if (path.IsEmpty() || report.LoadFile(path.c_str()) < 0) return ZE_FAIL;
   const std::string file = path.ToUtf8();
   auto deleteValue = [&key]() { return key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"); };
 
@@ -229,7 +222,7 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   const char* version = main ? main->FindValue("Version") : nullptr;
   if (version == nullptr || std::strcmp(version, "1.0") != 0) {
     if (deleteValue()) plat::DeleteFile(file);
-    return kFail;
+    return ZE_FAIL;
   }
   for (int i = 0; i < report.GetSectionCount(); ++i) {
     const CInoSection* s = report.GetSection(i);
@@ -247,5 +240,5 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   // whatever becomes of the value.
   const bool fileGone = plat::DeleteFile(file);
   const bool valueGone = deleteValue();
-  return fileGone && valueGone ? 0 : kFail;
+  return fileGone && valueGone ? 0 : ZE_FAIL;
 }

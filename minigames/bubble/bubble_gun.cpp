@@ -417,7 +417,7 @@ ZRESULT CBubbleGun::LoadPuzzleAmmo(CBubbleField* field, const char* level) {
 
 int CBubbleGun::Save(CInoFile& doc, int document) {
   auto add = [&](const char* name) {
-    const int i = doc.AddSection(document, name, 1024);
+    const int i = doc.AddSection(document, name, CInoFile::kSectionRoom);
     return i >= 0 ? doc.GetSection(i) : nullptr;
   };
   if (m_nPuzzleAmmoCount == -1) {

@@ -10,10 +10,9 @@
 
 namespace {
 
-constexpr uint32_t kSectionRoom = 1024;
 
 CInoSection* AddTo(CInoFile& doc, int document, const std::string& name) {
-  const int i = doc.AddSection(document, name.c_str(), kSectionRoom);
+  const int i = doc.AddSection(document, name.c_str(), CInoFile::kSectionRoom);
   return i >= 0 ? doc.GetSection(i) : nullptr;
 }
 

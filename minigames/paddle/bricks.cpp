@@ -356,10 +356,10 @@ std::string StateSection(int c, int r, int k) {
 }  // namespace
 
 int CBrickField::Save(CInoFile& store, int document) const {
-  if (store.AddSection(document, "bricks_field", 1024) < 0) return -1;
+  if (store.AddSection(document, "bricks_field", CInoFile::kSectionRoom) < 0) return -1;
   for (const CBrick& b : m_cells) {
     if (!b.IsLiving()) continue;
-    const int index = store.AddSection(document, BrickSection(b.m_nFX, b.m_nFY).c_str(), 1024);
+    const int index = store.AddSection(document, BrickSection(b.m_nFX, b.m_nFY).c_str(), CInoFile::kSectionRoom);
     CInoSection* s = store.GetSection(index);
     if (s == nullptr) return -1;
     s->SetInt("m_nFX", b.m_nFX);

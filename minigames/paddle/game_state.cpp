@@ -67,7 +67,7 @@ void CPaddleGameState::LoseLife() { m_nLives = std::max(m_nLives - 1, -1); }
 void CPaddleGameState::AddLife() { m_nLives = std::min(m_nLives + 1, kMaxItemLives); }
 
 int CPaddleGameState::Save(CInoFile& store, int document) const {
-  CInoSection* s = store.GetSection(store.AddSection(document, "gamestate", 1024));
+  CInoSection* s = store.GetSection(store.AddSection(document, "gamestate", CInoFile::kSectionRoom));
   if (s == nullptr) return ZE_FAIL;
   s->SetInt("m_bLevelsFinished", m_bLevelsFinished);
   s->SetInt("m_bGameInProgress", m_bGameInProgress);

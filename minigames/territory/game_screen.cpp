@@ -31,7 +31,7 @@ CWideString FormatNumber(const char* format, int value) {
 
 ZRESULT WriteGameSave(CInoFile& store, int document, const CGameSave& save) {
   DeleteGameSave(store);
-  int index = store.AddSection(document, "game_save", 1024);
+  int index = store.AddSection(document, "game_save", CInoFile::kSectionRoom);
   if (index < 0) return ZE_FAIL;
   const int values[8] = {save.difficulty, save.level, save.score, save.lives, 0, 0, 0, 0};
   return store.GetSection(index)->SetEightInts("param", values) >= 0 ? Z_OK : ZE_FAIL;

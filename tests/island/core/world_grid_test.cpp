@@ -97,7 +97,7 @@ TEST_F(WorldGrid, PlacingTakesTheCellsAndAnnouncesTheItem) {
   std::unique_ptr<TestItem> again(Item(30, 90, 55, 110));
   EXPECT_EQ(world_.PlaceItem(again.get()), kPlacementBlocked);
   EXPECT_EQ(world_.GetItems().GetSize(), 1);
-  EXPECT_EQ(world_.PlaceItem(nullptr), kItemFail);
+  EXPECT_EQ(world_.PlaceItem(nullptr), ZE_FAIL);
   EXPECT_EQ(world_.ClearItemCells(item), 0);
   EXPECT_EQ(world_.GetCell(5, 12)->item, nullptr);
 }
@@ -123,7 +123,7 @@ TEST_F(WorldGrid, BeginPlacementFindsTheFirstFreeSpotOrStaysCentred) {
   EXPECT_EQ(item->m_Rect.left, 225);
   EXPECT_NE(world_.TestPlacement(item.get()), 0);
   EXPECT_EQ(world_.GetPreview(), item.get());
-  EXPECT_EQ(world_.BeginPlacement(nullptr), kItemFail);
+  EXPECT_EQ(world_.BeginPlacement(nullptr), ZE_FAIL);
 }
 
 TEST_F(WorldGrid, PathSearch) {

@@ -120,7 +120,7 @@ TEST_F(WorldMessages, PersonDeletedDuringDeliveryIsForgottenEverywhere) {
   EXPECT_TRUE(ai_->m_Registered.empty());
   EXPECT_EQ(world_.IsCellFreeFor(20, 20, nullptr), 1);
   EXPECT_EQ(world_.GetWalkingHumanCount(), 1);
-  EXPECT_EQ(world_.RemoveHuman(person), kItemFail);
+  EXPECT_EQ(world_.RemoveHuman(person), ZE_FAIL);
 }
 
 // A building destroyed by its events while messages to and from it wait.

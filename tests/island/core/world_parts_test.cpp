@@ -33,7 +33,7 @@ TEST_F(Sections, MapItemWithoutBehaviourTakesNobody) {
   EXPECT_EQ(item.RemovePeople(2), 2);
   EXPECT_EQ(item.GetCapacity(), 0);
   EXPECT_EQ(item.GetHousing(), 0);
-  EXPECT_EQ(item.LoadType(nullptr), kItemFail);
+  EXPECT_EQ(item.LoadType(nullptr), ZE_FAIL);
   EXPECT_EQ(item.m_bLive, 0);
   EXPECT_EQ(item.SetSelected(1, 1), kItemSelectedResult);
   CMapItem next;
@@ -70,14 +70,14 @@ TEST_F(Sections, SaveWritesTheItemRecord) {
   EXPECT_STREQ(out->FindValue("map_xy"), "4 11");
   EXPECT_STREQ(out->FindValue("energy"), "12.3456789012346");
   EXPECT_EQ(out->GetInt("add_on_build_humans", 0), 4);
-  EXPECT_EQ(item.Save(nullptr), kItemFail);
+  EXPECT_EQ(item.Save(nullptr), ZE_FAIL);
 }
 
 // --- Game events -----------------------------------------------------------------
 
 TEST_F(Sections, TimeOfDayTimerIsDueAtEveryPeriodButTheFirst) {
   CGameEvent bad;
-  EXPECT_EQ(bad.Load(Section("e0", {{"event", "203"}, {"timer", "-1 0"}})), kItemFail);
+  EXPECT_EQ(bad.Load(Section("e0", {{"event", "203"}, {"timer", "-1 0"}})), ZE_FAIL);
   (void)bad.PollTimer();  // no division by a period of 0
   const uint32_t savedTime = g_GameClock.GetGameTime();
   g_GameClock.SetGameTime(5 * kGameDay + 30 * 60);
@@ -136,7 +136,7 @@ TEST_F(Sections, EnergyRangeAndActionLines) {
   EXPECT_FALSE(e.NextAction(line));
   EXPECT_FALSE(e.ReadActionLine(line, 3));
   CGameEvent none;
-  EXPECT_EQ(none.Load(nullptr), kItemFail);
+  EXPECT_EQ(none.Load(nullptr), ZE_FAIL);
   EXPECT_FALSE(none.FirstAction(line));
 }
 
@@ -191,7 +191,7 @@ TEST_F(AnimScript, DelayIsUsedUpFirstAndPreviousStopsAtZero) {
   EXPECT_EQ(script_.Previous(), 0);
   EXPECT_EQ(script_.Previous(), 0);
   CAnimScript empty;
-  EXPECT_EQ(empty.Load(nullptr), kItemFail);
+  EXPECT_EQ(empty.Load(nullptr), ZE_FAIL);
   EXPECT_EQ(empty.Next(line_), CAnimScript::kEnd);
 }
 

@@ -106,7 +106,7 @@ TEST_F(WorldTick, BuildingMovesPeopleIntoItsNeighbours) {
   EXPECT_EQ(far->GetPeopleCount(), 1);
   EXPECT_EQ(built->add_on_build_humans, 4);
   EXPECT_EQ(world_.max_population, 8);
-  EXPECT_EQ(world_.OnItemBuilt(nullptr), kItemFail);
+  EXPECT_EQ(world_.OnItemBuilt(nullptr), ZE_FAIL);
 }
 
 TEST_F(WorldTick, MorePeopleThanActiveWorkAtDawnOfANewDay) {
