@@ -2,6 +2,7 @@
 // text, and crediting the mini-games' earnings reports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -169,6 +170,20 @@ TEST_F(PlugInEarnings, NegativeAmountsCountAndBonusesFollowTheirHeader) {
   EXPECT_EQ(table_.FindByName("gold")->count, 540u);
   table_.ClearIncomeLines();
   EXPECT_EQ(table_.GetIncomeLines(), nullptr);
+}
+
+TEST_F(PlugInEarnings, CountsClaimingBillionsCostOnlyTheEntriesThere) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder_), 0);
+  EditReport([](CInoFile& file) {
+    CInoSection* report = file.FindSection("ZephPlugInInfo");
+    report->DeleteKey("res_count");
+    report->SetInt("res_count", 2000000000);
+    report->SetInt("bonus_count", 2000000000);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
 }
 
 TEST_F(PlugInEarnings, MissingFileKeepsTheValueAndWrongVersionIsDeletedUnread) {
