@@ -97,6 +97,11 @@ class CInoSection {
   // Getters return the default (or false, leaving the output as it was) when
   // the key is absent; unreadable text reads as 0.
   int GetInt(const char* key, int def) const;
+  // The count of numbered keys that an int key claims ("res_count",
+  // "enemy_count"...), cut to 0..the records this section can hold (each
+  // takes at least six bytes): a file that claims billions costs no more
+  // than the entries it has.
+  int GetStoredCount(const char* key) const;
   uint32_t GetUInt(const char* key, uint32_t def) const;
   uint32_t GetHex(const char* key, uint32_t def) const;
   double GetDouble(const char* key, double def) const;

@@ -220,6 +220,12 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 
 }  // namespace
 
+int CInoSection::GetStoredCount(const char* key) const {
+  const int claimed = GetInt(key, 0);
+  const int room = static_cast<int>(GetDataSize() / 6);
+  return claimed < 0 ? 0 : (claimed < room ? claimed : room);
+}
+
 int CInoSection::GetInt(const char* key, int def) const {
   const char* value = FindValue(key);
   return value ? TextToInt(value) : def;

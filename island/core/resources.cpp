@@ -15,15 +15,6 @@
 
 namespace {
 
-// A count read from a file, cut to the numbered keys the section can hold
-// (every record takes at least six bytes): a report or save that claims
-// billions of entries costs no more than the entries it has.
-int StoredCount(const CInoSection* s, const char* key) {
-  const int claimed = s->GetInt(key, 0);
-  const int room = static_cast<int>(s->GetDataSize() / 6);
-  return claimed < 0 ? 0 : (claimed < room ? claimed : room);
-}
-
 int AbsValue(const CInoSection* s, const std::string& key) {
   return std::abs(s->GetInt(key.c_str(), 0));
 }
@@ -78,7 +69,7 @@ ZRESULT CResourceTable::LoadDefinitions(CInoSection* section, const CInoFile* st
   if (section == nullptr) return ZE_FAIL;
   m_pDefinitions = section;
   const CInoFile& from = store ? *store : AddonStore();
-  int n = section->GetInt("count", 0);
+  int n = section->GetStoredCount("count");
   for (int i = 1; i <= n; ++i) {
     const char* name = section->FindValue(std::to_string(i).c_str());
     if (CInoSection* def = name ? from.FindSection(name) : nullptr) AddDefinition(def);
@@ -150,7 +141,7 @@ ZRESULT CResourceTable::Save(CInoSection* section) const {
 
 ZRESULT CResourceTable::Load(CInoSection* section) {
   if (section == nullptr) return ZE_FAIL;
-  int n = StoredCount(section, "res_count");
+  int n = section->GetStoredCount("res_count");
   m_nDaysInGame = section->GetUInt("days_in_game", 0);
   m_nPreviousDay = m_nDaysInGame;
   for (int i = 1; i <= n; ++i) {
@@ -185,7 +176,7 @@ void CResourceTable::CreditReport(const CInoSection* report) {
   const CWideString plugin = CWideString::FromUtf8(pluginText ? pluginText : "");
   auto* header = new CIncomeLine{plugin, plugin, nullptr, 0, CIncomeLine::kHeader};
   m_Lines.Add(header);
-  const int resources = StoredCount(report, "res_count");
+  const int resources = report->GetStoredCount("res_count");
   for (int i = 1; i <= resources; ++i) {
     const char* name = report->FindValue(NumberedKey("%d_res_name", i).c_str());
     CResource* r = FindByName(name);
@@ -204,7 +195,7 @@ void CResourceTable::CreditReport(const CInoSection* report) {
     else
       m_Lines.Add(new CIncomeLine{CWideString::FromUtf8(name), plugin, r, amount, CIncomeLine::kResource});
   }
-  const int bonuses = StoredCount(report, "bonus_count");
+  const int bonuses = report->GetStoredCount("bonus_count");
   for (int i = 1; i <= bonuses; ++i) {
     const char* name = report->FindValue(NumberedKey("%d_bonus_name", i).c_str());
     if (name == nullptr) continue;

@@ -96,7 +96,7 @@ CBouncingEnemy::~CBouncingEnemy() { FreeLists(m_frames); }
 ZRESULT CBouncingEnemy::Load(const CInoSection* section, int x, int y) {
   if (CImageObject::Load(section, x, y) != Z_OK) return ZE_FAIL;
   m_nKind = 0;
-  ReadPointLists(section, "b_frame_%d", 1, section->GetInt("frames_borders_count", 0), m_frames);
+  ReadPointLists(section, "b_frame_%d", 1, section->GetStoredCount("frames_borders_count"), m_frames);
   if (!m_frames.empty()) m_pPoints = m_frames[0];
   LoadImages(0);
   return Z_OK;
@@ -197,7 +197,7 @@ ZRESULT CBouncingEnemy::SetTarget(CGameObject* other, uint32_t code) {
 ZRESULT CAnimatedObject::Load(const CInoSection* section, int x, int y) {
   if (CImageObject::Load(section, x, y) != Z_OK) return ZE_FAIL;
   m_nKind = 1;
-  ReadBoxes(section, "b_frame_%d", 1, section->GetInt("frames_borders_count", 0), m_boxes);
+  ReadBoxes(section, "b_frame_%d", 1, section->GetStoredCount("frames_borders_count"), m_boxes);
   LoadImages(1);
   return Z_OK;
 }

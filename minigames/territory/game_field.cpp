@@ -115,7 +115,7 @@ ZRESULT CGameField::LoadLevel(CInoFile* store, int difficulty, int level) {
   if (!m_mask.Create(m_rcGameField.Width(), m_rcGameField.Height())) return Z_E_OUTOFMEMORY;
   m_work.CopyFrom(m_mask);
 
-  int enemies = lv->GetInt("enemy_count", 0);
+  int enemies = lv->GetStoredCount("enemy_count");
   for (int n = 1; n <= enemies; ++n) {
     uint32_t id = lv->GetUInt(NumberedKey("en_%d_ID", n).c_str(), 0);
     if (id == 0) continue;
@@ -133,7 +133,7 @@ ZRESULT CGameField::LoadLevel(CInoFile* store, int difficulty, int level) {
       DeleteObject(obj);
     }
   }
-  int prizes = lv->GetInt("prize_count", 0);
+  int prizes = lv->GetStoredCount("prize_count");
   for (int n = 1; n <= prizes; ++n) {
     uint32_t id = lv->GetUInt(NumberedKey("prz_%d_ID", n).c_str(), 0);
     if (id == 0) continue;
@@ -173,7 +173,7 @@ ZRESULT CGameField::LoadLevel(CInoFile* store, int difficulty, int level) {
 ZRESULT CGameField::LoadBorders() {
   if (m_texture.Width() < 1 || m_texture.Height() < 1) return ZE_FAIL;
   m_texture.SetClip(nullptr);
-  int lines = m_pLevel->GetInt("borders_count", 0);
+  int lines = m_pLevel->GetStoredCount("borders_count");
   for (int n = 1; n <= lines; ++n) {
     int l[4];
     if (!m_pLevel->GetFourInts(NumberedKey("line_%d", n).c_str(), l)) continue;
@@ -187,7 +187,7 @@ ZRESULT CGameField::LoadBorders() {
         m_texture.Row(y)[x] = plat::kColorKey565;
   FillArea(m_fillStart.x, m_fillStart.y, MASK_WOOD, false, false);
   m_work.CopyFrom(m_mask);
-  int figures = m_pLevel->GetInt("fugures_count", 0);
+  int figures = m_pLevel->GetStoredCount("fugures_count");
   for (int n = 1; n <= figures; ++n) {
     ZPoint p{0, 0};
     if (!m_pLevel->GetPoint(NumberedKey("figure_%d_pnt_xy", n).c_str(), p)) continue;

@@ -225,6 +225,25 @@ TEST_F(TypedValuesTest, CountedListsReadTheirCountAndBoundABadOne) {
   EXPECT_EQ(points.GetSize(), 1);
 }
 
+TEST_F(TypedValuesTest, StoredCountsAreCutToWhatTheSectionCanHold) {
+  const struct {
+    const char* text;
+    int expected;
+  } cases[] = {{"1", 1}, {"0", 0}, {"-7", 0}, {"junk", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(With(c.text).GetStoredCount("key"), c.expected);
+  }
+  EXPECT_EQ(Fresh().GetStoredCount("absent"), 0);
+  // A claim of billions in a section of one record: a handful at most.
+  EXPECT_LT(With("2000000000").GetStoredCount("key"), 4);
+  // Every added entry raises the ceiling, so real counts are never cut.
+  CInoSection& s = With("2000000000");
+  for (int i = 1; i <= 50; ++i) s.SetInt(("n" + std::to_string(i)).c_str(), i);
+  EXPECT_GE(s.GetStoredCount("key"), 50);
+  EXPECT_LT(s.GetStoredCount("key"), 200);
+}
+
 TEST_F(TypedValuesTest, IntListFillsANewOrTheCallersBlock) {
   const int values[] = {4, -5, 6};
   ASSERT_EQ(s_->SetIntList("key", values, 3), 1);
