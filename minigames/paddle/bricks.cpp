@@ -91,8 +91,6 @@ const CBrickState* CBrickTypeCatalog::Successor(const CBrickState* state) const 
 
 namespace {
 
-void PlaySound(uint32_t id) { CSoundPool::Instance().PlaySound(id, 50, 1); }
-
 // The neighbours in spreading order, with the direction toward each.
 struct Neighbour {
   int dc, dr, angle;
@@ -142,7 +140,7 @@ int CBrick::Hit(int advance, int destroy, int spread, int byBall) {
   CCaromixManager* manager = m_pField != nullptr ? m_pField->GetManager() : nullptr;
   if (m_pState != old && manager != nullptr) manager->AddScore(m_pState != nullptr ? 5 : (byBall != 0 ? 7 : 4));
   if (m_pState != nullptr) {
-    PlaySound(65605);
+    PlayPoolSound(65605);
     return kStands;
   }
   if (manager != nullptr) {
@@ -152,7 +150,7 @@ int CBrick::Hit(int advance, int destroy, int spread, int byBall) {
     }
     manager->AddBrickDebris(m_nFX, m_nFY, force);
   }
-  PlaySound(force ? 65603 : 65601);
+  PlayPoolSound(force ? 65603 : 65601);
   return m_nItemID >= 0 ? kBrokeWithItem : kBroke;
 }
 

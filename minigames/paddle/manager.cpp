@@ -22,8 +22,6 @@ using namespace caromix;
 
 namespace {
 
-void PlaySound(uint32_t id) { CSoundPool::Instance().PlaySound(id, 50, 1); }
-
 // Drops the finished entries, keeping the order of the others.
 template <class T, class Done>
 void Compact(std::vector<std::unique_ptr<T>>& list, Done done) {
@@ -156,7 +154,7 @@ void CCaromixManager::Update(int flags, int stylusX) {
   }
   if (m_balls.empty() && !m_pLifeLost) {
     StartLifeLost();
-    PlaySound(65602);
+    PlayPoolSound(65602);
   }
   if (m_nRocketCountdown > 0) m_nRocketCountdown = std::max(m_nRocketCountdown - kTickTime, 0);
   if (m_nDeathCountdown > 0) m_nDeathCountdown = std::max(m_nDeathCountdown - kTickTime, 0);
@@ -184,7 +182,7 @@ void CCaromixManager::PaddleInput(int flags, int x) {
     for (auto& b : m_balls) {
       if (b->IsStuck() == 0) continue;
       b->SetStuck(0);
-      PlaySound(65612);
+      PlayPoolSound(65612);
       ++released;
     }
     if (released > 0) m_nRocketCountdown = 400;
@@ -236,7 +234,7 @@ void CCaromixManager::FireRockets() {
   m_rockets.push_back(std::make_unique<CRocket>(m_pPaddle->GetLeftEdge() + 400, CPaddle::kTop, this));
   m_rockets.push_back(std::make_unique<CRocket>(m_pPaddle->GetRightEdge() - 400, CPaddle::kTop, this));
   m_nRocketCountdown = 400;
-  PlaySound(65608 + static_cast<uint32_t>(Random() & 3));
+  PlayPoolSound(65608 + static_cast<uint32_t>(Random() & 3));
 }
 
 void CCaromixManager::SplitBalls(int count, int size, int num, int den) {
@@ -280,9 +278,9 @@ void CCaromixManager::AddItem(int id, int x, int y, int vx, int vy) {
 
 void CCaromixManager::ApplyItem(int id) {
   if (m_pLevel == nullptr) return;
-  if (id == 1) PlaySound(65602);
-  else if (ItemGoodness(id) > 0) PlaySound(65604);
-  else if (ItemGoodness(id) < 0) PlaySound(65600);
+  if (id == 1) PlayPoolSound(65602);
+  else if (ItemGoodness(id) > 0) PlayPoolSound(65604);
+  else if (ItemGoodness(id) < 0) PlayPoolSound(65600);
   CPaddle& paddle = *m_pPaddle;
   CBallKind& kind = *m_pBallKind;
   switch (id) {

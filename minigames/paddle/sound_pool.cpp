@@ -39,24 +39,25 @@ bool ReadDescription(const char* section, uint32_t* id, int* fadeSpeed, int* vol
 
 }  // namespace
 
-// --- CSoundChannel -------------------------------------------------------------
+// --- CClipChannel --------------------------------------------------------------
 
-CSoundChannel::~CSoundChannel() { Unload(); }
-
-ZRESULT CSoundChannel::SetResource(uint32_t id) {
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::SetResource(uint32_t id) {
   m_nId = id;
   return Load();
 }
 
-ZRESULT CSoundChannel::Load() {
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::Load() {
   if (SoundPacks().FindPack(m_nId) == nullptr) return ZE_FAIL;
-  if (m_nId == 0 || (m_nFlags & kLoaded) != 0 || m_pSound) return Z_OK;
-  ZRESULT hr = LoadClip(m_nId, m_pSound);
+  if (m_nId == 0 || (m_nFlags & kLoaded) != 0 || m_pClip) return Z_OK;
+  ZRESULT hr = LoadClip(m_nId, m_pClip);
   if (hr == Z_OK) m_nFlags |= kLoaded;
   return hr;
 }
 
-ZRESULT CSoundChannel::LoadFromDescription(const char* section) {
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::LoadFromDescription(const char* section) {
   uint32_t id = 0;
   if (!ReadDescription(section, &id, &m_nFadeSpeed, &m_nVolume)) return Z_E_INVALIDARG;
   if (id == 0xFFFFFFFFu) return ZE_FAIL;
@@ -64,155 +65,105 @@ ZRESULT CSoundChannel::LoadFromDescription(const char* section) {
   return Load();
 }
 
-ZRESULT CSoundChannel::Unload() {
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::Unload() {
   Stop();
-  m_pSound.reset();
+  m_pClip.reset();
   m_nChannel = -1;
   m_nFlags &= ~kLoaded;
   return Z_OK;
 }
 
-plat::Channel* CSoundChannel::OwnChannel() {
+template <class ClipT>
+bool CClipChannel<ClipT>::IsPlaying() {
+  if (m_pClip == nullptr) return false;
+  plat::Channel* ch = LiveChannel();
+  return ch != nullptr && ch->playing();
+}
+
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::Play(int count) {
+  if (IsPlaying()) return Z_OK;
+  if (m_pClip == nullptr || g_pSpeaker == nullptr) return ZE_FAIL;
+  m_pClip->loop(count <= 0);
+  if (Resume() != Z_OK) m_nChannel = StartPlayback();
+  if (m_nChannel < 0) {
+    m_nChannel = -1;
+    return ZE_FAIL;
+  }
+  SetVolume(m_nVolume);
+  m_nFlags |= m_nPlayingFlag;
+  return Z_OK;
+}
+
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::Pause() {
+  plat::Channel* ch = LiveChannel();
+  if (ch == nullptr) return ZE_FAIL;
+  ch->pause();
+  m_nFlags &= ~m_nPlayingFlag;
+  return Z_OK;
+}
+
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::Resume() {
+  plat::Channel* ch = LiveChannel();
+  if (ch == nullptr || !ch->paused()) return ZE_FAIL;
+  ch->resume();
+  ch->volume(m_nVolume);
+  m_nFlags |= m_nPlayingFlag;
+  return Z_OK;
+}
+
+template <class ClipT>
+ZRESULT CClipChannel<ClipT>::Stop() {
+  if (plat::Channel* ch = LiveChannel()) ch->stop();
+  m_nChannel = -1;
+  m_nFlags &= ~m_nPlayingFlag;
+  return Z_OK;
+}
+
+template <class ClipT>
+void CClipChannel<ClipT>::SetVolume(int volume) {
+  m_nVolume = volume;
+  if (plat::Channel* ch = LiveChannel()) ch->volume(volume);
+}
+
+template <class ClipT>
+int CClipChannel<ClipT>::GetVolume() {
+  plat::Channel* ch = LiveChannel();
+  return ch != nullptr ? ch->volume() : m_nVolume;
+}
+
+template class CClipChannel<plat::SoundClip>;
+template class CClipChannel<plat::MusicClip>;
+
+// --- CSoundChannel -------------------------------------------------------------
+
+CSoundChannel::~CSoundChannel() { Unload(); }
+
+plat::Channel* CSoundChannel::LiveChannel() {
   if (m_nChannel < 0) return nullptr;
   plat::Channel* ch = g_pSpeaker != nullptr ? g_pSpeaker->channel(m_nChannel) : nullptr;
-  if (ch == nullptr || m_pSound == nullptr || ch->playingObject() != m_pSound.get()) {
+  if (ch == nullptr || m_pClip == nullptr || ch->playingObject() != m_pClip.get()) {
     m_nChannel = -1;
     return nullptr;
   }
   return ch;
 }
 
-bool CSoundChannel::IsPlaying() {
-  if (m_pSound == nullptr) return false;
-  plat::Channel* ch = OwnChannel();
-  return ch != nullptr && ch->playing();
-}
-
-ZRESULT CSoundChannel::Play(int count) {
-  if (IsPlaying()) return Z_OK;
-  if (m_pSound == nullptr || g_pSpeaker == nullptr) return ZE_FAIL;
-  m_pSound->loop(count <= 0);
-  if (Resume() != Z_OK) m_nChannel = g_pSpeaker->playSound(m_pSound.get(), plat::kPlayFlags);
-  if (m_nChannel < 0) {
-    m_nChannel = -1;
-    return ZE_FAIL;
-  }
-  SetVolume(m_nVolume);
-  return Z_OK;
-}
-
-ZRESULT CSoundChannel::Pause() {
-  plat::Channel* ch = OwnChannel();
-  if (ch == nullptr) return ZE_FAIL;
-  ch->pause();
-  return Z_OK;
-}
-
-ZRESULT CSoundChannel::Resume() {
-  plat::Channel* ch = OwnChannel();
-  if (ch == nullptr || !ch->paused()) return ZE_FAIL;
-  ch->resume();
-  ch->volume(m_nVolume);
-  return Z_OK;
-}
-
-ZRESULT CSoundChannel::Stop() {
-  if (plat::Channel* ch = OwnChannel()) ch->stop();
-  m_nChannel = -1;
-  return Z_OK;
-}
-
-void CSoundChannel::SetVolume(int volume) {
-  m_nVolume = volume;
-  if (plat::Channel* ch = OwnChannel()) ch->volume(volume);
-}
-
-int CSoundChannel::GetVolume() {
-  plat::Channel* ch = OwnChannel();
-  return ch != nullptr ? ch->volume() : m_nVolume;
-}
+int CSoundChannel::StartPlayback() { return g_pSpeaker->playSound(m_pClip.get(), plat::kPlayFlags); }
 
 // --- CMusicChannel -------------------------------------------------------------
 
 CMusicChannel::~CMusicChannel() { Unload(); }
 
-ZRESULT CMusicChannel::SetResource(uint32_t id) {
-  m_nId = id;
-  return Load();
-}
-
-ZRESULT CMusicChannel::Load() {
-  if (SoundPacks().FindPack(m_nId) == nullptr) return ZE_FAIL;
-  if (m_nId == 0 || (m_nFlags & kLoaded) != 0) return Z_OK;
-  ZRESULT hr = LoadClip(m_nId, m_pMusic);
-  if (hr == Z_OK) m_nFlags |= kLoaded;
-  return hr;
-}
-
-ZRESULT CMusicChannel::LoadFromDescription(const char* section) {
-  uint32_t id = 0;
-  if (!ReadDescription(section, &id, &m_nFadeSpeed, &m_nVolume)) return Z_E_INVALIDARG;
-  if (id == 0xFFFFFFFFu) return ZE_FAIL;
-  m_nId = id;
-  return Load();
-}
-
-ZRESULT CMusicChannel::Unload() {
-  Stop();
-  m_pMusic.reset();
-  m_nChannel = -1;
-  m_nFlags &= ~kLoaded;
-  return Z_OK;
-}
-
-plat::Channel* CMusicChannel::SpeakerChannel() const {
+plat::Channel* CMusicChannel::LiveChannel() {
   if (m_nChannel < 0 || g_pSpeaker == nullptr) return nullptr;
   return g_pSpeaker->channel(m_nChannel);
 }
 
-bool CMusicChannel::IsPlaying() {
-  if (m_pMusic == nullptr) return false;
-  plat::Channel* ch = SpeakerChannel();
-  return ch != nullptr && ch->playing();
-}
-
-ZRESULT CMusicChannel::Play(int count) {
-  if (IsPlaying()) return Z_OK;
-  if (m_pMusic == nullptr || g_pSpeaker == nullptr) return ZE_FAIL;
-  m_pMusic->loop(count <= 0);
-  if (Resume() != Z_OK) m_nChannel = g_pSpeaker->playMusic(m_pMusic.get(), plat::kPlayFlags);
-  if (m_nChannel < 0) {
-    m_nChannel = -1;
-    return ZE_FAIL;
-  }
-  SetVolume(m_nVolume);
-  m_nFlags |= kPlaying;
-  return Z_OK;
-}
-
-ZRESULT CMusicChannel::Pause() {
-  plat::Channel* ch = SpeakerChannel();
-  if (ch == nullptr) return ZE_FAIL;
-  ch->pause();
-  m_nFlags &= ~kPlaying;
-  return Z_OK;
-}
-
-ZRESULT CMusicChannel::Resume() {
-  plat::Channel* ch = SpeakerChannel();
-  if (ch == nullptr || !ch->paused()) return ZE_FAIL;
-  ch->resume();
-  ch->volume(m_nVolume);
-  m_nFlags |= kPlaying;
-  return Z_OK;
-}
-
-ZRESULT CMusicChannel::Stop() {
-  if (plat::Channel* ch = SpeakerChannel()) ch->stop();
-  m_nChannel = -1;
-  m_nFlags &= ~kPlaying;
-  return Z_OK;
-}
+int CMusicChannel::StartPlayback() { return g_pSpeaker->playMusic(m_pClip.get(), plat::kPlayFlags); }
 
 void CMusicChannel::BeginFadeOut() { m_nFlags |= kFade; }
 
@@ -225,16 +176,6 @@ void CMusicChannel::StepFade() {
     return;
   }
   SetVolume(volume);
-}
-
-void CMusicChannel::SetVolume(int volume) {
-  m_nVolume = volume;
-  if (plat::Channel* ch = SpeakerChannel()) ch->volume(volume);
-}
-
-int CMusicChannel::GetVolume() {
-  plat::Channel* ch = SpeakerChannel();
-  return ch != nullptr ? ch->volume() : m_nVolume;
 }
 
 // --- CSoundPool ----------------------------------------------------------------

@@ -28,14 +28,18 @@
 #include "platform/sound/sound.h"
 #include "platform/system/types.h"
 
-class CSoundChannel {
+// What a sound channel and a music channel share: the id, the clip, the
+// speaker channel it last played on, the stored volume and fade speed, and
+// the flags. Each kind says how it finds its live speaker channel and how it
+// starts a playback; a kind that tracks playing gives its flag (else 0).
+template <class ClipT>
+class CClipChannel {
  public:
   static constexpr uint32_t kLoaded = 0x10000;
 
-  CSoundChannel() = default;
-  virtual ~CSoundChannel();
-  CSoundChannel(const CSoundChannel&) = delete;
-  CSoundChannel& operator=(const CSoundChannel&) = delete;
+  CClipChannel(const CClipChannel&) = delete;
+  CClipChannel& operator=(const CClipChannel&) = delete;
+  virtual ~CClipChannel() = default;
 
   // Stores the id, then Load.
   virtual ZRESULT SetResource(uint32_t id);
@@ -62,39 +66,50 @@ class CSoundChannel {
   uint32_t GetId() const { return m_nId; }
   int GetChannel() const { return m_nChannel; }
   uint32_t GetFlags() const { return m_nFlags; }
-  const plat::SoundClip* GetClip() const { return m_pSound.get(); }
+  const ClipT* GetClip() const { return m_pClip.get(); }
 
- private:
-  // The speaker channel while it still plays this clip; else forgets it.
-  plat::Channel* OwnChannel();
+ protected:
+  explicit CClipChannel(uint32_t playingFlag) : m_nPlayingFlag(playingFlag) {}
+
+  // The speaker channel that plays this clip now, or null.
+  virtual plat::Channel* LiveChannel() = 0;
+  // Starts a new playback of the clip on the speaker (there is one): the
+  // speaker channel, or a negative value.
+  virtual int StartPlayback() = 0;
 
   uint32_t m_nId = 0;
-  std::unique_ptr<plat::SoundClip> m_pSound;
+  std::unique_ptr<ClipT> m_pClip;
   int m_nChannel = -1;
   uint32_t m_nFlags = 0;
   int m_nFadeSpeed = 0;
   int m_nVolume = 50;
+
+ private:
+  const uint32_t m_nPlayingFlag;
 };
 
-class CMusicChannel {
+extern template class CClipChannel<plat::SoundClip>;
+extern template class CClipChannel<plat::MusicClip>;
+
+class CSoundChannel : public CClipChannel<plat::SoundClip> {
+ public:
+  CSoundChannel() : CClipChannel(0) {}
+  ~CSoundChannel() override;
+
+ protected:
+  // The speaker channel while it still plays this clip; else forgets it.
+  plat::Channel* LiveChannel() override;
+  int StartPlayback() override;
+};
+
+class CMusicChannel : public CClipChannel<plat::MusicClip> {
  public:
   static constexpr uint32_t kFade = 0x100;
   static constexpr uint32_t kPlaying = 0x1000;
-  static constexpr uint32_t kLoaded = 0x10000;
 
-  CMusicChannel() = default;
-  virtual ~CMusicChannel();
-  CMusicChannel(const CMusicChannel&) = delete;
-  CMusicChannel& operator=(const CMusicChannel&) = delete;
+  CMusicChannel() : CClipChannel(kPlaying) {}
+  ~CMusicChannel() override;
 
-  virtual ZRESULT SetResource(uint32_t id);
-  virtual ZRESULT Load();
-  virtual ZRESULT LoadFromDescription(const char* section);
-  virtual ZRESULT Unload();
-  virtual ZRESULT Play(int count);
-  virtual ZRESULT Pause();
-  virtual ZRESULT Resume();
-  virtual ZRESULT Stop();
   // Asks for one fade step.
   virtual void BeginFadeOut();
   // With a fade asked for and the music loaded: lowers the volume by the fade
@@ -102,25 +117,11 @@ class CMusicChannel {
   // 0. Each step needs its own BeginFadeOut.
   virtual void StepFade();
 
-  void SetVolume(int volume);
-  int GetVolume();
-  bool IsPlaying();
-
-  uint32_t GetId() const { return m_nId; }
-  int GetChannel() const { return m_nChannel; }
-  uint32_t GetFlags() const { return m_nFlags; }
-  const plat::MusicClip* GetClip() const { return m_pMusic.get(); }
   void SetFadeSpeed(int speed) { m_nFadeSpeed = speed; }
 
- private:
-  plat::Channel* SpeakerChannel() const;
-
-  uint32_t m_nId = 0;
-  std::unique_ptr<plat::MusicClip> m_pMusic;
-  int m_nChannel = -1;
-  uint32_t m_nFlags = 0;
-  int m_nFadeSpeed = 0;
-  int m_nVolume = 50;
+ protected:
+  plat::Channel* LiveChannel() override;
+  int StartPlayback() override;
 };
 
 // The ids a game preloads.
@@ -187,3 +188,6 @@ class CSoundPool {
   bool m_bPreloaded = false;
   SoundPreloadList m_preload = PaddleSoundPreloadList();
 };
+
+// Plays a sound effect of the program's pool once at the usual volume.
+inline void PlayPoolSound(uint32_t id) { CSoundPool::Instance().PlaySound(id, 50, 1); }
