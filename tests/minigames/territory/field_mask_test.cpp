@@ -9,8 +9,11 @@
 
 #include "minigames/territory/field_mask.h"
 #include "minigames/territory/fixed_point.h"
+#include "territory_fixture.h"
 
 namespace {
+
+using territory_test::RowsWithBit;
 
 std::vector<std::pair<int, int>> SetCells(const CFieldMask& m, uint8_t value) {
   std::vector<std::pair<int, int>> out;
@@ -62,15 +65,7 @@ TEST(MaskFillCircle, DiscOfRadiusFiveCoversNineRows) {
   CFieldMask m;
   ASSERT_TRUE(m.Create(200, 100));
   MaskFillCircle(m, 100, 50, 5, MASK_SLOW, MASK_OP_OR);
-  int top = 100, bottom = -1;
-  for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 200; ++x)
-      if (m.At(x, y) & MASK_SLOW) {
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  EXPECT_EQ(top, 46);
-  EXPECT_EQ(bottom, 54);
+  EXPECT_EQ(RowsWithBit(m, MASK_SLOW), std::make_pair(46, 54));
   EXPECT_EQ(m.At(95, 50), 17);
   EXPECT_EQ(m.At(105, 50), 1);  // the right end is excluded
   EXPECT_EQ(MaskFillCircle(m, 0, 0, 0, MASK_SLOW, MASK_OP_OR), 0);
@@ -183,11 +178,10 @@ TEST(FixedPoint, HelpersAgreeWithFloatingPoint) {
   FixedVec s = FixedScale(FixedVec{256, -512}, 384);
   EXPECT_EQ(s.x, 384);
   EXPECT_EQ(s.y, -768);
-  EXPECT_EQ(VectorAngleDegrees(0, 1), 90);
-  EXPECT_EQ(VectorAngleDegrees(0, -1), 270);
-  EXPECT_EQ(VectorAngleDegrees(-2, 0), 180);
-  EXPECT_EQ(VectorAngleDegrees(1, 1), 45);
-  EXPECT_EQ(VectorAngleDegrees(1, -1), 315);
+  struct Angle {
+    int x, y, degrees;
+  } angles[] = {{0, 1, 90}, {0, -1, 270}, {-2, 0, 180}, {1, 1, 45}, {1, -1, 315}};
+  for (const Angle& a : angles) EXPECT_EQ(VectorAngleDegrees(a.x, a.y), a.degrees) << a.x << "," << a.y;
 }
 
 }  // namespace

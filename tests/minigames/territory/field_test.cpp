@@ -21,7 +21,8 @@ class CountingObject : public CGameObject {
   int ticks = 0;
 };
 
-const char* kCutterOnly = "en_1_ID=0x900\nen_1_xy=232 534\n";
+// The cutter and one enemy straight above it, in its way up.
+const std::string kEnemyAbove = std::string(kCutterOnly) + "en_2_ID=0x901\nen_2_xy=232 440\n";
 
 TEST_F(TerritoryTest, LevelBuildsFrameMaskAndFindsItsCutter) {
   CGameField& f = LoadLevel(kCutterOnly, 1);
@@ -51,8 +52,7 @@ TEST_F(TerritoryTest, MissingLevelOrImagesFailTheLoad) {
 }
 
 TEST_F(TerritoryTest, CutAcrossAnEmptyFieldRemovesBothSides) {
-  CGameField& f = LoadLevel(kCutterOnly, 1);
-  Settle();
+  CGameField& f = LoadSettled();
   f.OnKeyDown(kWndKeyUp);
   CCutter* c = f.GetCutter();
   int ticks = StepUntil([&] { return f.m_nPercent == 100; }, 400);
@@ -66,8 +66,8 @@ TEST_F(TerritoryTest, CutAcrossAnEmptyFieldRemovesBothSides) {
 }
 
 TEST_F(TerritoryTest, GuardedSidesKeepTheirWoodAndOnlyTheTrailGoes) {
-  CGameField& f = LoadLevel(std::string(kCutterOnly) + "en_2_ID=0x901\nen_2_xy=100 270\nen_3_ID=0x901\nen_3_xy=360 270\n", 3);
-  Settle();
+  CGameField& f =
+      LoadSettled(std::string(kCutterOnly) + "en_2_ID=0x901\nen_2_xy=100 270\nen_3_ID=0x901\nen_3_xy=360 270\n", 3);
   int wood = f.Mask().CountBits(MASK_WOOD);
   f.OnKeyDown(kWndKeyUp);
   StepUntil([&] { return f.GetCutter()->CellY() < 20; }, 400);
@@ -83,9 +83,8 @@ TEST_F(TerritoryTest, GuardedSidesKeepTheirWoodAndOnlyTheTrailGoes) {
 TEST_F(TerritoryTest, UnguardingEnemyGoesWithItsSideWhileTheWalkGoesOn) {
   // The non-guarding enemy stands before the cutter in the list, so the
   // capture inside the cutter's tick deletes an object the walk has passed.
-  CGameField& f = LoadLevel("en_1_ID=0x902\nen_1_xy=100 270\nen_2_ID=0x900\nen_2_xy=232 534\n"
+  CGameField& f = LoadSettled("en_1_ID=0x902\nen_1_xy=100 270\nen_2_ID=0x900\nen_2_xy=232 534\n"
                             "en_3_ID=0x901\nen_3_xy=360 270\n", 3);
-  Settle();
   CountingObject* counter = new CountingObject();
   counter->m_bProcess = 1;
   counter->m_nMoveOn = 3;  // never misplaced
@@ -104,8 +103,7 @@ TEST_F(TerritoryTest, UnguardingEnemyGoesWithItsSideWhileTheWalkGoesOn) {
 }
 
 TEST_F(TerritoryTest, TurningBackIntoTheOwnTrailHitsAndCapturesNothing) {
-  CGameField& f = LoadLevel(kCutterOnly, 1);
-  Settle();
+  CGameField& f = LoadSettled();
   CCutter* c = f.GetCutter();
   f.OnKeyDown(kWndKeyUp);
   StepUntil([&] { return c->CellY() < 480; });
@@ -130,8 +128,7 @@ TEST_F(TerritoryTest, TurningBackIntoTheOwnTrailHitsAndCapturesNothing) {
 }
 
 TEST_F(TerritoryTest, ReversingOnRemovedGroundIsAllowed) {
-  CGameField& f = LoadLevel(kCutterOnly, 1);
-  Settle();
+  CGameField& f = LoadSettled();
   CCutter* c = f.GetCutter();
   f.OnKeyDown(kWndKeyLeft);
   f.Step();
@@ -148,8 +145,7 @@ TEST_F(TerritoryTest, ReversingOnRemovedGroundIsAllowed) {
 }
 
 TEST_F(TerritoryTest, CutterStopsAtTheMarginOfTheField) {
-  CGameField& f = LoadLevel(kCutterOnly, 1);
-  Settle();
+  CGameField& f = LoadSettled();
   CCutter* c = f.GetCutter();
   f.OnKeyDown(kWndKeyLeft);
   StepUntil([&] { return c->m_vel.x == 0; }, 200);
@@ -189,8 +185,7 @@ TEST_F(TerritoryTest, SlowingAreaSlowsTheNextStep) {
 }
 
 TEST_F(TerritoryTest, StylusSteersWithinItsPressTime) {
-  CGameField& f = LoadLevel(kCutterOnly, 1);
-  Settle();
+  CGameField& f = LoadSettled();
   CCutter* c = f.GetCutter();
   const plat::Rect& b = f.BackRect();
   const plat::Rect& g = f.GameFieldRect();
@@ -271,8 +266,7 @@ TEST_F(TerritoryTest, SpawnerWaitsForItsPrizeToGoBeforeTheNext) {
 }
 
 TEST_F(TerritoryTest, DuringTheDeathSequenceObjectsOnlyFadeAndNoPrizeComes) {
-  CGameField& f = LoadLevel(std::string(kCutterOnly) + "prize_count=1\nprz_1_ID=0x903\nprz_1_rand=1 1 1 1\n", 1);
-  Settle();
+  CGameField& f = LoadSettled(std::string(kCutterOnly) + "prize_count=1\nprz_1_ID=0x903\nprz_1_rand=1 1 1 1\n", 1);
   f.GetCutter()->SetProtection(false);
   f.GetCutter()->OnHit();
   ASSERT_TRUE(f.GetCutter()->IsHit());
@@ -286,21 +280,23 @@ TEST_F(TerritoryTest, DuringTheDeathSequenceObjectsOnlyFadeAndNoPrizeComes) {
 
 TEST_F(TerritoryTest, RandomPlacementStaysInsideAndDropsTheUnplaceable) {
   CGameField& f = LoadLevel(kCutterOnly, 1);
+  int placed = 0;
   for (int i = 0; i < 50; ++i) {
     CGameObject* o = f.CreateObject(0x901, -1, -1);
     if (o == nullptr) continue;
+    ++placed;
     EXPECT_TRUE(f.Mask().Contains(o->CellX(), o->CellY()));
     EXPECT_TRUE(f.Mask().At(o->CellX(), o->CellY()) & MASK_WOOD);
     delete o;
   }
+  EXPECT_GT(placed, 0);  // a fresh field has room: some draws must land
   f.FillArea(100, 100, MASK_WOOD, false, false);  // no wood left anywhere
   EXPECT_EQ(f.CreateObject(0x901, -1, -1), nullptr);
   EXPECT_EQ(f.CreateObject(0x12345, 10, 10), nullptr);  // no such section
 }
 
 TEST_F(TerritoryTest, GodModeKillsTheEnemyAndItsMarkShowsOnlyOnWood) {
-  CGameField& f = LoadLevel(std::string(kCutterOnly) + "en_2_ID=0x901\nen_2_xy=232 440\n", 2);
-  Settle();
+  CGameField& f = LoadSettled(kEnemyAbove, 2);
   CCutter* c = f.GetCutter();
   f.SetCutterGodMode(10);
   CGameObject* enemy = f.GetObject(1);
@@ -320,8 +316,7 @@ TEST_F(TerritoryTest, GodModeKillsTheEnemyAndItsMarkShowsOnlyOnWood) {
 }
 
 TEST_F(TerritoryTest, TouchingAnEnemyWhileCuttingHitsTheCutter) {
-  CGameField& f = LoadLevel(std::string(kCutterOnly) + "en_2_ID=0x901\nen_2_xy=232 440\n", 2);
-  Settle();
+  CGameField& f = LoadSettled(kEnemyAbove, 2);
   f.OnKeyDown(kWndKeyUp);
   StepUntil([&] { return f.GetCutter()->IsHit(); }, 100);
   EXPECT_TRUE(f.GetCutter()->IsHit());

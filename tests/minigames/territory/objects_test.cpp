@@ -11,8 +11,6 @@
 namespace territory_test {
 namespace {
 
-const char* kCutterOnly = "en_1_ID=0x900\nen_1_xy=232 534\n";
-
 // Object sections of these tests (ids 0xAxx).
 const char* kSections = R"(
 [[enemy]]
@@ -296,14 +294,15 @@ TEST_F(ObjectsTest, ChaserHeadsForTheCutterAndTurnsItsPartsStepByStep) {
   auto o = Make(0xA06, 100, 100);
   auto* chaser = static_cast<CMultiPartObject*>(o.get());
   CCutter* cutter = f.GetCutter();
-  cutter->SetPos(110, 105);
-  chaser->SetPos(100, 100);
-  chaser->Step(&f.Mask());
-  EXPECT_EQ(chaser->m_nDirection, 2);
-  cutter->SetPos(105, 105);
-  chaser->SetPos(100, 100);
-  chaser->Step(&f.Mask());
-  EXPECT_EQ(chaser->m_nDirection, 3);
+  struct Heading {
+    int cutterX, cutterY, direction;
+  } headings[] = {{110, 105, 2}, {105, 105, 3}};
+  for (const Heading& h : headings) {
+    cutter->SetPos(h.cutterX, h.cutterY);
+    chaser->SetPos(100, 100);
+    chaser->Step(&f.Mask());
+    EXPECT_EQ(chaser->m_nDirection, h.direction) << h.cutterX << "," << h.cutterY;
+  }
   EXPECT_EQ(chaser->m_vel.x, 256);
   EXPECT_EQ(chaser->m_vel.y, 256);
   // Part 0 turns toward 3 one step every play_param[3] + 1 ticks.
@@ -315,28 +314,22 @@ TEST_F(ObjectsTest, ChaserHeadsForTheCutterAndTurnsItsPartsStepByStep) {
     parts.push_back(chaser->m_nPart);
   }
   EXPECT_EQ(parts, (std::vector<int>{1, 1, 1, 2, 2, 2, 3, 3, 3}));
-  chaser->m_nDirection = 6;
-  chaser->m_nTurnCounter = 0;
-  chaser->Tick(&f.Mask(), kTickAnimate);
-  EXPECT_EQ(chaser->m_nPart, 4);  // 3 -> 6 goes the shorter way, up
-  chaser->m_nDirection = 0;
-  chaser->m_nTurnCounter = 0;
-  chaser->Tick(&f.Mask(), kTickAnimate);
-  EXPECT_EQ(chaser->m_nPart, 3);
+  // From part 3, each turn goes the shorter way: up to 6, back down to 0.
+  struct Turn {
+    int direction, part;
+  } turns[] = {{6, 4}, {0, 3}};
+  for (const Turn& t : turns) {
+    chaser->m_nDirection = t.direction;
+    chaser->m_nTurnCounter = 0;
+    chaser->Tick(&f.Mask(), kTickAnimate);
+    EXPECT_EQ(chaser->m_nPart, t.part) << t.direction;
+  }
 }
 
 TEST_F(ObjectsTest, StaticImageLeavesASlowingDiscAndGoes) {
   CGameField& f = Load(std::string(kCutterOnly) + "en_2_ID=0xA08\nen_2_xy=100 50\n", 2);
   EXPECT_EQ(f.GetObjectCount(), 1);
-  int top = 1000, bottom = -1;
-  for (int y = 0; y < f.Mask().Height(); ++y)
-    for (int x = 0; x < f.Mask().Width(); ++x)
-      if (f.Mask().At(x, y) & MASK_SLOW) {
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  EXPECT_EQ(top, 46);
-  EXPECT_EQ(bottom, 54);
+  EXPECT_EQ(RowsWithBit(f.Mask(), MASK_SLOW), std::make_pair(46, 54));
 }
 
 TEST_F(ObjectsTest, AnimatedObstacleCollidesWithItsFramesBox) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,22 @@ inline bool LoadText(CInoFile& store, const std::string& text) {
 inline const char* kFrame =
     "fill_start_pnt=0 0\nback_img=1000100\ntexture_img=1000105\n"
     "borders_count=4\nline_1=20 20 444 20\nline_2=444 20 444 524\nline_3=444 524 20 524\nline_4=20 524 20 20\n";
+
+// The enemy lines of a level with only the cutter, at the bottom border.
+inline const char* kCutterOnly = "en_1_ID=0x900\nen_1_xy=232 534\n";
+
+// The first and last rows where any cell of the mask has `bit` ({1000, -1}
+// when none has).
+inline std::pair<int, int> RowsWithBit(const CFieldMask& mask, uint8_t bit) {
+  int top = 1000, bottom = -1;
+  for (int y = 0; y < mask.Height(); ++y)
+    for (int x = 0; x < mask.Width(); ++x)
+      if (mask.At(x, y) & bit) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return {top, bottom};
+}
 
 // Object sections the tests combine (ids 0x9xx), besides the game's own.
 inline const char* kTestObjects = R"(
@@ -176,6 +193,12 @@ class TerritoryTest : public ::testing::Test {
     field_ = std::make_unique<CGameField>();
     EXPECT_EQ(field_->LoadDescription(GameStore().FindSection("game_filed")), Z_OK);
     EXPECT_EQ(field_->LoadLevel(&store_, 1, 1), Z_OK);
+    return *field_;
+  }
+  // The same, stepped until the cutter takes input.
+  CGameField& LoadSettled(const std::string& body = kCutterOnly, int enemies = 1) {
+    LoadLevel(body, enemies);
+    Settle();
     return *field_;
   }
   // Steps until the cutter's input lock has run out.
