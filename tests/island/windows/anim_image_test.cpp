@@ -46,6 +46,47 @@ TEST_F(AnimImageTest, EllipseGivesRectangleInTenthsAndOpacity) {
   EXPECT_EQ(image.GetShade(7, ZPoint{129, 50}), 7);  // the area's edge is not read
 }
 
+// Each way of drawing reads the rectangle in the unit it is kept in: tenths
+// with elliptic motion, pixels without, so every combination of still or
+// sequence image, with or without alpha, lands at its centre.
+TEST_F(AnimImageTest, EveryCombinationDrawsAtItsCentre) {
+  Solid(900001, 8, 8, 0x001F);
+  Solid(900002, 8, 8, 0xFFFF);
+  Publish();
+  Section("step", {{"image", "900001"}, {"param", "0 0 0"}});
+  struct Case {
+    const char* name;
+    bool alpha, sequence, elliptic;
+  };
+  const Case cases[] = {
+      {"still, alpha, ellipse", true, false, true},   {"still, ellipse", false, false, true},
+      {"still, alpha, fixed", true, false, false},    {"still, fixed", false, false, false},
+      {"sequence, alpha, fixed", true, true, false},  {"sequence, fixed", false, true, false},
+      {"sequence, ellipse", false, true, true},
+  };
+  for (const Case& c : cases) {
+    CInoSection* s = Section(c.name, {{"image", "900001"}, {"opacity", "255 255"}, {"scale", "100 100"}});
+    // On an ellipse of radius 1 starting at angle 0: the centre is (41, 30).
+    s->SetValue("param", c.elliptic ? "40 30 1 1 1" : "41 30 0 0 1");
+    if (c.alpha) s->SetValue("image_a", "900002");
+    if (c.sequence) s->SetValue("animate", "step");
+    CAnimImage image;
+    ASSERT_EQ(image.Load(s), 0) << c.name;
+    EXPECT_EQ(image.IsSequence(), c.sequence) << c.name;
+    ZPoint centre{};
+    image.GetCentre(centre);
+    EXPECT_EQ(centre.x, 41) << c.name;
+    EXPECT_EQ(centre.y, 30) << c.name;
+    plat::Surface target(120, 80);
+    image.Draw(target);
+    EXPECT_NE(target.GetPixel(41, 30), 0) << c.name;
+    int drawn = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) drawn += target.GetPixel(x, y) != 0;
+    EXPECT_LE(drawn, 64) << c.name;  // one 8 x 8 image, nothing at ten times the place
+  }
+}
+
 // One channel's value per pixel of a 4 x 4 frame.
 uint16_t Blue(int x, int y) { return static_cast<uint16_t>(x + 4 * y); }
 
