@@ -483,6 +483,9 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
 
     for o in (1, 2):
         i = ids[o]
+        # The mirrored look stands at the other end of its ground.
+        left = 0 if o == 1 else max(0, gw - w)
+        offset = (left, gh - h, w, h)
         state("%s_place_%d" % (name, o), S_PLACE, i["work"], offset)
         state("%s_construction_%d" % (name, o), S_BUILD, i["build"], offset, sound=SOUND_TICK, select=0)
         listing("%s_build_states_%d" % (name, o), "state_count", ["%s_construction_%d" % (name, o)])
@@ -495,7 +498,7 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
             state(life[-1], S_LIGHT, i["light"], offset, stage=3, select=0, illuminate=1)
         if extra:
             life.append("%s_extra_%d" % (name, o))
-            x = ex if o == 1 else w - ex - ew
+            x = left + (ex if o == 1 else w - ex - ew)
             state(life[-1], S_EXTRA, extra_ids[o], (x, gh - h + ey, ew, frames[0].h), stage=1, select=0)
         listing("%s_life_states_%d" % (name, o), "state_count", life)
         state("%s_collapse_%d" % (name, o), S_COLLAPSE, i["collapse"], offset, sound=SOUND_WHOOSH, select=0)

@@ -121,6 +121,13 @@ TEST_P(ShippedBuilding, LivesItsWholeLifeInBothOrientations) {
     EXPECT_TRUE(Shown(b, kWorking));
     EXPECT_GT(DrawnPixels(b), 200);
     EXPECT_EQ(b->IsWaterOn(), c.water ? 1 : 0);
+    if (c.water) {
+      // A tap on the pool (beside the house, at the end the orientation puts it) hits.
+      b->m_bHitTested = 0;
+      EXPECT_EQ(b->HitTest(orientation == 1 ? 57 : 12, 16), 0);
+      b->m_bHitTested = 0;
+      EXPECT_NE(b->HitTest(orientation == 1 ? 12 : 57, -30), 0);
+    }
 
     // Working: gold comes in at the building's own pace.
     if (c.earns) {
