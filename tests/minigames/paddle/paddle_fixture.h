@@ -24,7 +24,7 @@
 #include "minigames/paddle/manager.h"
 #include "minigames/paddle/paddle.h"
 #include "minigames/paddle/random_seed.h"
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 #include "platform/null/null_speaker.h"
 #include "platform/system/text.h"
 
