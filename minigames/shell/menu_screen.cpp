@@ -52,8 +52,14 @@ void SetPlayOnce(CImageButton& button, int32_t look) {
     if (s != nullptr) s->SetAnimation(1, -1, INT_MAX, 1, -1);
 }
 
-// Back to the first frame, playing once.
-void RestartLook(CImageButton& button, int32_t look) {
+bool ShowsLastFrame(CImageButton& button, int32_t look) {
+  const CSprite* s = button.GetStateSprite(look);
+  return s == nullptr || s->GetFrameCount() == 0 || s->GetCurrentFrame() >= s->GetFrameCount() - 1;
+}
+
+}  // namespace
+
+void RestartMenuLook(CImageButton& button, int32_t look) {
   for (CSprite* s : {button.GetStateSprite(look), button.GetStateAlphaSprite(look)}) {
     if (s == nullptr) continue;
     s->SetAnimation(1, -1, INT_MAX, 1, -1);
@@ -61,10 +67,7 @@ void RestartLook(CImageButton& button, int32_t look) {
   }
 }
 
-bool ShowsLastFrame(CImageButton& button, int32_t look) {
-  const CSprite* s = button.GetStateSprite(look);
-  return s == nullptr || s->GetFrameCount() == 0 || s->GetCurrentFrame() >= s->GetFrameCount() - 1;
-}
+namespace {
 
 CWideString MenuStatePath(const CWideString& menuName) {
   CWideString path = GetProgramFolder();
@@ -194,11 +197,11 @@ ZRESULT CMenuScreen::Draw(plat::Surface& target, int x, int y, intptr_t) {
     for (const auto& b : m_buttons) {
       if (!b->m_bVisible && b->m_bWantedVisible) {
         b->m_bVisible = 1;
-        RestartLook(*b, kMenuLookPressed);
+        RestartMenuLook(*b, kMenuLookPressed);
         b->SetState(kMenuLookAppearing, true);
       } else if (b->m_bVisible && !b->m_bWantedVisible) {
         b->m_bVisible = 0;
-        RestartLook(*b, kMenuLookAppearing);
+        RestartMenuLook(*b, kMenuLookAppearing);
       }
       if (b->GetState() == kMenuLookAppearing && ShowsLastFrame(*b, kMenuLookAppearing))
         b->SetState(kMenuLookNormal, true);

@@ -84,6 +84,9 @@ constexpr int32_t kMenuLookPressed = 3;
 // The first id of a screen's child images.
 constexpr int32_t kMenuScreenFirstChildId = 150000;
 
+// A look of the button back to its first frame, playing once.
+void RestartMenuLook(CImageButton& button, int32_t look);
+
 class CMenuButton : public CImageButton {
  public:
   CMenuButton(int32_t id, int32_t command) : m_nButtonId(id), m_nCommand(command) {}
