@@ -53,6 +53,7 @@ inline void LoadGameData() {
   for (const char* pak : {"caromix_sound.pak", "caromix_gui.pak"})
     ASSERT_GE(g_ResPackList.AddPack(plat::Utf8ToUtf16(DataDir() + pak).c_str()), 0) << pak << ": build zeph_data";
   LoadDescription(GuiStore(), 1100001);
+  LoadDescription(GuiStore(), 1100002);  // the menus
   LoadDescription(SoundStore(), 65501);
 }
 
