@@ -9,13 +9,10 @@
 
 namespace {
 
-// Positions are kept well inside the int range, so that a rectangle built
-// around them cannot overflow whatever the data says.
-constexpr double kMaxCoordinate = 1 << 28;
-
+// A conversion that truncates, within the coordinates the sky keeps.
 int Truncate(double v) {
   if (!(v == v)) return 0;  // NaN
-  return static_cast<int>(std::clamp(v, -kMaxCoordinate, kMaxCoordinate));
+  return static_cast<int>(std::clamp(v, static_cast<double>(-kMaxSkyCoordinate), static_cast<double>(kMaxSkyCoordinate)));
 }
 
 plat::BlitFx OpacityFx(int opacity) {

@@ -55,7 +55,7 @@ ZRESULT CScrollingImage::Load(CInoSection* section) {
     LoadSkyImage(m_Image2A, section->GetUInt("image2_a", 0));  // optional
     m_bTwoImages = 1;
   }
-  section->GetRect("rect", m_Rect);
+  if (section->GetRect("rect", m_Rect)) m_Rect = ClampRect(m_Rect);
   section->GetEightInts("param", m_Params);
   m_Pos = m_Rect;
   if (m_bTwoImages) {

@@ -3,6 +3,7 @@
 // the lists of landscape sections a sky or a sky plane names.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -19,6 +20,15 @@
 // for id 0), else CSprite::LoadFromPack's result; a sprite that fails is left
 // without an image (its animation fields stay).
 ZRESULT LoadSkyImage(CSprite& sprite, uint32_t id);
+
+// Places the data gives are kept within this many pixels of the origin, so
+// that arithmetic on them (tenths, half pixels, image sizes) cannot
+// overflow whatever the data says.
+constexpr int kMaxSkyCoordinate = 1 << 24;
+inline int ClampCoordinate(int v) { return std::clamp(v, -kMaxSkyCoordinate, kMaxSkyCoordinate); }
+inline plat::Rect ClampRect(const plat::Rect& r) {
+  return plat::Rect{ClampCoordinate(r.left), ClampCoordinate(r.top), ClampCoordinate(r.right), ClampCoordinate(r.bottom)};
+}
 
 // The image and alpha image of a section's `image` and `image_a`: each id
 // that is not 0 is loaded (a 0 leaves its sprite as it is). 0, or the first

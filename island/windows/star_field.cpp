@@ -75,6 +75,7 @@ ZRESULT CStarField::Load(CInoSection* section) {
   if (count < 0) {
     plat::Rect area;
     section->GetRect("rect", area);
+    area = ClampRect(area);
     AddRandomStars(static_cast<int>(std::min<int64_t>(-static_cast<int64_t>(count), kMaxStars)), area,
                    section->GetInt("star_radius", 10));
   } else if (count > 0) {
@@ -83,8 +84,8 @@ ZRESULT CStarField::Load(CInoSection* section) {
     for (int i = 1; i <= n; ++i) {
       if (const char* text = section->FindValue(NumberedKey("%d_star", i).c_str())) TextReadInts(text, v, 4);
       Star star = NewStar(v[2], v[3]);
-      star.x = v[0];
-      star.y = v[1];
+      star.x = ClampCoordinate(v[0]);
+      star.y = ClampCoordinate(v[1]);
       m_Stars.push_back(star);
     }
   }

@@ -218,6 +218,40 @@ TEST_F(SkyTest, AveragedSkyShowsTheFirstFrameAndMovesHalfWay) {
   EXPECT_EQ(none.Load(true), ZE_FAIL);  // no section
 }
 
+// Numbers at the ends of the int range in every key: loading, ticking,
+// drawing and asking for cover stay defined (the sanitizers would stop the
+// test) and draw nothing outside the target.
+TEST_F(SkyTest, ExtremeNumbersInTheDataStayHarmless) {
+  Solid(900001, 16, 8, 0x001F);
+  Solid(900002, 16, 8, 0xFFFF);
+  Publish();
+  const std::string big = "2147483647", small = "-2147483648";
+  Section("level", {{"image", "900001"}, {"image_a", "900002"}, {"image2", "900001"},
+                    {"rect", big + " " + small + " " + big + " " + big},
+                    {"param", small + " " + big + " 1 1 0 0 0 0"}});
+  Section("island", {{"image", "900001"}, {"image_a", "900002"}, {"param", big + " " + small + " " + big + " 1 1"},
+                     {"angle_dx", "1e308"}, {"scale", small + " " + big}, {"opacity", big + " " + small}});
+  Section("still", {{"image", "900001"}, {"param", small + " " + big + " 0 0 1"}});
+  Section("plane", {{"sky_level_count", "1"}, {"sky_level_1", "level"}, {"sky_island_count", "2"},
+                    {"sky_island_1", "island"}, {"sky_island_2", "still"}});
+  Section("stars", {{"image", "900001"}, {"stars_count", "2"}, {"1_star", big + " " + small + " " + big + " " + small},
+                    {"2_star", small + " " + big + " 0 0"}, {"blink_param", small + " " + big + " 0 0 " + big}});
+  Section("random", {{"stars_count", "-20"}, {"rect", small + " " + small + " " + big + " " + big}});
+  CSky sky;
+  sky.SetSection(Section("sky", {{"plan_count", "1"}, {"plan_1", "plane"}, {"stars_count", "2"},
+                                 {"star_1", "stars"}, {"star_2", "random"}, {"sky_rect", "0 0 64 32"}}));
+  SetHour(23);
+  for (const uint32_t quality : {kSkyDirect, kSkyAveraged, kSkyPrerendered}) {
+    ASSERT_EQ(sky.SetQuality(quality, true), 1);
+    plat::Surface target(64, 32), light(64, 32);
+    for (int t = 0; t < 40; ++t) {
+      sky.Update();
+      ASSERT_EQ(sky.Draw(target, &light), 0);
+      for (const int x : {0, 1000, -1000}) sky.GetShade(x, x);
+    }
+  }
+}
+
 // The backdrop's music plays on the silent speaker from the shipped sound
 // package; its images come from two test packages (the border from another
 // package than the picture).
