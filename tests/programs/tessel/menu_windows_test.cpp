@@ -109,6 +109,38 @@ TEST_F(TesselMenuTest, TheWinWindowSendsNextOnceAfterItsTimer) {
   EXPECT_EQ(win.GetCountdown(), -1);
 }
 
+TEST_F(TesselMenuTest, TheInstructionsShowTheirContentOnceEveryButtonHasAppeared) {
+  FillAll("[instr_scroll_back]\nimage_rect=0 0 20 20\nimage=5001\n"
+          "[instr_text_1]\nitem_count=3\n1_type=1 1 0 0 200 20 1 0\n1_value=Hello\n"
+          "2_type=2 0 4 1 1 0 0 0\n2_value=5001\n3_type=1 3 0 4 200 400 1 0\n3_value=@V\n"
+          "[instr_wnd]\nButtonsShowDelayTicks=2\nBetweenButtonsTicks=1\nscroll_rect=10 100 200 100\n");
+  CInstructionsWnd* wnd = new CInstructionsWnd;
+  wnd->Build(*FindMenuLayout(kInstructionsWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+  CScrollView& view = wnd->View();
+  EXPECT_EQ(view.m_nId, CInstructionsWnd::kScrollViewId);
+  EXPECT_EQ(view.GetItemCount(), 3);
+  EXPECT_GT(view.GetContentHeight(), 100);  // taller than the view: it scrolls
+  EXPECT_FALSE(view.m_bVisible);
+  // The up and down buttons are the view's scroll buttons; they click only
+  // after their pressed look until the content shows.
+  CMenuWnd::Button& up = wnd->GetButton(0);
+  CMenuWnd::Button& down = wnd->GetButton(4);
+  EXPECT_EQ(view.GetScrollButtonId(kScrollButtonUp), up.wnd->m_nId);
+  EXPECT_EQ(view.GetScrollButtonId(kScrollButtonDown), down.wnd->m_nId);
+  EXPECT_EQ(up.wnd->m_pOwner, &view);
+  EXPECT_NE(up.wnd->m_dwStyle & kButtonStyleDeferredClick, 0u);
+  EXPECT_TRUE(wnd->m_bVisible);
+  for (int i = 0; i < 30 && wnd->IsWaiting(); ++i) CBaseWnd::TickTree(wnd, 0);
+  EXPECT_FALSE(wnd->IsWaiting());
+  EXPECT_TRUE(view.m_bVisible);
+  EXPECT_EQ(up.wnd->m_dwStyle & kButtonStyleDeferredClick, 0u);
+  EXPECT_EQ(down.wnd->m_dwStyle & kButtonStyleDeferredClick, 0u);
+  EXPECT_EQ(InstructionsVersionText().ToUtf8().rfind("Version 1.1 (310)\\n", 0), 0u);
+  // The view keeps its items on destruction; the window deletes them (the
+  // leak check of the sanitizer build sees the difference).
+  delete wnd;
+}
+
 TEST_F(TesselMenuTest, TheInGameMenuAsksBeforeLeavingTheGame) {
   FillAll("[message_box_qerry]\nimage=5001\nimage_rect=0 0 200 100\nok_bnt=btn\ncancel_bnt=btn\n");
   CBaseWnd::SetRootWnd(&parent);
