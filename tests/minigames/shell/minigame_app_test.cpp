@@ -14,8 +14,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "island/core/game_services.h"
-#include "platform/null/null_drivers.h"
-#include "platform/null/null_speaker.h"
+#include "tests/framework/app/null_app_drivers.h"
 #include "tests/island/core/temp_home.h"
 
 namespace {
@@ -64,10 +63,7 @@ class MiniGameApp : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ZEPH_DATA_DIR", ZEPH_BINARY_DIR "/data", 1);
-    CAppDrivers d;
-    d.openDrivers = [] { return plat::OpenNullDrivers(plat::DriverOptions{}); };
-    d.createSpeaker = [] { return std::make_unique<plat::NullSpeaker>(); };
-    SetAppDrivers(d);
+    InstallNullAppDrivers();
     CAppConfig config;
     CSoundConfig sound;
     FillMiniGameConfig(kInfo, false, config, sound);
