@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/stores.h"
+#include "framework/ui/message_box.h"
 #include "platform/kit/input.h"
 #include "platform/null/null_speaker.h"
 #include "tests/framework/ui/control_fixture.h"
@@ -151,6 +152,8 @@ TEST_F(TesselMenuTest, TheInGameMenuAsksBeforeLeavingTheGame) {
     menu.OnMessage(kWndMsgClick, 0, playAgain);
     ASSERT_NE(menu.GetOpenBox(), nullptr);
     EXPECT_EQ(menu.GetOpenBox()->m_nId, CInGameMenuWnd::kPlayAgainBox);
+    // The question stands on three lines.
+    EXPECT_EQ(static_cast<CMessageBox*>(menu.GetOpenBox())->Text().GetLines().size(), 3u);
     EXPECT_TRUE(parent.Types().empty());  // nothing sent yet
     // Cancel: the button appears again and nothing is sent.
     menu.OnMessage(kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(menu.GetOpenBox()), 2);
