@@ -272,15 +272,18 @@ void Rope(Canvas& c) {
     c.Line(w * 0.2f, y, w * 0.8f, y + w * 0.7f, 1.5f, Flat(Color(0x7A5A30, 0.8f)));
 }
 
+// Opaque: the options window draws them without a colour key.
 void VolumeBar(Canvas& c, const std::string& state) {
   float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
   if (state == "track") {
-    c.FillRoundRect(0, 0, w, h, h / 2, Flat(Color(0x3A2410)));
-    c.StrokeRoundRect(0, 0, w, h, h / 2, 2, Flat(Color(0xE9CC92)));
+    c.FillAll(Flat(Color(0x3A2410)));
+    c.StrokeRoundRect(0, 0, w, h, 2, 2, Flat(Color(0xE9CC92)));
     return;
   }
   const uint32_t top = state == "music" ? 0x8FD0FF : 0x9CE07A, bottom = state == "music" ? 0x2E78B8 : 0x3E9A2C;
-  c.FillRoundRect(3, 3, w - 3, h - 3, (h - 6) / 2, VGradient(Color(top), Color(bottom), 3, h - 3));
+  c.FillAll(Flat(Color(0x3A2410)));
+  c.FillAll(VGradient(Color(top), Color(bottom), 2, h - 2));
+  c.StrokeRoundRect(0, 0, w, h, 2, 2, Flat(Color(0xE9CC92)));
 }
 
 const std::vector<TerritoryKind> kKinds = {

@@ -203,6 +203,7 @@ void CMiniGameApp::SetState(int32_t state) {
         m_pRoot = root;
       }
       while (CBaseWnd* modal = CBaseWnd::GetModalWnd()) CBaseWnd::PopModal(modal);
+      CBaseWnd::SetRootWnd(m_pRoot);
       m_pCurrent = m_pRoot;
       m_nState = kMiniGameStateRoot;
       break;

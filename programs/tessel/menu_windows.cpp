@@ -454,7 +454,7 @@ intptr_t CInGameMenuWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   button->wnd->SetState(kButtonPressed, false);
   auto* box = new CMessageBox();
   const int32_t boxId = button->command == kCmdInGamePlayAgain ? kPlayAgainBox : kMainMenuBox;
-  if (ZFailed(box->CreateFromSection(boxId, u"This will end \nyour current game!\nAre you sure?", 0x2030200, 150,
+  if (ZFailed(box->CreateFromSection(boxId, u"This will end \\nyour current game!\\nAre you sure?", 0x2030200, 150,
                                      GuiStore().FindSection("message_box_qerry")))) {
     // No box: the button is usable again.
     delete box;
@@ -553,7 +553,8 @@ ZRESULT CInstructionsWnd::Build(const MenuLayout& layout, const plat::Rect& rect
   }
   m_view.SetScrollSteps(kAxisVertical, 2, 10, 30);
   m_view.UpdateLayout(false, true);
-  m_view.OnMessage(kWndMsgSetVisible, 0, 0);
+  // The view hands messages it does not know to its parent: the base's.
+  m_view.CBaseWnd::OnMessage(kWndMsgSetVisible, 0, 0);
   return Z_OK;
 }
 
@@ -562,7 +563,7 @@ ZRESULT CInstructionsWnd::Tick(uint32_t flags) {
   if (!m_bWaiting || !AllButtonsShown()) return Z_OK;
   m_bWaiting = false;
   if (m_pScrollBack) m_pScrollBack->OnMessage(kWndMsgSetVisible, 1, 0);
-  m_view.OnMessage(kWndMsgSetVisible, 1, 0);
+  m_view.CBaseWnd::OnMessage(kWndMsgSetVisible, 1, 0);
   // From now on they scroll while held instead of clicking once.
   for (int32_t command : {kCmdScrollUp, kCmdScrollDown})
     if (CImageButton* button = ButtonOf(command)) button->m_dwStyle &= ~kButtonStyleDeferredClick;

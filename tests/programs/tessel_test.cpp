@@ -3,11 +3,16 @@
 // and a run started by the island game whose points arrive as wood.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "framework/core/data_seed.h"
 #include "framework/core/ino_file.h"
@@ -150,6 +155,30 @@ TEST(TesselProgram, StartUpChecks) {
               c.box)
         << c.args << "\n" << r.output;
   }
+}
+
+TEST(TesselProgram, ASecondCopyEndsAtOnceWithZero) {
+  zeph_test::ProgramRunner runner;
+  const std::string log = runner.Root() + "/first.log";
+  // The first runs headless on the real clock until it is stopped.
+  const std::string cmd = "exec env -u ZEPH_SCRIPT ZEPHYRHOLMS_HOME='" + runner.Home() + "' XDG_RUNTIME_DIR='" +
+                          runner.Runtime() + "' ZEPH_DATA_DIR='" + zeph_test::DataDir() +
+                          "' ZEPH_VIDEO=null ZEPH_AUDIO=null '" + zeph_test::BuiltProgram("tessel") + "' > '" + log +
+                          "' 2>&1";
+  std::unique_ptr<plat::ChildProcess> first = plat::ChildProcess::Start("/bin/sh", {"-c", cmd});
+  ASSERT_TRUE(first);
+  const std::string settings = runner.Home() + "/tessel/Settings.ino";
+  for (int i = 0; i < 600 && !std::filesystem::exists(settings); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(settings)) << ReadText(log);
+  // The second gives way before it checks the memory or opens anything.
+  zeph_test::ProgramRun second =
+      runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n", "", "ZEPH_FREE_MEMORY=1");
+  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(second.output.find("script:"), std::string::npos) << second.output;
+  EXPECT_EQ(second.output.find("To run the game"), std::string::npos) << second.output;
+  kill(first->pid(), SIGTERM);
+  first->Wait();
 }
 
 TEST(TesselProgram, ADamagedSettingsFileIsReplacedAndPackagesOfAnotherFilterDoNotLoad) {

@@ -24,6 +24,7 @@
 #include "platform/null/null_speaker.h"
 #include "platform/system/text.h"
 #include "temp_home.h"
+#include "tests/framework/app/null_app_drivers.h"
 
 namespace {
 
@@ -95,14 +96,7 @@ class IslandApp : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ZEPH_DATA_DIR", ZEPH_BINARY_DIR "/data", 1);
-    CAppDrivers d;
-    d.openDrivers = [] { return plat::OpenNullDrivers(plat::DriverOptions{}); };
-    d.createSpeaker = [this]() -> std::unique_ptr<plat::Speaker> {
-      auto s = std::make_unique<plat::NullSpeaker>();
-      speaker_ = s.get();
-      return s;
-    };
-    SetAppDrivers(d);
+    InstallNullAppDrivers(&speaker_);
   }
   void TearDown() override {
     app_.reset();

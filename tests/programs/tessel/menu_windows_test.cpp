@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/stores.h"
+#include "framework/ui/message_box.h"
 #include "platform/kit/input.h"
 #include "platform/null/null_speaker.h"
 #include "tests/framework/ui/control_fixture.h"
@@ -109,6 +110,38 @@ TEST_F(TesselMenuTest, TheWinWindowSendsNextOnceAfterItsTimer) {
   EXPECT_EQ(win.GetCountdown(), -1);
 }
 
+TEST_F(TesselMenuTest, TheInstructionsShowTheirContentOnceEveryButtonHasAppeared) {
+  FillAll("[instr_scroll_back]\nimage_rect=0 0 20 20\nimage=5001\n"
+          "[instr_text_1]\nitem_count=3\n1_type=1 1 0 0 200 20 1 0\n1_value=Hello\n"
+          "2_type=2 0 4 1 1 0 0 0\n2_value=5001\n3_type=1 3 0 4 200 400 1 0\n3_value=@V\n"
+          "[instr_wnd]\nButtonsShowDelayTicks=2\nBetweenButtonsTicks=1\nscroll_rect=10 100 200 100\n");
+  CInstructionsWnd* wnd = new CInstructionsWnd;
+  wnd->Build(*FindMenuLayout(kInstructionsWnd), plat::Rect{0, 0, 480, 640}, &parent, 0);
+  CScrollView& view = wnd->View();
+  EXPECT_EQ(view.m_nId, CInstructionsWnd::kScrollViewId);
+  EXPECT_EQ(view.GetItemCount(), 3);
+  EXPECT_GT(view.GetContentHeight(), 100);  // taller than the view: it scrolls
+  EXPECT_FALSE(view.m_bVisible);
+  // The up and down buttons are the view's scroll buttons; they click only
+  // after their pressed look until the content shows.
+  CMenuWnd::Button& up = wnd->GetButton(0);
+  CMenuWnd::Button& down = wnd->GetButton(4);
+  EXPECT_EQ(view.GetScrollButtonId(kScrollButtonUp), up.wnd->m_nId);
+  EXPECT_EQ(view.GetScrollButtonId(kScrollButtonDown), down.wnd->m_nId);
+  EXPECT_EQ(up.wnd->m_pOwner, &view);
+  EXPECT_NE(up.wnd->m_dwStyle & kButtonStyleDeferredClick, 0u);
+  EXPECT_TRUE(wnd->m_bVisible);
+  for (int i = 0; i < 30 && wnd->IsWaiting(); ++i) CBaseWnd::TickTree(wnd, 0);
+  EXPECT_FALSE(wnd->IsWaiting());
+  EXPECT_TRUE(view.m_bVisible);
+  EXPECT_EQ(up.wnd->m_dwStyle & kButtonStyleDeferredClick, 0u);
+  EXPECT_EQ(down.wnd->m_dwStyle & kButtonStyleDeferredClick, 0u);
+  EXPECT_EQ(InstructionsVersionText().ToUtf8().rfind("Version 1.1 (310)\\n", 0), 0u);
+  // The view keeps its items on destruction; the window deletes them (the
+  // leak check of the sanitizer build sees the difference).
+  delete wnd;
+}
+
 TEST_F(TesselMenuTest, TheInGameMenuAsksBeforeLeavingTheGame) {
   FillAll("[message_box_qerry]\nimage=5001\nimage_rect=0 0 200 100\nok_bnt=btn\ncancel_bnt=btn\n");
   CBaseWnd::SetRootWnd(&parent);
@@ -119,6 +152,8 @@ TEST_F(TesselMenuTest, TheInGameMenuAsksBeforeLeavingTheGame) {
     menu.OnMessage(kWndMsgClick, 0, playAgain);
     ASSERT_NE(menu.GetOpenBox(), nullptr);
     EXPECT_EQ(menu.GetOpenBox()->m_nId, CInGameMenuWnd::kPlayAgainBox);
+    // The question stands on three lines.
+    EXPECT_EQ(static_cast<CMessageBox*>(menu.GetOpenBox())->Text().GetLines().size(), 3u);
     EXPECT_TRUE(parent.Types().empty());  // nothing sent yet
     // Cancel: the button appears again and nothing is sent.
     menu.OnMessage(kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(menu.GetOpenBox()), 2);
