@@ -9,6 +9,11 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/kit/image_io.h"
+#include "platform/kit/surface.h"
+#include "tools/ebm_writer.h"
+#include "tools/tool_util.h"
+
 namespace ztools {
 
 namespace {
@@ -317,6 +322,27 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     strip->Paste(c, f * w, 0);
   }
   out = std::move(strip);
+  return true;
+}
+
+bool WriteCanvas(const Canvas& c, int frames, const std::string& out, const std::string& alphaOut,
+                 const std::string& pngOut, std::string* error) {
+  const std::vector<uint16_t> px = c.To565();
+  const int w = c.Width(), h = c.Height();
+  if (!out.empty() && !WriteFileBytes(out, EncodeEbm565(px.data(), w, h, frames), error)) return false;
+  if (!alphaOut.empty()) {
+    const std::vector<uint8_t> alpha = c.Alpha();
+    if (!WriteFileBytes(alphaOut, EncodeEbmGrey(alpha.data(), w, h, frames), error)) return false;
+  }
+  if (!pngOut.empty()) {
+    plat::Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) s.Row(y)[x] = px[static_cast<size_t>(y) * w + x];
+    if (plat::SavePng(s, pngOut) != Z_OK) {
+      if (error) *error = pngOut + ": cannot write the PNG";
+      return false;
+    }
+  }
   return true;
 }
 

@@ -32,4 +32,10 @@ std::vector<std::string> ArtKinds();
 // bad size. A strip is `frames` frames of `width` side by side.
 bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* error);
 
+// Writes a drawn canvas: the eBM image (`frames` frames side by side), its
+// alpha image and a PNG for a person to look at, each only when its path is
+// not empty. False with a message.
+bool WriteCanvas(const Canvas& c, int frames, const std::string& out, const std::string& alphaOut,
+                 const std::string& pngOut, std::string* error);
+
 }  // namespace ztools

@@ -26,6 +26,10 @@ Canvas::Canvas(int width, int height) : w_(width), h_(height), px_(static_cast<s
 
 void Canvas::Clear(const Rgbaf& c) { std::fill(px_.begin(), px_.end(), c); }
 
+void Canvas::Blend(int x, int y, const Rgbaf& c, float coverage) {
+  if (x >= 0 && y >= 0 && x < w_ && y < h_) Over(x, y, c, coverage);
+}
+
 void Canvas::Over(int x, int y, const Rgbaf& c, float coverage) {
   float a = c.a * std::clamp(coverage, 0.0f, 1.0f);
   if (a <= 0.0f) return;

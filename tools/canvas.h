@@ -52,6 +52,8 @@ class Canvas {
   }
   // Copies another canvas to (x, y), replacing the pixels.
   void Paste(const Canvas& src, int x, int y);
+  // Composites one pixel "over" with a coverage (nothing outside).
+  void Blend(int x, int y, const Rgbaf& c, float coverage);
 
   // RGB565 pixels; fully transparent pixels become the key 0xF81F, and an
   // opaque pixel that would equal the key is moved off it by one step.

@@ -164,18 +164,6 @@ int main(int argc, char** argv) {
   if (!text.empty()) {
     if (!StampText(*c, req.frames, text, font, &error)) return Fail(tool, error);
   }
-  std::vector<uint16_t> px = c->To565();
-  std::vector<uint8_t> alpha = c->Alpha();
-  int w = c->Width(), h = c->Height();
-  if (!out.empty() && !WriteFileBytes(out, EncodeEbm565(px.data(), w, h, req.frames), &error))
-    return Fail(tool, error);
-  if (!alphaOut.empty() && !WriteFileBytes(alphaOut, EncodeEbmGrey(alpha.data(), w, h, req.frames), &error))
-    return Fail(tool, error);
-  if (!pngOut.empty()) {
-    plat::Surface s(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) s.Row(y)[x] = px[static_cast<size_t>(y) * w + x];
-    if (plat::SavePng(s, pngOut) != Z_OK) return Fail(tool, pngOut + ": cannot write the PNG");
-  }
+  if (!WriteCanvas(*c, req.frames, out, alphaOut, pngOut, &error)) return Fail(tool, error);
   return 0;
 }

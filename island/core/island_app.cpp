@@ -22,6 +22,8 @@
 #include "framework/ui/message_box.h"
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
+#include "island/windows/game_over_wnd.h"
+#include "island/windows/intro_wnd.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
 #include "platform/system/random.h"
@@ -307,6 +309,10 @@ ZRESULT CIslandApp::OnExit() {
   Say("exit");
   return CThreadedApp::OnExit();
 }
+
+CBaseWnd* CIslandApp::NewIntroScreen() { return new CIntroWnd; }
+
+CBaseWnd* CIslandApp::NewGameOverScreen() { return new CGameOverWnd; }
 
 void CIslandApp::ResetGame(bool recreate) {
   plat::ScopedLock lock(m_lock);

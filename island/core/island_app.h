@@ -160,10 +160,11 @@ class CIslandApp : public CThreadedApp {
   bool IsLoaderRunning() const { return m_loader.joinable() && !m_bLoaderDone.load(); }
 
  protected:
-  // The screens of other states; null when there is none to show (the
-  // state machine then falls back as for a failed creation).
-  virtual CBaseWnd* NewIntroScreen() { return nullptr; }
-  virtual CBaseWnd* NewGameOverScreen() { return nullptr; }
+  // The screens of other states (the intro and the game-over window); null
+  // when there is none to show (the state machine then falls back as for a
+  // failed creation).
+  virtual CBaseWnd* NewIntroScreen();
+  virtual CBaseWnd* NewGameOverScreen();
   virtual CIslandScreen* NewIslandScreen() { return new CIslandScreen; }
   // Starts the mini-game and waits for it: the exit code, or -1 when it did
   // not start.

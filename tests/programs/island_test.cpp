@@ -68,11 +68,36 @@ class IslandHome {
   std::string home_;
 };
 
+// A first start plays the intro; once its text runs, a tap on its skip
+// button (bottom right) goes on to the island.
+#define SKIP_INTRO "at 200\ntap 390 604\n"
+const char kFirstStart[] = SKIP_INTRO "at 350\ndump island\nquit\n";
 const char kShowIsland[] = "at 150\ndump island\nquit\n";
+
+TEST(IslandProgram, AFirstStartPlaysTheIntroAndItsSkipButtonGoesOn) {
+  zeph_test::ProgramRunner runner;
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"),
+                                       "at 60\ndump logo\nat 199\ndump story\ntap 390 604\nat 350\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t intro = r.output.find("island: state intro");
+  ASSERT_NE(intro, std::string::npos) << r.output;
+  EXPECT_LT(intro, r.output.find("island: state game")) << r.output;
+  EXPECT_LT(r.output.find("dump story"), r.output.find("island: state game")) << r.output;
+  // The logo music, then the story's.
+  EXPECT_GE(Count(r.audio, "speaker: playMusic"), 2u) << r.audio;
+  for (const char* frame : {"logo", "story"}) {
+    const std::string diff = zeph_test::CheckFrame(r, std::string("intro_") + frame, frame);
+    EXPECT_TRUE(diff.empty()) << diff;
+  }
+  // Once the island has been saved, a start goes straight to it.
+  zeph_test::ProgramRun again = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 30\nquit\n");
+  EXPECT_EQ(again.output.find("island: state intro"), std::string::npos) << again.output;
+  EXPECT_NE(again.output.find("island: state game"), std::string::npos) << again.output;
+}
 
 TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
   zeph_test::ProgramRunner runner;
-  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kShowIsland);
+  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kFirstStart);
   ASSERT_EQ(first.status, 0) << first.output;
   for (const char* line : {"island: new game 1", "island: state loading", "island: state game", "island: exit"})
     EXPECT_NE(first.output.find(line), std::string::npos) << line << "\n" << first.output;
@@ -113,7 +138,7 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
 
 TEST(IslandProgram, ADamagedSettingsFileIsKeptAsideNotOverwritten) {
   zeph_test::ProgramRunner runner;
-  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n").status, 0);
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   IslandHome home(runner);
   { std::ofstream(home.Settings(), std::ios::trunc) << "scribbled over"; }
   zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n");
@@ -163,7 +188,7 @@ TEST(IslandProgram, ASecondInstanceRaisesTheFirstAndEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return ReadText(log).find(line) != std::string::npos;
   };
-  EXPECT_TRUE(waitFor("island: state game")) << ReadText(log);
+  EXPECT_TRUE(waitFor("island: state intro")) << ReadText(log);
 
   zeph_test::ProgramRun second = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n");
   EXPECT_EQ(second.status, 0) << second.output;
@@ -176,7 +201,7 @@ TEST(IslandProgram, ASecondInstanceRaisesTheFirstAndEnds) {
 
 TEST(IslandProgram, ScreenSaverModeOneShowsTheIslandAndQuitsAtAKey) {
   zeph_test::ProgramRunner runner;
-  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n").status, 0);
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   IslandHome home(runner);
   {
     CRegistryKey key(RegRoot::kLocalMachine, kMainKey, true);
@@ -204,7 +229,7 @@ TEST(IslandProgram, PowerOnMessageEndsTheGame) {
 
 TEST(IslandProgram, AMiniGameRunsOnceAndTheGameTakesTheDeviceBack) {
   zeph_test::ProgramRunner runner;
-  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n").status, 0);
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const std::string stub = zeph_test::TestProgram("zeph_stub_minigame");
   const std::string stubLog = runner.Root() + "/stub.log";
   uint32_t saved = 0;
@@ -260,7 +285,8 @@ TEST(IslandProgram, AMiniGameRunsOnceAndTheGameTakesTheDeviceBack) {
 
 TEST(IslandProgram, AMiniGameWithoutAProgramShowsTheErrorBox) {
   zeph_test::ProgramRunner runner;
-  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump no_plugin\nquit\n", "",
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"),
+                                       SKIP_INTRO "at 350\ndump no_plugin\nquit\n", "",
                                        "ZEPH_MINIGAME_REQUEST=nosuch");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("island: box global_err_no_plugin"), std::string::npos) << r.output;

@@ -181,7 +181,8 @@ TEST_F(Lifecycle, QuitSignalsEndTheHeadlessProgramThroughItsExitPath) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     Started p(Home(), Out("signal" + std::to_string(sig)), {}, {"ZEPH_VIDEO=null"}, {});
     ASSERT_GT(p.pid(), 0);
-    ASSERT_TRUE(p.AwaitOutput("island: state game")) << sig << "\n" << p.Output();
+    // A first start: the intro.
+    ASSERT_TRUE(p.AwaitOutput("island: state intro")) << sig << "\n" << p.Output();
     ASSERT_EQ(::kill(p.pid(), sig), 0);
     EXPECT_EQ(p.Wait(), 0) << sig << "\n" << p.Output();
     EXPECT_NE(p.Output().find("island: exit"), std::string::npos) << sig << "\n" << p.Output();

@@ -20,6 +20,7 @@
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
 #include "island/core/island_app.h"
+#include "island/windows/game_over_wnd.h"
 #include "platform/null/null_drivers.h"
 #include "platform/null/null_speaker.h"
 #include "platform/system/text.h"
@@ -103,6 +104,10 @@ class IslandApp : public ::testing::Test {
     CBaseWnd::FlushDeferredDeletes();
     SetAppDrivers(CAppDrivers{});
     ResetAllStores();
+    // The game music keeps the package of its piece: point it at an id no
+    // package holds before the packages go.
+    g_GameMusic.UnloadMusic(true);
+    g_GameMusic.LoadMusic(0xFFFFFFF0u, true);
     g_ResPackList.RemoveAll();
     g_nScreenSaverMode = 0;
     unsetenv("ZEPH_DATA_DIR");
@@ -234,6 +239,30 @@ TEST_F(IslandApp, PlayBuildsTheIslandOnceAndTheIntroReturnsToIt) {
   // The command was handled while the screen changed: the new current
   // screen's pending command is the one cleared.
   EXPECT_EQ(island->m_nPendingCommand, 0);
+}
+
+TEST_F(IslandApp, GameOverShowsItsTwoPicturesAndYesStartsANewIsland) {
+  Start(false);
+  WaitForGame();
+  app_->RunCommand(kCmdGameOver);
+  ASSERT_EQ(app_->GetState(), kStateGameOver);
+  auto* over = dynamic_cast<CGameOverWnd*>(app_->GetCurrentScreen());
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(over->GetStage(), 1);
+  app_->OnStylusDown(10, 10);
+  app_->OnStylusUp(10, 10);
+  EXPECT_EQ(over->GetStage(), 2);
+  // Yes, on the shipped picture's button.
+  const CInoSection* yes = GuiStore().FindSection("gameover_yes_btn");
+  ASSERT_NE(yes, nullptr);
+  plat::Rect r;
+  yes->GetRect("rect", r);
+  app_->OnStylusDown(r.left + r.Width() / 2, r.top + r.Height() / 2);
+  app_->OnStylusUp(r.left + r.Width() / 2, r.top + r.Height() / 2);
+  WaitForGame();
+  EXPECT_EQ(app_->GetState(), kStateGame);
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  EXPECT_EQ(key.GetDWord(u"game_num", 0), 2u);
 }
 
 TEST_F(IslandApp, AnUnknownCommandStaysPendingAndDoesNothing) {

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "framework/core/ino_file.h"
+#include "island/core/game_services.h"
 #include "island/windows/options_adv_wnd.h"
 #include "island/windows/options_keyb_wnd.h"
 #include "island/windows/options_wnd.h"
 #include "tests/platform/sound/fixtures/sound_data.h"
+#include "tests/island/core/temp_home.h"
 #include "tests/island/windows/dialog_fixture.h"
 
 namespace {
@@ -234,7 +236,8 @@ TEST(AdvancedOptionsWindow, CancelAnswersNothing) {
 
 // ------------------------------------------------------------- options
 
-TEST(OptionsWindow, APresetChosenAndConfirmedIsStoredKeepingTheFrameRateBit) {
+TEST(OptionsWindow, APresetChosenAndConfirmedIsStoredKeepingTheFrameRateBitWithTheVolumes) {
+  island_test::TempHome home;
   DialogEnv env(kGui, kUser, Images());
   SpeakerEnv sound(30, 40);
   auto* options = new COptionsWnd;
@@ -243,8 +246,11 @@ TEST(OptionsWindow, APresetChosenAndConfirmedIsStoredKeepingTheFrameRateBit) {
   EXPECT_EQ(options->GetPreset(), COptionsWnd::kPresetLow);
   env.Draw(4);
   TapButton(env, 140, 300);  // high
+  env.Tap(20 + 4 * 12, 110);  // sound 12
   TapButton(env, 20, 600);   // OK
   EXPECT_EQ(StoredDrawOptions(), 0x111u);
+  EXPECT_EQ(ReadSoundVolume(), 12);
+  EXPECT_EQ(ReadMusicVolume(), 40);
   ASSERT_EQ(env.Received(kWndMsgClick).size(), 1u);
   EXPECT_EQ(env.Received(kWndMsgClick)[0].a, COptionsWnd::kExitId);
   EXPECT_EQ(g_nOpenDialogs.load(), 0);
