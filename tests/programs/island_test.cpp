@@ -68,9 +68,7 @@ class IslandHome {
   std::string home_;
 };
 
-// A first start plays the intro; once its text runs, a tap on its skip
-// button (bottom right) goes on to the island.
-#define SKIP_INTRO "at 200\ntap 390 604\n"
+// A first start plays the intro (skipped, see SKIP_INTRO).
 const char kFirstStart[] = SKIP_INTRO "at 350\ndump island\nquit\n";
 const char kShowIsland[] = "at 150\ndump island\nquit\n";
 

@@ -13,6 +13,10 @@
 #include <sstream>
 #include <string>
 
+// A fresh home starts the island with its intro; once the intro's text runs,
+// a tap on its skip button (bottom right) goes on to the island.
+#define SKIP_INTRO "at 200\ntap 390 604\n"
+
 namespace zeph_test {
 
 inline std::string DataDir();

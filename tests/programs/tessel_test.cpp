@@ -207,12 +207,12 @@ TEST(TesselProgram, ADamagedSettingsFileIsReplacedAndPackagesOfAnotherFilterDoNo
 
 TEST(TesselProgram, StartedByTheIslandItsPointsArriveAsWoodOnce) {
   zeph_test::ProgramRunner runner;
-  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n").status, 0);
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const std::string script = runner.Root() + "/tessel-script.txt";
   int f = 0;
   std::ofstream(script) << PlayToTheNameEntry(&f) << "at " << f << "\nkey return\nat " << f + 60 << "\ntap "
                         << kExit << "\n";
-  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n", "",
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 350\nquit\n", "",
                                        "ZEPH_MINIGAME_REQUEST=tessel ZEPH_SCRIPT_tessel='" + script + "'");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("island: mini-game exit 0,"), std::string::npos) << r.output;
