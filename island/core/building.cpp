@@ -1,7 +1,7 @@
 #include "island/core/building.h"
 
 #include <algorithm>
-#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -368,7 +368,8 @@ int CBuilding::GetIncomeValue() const {
   if (all_jobs_income == 0 || m_dEnergy < 50.0) return 0;
   CIslandWorld* world = CIslandWorld::Current();
   const int economyNow = world ? world->GetEconomy() : 0;
-  int v = all_jobs_income + std::abs(all_jobs_income) * economyNow / 50;
+  const int64_t jobs = all_jobs_income;
+  int v = static_cast<int>(std::clamp<int64_t>(jobs + (jobs < 0 ? -jobs : jobs) * economyNow / 50, INT32_MIN, INT32_MAX));
   if (all_jobs_income > 0 && world != nullptr) {
     const double bonus = world->GetIncomeBonusAt(map_xy.column, map_xy.row);
     if (bonus > 0.0) v = static_cast<int>(v * bonus);
@@ -406,11 +407,17 @@ void RestartSavedScripts(CBuilding& b, const CInoSection* s) {
       b.StartAnim(static_cast<uint32_t>(line[0]), line[1], line[2], line[3]);
   }
 }
+// An energy from a saved file: finite and within what a game can reach.
+double SavedEnergy(const CInoSection* s, const char* key, double def) {
+  const double v = s->GetDouble(key, def);
+  return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : def;
+}
+
 // Under repair when saved: its energy, its target and its scripts again.
 void RestoreRepair(CBuilding& b, const CInoSection* s, double energy) {
   b.CurItemState = kStateRepair;
   b.m_dEnergy = energy;
-  b.RepairEnergy = s->GetDouble("RepairEnergy", b.RepairEnergy);
+  b.RepairEnergy = SavedEnergy(s, "RepairEnergy", b.RepairEnergy);
   b.RunEvent(kEventRestored, 1);
   RestartSavedScripts(b, s);
 }
@@ -421,7 +428,7 @@ ZRESULT CBuilding::Load(CInoSection* s) {
   if (s == nullptr || world == nullptr) return ZE_FAIL;
   add_on_build_humans = s->GetInt("add_on_build_humans", 0);
   const int state = s->GetInt("CurItemState", kStateBuilding);
-  const double savedEnergy = s->GetDouble("energy", m_dEnergy);
+  const double savedEnergy = SavedEnergy(s, "energy", m_dEnergy);
   if (interaction_level == 1) {
     // The island and the tower: the world has placed them already.
     if (state == kStateWorking) {

@@ -1,6 +1,10 @@
 // The two interpreters of a building's action lines: an event's lines all run
 // at once (RunEventActions); a script runs a little each tick, with delays
 // and waits (RunAnimActions). A line is eight ints {opcode, a1 .. a7}.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "island/core/anim_script.h"
@@ -90,22 +94,26 @@ void CBuilding::PayOrEarn(const int (&line)[8]) {
   world->AddWorkDone(1);
   CResource* gold = world->GetResources().FindByName("gold");
   if (gold == nullptr) return;
-  const int a1 = line[1];
-  const int m = std::abs(a1) * world->GetEconomy() / 50;
+  // In 64 bits: amounts from the data must not overflow on the way.
+  const int64_t a1 = line[1];
+  const int64_t magnitude = a1 < 0 ? -a1 : a1;
+  const int64_t m = magnitude * world->GetEconomy() / 50;
+  const int64_t energy = static_cast<int64_t>(std::clamp(m_dEnergy, -1e9, 1e9));
+  auto clamp = [](int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
   if (a1 < 1) {
-    const int p = (m + std::abs(a1)) * static_cast<int>(m_dEnergy) / 100;
-    gold->Spend(static_cast<uint32_t>(p));
-    ShowFloatingText(-p, line[2], line[3], line[4]);
+    const uint32_t p = clamp((m + magnitude) * energy / 100);
+    gold->Spend(p);
+    ShowFloatingText(-static_cast<int>(p), line[2], line[3], line[4]);
     return;
   }
-  unsigned e = static_cast<unsigned>(a1 + m);
+  int64_t e = a1 + m;
   if (m_nJobsCount > 0) {
     const double bonus = world->GetIncomeBonusAt(map_xy.column, map_xy.row);
-    if (bonus > 0.0) e = static_cast<unsigned>(e * bonus);
+    if (bonus > 0.0) e = static_cast<int64_t>(std::min(static_cast<double>(e) * bonus, 2147483647.0));
   }
-  e = static_cast<unsigned>(static_cast<int>(m_dEnergy) * static_cast<int>(e) / 100);
-  gold->Add(e);
-  ShowFloatingText(static_cast<int>(e), line[2], line[3], line[4]);
+  const uint32_t earned = clamp(energy * e / 100);
+  gold->Add(earned);
+  ShowFloatingText(static_cast<int>(earned), line[2], line[3], line[4]);
 }
 
 int CBuilding::RunCommonAction(const int (&a)[8]) {
@@ -344,10 +352,10 @@ ZRESULT CBuilding::RunAnimActions(CAnimScript* script) {
     switch (a[0]) {
       case 1036: {
         const double random = plat::Rand() / 32767.0;
-        int delay = a[1] + std::abs(static_cast<int>(random * (a[2] - a[1])));
+        int64_t delay = a[1] + static_cast<int64_t>(std::fabs(random * (static_cast<double>(a[2]) - a[1])));
         if (delay != 0) {
-          if (a[3] != 0) delay = a[3] * (delay / a[3] + 1);
-          script->SetDelay(delay);
+          if (a[3] != 0) delay = static_cast<int64_t>(a[3]) * (delay / a[3] + 1);
+          script->SetDelay(static_cast<int>(std::clamp<int64_t>(delay, INT32_MIN, INT32_MAX)));
         }
         return 0;
       }

@@ -4,6 +4,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
+#include "island/windows/scrolling_image.h"
 #include "platform/kit/blit.h"
 #include "platform/system/random.h"
 
@@ -11,11 +12,12 @@ namespace {
 constexpr int kTicksPerSecond = 30;
 constexpr uint16_t kWhite565 = 0xFFFF;
 
-// Until the scenery's scrolling strip is in, the reflection is an empty sky.
-class CStillWaterSky : public CWaterSky {
+// The reflection is the scenery's scrolling strip, drawn into the water.
+class CScrollingWaterSky : public CWaterSky {
  public:
-  void Update() override {}
-  void Draw(plat::Surface&) override {}
+  void Update() override { m_Strip.Update(); }
+  void Draw(plat::Surface& target) override { m_Strip.Draw(target); }
+  CScrollingImage m_Strip;
 };
 
 double Random01() { return plat::Rand() / 32767.0; }
@@ -28,8 +30,9 @@ void Play(CSprite& sprite, int startFrame, int step, int ticksPerFrame) {
 }  // namespace
 
 std::unique_ptr<CWaterSky> CreateWaterSky(CInoSection* section) {
-  if (section == nullptr) return nullptr;
-  return std::make_unique<CStillWaterSky>();
+  auto sky = std::make_unique<CScrollingWaterSky>();
+  if (sky->m_Strip.Load(section) != 0) return nullptr;
+  return sky;
 }
 
 ZRESULT CBuildingWater::Load(CInoSection* s, const CInoFile& store) {

@@ -17,7 +17,7 @@ class CInoFile;
 class CInoSection;
 
 // The sky a building's water reflects: a strip that scrolls on its own
-// rectangle of the water surface.
+// rectangle of the water surface (a CScrollingImage behind this seam).
 class CWaterSky {
  public:
   virtual ~CWaterSky() = default;

@@ -64,12 +64,17 @@ class BuildingLife : public ::testing::Test {
     return false;
   }
 
-  // Pixels of the target that the building's drawing changed.
-  static int DrawnPixels(CBuilding* b) {
-    CImageSurface target(480, 640);
+  // The building drawn on a black screen, its ground at the island's.
+  static void DrawOn(CImageSurface& target, CBuilding* b) {
     plat::FillRect(target, nullptr, 0);
     b->m_bDrawn = 0;
     b->Draw(&target, 0, 248, 0, nullptr);
+  }
+
+  // Pixels of the target that the building's drawing changed.
+  static int DrawnPixels(CBuilding* b) {
+    CImageSurface target(480, 640);
+    DrawOn(target, b);
     int n = 0;
     for (int y = 0; y < 640; ++y)
       for (int x = 0; x < 480; ++x) n += target.GetPixel(x, y) != 0;
@@ -127,6 +132,11 @@ TEST_P(ShippedBuilding, LivesItsWholeLifeInBothOrientations) {
       EXPECT_EQ(b->HitTest(orientation == 1 ? 57 : 12, 16), 0);
       b->m_bHitTested = 0;
       EXPECT_NE(b->HitTest(orientation == 1 ? 12 : 57, -30), 0);
+      // The pool shows its water with the sky in it, and its waves.
+      CImageSurface target(480, 640);
+      DrawOn(target, b);
+      const int x = b->m_Rect.left + (orientation == 1 ? 57 : 12), y = 248 + b->m_Rect.top + 16;
+      EXPECT_NE(target.GetPixel(x, y), 0);
     }
 
     // Working: gold comes in at the building's own pace.

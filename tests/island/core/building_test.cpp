@@ -2,6 +2,8 @@
 // queue and its matching, saving and restoring, hit tests and drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "building_fixture.h"
 #include "framework/core/res_pack.h"
 #include "island/core/anim_script.h"
@@ -311,6 +313,20 @@ TEST_F(BuildingSave, ABuildingUnderConstructionKeepsItsScriptsAndAPreviewSavesNo
   CInoSection* preview = settings_.GetSection(settings_.AddSection(0, "2_item", 256));
   EXPECT_EQ(back->Save(preview), kFail);
   EXPECT_EQ(preview->FindValue("name"), nullptr);
+}
+
+TEST_F(BuildingSave, EnergiesFromATamperedFileStayFinite) {
+  CBuilding* b = Place();
+  b->StartRepair(80);
+  CInoSection* s = Saved(b);
+  s->DeleteKey("energy");
+  s->SetValue("energy", "1e308");
+  s->DeleteKey("RepairEnergy");
+  s->SetValue("RepairEnergy", "nan");
+  CBuilding* back = Restore(s);
+  EXPECT_TRUE(std::isfinite(back->m_dEnergy));
+  EXPECT_LE(std::fabs(back->m_dEnergy), 1e6);
+  EXPECT_TRUE(std::isfinite(back->RepairEnergy));
 }
 
 // --- Hit test and drawing -----------------------------------------------------------------------
