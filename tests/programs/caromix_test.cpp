@@ -15,6 +15,7 @@
 #include "framework/core/stores.h"
 #include "island/core/game_services.h"
 #include "island/core/resources.h"
+#include "platform/system/process.h"
 #include "platform/system/text.h"
 #include "run_program.h"
 
@@ -106,7 +107,8 @@ int SavedScore(const std::string& folder) {
 TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   zeph_test::ProgramRunner runner;
   int f = 0;
-  std::string script = StartANewGame(&f) + LoseEveryLife(&f);
+  std::string script = StartANewGame(&f);
+  script += LoseEveryLife(&f);
   script += At(f) + "dump entry\ntext \"Ann\"\nwait 2\nkey return\n";
   script += At(f + 60) + "tap " + kHighScores + "\n" + At(f + 160) + "dump scores\ntap " + kHighScoresBack + "\n";
   script += At(f + 230) + "tap " + kQuit + "\n";
