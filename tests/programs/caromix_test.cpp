@@ -17,6 +17,7 @@
 #include "island/core/resources.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "program_home.h"
 #include "run_program.h"
 
 namespace {
@@ -62,38 +63,11 @@ std::string LoseEveryLife(int* frame) {
   return s;
 }
 
-class CaromixHome {
- public:
-  explicit CaromixHome(const zeph_test::ProgramRunner& runner) : home_(runner.Home()) {
-    setenv("ZEPHYRHOLMS_HOME", home_.c_str(), 1);
-  }
-  ~CaromixHome() { unsetenv("ZEPHYRHOLMS_HOME"); }
-  std::string Folder() const { return home_ + "/caromix/"; }
-  std::string String(const WCHAR* key, const WCHAR* name) const {
-    CRegistryKey k(RegRoot::kLocalMachine, key, true);
-    CWideString v;
-    k.GetString(v, name, nullptr);
-    return v.ToUtf8();
-  }
-
- private:
-  std::string home_;
+struct CaromixHome : zeph_test::ProgramHome {
+  explicit CaromixHome(const zeph_test::ProgramRunner& runner) : ProgramHome(runner, "caromix") {}
 };
 
-// The sections "ZephPlugInInfo" of the report file, as "name:resource:amount;".
-std::string Reports(const std::string& path) {
-  CInoFile f;
-  f.SetScramble(1);
-  if (f.LoadFile(plat::Utf8ToUtf16(path).c_str()) < 0) return "unreadable";
-  std::string out;
-  for (int i = 0; i < f.GetSectionCount(); ++i) {
-    const CInoSection* s = f.GetSection(i);
-    if (std::string(s->GetName()) != "ZephPlugInInfo") continue;
-    out += std::string(s->FindValue("plugin_name")) + ":" + s->FindValue("1_res_name") + ":" +
-           std::to_string(s->GetInt("1_res_add", 0)) + ";";
-  }
-  return out;
-}
+const auto Reports = &zeph_test::PlugInReports;
 
 // The saved game's score, or -1 without a saved game.
 int SavedScore(const std::string& folder) {
