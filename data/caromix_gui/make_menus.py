@@ -85,6 +85,9 @@ def column(specs, y0=190, step=68):
 
 ini.append("# The paddle game's screens (written by make_menus.py).")
 ini.extend(["[intro_wnd]", f"introBackground={INTRO}", "ticksToClose=60"])
+# The loading window while the screen manager is built.
+ini.extend(["[start_up_wnd]", "back_rect=0 0 480 640", f"back_img={INTRO}", "progress_rect=90 560 300 20",
+            "percent_rect=0 0 300 20", "percent_step=0", f"percent_img={VOL_SOUND}", f"progress_back={VOL_BACK}"])
 
 window("mainmenu_wnd", "Caromix")
 column([("mainmenu_newgame_btn", "New game"), ("mainmenu_options_btn", "Options"),

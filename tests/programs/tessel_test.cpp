@@ -23,6 +23,7 @@
 #include "island/core/resources.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "program_home.h"
 #include "run_program.h"
 
 namespace {
@@ -66,41 +67,11 @@ std::string PlayAGameAndLeave(const std::string& name) {
   return s;
 }
 
-class TesselHome {
- public:
-  explicit TesselHome(const zeph_test::ProgramRunner& runner) : home_(runner.Home()) {
-    setenv("ZEPHYRHOLMS_HOME", home_.c_str(), 1);
-  }
-  ~TesselHome() { unsetenv("ZEPHYRHOLMS_HOME"); }
-  std::string Folder() const { return home_ + "/tessel/"; }
-  std::string String(const WCHAR* key, const WCHAR* name) const {
-    CRegistryKey k(RegRoot::kLocalMachine, key, true);
-    CWideString v;
-    k.GetString(v, name, nullptr);
-    return v.ToUtf8();
-  }
-  void SetString(const WCHAR* key, const WCHAR* name, const std::string& value) const {
-    CRegistryKey(RegRoot::kLocalMachine, key, true).SetString(name, plat::Utf8ToUtf16(value).c_str());
-  }
-
- private:
-  std::string home_;
+struct TesselHome : zeph_test::ProgramHome {
+  explicit TesselHome(const zeph_test::ProgramRunner& runner) : ProgramHome(runner, "tessel") {}
 };
 
-// The sections "ZephPlugInInfo" of the report file, as "name:resource:amount;".
-std::string Reports(const std::string& path) {
-  CInoFile f;
-  f.SetScramble(1);
-  if (f.LoadFile(plat::Utf8ToUtf16(path).c_str()) < 0) return "unreadable";
-  std::string out;
-  for (int i = 0; i < f.GetSectionCount(); ++i) {
-    const CInoSection* s = f.GetSection(i);
-    if (std::string(s->GetName()) != "ZephPlugInInfo") continue;
-    out += std::string(s->FindValue("plugin_name")) + ":" + s->FindValue("1_res_name") + ":" +
-           std::to_string(s->GetInt("1_res_add", 0)) + ";";
-  }
-  return out;
-}
+const auto Reports = &zeph_test::PlugInReports;
 
 TEST(TesselProgram, FromTheMenuThroughAGameToTheHighScoreEntryAndBack) {
   zeph_test::ProgramRunner runner;

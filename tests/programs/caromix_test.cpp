@@ -1,0 +1,207 @@
+// The paddle game's program, run headless: a game played to its end and a
+// high score entered, a game left in the middle and continued, and a run
+// started by the island game whose points arrive as brick exactly once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/core/data_seed.h"
+#include "framework/core/ino_file.h"
+#include "framework/core/package_loader.h"
+#include "framework/core/registry_key.h"
+#include "framework/core/stores.h"
+#include "island/core/game_services.h"
+#include "island/core/resources.h"
+#include "platform/system/process.h"
+#include "platform/system/text.h"
+#include "program_home.h"
+#include "run_program.h"
+
+namespace {
+
+const WCHAR kCaromixKey[] = u"SOFTWARE\\Varnholt\\Vrn Caromix VGA";
+const WCHAR kIslandKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
+
+// Main menu buttons (centres), the close button, the bottom of the field.
+const char kNewGame[] = "240 216";
+const char kHighScores[] = "240 352";
+const char kQuit[] = "240 488";
+const char kContinue[] = "240 216";
+const char kClose[] = "458 22";
+const char kHighScoresBack[] = "240 496";
+constexpr int kPaddleY = 600;
+
+std::string At(int frame) { return "at " + std::to_string(frame) + "\n"; }
+
+// The intro tapped away, then New game once the menu has dropped in; the
+// game runs from `*frame` on.
+std::string StartANewGame(int* frame) {
+  *frame = 100;
+  return At(10) + "tap 240 320\n" + At(60) + "tap " + kNewGame + "\n";
+}
+
+// Every life: the stylus is lifted where the paddle is (the ball leaves it
+// straight up) and put down at the other side, so that the paddle is gone
+// when the ball comes back. Enough rounds to lose every life; the game then
+// shows the name entry, where further pen events at the bottom do nothing.
+std::string LoseEveryLife(int* frame) {
+  std::string s;
+  int f = *frame;
+  s += At(f) + "down 240 " + std::to_string(kPaddleY) + "\n";
+  bool left = false;
+  for (int round = 0; round < 14; ++round, f += 160, left = !left) {
+    const int here = left ? 20 : 460, there = left ? 460 : 20;
+    s += At(f) + "move " + std::to_string(here) + " " + std::to_string(kPaddleY) + "\n";
+    s += At(f + 40) + "up " + std::to_string(here) + " " + std::to_string(kPaddleY) + "\n";
+    s += At(f + 42) + "down " + std::to_string(there) + " " + std::to_string(kPaddleY) + "\n";
+  }
+  s += At(f) + "up 20 " + std::to_string(kPaddleY) + "\n";
+  *frame = f + 60;
+  return s;
+}
+
+struct CaromixHome : zeph_test::ProgramHome {
+  explicit CaromixHome(const zeph_test::ProgramRunner& runner) : ProgramHome(runner, "caromix") {}
+};
+
+const auto Reports = &zeph_test::PlugInReports;
+
+// The saved game's score, or -1 without a saved game.
+int SavedScore(const std::string& folder) {
+  CInoFile f;
+  f.SetScramble(1);
+  if (f.LoadFile(plat::Utf8ToUtf16(folder + "savedstate.ino").c_str()) < 0) return -1;
+  const CInoSection* s = f.FindSection("gamestate");
+  return s != nullptr ? s->GetInt("m_nScore", -1) : -1;
+}
+
+TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
+  zeph_test::ProgramRunner runner;
+  int f = 0;
+  std::string script = StartANewGame(&f);
+  script += LoseEveryLife(&f);
+  script += At(f) + "dump entry\ntext \"Ann\"\nwait 2\nkey return\n";
+  script += At(f + 60) + "tap " + kHighScores + "\n" + At(f + 160) + "dump scores\ntap " + kHighScoresBack + "\n";
+  script += At(f + 230) + "tap " + kQuit + "\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(zeph_test::CheckFrame(r, "caromix_name_entry", "entry"), "");
+  EXPECT_EQ(zeph_test::CheckFrame(r, "caromix_high_scores", "scores"), "");
+  EXPECT_NE(r.audio.find("speaker: playMusic"), std::string::npos) << r.audio;
+
+  CaromixHome home(runner);
+  // The local list, and the exported file with the game's header.
+  CInoFile list;
+  list.SetScramble(1);
+  ASSERT_GE(list.LoadFile(plat::Utf8ToUtf16(home.Folder() + "hscores_classic.ino").c_str()), 0);
+  ASSERT_NE(list.FindSection("0"), nullptr);
+  EXPECT_STREQ(list.FindSection("0")->FindValue("player_name"), "Ann");
+  const int score = list.FindSection("0")->GetInt("player_score", 0);
+  EXPECT_GT(score, 0);
+  std::ifstream sco(home.Folder() + "HighScores.sco", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(sco)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("1003|1|Vrn Pingrove II\nAnn|" + std::to_string(score) + "|", 0), 0u) << text;
+  // A finished game leaves no saved game; its points went out as brick.
+  EXPECT_EQ(SavedScore(home.Folder()), -1);
+  EXPECT_EQ(Reports(home.String(kIslandKey, u"PlugInData")), "Pingrove II:brick:" + std::to_string(score) + ";");
+  // The plain settings file, named in the registry.
+  EXPECT_EQ(home.String(kCaromixKey, u"UserSettings"), home.Folder() + "Settings.ino");
+  CInoFile settings;
+  ASSERT_GE(settings.LoadFile(plat::Utf8ToUtf16(home.Folder() + "Settings.ino").c_str()), 0);
+  EXPECT_NE(settings.FindSection("main"), nullptr);
+}
+
+TEST(CaromixProgram, AGameLeftIsSavedAndContinuedWhereItStood) {
+  zeph_test::ProgramRunner runner;
+  int f = 0;
+  std::string first = StartANewGame(&f);
+  first += At(f) + "tap 240 " + std::to_string(kPaddleY) + "\n" + At(f + 60) + "tap " + kClose + "\n";
+  zeph_test::ProgramRun r1 = runner.Run(zeph_test::BuiltProgram("caromix"), first);
+  ASSERT_EQ(r1.status, 0) << r1.output;
+  int saved = 0;
+  {
+    CaromixHome home(runner);
+    saved = SavedScore(home.Folder());
+    ASSERT_GE(saved, 0) << "closed during play: saved";
+  }
+  // The intro now leads to the continue screen.
+  std::string second = At(10) + "tap 240 320\n" + At(60) + "tap " + kContinue + "\n" + At(100) +
+                       "dump continued\n" + At(110) + "tap " + kClose + "\n";
+  zeph_test::ProgramRun r2 = runner.Run(zeph_test::BuiltProgram("caromix"), second);
+  ASSERT_EQ(r2.status, 0) << r2.output;
+  CaromixHome home(runner);
+  EXPECT_EQ(SavedScore(home.Folder()), saved) << "a continued game keeps its score (no ball launched)";
+  // The first run paid its points; the continued one gained none.
+  const std::string reports = Reports(home.String(kIslandKey, u"PlugInData"));
+  EXPECT_EQ(reports, saved > 0 ? "Pingrove II:brick:" + std::to_string(saved) + ";" : "unreadable");
+}
+
+TEST(CaromixProgram, StartUpChecks) {
+  struct Case {
+    const char* args;
+    const char* freeMemory;
+    int status;
+    bool box;
+  } cases[] = {
+      {"/NoCloseFS", "7999999", plat::kExitStatusNoMemory, false},
+      {"", "7999999", plat::kExitStatusNoMemory, true},
+      {"", "8000000", 0, false},
+  };
+  for (const Case& c : cases) {
+    zeph_test::ProgramRunner runner;
+    zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), "at 5\nquit\n", c.args,
+                                         std::string("ZEPH_FREE_MEMORY=") + c.freeMemory);
+    EXPECT_EQ(r.status, c.status) << c.args << " " << c.freeMemory << "\n" << r.output;
+    EXPECT_EQ(r.output.find("To run the game you need at least 7.6 MB") != std::string::npos, c.box)
+        << c.args << "\n" << r.output;
+  }
+}
+
+TEST(CaromixProgram, StartedByTheIslandItsPointsArriveAsBrickOnce) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n").status, 0);
+  const std::string script = runner.Root() + "/caromix-script.txt";
+  int f = 0;
+  std::ofstream(script) << StartANewGame(&f) << At(f) << "tap 240 " << kPaddleY << "\n"
+                        << At(f + 200) << "tap " << kClose << "\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n", "",
+                                       "ZEPH_MINIGAME_REQUEST=caromix ZEPH_SCRIPT_caromix='" + script + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("island: mini-game exit 0,"), std::string::npos) << r.output;
+
+  CaromixHome home(runner);
+  const int points = SavedScore(home.Folder());
+  ASSERT_GT(points, 0) << "the ball broke bricks before the game was closed";
+  const std::string report = home.String(kIslandKey, u"PlugInData");
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(Reports(report), "Pingrove II:brick:" + std::to_string(points) + ";");
+
+  // The catalogue entry and the island's goods, from the island's packages.
+  ResetAllStores();
+  ASSERT_EQ(SeedDataRegistry(zeph_test::DataDir()).result, Z_OK);
+  CResPackList packs;
+  LoadRegisteredPackages(kIslandKey, packs);
+  const CInoSection* entry = nullptr;
+  for (int i = 0; i < AddonStore().GetSectionCount(); ++i) {
+    const CInoSection* s = AddonStore().GetSection(i);
+    if (std::string(s->GetName()) == "zeph_game" && std::string(s->FindValue("game_exe")) == "caromix") entry = s;
+  }
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->FindValue("1_res_name"), "brick");
+  EXPECT_NE(packs.FindPack(entry->GetUInt("earn_wnd_img", 0)), nullptr);
+  EXPECT_EQ(home.String(u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\caromix", u"exe"),
+            std::string(ZEPH_BINARY_DIR) + "/programs/caromix");
+  CResourceTable table;
+  ASSERT_EQ(table.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
+  const uint32_t before = table.FindByName("brick")->count;
+  ASSERT_EQ(table.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table.FindByName("brick")->count, before + static_cast<uint32_t>(points));
+  EXPECT_NE(table.ImportPlugInEarnings(), 0);  // credited once
+  EXPECT_EQ(table.FindByName("brick")->count, before + static_cast<uint32_t>(points));
+  ResetAllStores();
+}
+
+}  // namespace
