@@ -162,12 +162,12 @@ TEST(CaromixProgram, StartUpChecks) {
 
 TEST(CaromixProgram, StartedByTheIslandItsPointsArriveAsBrickOnce) {
   zeph_test::ProgramRunner runner;
-  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n").status, 0);
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const std::string script = runner.Root() + "/caromix-script.txt";
   int f = 0;
   std::ofstream(script) << StartANewGame(&f) << At(f) << "tap 240 " << kPaddleY << "\n"
                         << At(f + 200) << "tap " << kClose << "\n";
-  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n", "",
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 350\nquit\n", "",
                                        "ZEPH_MINIGAME_REQUEST=caromix ZEPH_SCRIPT_caromix='" + script + "'");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("island: mini-game exit 0,"), std::string::npos) << r.output;
