@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "framework/core/pointer_array.h"
+#include "island/core/behaviour.h"
 #include "platform/system/types.h"
 
 class CInoSection;
@@ -33,22 +34,6 @@ struct ZCell {
   int column = 0;
   int row = 0;
   bool operator==(const ZCell& o) const { return column == o.column && row == o.row; }
-};
-
-// The people-related part of an item (inhabitants, workers). The answers of
-// AddPeople and RemovePeople are the numbers not taken and not removed.
-class CBehaviour {
- public:
-  virtual ~CBehaviour() = default;
-  virtual int AddPeople(int n) = 0;
-  virtual int RemovePeople(int n) = 0;
-  virtual int GetPeopleCount() const = 0;
-  virtual int GetCapacity() const = 0;
-  virtual int GetHousing() const = 0;
-  virtual int GetCountdown() const { return 0; }
-  virtual void SetCountdown(int) {}
-  // An object is leaving the world: drop every pointer to it.
-  virtual void ForgetObject(const void*) {}
 };
 
 class CMapItem {
