@@ -4,6 +4,7 @@
 #include "tools/bubble_art.h"
 #include "tools/people_art.h"
 #include "tools/paddle_art.h"
+#include "tools/sky_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,6 +232,8 @@ std::vector<std::string> ArtKinds() {
   all.insert(all.end(), bubble.begin(), bubble.end());
   const std::vector<ArtKind>& people = PeopleArtKinds();
   all.insert(all.end(), people.begin(), people.end());
+  const std::vector<ArtKind>& sky = SkyArtKinds();
+  all.insert(all.end(), sky.begin(), sky.end());
   std::vector<std::string> out;
   for (const ArtKind& k : all)
     out.push_back(std::string(k.name) + " " + std::to_string(k.width) + "x" + std::to_string(k.height) +
@@ -279,6 +282,12 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     kind = &k;
     paddle = people = true;
   }
+  bool sky = false;  // the island's scenery: its own frames as well
+  for (const ArtKind& k : SkyArtKinds()) {
+    if (req.kind != k.name) continue;
+    kind = &k;
+    paddle = sky = true;
+  }
   if (!kind) {
     if (error) *error = "unknown image kind \"" + req.kind + "\"";
     return false;
@@ -296,6 +305,7 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     bool ok = true;
     if (paddle) {
       const bool own = people   ? DrawPeopleArt(req, f, c, error)
+                       : sky    ? DrawSkyArt(req, f, c, error)
                        : bubble ? DrawBubbleArt(req, f, c, error)
                                 : DrawPaddleArt(req, f, c, error);
       if (!own) return false;

@@ -41,6 +41,8 @@ class CBehaviour {
   virtual ZRESULT LoadState(CInoSection*) { return 0; }
   virtual int GetCountdown() const { return m_nCountdown; }
   virtual void SetCountdown(int n) { m_nCountdown = n; }
+  // 1 when people work at that cell.
+  virtual int IsWorkPoint(int /*column*/, int /*row*/) const { return 0; }
   // An object is leaving the world: drop every pointer to it.
   virtual void ForgetObject(const void*) {}
 
