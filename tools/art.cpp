@@ -2,6 +2,7 @@
 
 #include "tools/territory_art.h"
 #include "tools/bubble_art.h"
+#include "tools/people_art.h"
 #include "tools/paddle_art.h"
 #include "tools/sky_art.h"
 
@@ -234,6 +235,8 @@ std::vector<std::string> ArtKinds() {
   all.insert(all.end(), paddle.begin(), paddle.end());
   const std::vector<ArtKind>& bubble = BubbleArtKinds();
   all.insert(all.end(), bubble.begin(), bubble.end());
+  const std::vector<ArtKind>& people = PeopleArtKinds();
+  all.insert(all.end(), people.begin(), people.end());
   const std::vector<ArtKind>& sky = SkyArtKinds();
   all.insert(all.end(), sky.begin(), sky.end());
   std::vector<std::string> out;
@@ -278,6 +281,12 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     kind = &k;
     paddle = bubble = true;
   }
+  bool people = false;  // the same
+  for (const ArtKind& k : PeopleArtKinds()) {
+    if (req.kind != k.name) continue;
+    kind = &k;
+    paddle = people = true;
+  }
   bool sky = false;  // the island's scenery: its own frames as well
   for (const ArtKind& k : SkyArtKinds()) {
     if (req.kind != k.name) continue;
@@ -300,7 +309,8 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     Canvas c(w, h);
     bool ok = true;
     if (paddle) {
-      const bool own = sky      ? DrawSkyArt(req, f, c, error)
+      const bool own = people   ? DrawPeopleArt(req, f, c, error)
+                       : sky    ? DrawSkyArt(req, f, c, error)
                        : bubble ? DrawBubbleArt(req, f, c, error)
                                 : DrawPaddleArt(req, f, c, error);
       if (!own) return false;

@@ -436,7 +436,7 @@ E_BUILT, E_COLLAPSE, E_GONE = 600, 700, 701
 
 
 def building(pkg, name, title, look, windows, ground, costs, *, water=None, extra=None, earn=None,
-             factors=(0, 0, 0), energy_down=-4, jobs=0, income=0, pollution_note=""):
+             factors=(0, 0, 0), energy_down=-4, jobs=0, income=0, pollution_note="", people=None):
     """One ordinary building in two orientations (the second mirrored)."""
     w, h = look.w, look.h
     gw, gh = ground
@@ -474,11 +474,13 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
                   ("%d_life_states" % o, "%s_life_states_%d" % (name, o)), ("%d_life_events" % o, name + "_life_events"),
                   ("%d_destroy_states" % o, "%s_destroy_states_%d" % (name, o)),
                   ("%d_destroy_events" % o, name + "_destroy_events"), ("%d_anim" % o, name + "_anims"),
-                  ("%d_human_enter_pnt" % o, "%d %d" % ((gw // 2, gh) if o == 1 else (gw - gw // 2, gh)))]
+                  ("%d_human_enter_pnt" % o, "%d %d" % ((gw // 2, gh + 4) if o == 1 else (gw - gw // 2, gh + 4)))]
         if windows:
             pairs.append(("%d_night_light" % o, name + "_lights"))
         if water:
             pairs.append(("%d_water" % o, "%s_water_%d" % (name, o)))
+    if people:
+        pairs.append(("AI", name + "_people"))
     section(name, *pairs, comment="%s: %s" % (title, pollution_note) if pollution_note else title)
 
     for o in (1, 2):
@@ -524,6 +526,8 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
         amount, (low, high) = earn
         events(name + "_earn", 203, [[1085, amount, 0, -h + ground[1] - 4, 45]], timer="%d %d" % (low, high))
         life_events.append(name + "_earn")
+    if people:
+        life_events += inhabitants(name, ground, people, -h + ground[1] - 4)
     listing(name + "_life_events", "event_count", life_events)
     events(name + "_collapse", E_COLLAPSE, [[1003, S_COLLAPSE], [1005, 0, 1, 8], [1004, 1, 50, 0], [1014, E_GONE]])
     events(name + "_gone", E_GONE, [[1024, 102]])
@@ -553,6 +557,48 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
                     ("water_wave_param", "2 1 3 0 1 4 0 0"), ("water_wave_img", wave_id),
                     ("water_wave_img_a", wave_mask))
         section(name + "_sky", ("image", sky_id), ("rect", "0 0 %d %d" % (pool_w, pool_h)), ("param", "-1 0 4 0"))
+
+
+# --- people --------------------------------------------------------------------------
+# Message types an inhabitants section answers (hexadecimal "%d_event"): the
+# update request, the four day phases, a search for work, a person asking to
+# enter, the island's call for free places.
+PEOPLE_EVENTS = 0x1 | 0x10 | 0x20 | 0x40 | 0x80 | 0x200 | 0x400 | 0x800
+# Codes the inhabitants queue on their building.
+E_PERSON_IN, E_SENT_OUT, E_RELEASE, E_DELETE = 311, 315, 320, 322
+
+
+def inhabitants(name, ground, people, text_y):
+    """The inhabitants section of a building, its work places and the events
+    that let persons in and out. people = {"max": n, "start": n, "in_out":
+    (lo, hi), "home": bool, "work": [(event, price, (x, y), earn)]}.
+    Returns the events for the life list."""
+    gw, gh = ground
+    places = []
+    if people.get("home"):
+        places.append(name + "_home")
+        section(name + "_home", ("work_event", 0), comment="a place to live: the building's entry cell")
+    for i, (code, price, (x, y), earn) in enumerate(people.get("work", []), 1):
+        places.append("%s_work_place_%d" % (name, i))
+        section(places[-1], ("work_event", code), ("work_price", price), ("enter_pnt", "%d %d" % (x, y)))
+    lo, hi = people.get("in_out", (20, 90))
+    pairs = [("event_count", 1), ("1_event", "%X" % PEOPLE_EVENTS), ("human_max_count", people["max"]),
+             ("human_start_count", people["start"]), ("human_in_out_rand", "%d %d 0 0" % (lo, hi)),
+             ("night_mode_on_off_rand", "3 30 50 0"), ("work_count", len(places))]
+    pairs += [("%d_work" % (i + 1), n) for i, n in enumerate(places)]
+    section(name + "_people", *pairs, comment="who lives and works here")
+    out = []
+    # A person sent out walks off at once; one who moves in goes inside for good.
+    events(name + "_sent_out", E_SENT_OUT, [[1024, E_RELEASE]])
+    out.append(name + "_sent_out")
+    if people.get("home"):
+        events(name + "_moved_in", E_PERSON_IN, [[1024, E_DELETE]])
+        out.append(name + "_moved_in")
+    for i, (code, price, _, earn) in enumerate(people.get("work", []), 1):
+        # The worker's shift: it earns, then the stay ends (after 50 updates).
+        events("%s_shift_%d" % (name, i), code, [[1085, earn, 0, text_y, 45]] if earn else [[1024, 0]])
+        out.append("%s_shift_%d" % (name, i))
+    return out
 
 
 def artefacts(pkg):
@@ -624,19 +670,23 @@ def main():
     artefacts(pkg)
     look, windows = house()
     building(pkg, "house_1", "Cottage", look, windows, (39, 17), [("gold", 60), ("wood", 30), ("brick", 20), ("water", 5)],
-             factors=(2, 10, 40), energy_down=-4, pollution_note="a home, with lit windows at night")
+             factors=(2, 10, 40), energy_down=-4, pollution_note="a home, with lit windows at night",
+             people={"max": 4, "start": 2, "home": True, "in_out": (20, 90)})
     look, windows = workshop()
     building(pkg, "smithy_1", "Smithy", look, windows, (49, 26), [("gold", 120), ("wood", 20), ("brick", 60), ("water", 20)],
              extra=(smoke(), (37, -14)), earn=(12, (4, 8)), factors=(30, 60, 5), energy_down=-5, jobs=2, income=12,
-             pollution_note="a workshop that earns gold, smoke from its chimney")
+             pollution_note="a workshop that earns gold, smoke from its chimney",
+             people={"max": 2, "start": 0, "work": [(5001, 1, (12, 30), 3)]})
     look, windows = bathhouse()
     building(pkg, "bathhouse_1", "Bathhouse", look, windows, (69, 26), [("gold", 150), ("wood", 10), ("brick", 50), ("water", 80)],
              water=(24, 16, (45, 8)), earn=(6, (6, 10)), factors=(5, 20, 80), energy_down=-3, jobs=1, income=6,
-             pollution_note="a pool that reflects the sky, lit at night")
+             pollution_note="a pool that reflects the sky, lit at night",
+             people={"max": 2, "start": 1, "in_out": (30, 120), "work": [(5002, 0, (10, 30), 0)]})
     look, windows = windmill_body()
     building(pkg, "windmill_1", "Windmill", look, windows, (39, 17), [("gold", 90), ("wood", 70), ("brick", 10), ("water", 0)],
              extra=(sails(), (2, -6)), earn=(8, (5, 9)), factors=(1, 40, 20), energy_down=-3, jobs=1, income=8,
-             pollution_note="sails that turn while it works")
+             pollution_note="sails that turn while it works",
+             people={"max": 1, "start": 0, "work": [(5003, 1, (8, 21), 2)]})
     open(os.path.join(HERE, "buildings.ini"), "w").write("\n".join(INI))
     pkg.write("# Package zephyrholms_buildings.pak: the building types and their images.\n"
               "# Ids 300000..399999 (see data/README.md). Written by make_buildings.py.", "buildings")

@@ -338,7 +338,9 @@ int CBuilding::OnGameMessage(CGameMessage* m) {
   if (m == nullptr) return 10;
   if (m->m_pReceiver != this) {
     const int dc = map_xy.column - m->m_Point.column, dr = map_xy.row - m->m_Point.row;
-    if (dc * dc + dr * dr > m->m_nRadius * m->m_nRadius) return 0;
+    // The people's searches reach 100000 cells: square in 64 bits.
+    const int64_t radius = m->m_nRadius;
+    if (dc * dc + dr * dr > radius * radius) return 0;
   }
   CBehaviour* people = GetBehaviour();
   return people ? people->HandleEvent(m) : 0;

@@ -149,6 +149,7 @@ class CIslandWorld {
   CMapItem* GetTower() const { return m_pTower; }
   // Owned; stands for every person in the indicators and the quota.
   void SetPersonPrototype(CMapItem* prototype, int jobsMin, int jobsMax);
+  CMapItem* GetPersonPrototype() const { return m_pPrototype; }
   void SetIslandAi(CWorldAgent* ai);  // owned
   void SetBoss(CWorldAgent* boss);    // owned
   CWorldAgent* GetIslandAi() const { return m_pIslandAi; }

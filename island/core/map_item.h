@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "framework/core/pointer_array.h"
+#include "island/core/behaviour.h"
 #include "platform/system/types.h"
 
 class CInoSection;
@@ -45,31 +46,6 @@ struct ZCell {
   int column = 0;
   int row = 0;
   bool operator==(const ZCell& o) const { return column == o.column && row == o.row; }
-};
-
-// The people-related part of an item (inhabitants, workers). The answers of
-// AddPeople and RemovePeople are the numbers not taken and not removed.
-class CBehaviour {
- public:
-  virtual ~CBehaviour() = default;
-  virtual int AddPeople(int n) = 0;
-  virtual int RemovePeople(int n) = 0;
-  virtual int GetPeopleCount() const = 0;
-  virtual int GetCapacity() const = 0;
-  virtual int GetHousing() const = 0;
-  virtual int GetCountdown() const { return 0; }
-  virtual void SetCountdown(int) {}
-  // A game message that reached the owner: 1 when taken.
-  virtual int HandleEvent(CGameMessage*) { return 0; }
-  // Runs every 31st tick of the owner.
-  virtual void Update() {}
-  // The component's keys in the owner's saved section.
-  virtual void SaveState(CInoSection*) {}
-  virtual void LoadState(CInoSection*) {}
-  // 1 when people work at that cell.
-  virtual int IsWorkPoint(int /*column*/, int /*row*/) const { return 0; }
-  // An object is leaving the world: drop every pointer to it.
-  virtual void ForgetObject(const void*) {}
 };
 
 class CMapItem {

@@ -19,6 +19,7 @@
 #include "island/core/island_world.h"
 #include "island/core/item_state.h"
 #include "platform/kit/blit.h"
+#include "drawn_pixels.h"
 #include "temp_home.h"
 
 namespace {
@@ -71,15 +72,7 @@ class BuildingLife : public ::testing::Test {
     b->Draw(&target, 0, 248, 0, nullptr);
   }
 
-  // Pixels of the target that the building's drawing changed.
-  static int DrawnPixels(CBuilding* b) {
-    CImageSurface target(480, 640);
-    DrawOn(target, b);
-    int n = 0;
-    for (int y = 0; y < 640; ++y)
-      for (int x = 0; x < 480; ++x) n += target.GetPixel(x, y) != 0;
-    return n;
-  }
+  static int DrawnPixels(CBuilding* b) { return island_test::DrawnPixels(b); }
 
   CBuilding* Placed(CInoFile& store, const char* type, int orientation) {
     auto* b = new CBuilding;

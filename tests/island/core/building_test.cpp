@@ -101,9 +101,8 @@ TEST_F(Building, LoadingTheOrientationAgainReplacesWhatItAdded) {
   EXPECT_EQ(preview->GetStates().GetSize(), 3);
 }
 
-TEST_F(Building, AnInhabitantsSectionWithoutAComponentFailsTheOrientation) {
+TEST_F(Building, AMissingInhabitantsSectionFailsTheOrientation) {
   Type({State(1)}, {}, {}, {{"AI", "people"}});
-  Section("people", {{"capacity", "4"}});
   CBuilding b;
   b.LoadType(BuildingsStore().FindSection("bld"));
   EXPECT_EQ(b.LoadOrientation(1), kFail);
