@@ -125,6 +125,123 @@ bool Scenery(Canvas& c, const std::string& state, std::string* error) {
   return false;
 }
 
+
+// Seven segments of a digit in a w x h cell (a..g: top, top right, bottom
+// right, bottom, bottom left, top left, middle).
+void Digit(Canvas& c, int digit, float x0, float y0, float w, float h, const Paint& p) {
+  static const char* kSegments[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"};
+  const float l = x0 + w * 0.2f, r = x0 + w * 0.8f, t = y0 + h * 0.12f, m = y0 + h * 0.5f, b = y0 + h * 0.88f;
+  const float lw = w * 0.14f;
+  for (const char* s = kSegments[digit]; *s; ++s) {
+    switch (*s) {
+      case 'a': c.Line(l, t, r, t, lw, p); break;
+      case 'b': c.Line(r, t, r, m, lw, p); break;
+      case 'c': c.Line(r, m, r, b, lw, p); break;
+      case 'd': c.Line(l, b, r, b, lw, p); break;
+      case 'e': c.Line(l, m, l, b, lw, p); break;
+      case 'f': c.Line(l, t, l, m, lw, p); break;
+      case 'g': c.Line(l, m, r, m, lw, p); break;
+    }
+  }
+}
+
+// States: "backwash" (the dark band behind the board), "frontwash" (foam on
+// the water line), "water" (a strip of waves), "board" (the sloping plank),
+// "peg", "crossbow" (a strip: string pulled, loose, pulled again),
+// "wheel" (a turning water wheel), "wheelbox" (the score box), "digits"
+// (0..9 stacked), "menu" and "menu-pressed" (the in-game menu button),
+// "trace-small", "trace-big".
+bool Board(Canvas& c, const std::string& state, int frame, int frames, std::string* error) {
+  const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  const float k = frames > 1 ? static_cast<float>(frame) / frames : 0.0f;
+  if (state == "backwash") {
+    c.FillAll(VGradient(Color(0x123C66, 0.0f), Color(0x0A2440, 0.85f), 0, h * 0.4f));
+    return true;
+  }
+  if (state == "frontwash") {
+    for (int i = 0; i < 40; ++i)
+      c.FillCircle(w * i / 39.0f, h * 0.5f + ((i * 7) % 3 - 1), h * 0.35f, Flat(Color(0xE8F8FF, 0.55f)));
+    return true;
+  }
+  if (state == "water") {
+    c.FillAll(VGradient(Color(0x3A8ACC, 0.8f), Color(0x123C66, 0.95f), 0, h));
+    for (int row = 0; row < 3; ++row)
+      for (int i = -1; i < 16; ++i) {
+        const float x = (i + k + row * 0.5f) * w / 14.0f, y = h * (0.2f + row * 0.28f);
+        c.Line(x, y, x + w / 40.0f, y - 2, 1.5f, Flat(Color(0xC8ECFF, 0.7f)));
+      }
+    return true;
+  }
+  if (state == "board") {
+    c.Line(0, 4, w, h - 6, 6.0f, Flat(Color(0x8A5A30)));
+    c.Line(0, 8, w, h - 2, 2.0f, Flat(Color(0x4A2A10)));
+    return true;
+  }
+  if (state == "peg") {
+    c.FillRoundRect(0, 0, w, h, w * 0.4f, VGradient(Color(0xC89A60), Color(0x6A4020), 0, h));
+    return true;
+  }
+  if (state == "crossbow") {
+    // Pull of the string per frame: fired (loose) in the middle of the strip.
+    const float pulls[] = {1.0f, 0.4f, 0.0f, 0.0f, 1.0f, 1.0f};
+    const float pull = frame < 6 ? pulls[frame] : 1.0f;
+    const float m = w / 2;
+    c.FillRoundRect(m - 4, h * 0.15f, m + 4, h, 3.0f, VGradient(Color(0xA06A38), Color(0x5A3418), 0, h));
+    const float arc = h * 0.28f;
+    c.Line(2, arc + 8, m, arc - 2, 4.0f, Flat(Color(0x6A4020)));
+    c.Line(w - 2, arc + 8, m, arc - 2, 4.0f, Flat(Color(0x6A4020)));
+    const float sy = arc + 8 + pull * h * 0.3f;
+    c.Line(2, arc + 8, m, sy, 1.2f, Flat(Color(0xF0E8D0)));
+    c.Line(w - 2, arc + 8, m, sy, 1.2f, Flat(Color(0xF0E8D0)));
+    c.Line(m, 2, m, h * 0.2f, 2.0f, Flat(Color(0xD0D0D0)));
+    return true;
+  }
+  if (state == "wheel") {
+    const float m = w / 2, r = w / 2 - 2;
+    c.StrokeRoundRect(m - r + 2, m - r + 2, m + r - 2, m + r - 2, r - 2, 4.0f, Flat(Color(0x6A4020)));
+    for (int s = 0; s < 8; ++s) {
+      const float a = (s + k) * 0.785f;
+      c.Line(m, m, m + std::cos(a) * r, m + std::sin(a) * r, 3.0f, Flat(Color(0x8A5A30)));
+    }
+    c.FillCircle(m, m, 4, Flat(Color(0x4A2A10)));
+    return true;
+  }
+  if (state == "wheelbox") {
+    c.FillRoundRect(0, 0, w, h, 6.0f, VGradient(Color(0x5A3418), Color(0x3A2010), 0, h));
+    for (int i = 0; i < 5; ++i)
+      c.FillRoundRect(6 + i * 22.0f, 4, 6 + i * 22.0f + 20, h - 4, 2.0f, Flat(Color(0x101010)));
+    return true;
+  }
+  if (state == "digits") {
+    const float cell = h / 10;
+    for (int d = 0; d < 10; ++d) Digit(c, d, 0, d * cell, w, cell, Flat(Color(0xFFE080)));
+    return true;
+  }
+  if (state == "menu" || state == "menu-pressed") {
+    const bool down = state == "menu-pressed";
+    c.FillRoundRect(1, 1, w - 1, h - 1, 6.0f,
+                    VGradient(Color(down ? 0x3A2010 : 0x8A5A30), Color(down ? 0x6A4020 : 0x4A2A10), 0, h));
+    for (int i = 0; i < 3; ++i) {
+      const float y = h * (0.3f + 0.2f * i) + (down ? 1 : 0);
+      c.Line(w * 0.28f, y, w * 0.72f, y, 2.5f, Flat(Color(0xFFE080)));
+    }
+    return true;
+  }
+  if (state == "trace-small") {
+    c.FillCircle(w / 2, h / 2, w / 2 - 0.5f, Flat(Color(0xFFFFFF, 0.8f)));
+    return true;
+  }
+  if (state == "trace-big") {
+    c.StrokeRoundRect(1, 1, w - 1, h - 1, w / 2 - 1, 2.0f, Flat(Color(0xFFFFFF, 0.9f)));
+    return true;
+  }
+  if (error)
+    *error = "board: unknown state \"" + state +
+             "\" (backwash frontwash water board peg crossbow wheel wheelbox digits menu menu-pressed trace-small "
+             "trace-big)";
+  return false;
+}
+
 }  // namespace
 
 const std::vector<ArtKind>& BubbleArtKinds() {
@@ -133,6 +250,9 @@ const std::vector<ArtKind>& BubbleArtKinds() {
        "red orange yellow green cyan blue purple pink, pointer-<colour>, dead-<colour> (--frames N), bomb, multi"},
       {"drop", 6, 6, "particle wave (16x6)"},
       {"scene", 480, 640, "background tree (40x360) branches (480x48) limb (48x40) rope (336x6)"},
+      {"board", 32, 32,
+       "backwash frontwash water (--frames N) board peg crossbow (--frames 6) wheel (--frames N) wheelbox digits "
+       "trace-small trace-big"},
   };
   return kinds;
 }
@@ -141,6 +261,7 @@ bool DrawBubbleArt(const ArtRequest& req, int frame, Canvas& c, std::string* err
   if (req.kind == "bubble") return Bubble(c, req.state, frame, req.frames, error);
   if (req.kind == "drop") return Drop(c, req.state, error);
   if (req.kind == "scene") return Scenery(c, req.state, error);
+  if (req.kind == "board") return Board(c, req.state, frame, req.frames, error);
   if (error) *error = "unknown image kind \"" + req.kind + "\"";
   return false;
 }
