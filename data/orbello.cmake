@@ -32,6 +32,9 @@ foreach(s "backwash;480x80;1" "frontwash;480x12;1" "water;480x48;4" "board;208x2
                 -o @OUT@ --alpha @WORK@/${name}_a.ebm)
 endforeach()
 
+# The island's catalogue picture of the game.
+zeph_data_gen(orbello_addon earn.ebm zeph_art board --state earn --size 240x80 -o @OUT@)
+
 foreach(effect pop tick chime knock whoosh coin bounce boom crack click lose win laser_low)
   zeph_data_gen(orbello_sound ${effect}.wav zeph_sound ${effect} -o @OUT@)
 endforeach()
@@ -43,3 +46,6 @@ set(orbello_stores orbello_sound orbello_gui)
 foreach(store ${orbello_stores})
   zeph_data_package(${store} ${store}.pak)
 endforeach()
+# The catalogue entry goes to the island (main program key).
+zeph_data_package(orbello_addon orbello_addon.pak)
+list(APPEND zephyrholms_addons orbello_addon)

@@ -227,6 +227,23 @@ bool Board(Canvas& c, const std::string& state, int frame, int frames, std::stri
     }
     return true;
   }
+  if (state == "earn") {
+    // The catalogue picture: bubbles hanging in a panel, a play arrow at the
+    // right end.
+    c.FillRoundRect(1, 1, w - 1, h - 1, 8.0f, VGradient(Color(0x9ED8F0), Color(0x2E6E9E), 0, h));
+    const uint32_t hues[] = {0xFF8A80, 0xFFF4A0, 0xA8F0A0, 0x98B8FF, 0xD8A8FF};
+    for (int i = 0; i < 9; ++i) {
+      const float r = h * 0.13f, x = 16 + i * r * 1.9f + (i % 2) * r, y = 14 + (i % 2) * r * 1.7f;
+      c.FillCircle(x, y, r, Flat(Color(hues[i % 5])));
+    }
+    const float px = w - h * 0.75f, py = h * 0.5f, ps = h * 0.22f;
+    c.FillCircle(px + ps * 0.3f, py, ps * 1.6f, Flat(Color(0x123C66, 0.8f)));
+    for (int k = 0; k < 6; ++k) {
+      const float t = k / 5.0f * ps;
+      c.Line(px - ps * 0.4f + t, py - ps + t, px - ps * 0.4f + t, py + ps - t, 2.0f, Flat(Color(0xFFFFFF)));
+    }
+    return true;
+  }
   if (state == "trace-small") {
     c.FillCircle(w / 2, h / 2, w / 2 - 0.5f, Flat(Color(0xFFFFFF, 0.8f)));
     return true;
