@@ -1,5 +1,7 @@
 #include "tools/bubble_art.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace ztools {
@@ -259,6 +261,109 @@ bool Board(Canvas& c, const std::string& state, int frame, int frames, std::stri
   return false;
 }
 
+
+// A stroke font of capitals, digits and a few signs on a 4 x 6 grid: each
+// glyph is a list of segments "x0y0x1y1".
+const char* StrokeGlyph(char ch) {
+  switch (ch) {
+    case 'A': return "0620 2046 1333";
+    case 'B': return "0006 0030 3041 4142 4233 0333 3344 4445 4536 3606";
+    case 'C': return "4030 3010 1001 0105 0516 1636 3646";
+    case 'D': return "0006 0020 2041 4145 4526 2606";
+    case 'E': return "0006 0040 0333 0646";
+    case 'F': return "0006 0040 0333";
+    case 'G': return "4030 3010 1001 0105 0516 1636 3645 4543 4323";
+    case 'H': return "0006 4046 0343";
+    case 'I': return "1030 1636 2026";
+    case 'J': return "4045 4536 3616 1605";
+    case 'K': return "0006 0340 0346";
+    case 'L': return "0006 0646";
+    case 'M': return "0600 0022 2240 4046";
+    case 'N': return "0600 0046 4640";
+    case 'O': return "1030 3041 4145 4536 3616 1605 0501 0110";
+    case 'P': return "0600 0030 3041 4142 4233 3303";
+    case 'Q': return "1030 3041 4145 4536 3616 1605 0501 0110 2446";
+    case 'R': return "0600 0030 3041 4142 4233 3303 2346";
+    case 'S': return "4131 3010 1001 0102 0213 1333 3344 4445 4536 3616 1605";
+    case 'T': return "0040 2026";
+    case 'U': return "0005 0516 1636 3645 4540";
+    case 'V': return "0026 2640";
+    case 'W': return "0016 1623 2336 3640";
+    case 'X': return "0046 0640";
+    case 'Y': return "0023 2340 2326";
+    case 'Z': return "0040 4006 0646";
+    case '0': return "1030 3041 4145 4536 3616 1605 0501 0110 0541";
+    case '1': return "1120 2026 1636";
+    case '2': return "0110 1030 3041 4142 4206 0646";
+    case '3': return "0040 4023 2334 3445 4536 3616 1605";
+    case '4': return "3003 0343 3036";
+    case '5': return "4000 0003 0333 3344 4445 4536 3606";
+    case '6': return "3010 1001 0105 0516 1636 3645 4544 4433 3303";
+    case '7': return "0040 4016";
+    case '8': return "1030 3041 4142 4233 3313 1302 0201 0110 3344 4445 4536 3616 1605 0504 0413";
+    case '9': return "4333 3302 0201 0110 1030 3041 4145 4536 3616";
+    case '-': return "1333";
+    case '?': return "0110 1030 3041 4142 4222 2224 2526";
+    case '!': return "2024 2526";
+    case '.': return "2526";
+    default: return "";
+  }
+}
+
+// Draws a text in stroke capitals centred at (cx, cy) with glyph height h.
+void StrokeText(Canvas& c, const std::string& text, float cx, float cy, float h, const Paint& p) {
+  const float u = h / 6.0f, advance = u * 6.0f;
+  const float x0 = cx - (text.size() * advance - u * 2.0f) / 2.0f, y0 = cy - h / 2.0f;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* g = StrokeGlyph(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
+    const float gx = x0 + i * advance;
+    for (const char* q = g; q[0] && q[1] && q[2] && q[3];) {
+      c.Line(gx + (q[0] - '0') * u, y0 + (q[1] - '0') * u, gx + (q[2] - '0') * u, y0 + (q[3] - '0') * u,
+             std::max(1.5f, u * 0.9f), p);
+      q += 4;
+      while (*q == ' ') ++q;
+    }
+  }
+}
+
+// States "<look>:<text>", looks "normal", "pressed", "appear" (a strip that
+// drops in), "sign" (a hanging board), "plain" (the text alone). '_' in the
+// text is a blank.
+bool Menu(Canvas& c, const std::string& state, int frame, int frames, std::string* error) {
+  const size_t colon = state.find(':');
+  if (colon == std::string::npos) {
+    if (error) *error = "menu: expected <look>:<text>";
+    return false;
+  }
+  const std::string look = state.substr(0, colon);
+  std::string text = state.substr(colon + 1);
+  for (char& ch : text)
+    if (ch == '_') ch = ' ';
+  const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  const Paint ink = Flat(Color(0xFFF0C0));
+  if (look == "plain") {
+    StrokeText(c, text, w / 2, h / 2, h * 0.6f, ink);
+    return true;
+  }
+  if (look == "sign") {
+    c.FillRoundRect(2, 2, w - 2, h - 2, 10.0f, VGradient(Color(0x8A5A30), Color(0x5A3418), 0, h));
+    c.StrokeRoundRect(2, 2, w - 2, h - 2, 10.0f, 3.0f, Flat(Color(0x3A2010)));
+    StrokeText(c, text, w / 2, h / 2, std::min(h * 0.45f, w / (text.size() * 1.1f + 1)), ink);
+    return true;
+  }
+  const bool down = look == "pressed";
+  if (look != "normal" && look != "pressed" && look != "appear") {
+    if (error) *error = "menu: unknown look \"" + look + "\" (normal pressed appear sign plain)";
+    return false;
+  }
+  c.FillRoundRect(2, 2 + (down ? 2 : 0), w - 2, h - 2, h * 0.3f,
+                  VGradient(Color(down ? 0x1E5A8A : 0x3A8ACC), Color(down ? 0x0A2440 : 0x123C66), 0, h));
+  c.StrokeRoundRect(2, 2 + (down ? 2 : 0), w - 2, h - 2, h * 0.3f, 2.0f, Flat(Color(0xC8ECFF, 0.8f)));
+  StrokeText(c, text, w / 2, h / 2 + (down ? 2 : 0), std::min(h * 0.42f, w / (text.size() * 1.1f + 1)), ink);
+  if (look == "appear" && frames > 1) c.ScaleAlpha(static_cast<float>(frame + 1) / frames);
+  return true;
+}
+
 }  // namespace
 
 const std::vector<ArtKind>& BubbleArtKinds() {
@@ -267,6 +372,7 @@ const std::vector<ArtKind>& BubbleArtKinds() {
        "red orange yellow green cyan blue purple pink, pointer-<colour>, dead-<colour> (--frames N), bomb, multi"},
       {"drop", 6, 6, "particle wave (16x6)"},
       {"scene", 480, 640, "background tree (40x360) branches (480x48) limb (48x40) rope (336x6)"},
+      {"menu", 200, 44, "<look>:<text> (looks normal pressed appear sign plain; '_' is a blank)"},
       {"board", 32, 32,
        "backwash frontwash water (--frames N) board peg crossbow (--frames 6) wheel (--frames N) wheelbox digits "
        "trace-small trace-big"},
@@ -279,6 +385,7 @@ bool DrawBubbleArt(const ArtRequest& req, int frame, Canvas& c, std::string* err
   if (req.kind == "drop") return Drop(c, req.state, error);
   if (req.kind == "scene") return Scenery(c, req.state, error);
   if (req.kind == "board") return Board(c, req.state, frame, req.frames, error);
+  if (req.kind == "menu") return Menu(c, req.state, frame, req.frames, error);
   if (error) *error = "unknown image kind \"" + req.kind + "\"";
   return false;
 }
