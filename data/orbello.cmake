@@ -32,6 +32,9 @@ foreach(s "backwash;480x80;1" "frontwash;480x12;1" "water;480x48;4" "board;208x2
                 -o @OUT@ --alpha @WORK@/${name}_a.ebm)
 endforeach()
 
+# The menus' art (buttons, signs, bars, font, keyboard, help, intro).
+include(orbello_menus.cmake)
+
 # The island's catalogue picture of the game.
 zeph_data_gen(orbello_addon earn.ebm zeph_art board --state earn --size 240x80 -o @OUT@)
 

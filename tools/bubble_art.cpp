@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 namespace ztools {
 
@@ -351,9 +352,32 @@ bool Menu(Canvas& c, const std::string& state, int frame, int frames, std::strin
     StrokeText(c, text, w / 2, h / 2, std::min(h * 0.45f, w / (text.size() * 1.1f + 1)), ink);
     return true;
   }
+  if (look == "title" || look == "help") {
+    // A full picture: the title over hanging bubbles, or lines of help text
+    // ('|' breaks a line).
+    if (look == "title") {
+      c.FillAll(VGradient(Color(0x9ED8F0), Color(0x2E6E9E), 0, h));
+      const uint32_t hues[] = {0xFF8A80, 0xFFF4A0, 0xA8F0A0, 0x98B8FF, 0xD8A8FF, 0xFFC080};
+      for (int i = 0; i < 28; ++i) {
+        const float r = 18, x = 24 + (i % 12) * 38 + ((i / 12) % 2) * 19, y = 22 + (i / 12) * 33;
+        c.FillCircle(x, y, r, VGradient(Color(hues[i % 6]), Color(0x303030), y - r, y + r * 3));
+      }
+      StrokeText(c, text, w / 2, h * 0.45f, w / (text.size() * 1.1f + 1), Flat(Color(0xFFF0C0)));
+    } else {
+      c.FillRoundRect(0, 0, w, h, 12.0f, Flat(Color(0x123C66, 0.85f)));
+      const std::vector<std::string> lines = {"AIM WITH LEFT AND RIGHT", "OR DRAG THE CROSSBOW", "FIRE WITH ENTER",
+                                              "OR LET THE CROSSBOW GO", "", "THREE OF A COLOUR", "BURST AND DROP",
+                                              "WHAT HANGS BELOW", "", "BOMBS BLAST AROUND", "MULTI TAKES ANY COLOUR",
+                                              "POINTERS SHOW THE WAY", "", "DO NOT LET THE", "BUBBLES REACH",
+                                              "THE ROPE"};
+      for (size_t i = 0; i < lines.size(); ++i)
+        StrokeText(c, lines[i], w / 2, 24 + i * 28.0f, 14.0f, ink);
+    }
+    return true;
+  }
   const bool down = look == "pressed";
   if (look != "normal" && look != "pressed" && look != "appear") {
-    if (error) *error = "menu: unknown look \"" + look + "\" (normal pressed appear sign plain)";
+    if (error) *error = "menu: unknown look \"" + look + "\" (normal pressed appear sign plain title help)";
     return false;
   }
   c.FillRoundRect(2, 2 + (down ? 2 : 0), w - 2, h - 2, h * 0.3f,
@@ -372,7 +396,7 @@ const std::vector<ArtKind>& BubbleArtKinds() {
        "red orange yellow green cyan blue purple pink, pointer-<colour>, dead-<colour> (--frames N), bomb, multi"},
       {"drop", 6, 6, "particle wave (16x6)"},
       {"scene", 480, 640, "background tree (40x360) branches (480x48) limb (48x40) rope (336x6)"},
-      {"menu", 200, 44, "<look>:<text> (looks normal pressed appear sign plain; '_' is a blank)"},
+      {"menu", 200, 44, "<look>:<text> (looks normal pressed appear sign plain title help; '_' is a blank)"},
       {"board", 32, 32,
        "backwash frontwash water (--frames N) board peg crossbow (--frames 6) wheel (--frames N) wheelbox digits "
        "trace-small trace-big"},
