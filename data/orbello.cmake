@@ -28,7 +28,7 @@ foreach(s "backwash;480x80;1" "frontwash;480x12;1" "water;480x48;4" "board;208x2
   list(GET s 0 name)
   list(GET s 1 size)
   list(GET s 2 frames)
-  zeph_data_gen(orbello_gui ${name}.ebm zeph_art board --state ${name} --size ${size} --frames ${frames}
+  zeph_data_gen(orbello_gui ${name}.ebm zeph_art bubble-board --state ${name} --size ${size} --frames ${frames}
                 -o @OUT@ --alpha @WORK@/${name}_a.ebm)
 endforeach()
 
@@ -36,7 +36,7 @@ endforeach()
 include(orbello_menus.cmake)
 
 # The island's catalogue picture of the game.
-zeph_data_gen(orbello_addon earn.ebm zeph_art board --state earn --size 240x80 -o @OUT@)
+zeph_data_gen(orbello_addon earn.ebm zeph_art bubble-board --state earn --size 240x80 -o @OUT@)
 
 foreach(effect pop tick chime knock whoosh coin bounce boom crack click lose win laser_low)
   zeph_data_gen(orbello_sound ${effect}.wav zeph_sound ${effect} -o @OUT@)

@@ -396,8 +396,8 @@ const std::vector<ArtKind>& BubbleArtKinds() {
        "red orange yellow green cyan blue purple pink, pointer-<colour>, dead-<colour> (--frames N), bomb, multi"},
       {"drop", 6, 6, "particle wave (16x6)"},
       {"scene", 480, 640, "background tree (40x360) branches (480x48) limb (48x40) rope (336x6)"},
-      {"menu", 200, 44, "<look>:<text> (looks normal pressed appear sign plain title help; '_' is a blank)"},
-      {"board", 32, 32,
+      {"bubble-menu", 200, 44, "<look>:<text> (looks normal pressed appear sign plain title help; '_' is a blank)"},
+      {"bubble-board", 32, 32,
        "backwash frontwash water (--frames N) board peg crossbow (--frames 6) wheel (--frames N) wheelbox digits "
        "trace-small trace-big"},
   };
@@ -408,8 +408,8 @@ bool DrawBubbleArt(const ArtRequest& req, int frame, Canvas& c, std::string* err
   if (req.kind == "bubble") return Bubble(c, req.state, frame, req.frames, error);
   if (req.kind == "drop") return Drop(c, req.state, error);
   if (req.kind == "scene") return Scenery(c, req.state, error);
-  if (req.kind == "board") return Board(c, req.state, frame, req.frames, error);
-  if (req.kind == "menu") return Menu(c, req.state, frame, req.frames, error);
+  if (req.kind == "bubble-board") return Board(c, req.state, frame, req.frames, error);
+  if (req.kind == "bubble-menu") return Menu(c, req.state, frame, req.frames, error);
   if (error) *error = "unknown image kind \"" + req.kind + "\"";
   return false;
 }

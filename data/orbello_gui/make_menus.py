@@ -179,19 +179,19 @@ with open(os.path.join(HERE, "..", "orbello_menus.cmake"), "w") as f:
     for key, text, w, h in labels:
         t = text.replace(" ", "_")
         for part, frames in (("appear", 4), ("normal", 1), ("pressed", 3)):
-            f.write(f"zeph_data_gen(orbello_gui m_{key}_{part}.ebm zeph_art menu --state \"{part}:{t}\" "
+            f.write(f"zeph_data_gen(orbello_gui m_{key}_{part}.ebm zeph_art bubble-menu --state \"{part}:{t}\" "
                     f"--size {w}x{h} --frames {frames} -o @OUT@ --alpha @WORK@/m_{key}_{part}_a.ebm)\n")
     f.write("# Volume bar and track, the menu font, the keyboard, the help picture, the intro.\n")
-    f.write("zeph_data_gen(orbello_gui vol_bar.ebm zeph_art menu --state \"normal:\" --size 200x24 -o @OUT@ "
+    f.write("zeph_data_gen(orbello_gui vol_bar.ebm zeph_art bubble-menu --state \"normal:\" --size 200x24 -o @OUT@ "
             "--alpha @WORK@/vol_bar_a.ebm)\n")
-    f.write("zeph_data_gen(orbello_gui vol_back.ebm zeph_art menu --state \"pressed:\" --size 200x24 -o @OUT@ "
+    f.write("zeph_data_gen(orbello_gui vol_back.ebm zeph_art bubble-menu --state \"pressed:\" --size 200x24 -o @OUT@ "
             "--alpha @WORK@/vol_back_a.ebm)\n")
     f.write("zeph_data_gen(orbello_gui menu_font.ebm zeph_font --font ${FONT_DIR}/DejaVuSans-Bold.ttf --size 18 "
             "--chars @EN -o @OUT@ --alpha @WORK@/menu_font_a.ebm)\n")
     f.write("zeph_data_gen(orbello_gui keyboard.ebm zeph_ebm @SRC@/../gui/keyboard.png -o @OUT@ --frames 2)\n")
-    f.write("zeph_data_gen(orbello_gui help.ebm zeph_art menu --state \"help:\" --size 360x500 -o @OUT@)\n")
-    f.write("zeph_data_gen(orbello_gui intro.ebm zeph_art menu --state \"title:ORBELLO\" --size 480x640 -o @OUT@)\n")
+    f.write("zeph_data_gen(orbello_gui help.ebm zeph_art bubble-menu --state \"help:\" --size 360x500 -o @OUT@)\n")
+    f.write("zeph_data_gen(orbello_gui intro.ebm zeph_art bubble-menu --state \"title:ORBELLO\" --size 480x640 -o @OUT@)\n")
     for key, text, w, h, look in signs:
         t = text.replace(" ", "_")
-        f.write(f"zeph_data_gen(orbello_gui {key}.ebm zeph_art menu --state \"{look}:{t}\" --size {w}x{h} "
+        f.write(f"zeph_data_gen(orbello_gui {key}.ebm zeph_art bubble-menu --state \"{look}:{t}\" --size {w}x{h} "
                 f"-o @OUT@ --alpha @WORK@/{key}_a.ebm)\n")

@@ -5,6 +5,7 @@
 #include <memory>
 #include <cstdlib>
 
+#include "framework/core/package_loader.h"
 #include "platform/system/files.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
@@ -41,9 +42,6 @@ bool ResMatches(const plat::RegistryKey& res, const std::vector<std::pair<std::s
   }
   return true;
 }
-
-// The most numbered package values a rewrite removes.
-constexpr uint32_t kMaxNumberedPackages = 1024;
 
 // True when the key's numbered values and "ResCount" hold exactly the wanted
 // packages.

@@ -1,5 +1,7 @@
 #include "island/core/island_app.h"
 
+#include <errno.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,8 @@ void SetSystemMessageBox(SystemMessageBoxFn fn) {
 }
 
 void ShowSystemMessageBox(const CWideString& text, const CWideString& caption) {
-  std::fprintf(stderr, "zephyrholms: %s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption.ToUtf8().c_str(),
+               text.ToUtf8().c_str());
   std::fflush(stderr);
   SystemMessageBoxFn fn;
   {

@@ -46,6 +46,8 @@ constexpr int kGridRows = 27;
 constexpr ZRESULT kPlacementBlocked = 4096;
 constexpr ZRESULT kOutOfMemory = static_cast<ZRESULT>(0x8007000Eu);
 constexpr int kDieSpeedPeriod = 2160;
+constexpr uint32_t kDebugBlockedCells = 0x100000;
+constexpr uint32_t kDebugPanel = 0x1000000;
 
 class CIslandWorld {
  public:
@@ -133,6 +135,9 @@ class CIslandWorld {
   void AddWorkDone(int n) { total_work_this_day += n; }
   int GetWorkLoad() const;
   ZRESULT RepairAll();
+  // Every good's repair-all amount: what repairing every working building
+  // (no artefact) to full energy costs. 0.
+  ZRESULT ComputeRepairAllCost();
   double GetIncomeBonusAt(int column, int row) const;
   static uint32_t DieSpeedPeriod(int pollution);
 
@@ -156,7 +161,10 @@ class CIslandWorld {
   int m_nDailyQuota = 0;
   int m_nDailyCountdown = 60;
   int last_reset_works_day = 0;
+  // Debug overlays: kDebugBlockedCells, kDebugPanel; from the registry value
+  // "dorvo_cheats" of the product key when it passes DebugFlagsFromCheats.
   uint32_t m_nDebugFlags = 0;
+  static uint32_t DebugFlagsFromCheats(uint32_t value);
 
  private:
   struct Indicator {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/gfx/image_surface.h"
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 
 #include "minigames/bubble/bubble.h"
 #include "minigames/bubble/bubble_field.h"

@@ -6,7 +6,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "island/core/game_services.h"
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
 #include "platform/system/text.h"

@@ -1,11 +1,11 @@
 // The bubble game's sounds and musics, played by their resource ids through
-// the program's sound pool (minigames/paddle/sound_pool.h), all at volume 64:
+// the program's sound pool (minigames/shell/sound_pool.h), all at volume 64:
 // sounds once, musics looping.
 #pragma once
 
 #include <cstdint>
 
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 
 constexpr int kBubbleVolume = 64;
 constexpr uint32_t kBubbleFirstSound = 30500;  // field sounds: see CBubbleField

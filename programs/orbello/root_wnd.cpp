@@ -1,5 +1,7 @@
 #include "programs/orbello/root_wnd.h"
 
+#include <type_traits>
+
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
@@ -113,7 +115,9 @@ template <class T>
 void CRootWnd::Drop(T*& screen, bool releaseBackground) {
   if (screen == nullptr) return;
   RemoveChild(screen);
-  if (releaseBackground) screen->ReleaseSharedBackground();
+  if constexpr (std::is_base_of_v<CMenuScreen, T>) {
+    if (releaseBackground) screen->ReleaseSharedBackground();
+  }
   delete screen;
   screen = nullptr;
 }
