@@ -1,8 +1,10 @@
 #include "programs/orbello/orbello_app.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "framework/core/package_loader.h"
+#include "platform/system/time.h"
 #include "programs/orbello/root_wnd.h"
 
 namespace orbello {
@@ -33,6 +35,11 @@ CBaseWnd* COrbelloApp::NewRootWindow(const plat::Rect& screen) {
 }
 
 void COrbelloApp::LoadPackages() { LoadNumberedPackages(Info().productKey); }
+
+ZRESULT COrbelloApp::AfterPackagesLoaded() {
+  std::srand(plat::TickCount());
+  return 0;
+}
 
 uint32_t OrbelloMain(int argc, const char* const* argv) {
   return MiniGameMain(kOrbelloInfo, argc, argv, [](const CAppConfig& config, const CSoundConfig& sound) {

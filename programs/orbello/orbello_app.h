@@ -26,6 +26,9 @@ class COrbelloApp : public CMiniGameApp {
   CBaseWnd* NewRootWindow(const plat::Rect& screen) override;
   // The numbered values of the key.
   void LoadPackages() override;
+  // Seeds the random generator from the tick count (the virtual clock in a
+  // scripted run, so such a run repeats).
+  ZRESULT AfterPackagesLoaded() override;
 };
 
 // The program: MiniGameMain with a COrbelloApp.
