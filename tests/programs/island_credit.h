@@ -8,14 +8,32 @@
 #include <string>
 
 #include "framework/core/data_seed.h"
+#include "framework/core/ino_file.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
 #include "island/core/resources.h"
+#include "platform/system/text.h"
 #include "run_program.h"
 
 namespace zeph_test {
+
+// The sections "ZephPlugInInfo" of a report file, as "name:resource:amount;"
+// ("unreadable" for a file that does not load).
+inline std::string Reports(const std::string& path) {
+  CInoFile f;
+  f.SetScramble(1);
+  if (f.LoadFile(plat::Utf8ToUtf16(path).c_str()) < 0) return "unreadable";
+  std::string out;
+  for (int i = 0; i < f.GetSectionCount(); ++i) {
+    const CInoSection* s = f.GetSection(i);
+    if (std::string(s->GetName()) != "ZephPlugInInfo") continue;
+    out += std::string(s->FindValue("plugin_name")) + ":" + s->FindValue("1_res_name") + ":" +
+           std::to_string(s->GetInt("1_res_add", 0)) + ";";
+  }
+  return out;
+}
 
 // The catalogue section "zeph_game" whose "game_exe" is `exe`, or null.
 inline const CInoSection* CatalogueEntry(const std::string& exe) {

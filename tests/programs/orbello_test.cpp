@@ -81,20 +81,7 @@ class OrbelloHome {
   CInoFile saved_;
 };
 
-// The sections "ZephPlugInInfo" of the report file, as "name:resource:amount;".
-std::string Reports(const std::string& path) {
-  CInoFile f;
-  f.SetScramble(1);
-  if (f.LoadFile(plat::Utf8ToUtf16(path).c_str()) < 0) return "";
-  std::string out;
-  for (int i = 0; i < f.GetSectionCount(); ++i) {
-    const CInoSection* s = f.GetSection(i);
-    if (std::string(s->GetName()) != "ZephPlugInInfo") continue;
-    out += std::string(s->FindValue("plugin_name")) + ":" + s->FindValue("1_res_name") + ":" +
-           std::to_string(s->GetInt("1_res_add", 0)) + ";";
-  }
-  return out;
-}
+using zeph_test::Reports;
 
 std::string Report(int amount) { return "Orbello:water:" + std::to_string(amount) + ";"; }
 
