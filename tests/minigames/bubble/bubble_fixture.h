@@ -150,6 +150,7 @@ inline void LoadGameTexts() {
   SoundStore().RemoveAll();
   LoadDescription(GuiStore(), 1200001);
   LoadDescription(GuiStore(), 1200002);
+  LoadDescription(GuiStore(), 1200003);
   LoadDescription(SoundStore(), 30001);
 }
 
