@@ -26,6 +26,18 @@ int DisplayTime(const char* section) {
   return s ? s->GetInt("showDelay", 30) : 90;
 }
 
+// The parameters of a game window's game (none without one).
+GameParams ParamsOf(const CBubbleGameWnd* game) {
+  GameParams p;
+  if (game == nullptr) return p;
+  p.type = game->GetGameType();
+  p.difficulty = game->GetDifficultyName();
+  p.puzzleSet = game->GetPuzzleSet();
+  p.level = game->GetPuzzleLevel();
+  p.score = game->GetScore();
+  return p;
+}
+
 std::string PuzzleSetOf(const std::string& difficulty) {
   return difficulty.empty() ? std::string() : difficulty + "_puzzle";
 }
@@ -149,6 +161,13 @@ void CRootWnd::DeleteGame(bool gameOver) {
   if (gameOver) m_pGame->SetGameOver();
   delete m_pGame;
   m_pGame = nullptr;
+}
+
+void CRootWnd::NewWinScreen(const GameParams& p) {
+  delete m_pWin;
+  m_pWin = new CYouWinScreen();
+  m_pWin->m_params = p;
+  m_pWin->Create(kWinId, plat::Rect{0, 0, m_rcWindow.Width(), m_rcWindow.Height()}, this, kScreenStyle);
 }
 
 void CRootWnd::ShowScores(bool puzzle) {
@@ -327,14 +346,8 @@ void CRootWnd::RunState() {
       m_nState = 2;
       break;
     case 25: {
-      GameParams p;
-      if (m_pGame != nullptr) {
-        Hide(m_pGame);
-        p.type = m_pGame->GetGameType();
-        p.difficulty = m_pGame->GetDifficultyName();
-        p.puzzleSet = m_pGame->GetPuzzleSet();
-        p.score = m_pGame->GetScore();
-      }
+      const GameParams p = ParamsOf(m_pGame);
+      Hide(m_pGame);
       if (m_pLose == nullptr) {
         m_pLose = new CYouLoseScreen();
         m_pLose->m_params = p;
@@ -347,11 +360,7 @@ void CRootWnd::RunState() {
       break;
     }
     case 27: {
-      GameParams p;
-      if (m_pGame != nullptr) {
-        p.type = m_pGame->GetGameType();
-        p.score = m_pGame->GetScore();
-      }
+      const GameParams p = ParamsOf(m_pGame);
       DeleteGame(true);
       Show(m_pAddScore, kAddScoreId)->m_params = p;
       m_nState = 23;
@@ -378,23 +387,12 @@ void CRootWnd::RunState() {
       Show(m_pMainMenu, kMainMenuId);
       m_nState = 2;
       break;
-    case 30: {
-      GameParams p;
-      if (m_pGame != nullptr) {
-        Hide(m_pGame);
-        p.type = m_pGame->GetGameType();
-        p.difficulty = m_pGame->GetDifficultyName();
-        p.puzzleSet = m_pGame->GetPuzzleSet();
-        p.score = m_pGame->GetScore();
-      }
-      delete m_pWin;
-      m_pWin = new CYouWinScreen();
-      m_pWin->m_params = p;
-      m_pWin->Create(kWinId, screen, this, kScreenStyle);
+    case 30:
+      Hide(m_pGame);
+      NewWinScreen(ParamsOf(m_pGame));
       DeleteGame(true);
       m_nState = 31;
       break;
-    }
     case 32:
       Hide(m_pWin);
       if (m_pWin != nullptr && ListOf(m_pWin->m_params.type).Qualifies(m_pWin->m_params.score)) {
@@ -407,16 +405,10 @@ void CRootWnd::RunState() {
       }
       break;
     case 35: {
-      if (m_pGame != nullptr) Hide(m_pGame);
+      Hide(m_pGame);
       Drop(m_pPuzzleLevel);
       m_pPuzzleLevel = new CPuzzleLevelScreen();
-      if (m_pGame != nullptr) {
-        m_pPuzzleLevel->m_params.type = m_pGame->GetGameType();
-        m_pPuzzleLevel->m_params.puzzleSet = m_pGame->GetPuzzleSet();
-        m_pPuzzleLevel->m_params.level = m_pGame->GetPuzzleLevel();
-        m_pPuzzleLevel->m_params.score = m_pGame->GetScore();
-        m_pPuzzleLevel->m_params.difficulty = m_pGame->GetDifficultyName();
-      }
+      m_pPuzzleLevel->m_params = ParamsOf(m_pGame);
       if (m_pPuzzleLevel->Create(kPuzzleLevelId, screen, this, kScreenStyle) != Z_OK) {
         // The set is done: the win screen with the puzzle score.
         DeleteGame(true);
@@ -452,10 +444,7 @@ void CRootWnd::RunState() {
       const GameParams p = m_pPuzzleLevel ? m_pPuzzleLevel->m_params : GameParams{};
       Hide(m_pPuzzleLevel);
       if (m_pPuzzleLevel) m_pPuzzleLevel->ReleaseSharedBackground();
-      delete m_pWin;
-      m_pWin = new CYouWinScreen();
-      m_pWin->m_params = p;
-      m_pWin->Create(kWinId, screen, this, kScreenStyle);
+      NewWinScreen(p);
       Drop(m_pPuzzleLevel);
       m_nState = 31;
       break;
@@ -483,13 +472,7 @@ void CRootWnd::RunState() {
       m_nState = 1;
       break;
     case 47: {
-      GameParams p;
-      if (m_pGame != nullptr) {
-        p.type = m_pGame->GetGameType();
-        p.difficulty = m_pGame->GetDifficultyName();
-        p.puzzleSet = m_pGame->GetPuzzleSet();
-        p.level = m_pGame->GetPuzzleLevel();
-      }
+      const GameParams p = ParamsOf(m_pGame);
       Hide(m_pInGame);
       DeleteGame(false);
       NewGame(p, p.type == 1 ? CBubbleGameWnd::kStartPuzzle : CBubbleGameWnd::kStartClassic);

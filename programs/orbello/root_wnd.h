@@ -88,6 +88,8 @@ class CRootWnd : public CBaseWnd {
   void DeleteGame(bool gameOver);
   CLocalScoreList& ListOf(int type) { return type == 1 ? *m_puzzle : *m_classic; }
   void ShowScores(bool puzzle);
+  // A new win screen with the finished game's parameters (an old one goes).
+  void NewWinScreen(const GameParams& p);
 
   int m_nState = 0;
   int m_nBacklight = kBacklightTicks;
