@@ -1,9 +1,11 @@
 #include "framework/core/data_seed.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <cstdlib>
 
+#include "framework/core/package_loader.h"
 #include "platform/system/files.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
@@ -39,6 +41,28 @@ bool ResMatches(const plat::RegistryKey& res, const std::vector<std::pair<std::s
     if (!res.ReadString(names[i], data) || data != want[i].second) return false;
   }
   return true;
+}
+
+// True when the key's numbered values and "ResCount" hold exactly the wanted
+// packages.
+bool NumberedMatches(const plat::RegistryKey& key, const std::vector<std::pair<std::string, std::u16string>>& want) {
+  uint32_t count = 0;
+  if (!key.ReadDword("ResCount", count) || count != want.size()) return false;
+  for (size_t i = 0; i < want.size(); ++i) {
+    std::u16string data;
+    if (!key.ReadString(plat::Utf8ToUtf16(std::to_string(i + 1)), data) || data != want[i].second) return false;
+  }
+  return true;
+}
+
+// Replaces the numbered values of the key by the wanted packages.
+bool WriteNumbered(plat::RegistryKey& key, const std::vector<std::pair<std::string, std::u16string>>& want) {
+  uint32_t old = 0;
+  key.ReadDword("ResCount", old);
+  bool ok = true;
+  for (uint32_t i = 1; i <= std::min(old, kMaxNumberedPackages); ++i) key.DeleteValue(plat::Utf8ToUtf16(std::to_string(i)));
+  for (size_t i = 0; i < want.size(); ++i) ok = key.SetString(plat::Utf8ToUtf16(std::to_string(i + 1)), want[i].second) && ok;
+  return key.SetDword("ResCount", static_cast<uint32_t>(want.size())) && ok;
 }
 
 // The program values of a key (see the header).
@@ -98,6 +122,9 @@ bool ParseDataPackageList(const std::string& text, const std::string& fileName, 
     } else if (word == "key") {
       if (rest.empty()) return fail("key without a path");
       out.keys.push_back(DataKeyEntry{rest, "1.0", {}, {}});
+    } else if (word == "numbered") {
+      if (out.keys.empty()) return fail("numbered before the first key");
+      out.keys.back().numbered = true;
     } else if (word == "filter") {
       if (out.keys.empty()) return fail("filter before the first key");
       if (rest.empty()) return fail("empty filter");
@@ -175,8 +202,8 @@ DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
     SeedPrograms(k, ParentDir(dataDir), report);
     if (k.packages.empty()) continue;
     std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(k.key);
-    std::unique_ptr<plat::RegistryKey> res = plat::CreateRegistryKey(k.key + "\\Res");
-    if (!key || !res) {
+    std::unique_ptr<plat::RegistryKey> res = k.numbered ? nullptr : plat::CreateRegistryKey(k.key + "\\Res");
+    if (!key || (!res && !k.numbered)) {
       report.result = ZE_FAIL;
       report.message = k.key + ": registry key cannot be opened";
       continue;
@@ -186,7 +213,11 @@ DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
               key->SetString("ResFilter", plat::Utf8ToUtf16(k.filter));
     uint32_t version = 0;
     bool versionOk = key->ReadDword("ResVersion", version) && version == list.version;
-    if (!versionOk || !ResMatches(*res, want)) {
+    if (k.numbered && (!versionOk || !NumberedMatches(*key, want))) {
+      ok = WriteNumbered(*key, want) && ok;
+      ok = key->SetDword("ResVersion", list.version) && ok;
+      report.changed = true;
+    } else if (!k.numbered && (!versionOk || !ResMatches(*res, want))) {
       for (const std::u16string& name : res->ValueNames()) ok = res->DeleteValue(name) && ok;
       for (const auto& w : want) ok = res->SetString(w.first, w.second) && ok;
       ok = key->SetDword("ResVersion", list.version) && ok;

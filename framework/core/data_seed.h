@@ -12,6 +12,9 @@
 //   package gui zephyrholms_gui.pak
 //   package sound zephyrholms_sound.pak
 //   program tessel\exe tessel
+//   key SOFTWARE\Varnholt\Orbello VGA
+//   numbered
+//   package sound orbello_sound.pak
 //   key SOFTWARE\Varnholt\ZephyrholmsService\Product
 //   program propNameAppPath zephyrholms
 //
@@ -24,6 +27,11 @@
 // so seeding at every start is cheap and idempotent. When they differ (a new
 // data build, or the data folder moved), every value of "Res" is replaced.
 // A key without packages gets no "Res", `ResFilter` or `ResVersion`.
+// - `numbered` (after `key`): the key keeps its packages in the values "1",
+//   "2", ... of the key itself with their number in `ResCount` (DWORD), and
+//   has no "Res" subkey; the names of its `package` lines are then only
+//   labels. Rewriting removes the numbered values of the old count (up to
+//   1024) first.
 // - `program VALUE FILE` names a program of the build (in the folder
 //   "programs" beside the data folder); VALUE is a value name of the key,
 //   or "subkey\name". The value gets the program's absolute path when it is
@@ -58,6 +66,7 @@ struct DataKeyEntry {
   std::string filter;  // resource filter ("1.0")
   std::vector<DataPackageEntry> packages;
   std::vector<DataProgramEntry> programs;
+  bool numbered = false;  // values "1".."ResCount" in the key itself
 };
 
 struct DataPackageList {

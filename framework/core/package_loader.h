@@ -24,3 +24,9 @@ struct CPackageLoadReport {
 // `mainKey` is the program's key under the local-machine root (created when
 // missing, with `ResVersion` 1 and `ResFilter` "1.0" written when absent).
 CPackageLoadReport LoadRegisteredPackages(const WCHAR* mainKey, CResPackList& list = g_ResPackList);
+
+// The same for a key that lists its packages in its own values "1" ..
+// "ResCount" (DWORD, 0 written when absent; at most kMaxNumberedPackages are
+// read): a missing value is skipped, values beyond the count are not read.
+constexpr uint32_t kMaxNumberedPackages = 1024;
+CPackageLoadReport LoadNumberedPackages(const WCHAR* mainKey, CResPackList& list = g_ResPackList);

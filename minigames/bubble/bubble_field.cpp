@@ -9,11 +9,9 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
-#include "minigames/shell/sound_pool.h"
+#include "minigames/bubble/sounds.h"
 
 namespace {
-
-constexpr int kVolume = 64;
 
 // Bomb blast offsets (column, row) by the offset flag of the bomb's row.
 const int kBlast[2][14][2] = {
@@ -41,7 +39,7 @@ plat::Rect SizedAt(const CSprite& s, int x, int y) {
 
 CBubbleField::CBubbleField() : m_store(1) {}
 
-void CBubbleField::Play(uint32_t id) const { CSoundPool::Instance().PlaySound(id, kVolume, 1); }
+void CBubbleField::Play(uint32_t id) const { PlayBubbleSound(id); }
 
 void CBubbleField::SetScores(int deadClassic, int fallingClassic, int deadPuzzle, int fallingPuzzle) {
   m_scoreDeadClassic = deadClassic;

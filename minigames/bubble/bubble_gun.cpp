@@ -1,13 +1,16 @@
 #include "minigames/bubble/bubble_gun.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
+#include "platform/kit/blit.h"
 
 namespace {
 
@@ -16,13 +19,36 @@ const plat::Rect kBoardBox{-100, -100, 600, 700};
 
 int NonZero(int v) { return v != 0 ? v : 1; }
 
-plat::Rect VisualRect(const CInoSection& s, const char* name, bool* ok) {
+// Loads the visual of the keys name + "Spt", "Mask", "X", "Y"; clears *ok
+// when the sprite or its mask does not load.
+void LoadVisual(const CInoSection& s, const char* name, CBubbleGun::Visual& v, bool* ok) {
   const std::string n(name);
-  CSprite sprite;
-  if (!LoadBubbleImage(sprite, s.GetUInt((n + "Spt").c_str(), 0))) *ok = false;
+  v.sprite.Release(true);
+  v.mask.Release(true);
+  if (!LoadBubbleImage(v.sprite, s.GetUInt((n + "Spt").c_str(), 0))) *ok = false;
+  if (!LoadBubbleImage(v.mask, s.GetUInt((n + "Mask").c_str(), 0))) *ok = false;
   int w = 0, h = 0;
-  sprite.GetFrameSize(&w, &h, -1);
-  return plat::Rect::XYWH(s.GetInt((n + "X").c_str(), 0), s.GetInt((n + "Y").c_str(), 0), w, h);
+  v.sprite.GetFrameSize(&w, &h, -1);
+  v.rect = plat::Rect::XYWH(s.GetInt((n + "X").c_str(), 0), s.GetInt((n + "Y").c_str(), 0), w, h);
+}
+
+// A looping animation of `ticks` per frame on the visual's sprite and mask.
+void Animate(CBubbleGun::Visual& v, int ticks) {
+  v.sprite.SetAnimation(1, std::max(1, ticks), 1, 0, 0);
+  v.mask.SetAnimation(1, std::max(1, ticks), 1, 0, 0);
+}
+
+void DrawVisual(plat::Surface& target, const CBubbleGun::Visual& v, const plat::Rect* source = nullptr,
+                int x = INT32_MIN, int y = INT32_MIN) {
+  const CImageSurface* mask = v.mask.GetFrameSurface(-1);
+  if (mask == nullptr || v.sprite.GetFrameCount() == 0) return;
+  v.sprite.DrawAlpha(target, -1, x == INT32_MIN ? v.rect.left : x, y == INT32_MIN ? v.rect.top : y, source, *mask,
+                     source);
+}
+
+void TickVisual(CBubbleGun::Visual& v) {
+  v.sprite.Tick();
+  v.mask.Tick();
 }
 
 bool Intersects(const plat::Rect& a, const plat::Rect& b) {
@@ -35,9 +61,21 @@ ZRESULT CBubbleGun::LoadLayout() {
   const CInoSection* s = GuiStore().FindSection("main_wnd");
   if (s == nullptr) return ZE_FAIL;
   bool ok = true;
-  for (const char* v : {"backWash", "frontWash", "water", "boardWash", "wheel"}) VisualRect(*s, v, &ok);
-  m_cfg.pegRect = VisualRect(*s, "boardPeg", &ok);
-  m_cfg.crossbowRect = VisualRect(*s, "crossBow", &ok);
+  LoadVisual(*s, "backWash", m_backWash, &ok);
+  LoadVisual(*s, "frontWash", m_frontWash, &ok);
+  LoadVisual(*s, "water", m_water, &ok);
+  LoadVisual(*s, "boardWash", m_boardWash, &ok);
+  LoadVisual(*s, "boardPeg", m_peg, &ok);
+  LoadVisual(*s, "crossBow", m_crossbow, &ok);
+  LoadVisual(*s, "wheel", m_wheelVisual, &ok);
+  Animate(m_water, s->GetInt("waterAnimSpeed", 0));
+  Animate(m_wheelVisual, 10);
+  m_crossbow.sprite.SetPlaying(0);
+  m_crossbow.mask.SetPlaying(0);
+  m_nRenderedFrame = -1;
+  if (m_pField != nullptr) m_pField->SetWaterRect(m_water.rect);
+  m_cfg.pegRect = m_peg.rect;
+  m_cfg.crossbowRect = m_crossbow.rect;
   m_cfg.crossbowW = m_cfg.crossbowRect.Width();
   m_cfg.crossbowH = m_cfg.crossbowRect.Height();
   m_cfg.gunCenterX = s->GetInt("gunCenterX", 0);
@@ -69,6 +107,9 @@ ZRESULT CBubbleGun::LoadLayout() {
   m_cfg.firstDX = s->GetDouble("FirstAmmoBubbleDX", 0);
   m_cfg.firstDY = s->GetDouble("FirstAmmoBubbleDY", 0);
   if (m_wheel.LoadLayout() != Z_OK) ok = false;
+  if (m_bigTrace.LoadPrototype("BigTrace_bubble") != Z_OK) m_bigTrace = CBubble();
+  if (m_smallTrace.LoadPrototype("SmallTrace_bubble") != Z_OK) m_smallTrace = CBubble();
+  m_crossbowSound.LoadFromDescription("crossbow_sound");
   return ok ? Z_OK : ZE_FAIL;
 }
 
@@ -122,6 +163,7 @@ CBubble CBubbleGun::Fire() {
   m_nPhaseLength = m_cfg.afterFirePause + (m_cfg.fireLast - m_cfg.fireFirst) * m_cfg.fireSpeed;
   m_nCrossbowFrame = m_cfg.fireFirst;
   if (m_bShowTrace) --m_nShootsToOff;
+  m_crossbowSound.Play(1);
   return m_gunBubble;
 }
 
@@ -130,7 +172,9 @@ CBubbleCell CBubbleGun::Trace(std::vector<plat::Rect>* dots) {
   if (m_pField == nullptr) return CBubbleCell{};
   int tx = 0, ty = 0;
   AimPoint(&tx, &ty);
-  CBubble tracer = m_gunBubble;
+  // The small trace bubble steps by its own size; without one, the gun
+  // bubble's.
+  CBubble tracer = m_smallTrace.GetRect().Width() > 0 ? m_smallTrace : m_gunBubble;
   const int w = tracer.GetRect().Width(), h = tracer.GetRect().Height();
   tracer.SetPosition(m_cfg.gunCenterX - w / 2, m_cfg.gunCenterY - h / 2);
   double dx = 0, dy = 0;
@@ -144,6 +188,71 @@ CBubbleCell CBubbleGun::Trace(std::vector<plat::Rect>* dots) {
     if (dots && tracer.GetState() == 0) dots->push_back(tracer.GetRect());
   }
   return CBubbleCell{};
+}
+
+ZRESULT CBubbleGun::Draw(plat::Surface* target) {
+  if (target == nullptr) return Z_E_INVALIDARG;
+  plat::Surface& t = *target;
+  DrawVisual(t, m_backWash);
+  DrawVisual(t, m_water);
+  DrawVisual(t, m_water);
+  TickVisual(m_water);
+  if (m_pField != nullptr) m_pField->DrawParticles(target);
+  DrawVisual(t, m_wheelVisual);
+  if (m_bWheelSpinning) TickVisual(m_wheelVisual);
+  DrawVisual(t, m_frontWash);
+  DrawVisual(t, m_boardWash);
+  m_wheel.Draw(target);
+  const ZRESULT crossbow = DrawCrossbow(t);
+  if (m_nState != kFiring && m_gunBubble.GetIndex() >= 1) m_gunBubble.Draw(target);
+  for (CBubble& b : m_queue) b.Draw(target);
+  const plat::Rect visible{0, 0, m_peg.rect.Width(), m_peg.rect.Height() - m_nPegOffset};
+  if (!visible.IsEmpty()) DrawVisual(t, m_peg, &visible, m_peg.rect.left, m_peg.rect.top + m_nPegOffset);
+  if (m_bShowTrace) DrawTrace(t);
+  return crossbow;
+}
+
+ZRESULT CBubbleGun::DrawCrossbow(plat::Surface& target) {
+  const int frames = std::min(m_crossbow.sprite.GetFrameCount(), m_crossbow.mask.GetFrameCount());
+  const int h = m_cfg.crossbowH, w = m_cfg.crossbowW;
+  if (frames == 0 || h <= 0) return ZE_FAIL;
+  const int frame = std::clamp(m_nCrossbowFrame, 0, frames - 1);
+  if (!m_work || m_work->Width() != h) {
+    m_work = std::make_unique<CImageSurface>(h, h);
+    m_workMask = std::make_unique<CImageSurface>(h, h);
+    m_nRenderedFrame = -1;
+  }
+  if (m_nAngle != m_nRenderedAngle || frame != m_nRenderedFrame) {
+    m_work->Fill(0);
+    m_workMask->Fill(0);
+    // The crossbow stands centred at the top of the square and turns about
+    // the square's centre.
+    const plat::Rect dest = plat::Rect::XYWH((h - w) / 2, 0, w, h);
+    plat::BlitFx fx;
+    fx.rotation = m_nAngle;
+    plat::StretchBlit(*m_work, dest, *m_crossbow.sprite.GetFrameSurface(frame), nullptr, plat::kBlitRotate, &fx);
+    plat::StretchBlit(*m_workMask, dest, *m_crossbow.mask.GetFrameSurface(frame), nullptr, plat::kBlitRotate, &fx);
+    m_nRenderedAngle = m_nAngle;
+    m_nRenderedFrame = frame;
+    ++m_nRenderCount;
+  }
+  return plat::AlphaBlit(target, m_cfg.gunCenterX - h / 2, m_cfg.gunCenterY - h / 2, *m_work, nullptr, *m_workMask,
+                         nullptr);
+}
+
+void CBubbleGun::DrawTrace(plat::Surface& target) {
+  const CBubbleCell cell = Trace(&m_traceDots);
+  CBubble dot = m_smallTrace.GetRect().Width() > 0 ? m_smallTrace : m_gunBubble;
+  dot.SetState(0);
+  for (const plat::Rect& r : m_traceDots) {
+    dot.SetPosition(r.left, r.top);
+    dot.Draw(&target);
+  }
+  if (!cell.IsValid() || m_pField == nullptr) return;
+  const plat::Rect pos = m_pField->GetCellPos(cell.col, cell.row);
+  m_bigTrace.SetState(0);
+  m_bigTrace.SetPosition(pos.left, pos.top);
+  m_bigTrace.Draw(&target);
 }
 
 void CBubbleGun::StepFrames(int speed, int last) {

@@ -2,13 +2,20 @@
 // centre (angle in hundredths of a degree, 0 straight up, positive
 // clockwise, within ±8000), firing and loading phases, the ammo rolling down
 // the board against the peg, the aim trace count, the score (through the
-// score wheel), the ammo list and its saved sections.
+// score wheel), the ammo list and its saved sections, and the board's
+// drawing: washes, water, water wheel, the score wheel, the crossbow turned
+// into a cached square (rendered again only when its angle or frame
+// changes), the ammo, the peg and the aim trace.
 //
-// Not here yet: the board's drawing (washes, water, wheel, the rotated
-// crossbow) and the trace's drawing.
+// The crossbow's firing sound is a channel of its own, loaded from the sound
+// store's section "crossbow_sound".
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "framework/gfx/image_surface.h"
+#include "minigames/shell/sound_pool.h"
 
 #include "minigames/bubble/bubble.h"
 #include "minigames/bubble/bubble_field.h"
@@ -37,9 +44,28 @@ class CBubbleGun : public CBubbleFieldGun {
     plat::Rect crossbowRect, pegRect;
   };
 
-  // Reads the layout keys, the visuals' sizes and the score wheel's layout;
-  // ZE_FAIL when a visual does not load (the values read stay).
+  // One board visual: a sprite with its alpha mask at its layout place
+  // (the size of its frame).
+  struct Visual {
+    CSprite sprite, mask;
+    plat::Rect rect;
+  };
+
+  // Reads the layout keys, the board's visuals, the score wheel's layout and
+  // the two trace prototypes, and loads the crossbow sound; ZE_FAIL when a
+  // visual does not load (the values read stay).
   ZRESULT LoadLayout();
+  // The board, the crossbow, the gun bubble, the ammo, the peg and the aim
+  // trace (when shown). Z_E_INVALIDARG for a null target; ZE_FAIL when the
+  // crossbow has no frames (nothing of it drawn, the rest is).
+  ZRESULT Draw(plat::Surface* target);
+  const Visual& Water() const { return m_water; }
+  // The crossbow's visual (normally from the layout; its frame size must
+  // then go into the settings too).
+  Visual& Crossbow() { return m_crossbow; }
+  int GetCrossbowFrame() const { return m_nCrossbowFrame; }
+  // How many times the crossbow was turned into its work surfaces.
+  int GetRenderCount() const { return m_nRenderCount; }
   Settings& Config() { return m_cfg; }
   CScoreWheel& Wheel() { return m_wheel; }
 
@@ -98,8 +124,16 @@ class CBubbleGun : public CBubbleFieldGun {
   void StepFrames(int speed, int last);
   void MovePeg();
   void RollAmmo();
+  ZRESULT DrawCrossbow(plat::Surface& target);
+  void DrawTrace(plat::Surface& target);
 
   Settings m_cfg;
+  Visual m_backWash, m_frontWash, m_water, m_boardWash, m_peg, m_crossbow, m_wheelVisual;
+  std::unique_ptr<CImageSurface> m_work, m_workMask;
+  int m_nRenderedAngle = 0, m_nRenderedFrame = -1, m_nRenderCount = 0;
+  CBubble m_bigTrace, m_smallTrace;
+  std::vector<plat::Rect> m_traceDots;
+  CSoundChannel m_crossbowSound;
   CScoreWheel m_wheel;
   CBubbleField* m_pField = nullptr;
   int m_nAngle = 0;

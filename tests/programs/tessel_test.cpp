@@ -23,6 +23,7 @@
 #include "island/core/resources.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "island_credit.h"
 #include "program_home.h"
 #include "run_program.h"
 
@@ -202,23 +203,7 @@ TEST(TesselProgram, StartedByTheIslandItsPointsArriveAsWoodOnce) {
   EXPECT_EQ(Reports(report), "Tessel II:wood:" + std::to_string(points) + ";");
 
   // The island's goods and the catalogue entry, from the island's packages.
-  ResetAllStores();
-  ASSERT_EQ(SeedDataRegistry(zeph_test::DataDir()).result, Z_OK);
-  CResPackList packs;
-  LoadRegisteredPackages(kIslandKey, packs);
-  const CInoSection* entry = AddonStore().FindSection("zeph_game");
-  ASSERT_NE(entry, nullptr);
-  EXPECT_STREQ(entry->FindValue("game_exe"), "tessel");
-  EXPECT_STREQ(entry->FindValue("1_res_name"), "wood");
-  EXPECT_NE(packs.FindPack(entry->GetUInt("earn_wnd_img", 0)), nullptr);
-  CResourceTable table;
-  ASSERT_EQ(table.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
-  const uint32_t before = table.FindByName("wood")->count;
-  ASSERT_EQ(table.ImportPlugInEarnings(), 0);
-  EXPECT_EQ(table.FindByName("wood")->count, before + static_cast<uint32_t>(points));
-  EXPECT_NE(table.ImportPlugInEarnings(), 0);  // credited once
-  EXPECT_EQ(table.FindByName("wood")->count, before + static_cast<uint32_t>(points));
-  ResetAllStores();
+  zeph_test::ExpectCreditedOnce("tessel", "wood", points);
 }
 
 }  // namespace

@@ -198,3 +198,41 @@ TEST(DataSeed, ProgramPathsAreWrittenUnlessTheyNameAProgramThatExists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A numbered key keeps its packages in "1".."ResCount" of the key itself,
+// rewrites them for a shorter list without leaving the old ones, and has no
+// "Res" subkey.
+TEST(DataSeed, NumberedKeysKeepPackagesInTheKey) {
+  testutil::TempHome home;
+  DataDir data(home.path());
+  data.List(3, "numbered\npackage sound a.pak\npackage gui b.pak\n");
+  DataSeedReport r = SeedDataRegistry(data.dir);
+  ASSERT_EQ(r.result, Z_OK) << r.message;
+  auto key = plat::OpenRegistryKey(kKey);
+  ASSERT_TRUE(key);
+  uint32_t count = 0;
+  ASSERT_TRUE(key->ReadDword("ResCount", count));
+  EXPECT_EQ(count, 2u);
+  std::u16string one, two;
+  ASSERT_TRUE(key->ReadString(u"1", one));
+  ASSERT_TRUE(key->ReadString(u"2", two));
+  EXPECT_EQ(plat::Utf16ToUtf8(one), data.dir + "/a.pak");
+  EXPECT_EQ(plat::Utf16ToUtf8(two), data.dir + "/b.pak");
+  EXPECT_FALSE(plat::OpenRegistryKey(std::string(kKey) + "\\Res"));
+  EXPECT_FALSE(SeedDataRegistry(data.dir).changed);
+
+  data.List(4, "numbered\npackage gui b.pak\n");
+  r = SeedDataRegistry(data.dir);
+  ASSERT_EQ(r.result, Z_OK) << r.message;
+  EXPECT_TRUE(r.changed);
+  key = plat::OpenRegistryKey(kKey);
+  ASSERT_TRUE(key->ReadDword("ResCount", count));
+  EXPECT_EQ(count, 1u);
+  ASSERT_TRUE(key->ReadString(u"1", one));
+  EXPECT_EQ(plat::Utf16ToUtf8(one), data.dir + "/b.pak");
+  EXPECT_FALSE(key->ReadString(u"2", two));
+}
+
+}  // namespace

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/ino_file.h"
+#include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
+#include "platform/system/text.h"
 #include "minigames/bubble/bubble.h"
 #include "minigames/bubble/bubble_field.h"
 
@@ -120,5 +122,36 @@ class GuiSections {
  private:
   int m_doc = -1;
 };
+
+// The built packages of the game: registered once per process (gui and
+// sound); LoadGameTexts fills the gui store from the gui package's texts
+// and the sound store from the sound package's.
+inline void AddGamePackages() {
+  static const bool added = [] {
+    for (const char* name : {"orbello_sound.pak", "orbello_gui.pak"}) {
+      const std::string pak = std::string(ZEPH_BINARY_DIR) + "/data/" + name;
+      EXPECT_GE(g_ResPackList.AddPack(plat::Utf8ToUtf16(pak).c_str()), 0) << pak << ": build zeph_data";
+    }
+    return true;
+  }();
+  (void)added;
+}
+
+inline void LoadDescription(CInoFile& store, uint32_t id) {
+  void* block = nullptr;
+  uint32_t size = 0;
+  ASSERT_TRUE(g_ResPackList.ReadItem(id, &block, &size)) << id;
+  ASSERT_GE(store.LoadFromMemory(block, static_cast<int>(size), u"mem"), 0) << id;
+}
+
+inline void LoadGameTexts() {
+  AddGamePackages();
+  GuiStore().RemoveAll();
+  SoundStore().RemoveAll();
+  LoadDescription(GuiStore(), 1200001);
+  LoadDescription(GuiStore(), 1200002);
+  LoadDescription(GuiStore(), 1200003);
+  LoadDescription(SoundStore(), 30001);
+}
 
 }  // namespace bubbletest

@@ -7,31 +7,20 @@
 #include "bubble_fixture.h"
 #include "framework/core/res_pack.h"
 #include "framework/gfx/image_surface.h"
+#include "minigames/bubble/bubble_gun.h"
 #include "platform/system/text.h"
 
 using namespace bubbletest;
 
 namespace {
 
-void LoadDescription(uint32_t id) {
-  void* block = nullptr;
-  uint32_t size = 0;
-  ASSERT_TRUE(g_ResPackList.ReadItem(id, &block, &size)) << id;
-  ASSERT_GE(GuiStore().LoadFromMemory(block, static_cast<int>(size), u"mem"), 0) << id;
-}
-
 class BubbleData : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string pak = std::string(ZEPH_BINARY_DIR) + "/data/orbello_gui.pak";
-    ASSERT_GE(g_ResPackList.AddPack(plat::Utf8ToUtf16(pak).c_str()), 0) << pak << ": build zeph_data";
-  }
-  void SetUp() override {
+  void SetUp() override { LoadGameTexts(); }
+  void TearDown() override {
     GuiStore().RemoveAll();
-    LoadDescription(1200001);
-    LoadDescription(1200002);
+    SoundStore().RemoveAll();
   }
-  void TearDown() override { GuiStore().RemoveAll(); }
 };
 
 }  // namespace
@@ -90,4 +79,56 @@ TEST_F(BubbleData, EveryPuzzleLevelLoads) {
     }
     EXPECT_GE(levels, 10) << set;
   }
+}
+
+// The board of the shipped data: every visual loads, the layout keys the gun
+// divides by are given, and a frame with the turned crossbow, the ammo and
+// the aim trace draws.
+TEST_F(BubbleData, GunLayoutLoadsAndTheBoardDraws) {
+  CBubbleField f;
+  ASSERT_EQ(f.Create(0, 0, 480, 560, 5, 10, nullptr), Z_OK);
+  for (int i = 0; i < 3; ++i) f.AddRow();
+  CBubbleGun gun;
+  ASSERT_EQ(gun.Init(&f, 30, 3, 5, 5, 5), Z_OK);
+  ASSERT_EQ(gun.LoadLayout(), Z_OK);
+  const CBubbleGun::Settings& s = gun.Config();
+  EXPECT_NE(s.bubYSpeed, 0);
+  EXPECT_NE(s.botX, s.topX);
+  EXPECT_NE(s.bubblesEnd, s.bubblesStart);
+  EXPECT_NE(s.pegDownEnd, s.pegDownStart);
+  EXPECT_NE(s.firstDX, 0);
+  EXPECT_GT(s.crossbowH, 0);
+  // The crossbow's centre lies below the rope, its tip above the water.
+  EXPECT_GT(s.gunCenterY - s.crossbowH / 2, f.RopeRect().top);
+  EXPECT_LT(s.gunCenterY, gun.Water().rect.top);
+  // Its frames cover the firing and loading ranges.
+  EXPECT_GT(s.loadLast, s.loadFirst);
+  EXPECT_GT(s.fireLast, s.fireFirst);
+  gun.Reload(true);
+  f.SetGun(&gun);
+  gun.AddTraceShots(1);
+  CImageSurface frame(480, 640);
+  for (int i = 0; i < 40; ++i) {
+    gun.Tick();
+    EXPECT_EQ(gun.Draw(&frame), Z_OK);
+  }
+  EXPECT_EQ(gun.GetState(), CBubbleGun::kReady);
+  // The score wheel's strip holds the ten digits.
+  EXPECT_EQ(gun.Wheel().GetWheel(4).window.Height() * 10, 280);
+}
+
+// Every classic difficulty gives enough bombs and multicolours for the ammo
+// shown plus the loaded one, and shot intervals that divide.
+TEST_F(BubbleData, DifficultiesAreConsistent) {
+  for (const char* name : {"easy_lvl", "medium_lvl", "hard_lvl"}) {
+    const CInoSection* s = GuiStore().FindSection(name);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_GE(s->GetInt("m_nMaxAmmoBomb", 0) + s->GetInt("m_nMaxAmmoMulticolors", 0),
+              s->GetInt("m_nShowNextAmmo", 0) + 1)
+        << name;
+    EXPECT_GE(s->GetInt("m_nShootsToFieldDown", 0), 1) << name;
+    EXPECT_GE(s->GetInt("m_nShootsToNewRow", 0), 1) << name;
+  }
+  ASSERT_NE(SoundStore().FindSection("crossbow_sound"), nullptr);
+  EXPECT_NE(GuiStore().FindSection("mainwnd_menu_btn"), nullptr);
 }

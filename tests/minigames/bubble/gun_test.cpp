@@ -253,3 +253,60 @@ TEST_F(GunTest, TraceFindsTheCellWithoutChangingTheField) {
   gun2.Rotate(-500);
   EXPECT_LE(gun2.Trace(&dots).row, 1);
 }
+
+// The crossbow is turned clockwise for positive angles about the gun centre
+// into a cached square, rendered again only when the angle or the frame
+// changes.
+TEST_F(GunTest, CrossbowTurnsClockwiseAndIsRenderedOnlyOnChange) {
+  CBubbleGun::Settings& s = gun2.Config();
+  s.crossbowW = 8;
+  s.crossbowH = 40;
+  s.gunCenterX = 240;
+  s.gunCenterY = 600;
+  // A white bar whose upper half only is opaque: the half that points at
+  // the aim.
+  CBubbleGun::Visual& bow = gun2.Crossbow();
+  MakeFrames(bow.sprite, 3, 8, 40);
+  MakeFrames(bow.mask, 3, 8, 40);
+  for (int f = 0; f < 3; ++f) {
+    bow.sprite.GetFrameSurface(f)->Fill(0xFFFF);
+    const plat::Rect top{0, 0, 8, 20};
+    bow.mask.GetFrameSurface(f)->Fill(0xFFFF, &top);
+  }
+  CImageSurface frame(480, 640);
+  auto lit = [&](int x, int y) { return frame.GetPixel(x, y) != 0; };
+
+  ASSERT_EQ(gun2.Draw(&frame), Z_OK);
+  EXPECT_TRUE(lit(240, 585));   // straight up
+  EXPECT_FALSE(lit(240, 615));  // the lower half is transparent
+  EXPECT_EQ(gun2.GetRenderCount(), 1);
+  gun2.Draw(&frame);
+  EXPECT_EQ(gun2.GetRenderCount(), 1);
+
+  gun2.Rotate(8000);  // 80 degrees to the right
+  frame.Fill(0);
+  gun2.Draw(&frame);
+  EXPECT_EQ(gun2.GetRenderCount(), 2);
+  EXPECT_TRUE(lit(254, 598));
+  EXPECT_FALSE(lit(226, 598));
+  EXPECT_FALSE(lit(240, 585));
+
+  gun2.Rotate(-16000);
+  frame.Fill(0);
+  gun2.Draw(&frame);
+  EXPECT_TRUE(lit(226, 598));
+  EXPECT_FALSE(lit(254, 598));
+
+  // Firing shows the next frame: rendered again at the same angle.
+  const int before = gun2.GetRenderCount();
+  s.fireFirst = 1;
+  gun2.Fire();
+  gun2.Draw(&frame);
+  EXPECT_EQ(gun2.GetRenderCount(), before + 1);
+}
+
+TEST_F(GunTest, DrawWithoutTargetOrCrossbow) {
+  EXPECT_EQ(gun2.Draw(nullptr), Z_E_INVALIDARG);
+  CImageSurface frame(480, 640);
+  EXPECT_EQ(gun2.Draw(&frame), ZE_FAIL);  // no crossbow frames: the rest still draws
+}

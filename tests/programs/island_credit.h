@@ -1,0 +1,57 @@
+// What the island makes of a mini-game run: its catalogue entry among the
+// island's addon packages, and the report credited exactly once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "framework/core/data_seed.h"
+#include "framework/core/ino_file.h"
+#include "framework/core/package_loader.h"
+#include "framework/core/res_pack.h"
+#include "framework/core/stores.h"
+#include "framework/core/typed_values.h"
+#include "island/core/resources.h"
+#include "platform/system/text.h"
+#include "program_home.h"
+#include "run_program.h"
+
+namespace zeph_test {
+
+// The catalogue section "zeph_game" whose "game_exe" is `exe`, or null.
+inline const CInoSection* CatalogueEntry(const std::string& exe) {
+  for (int i = 0; i < AddonStore().GetSectionCount(); ++i) {
+    const CInoSection* s = AddonStore().GetSection(i);
+    if (s == nullptr || std::string(s->GetName()) != "zeph_game") continue;
+    const char* value = s->FindValue("game_exe");
+    if (value != nullptr && exe == value) return s;
+  }
+  return nullptr;
+}
+
+// With the island's packages (in the current suite home): the game's entry
+// pays `resource` and its picture is there; the pending report adds `points`
+// of it once, a second import finds nothing.
+inline void ExpectCreditedOnce(const std::string& exe, const char* resource, int points) {
+  ResetAllStores();
+  ASSERT_EQ(SeedDataRegistry(DataDir()).result, Z_OK);
+  CResPackList packs;
+  LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Zephyrholms VGA", packs);
+  const CInoSection* entry = CatalogueEntry(exe);
+  ASSERT_NE(entry, nullptr) << exe;
+  EXPECT_TRUE(TextEqualsNoCase(entry->FindValue("type"), "ZEPHGAME"));
+  EXPECT_STREQ(entry->FindValue("1_res_name"), resource);
+  EXPECT_NE(packs.FindPack(entry->GetUInt("earn_wnd_img", 0)), nullptr);
+  CResourceTable table;
+  ASSERT_EQ(table.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
+  const uint32_t before = table.FindByName(resource)->count;
+  ASSERT_EQ(table.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table.FindByName(resource)->count, before + static_cast<uint32_t>(points));
+  EXPECT_NE(table.ImportPlugInEarnings(), 0);  // credited once
+  EXPECT_EQ(table.FindByName(resource)->count, before + static_cast<uint32_t>(points));
+  ResetAllStores();
+}
+
+}  // namespace zeph_test
