@@ -122,7 +122,9 @@ TEST_F(GameWndTest, ShotCounterPushesDownAndAddsRows) {
       }
       previous = now;
     }
-    if (!c.counters.empty()) EXPECT_EQ(seen, c.counters);
+    if (!c.counters.empty()) {
+      EXPECT_EQ(seen, c.counters);
+    }
   }
 }
 
