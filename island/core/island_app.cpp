@@ -461,9 +461,7 @@ void CIslandApp::LoaderThreadProc() {
       m_bLoaderDone = true;
       return;
     }
-    CWideString name(u"Island");
-    if (const CInoSection* main = UserStore().FindSection("main")) main->GetString("island_name", name);
-    screen->Build(name);
+    screen->Build(m_rcScreen);
     ShowLoadingStep(3, true);
     if (const CInoSection* theme = SoundStore().FindSection("music_theme"))
       g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);

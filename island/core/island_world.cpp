@@ -24,6 +24,8 @@ CIslandWorld::CIslandWorld() {
 }
 
 CIslandWorld::~CIslandWorld() {
+  // The picture of an island still being built is kept up to date.
+  if (m_bWindow && !IsTowerComplete()) WriteSnapshot();
   Clear();
   delete m_pIslandAi;
   delete m_pBoss;
