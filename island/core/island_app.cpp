@@ -1,5 +1,6 @@
 #include "island/core/island_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -461,8 +462,12 @@ void CIslandApp::LoaderThreadProc() {
       m_bLoaderDone = true;
       return;
     }
+    // The bar moves on as each child of the screen is made (steps 2..5).
+    int32_t step = 1;
+    screen->m_stepIt = [this, &step] { ShowLoadingStep(std::min(++step, kLoadingSteps - 2), false); };
     screen->Build(m_rcScreen);
-    ShowLoadingStep(3, true);
+    screen->m_stepIt = nullptr;
+    ShowLoadingStep(kLoadingSteps - 1, true);
     if (const CInoSection* theme = SoundStore().FindSection("music_theme"))
       g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
     ShowLoadingStep(kLoadingSteps, false);
