@@ -38,7 +38,11 @@ class Island {
     g_GameClock.Load(UserStore().FindSection("game_physics"));
     screen_ = std::make_unique<CIslandScreen>();
     screen_->Create(kIslandScreenId, plat::Rect{0, 0, 480, 640}, nullptr, 0);
-    built_ = screen_->GetWorld().BuildTestIsland(20);
+    // Twenty buildings of the shipped types in rows over the grid.
+    const char* const types[] = {"house", "workshop", "well", "tower_house"};
+    CIslandWorld& world = screen_->GetWorld();
+    for (int i = 0; built_ < 20 && i < 200; ++i)
+      if (world.BuildAt(types[i % 4], 2 + (i % 8) * 5, 6 + (i / 8) * 5) == 0) ++built_;
   }
   ~Island() {
     screen_.reset();

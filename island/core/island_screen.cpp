@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "framework/app/threaded_app.h"
 #include "framework/core/ino_file.h"
@@ -282,6 +283,7 @@ ZRESULT CIslandScreen::Tick(uint32_t) {
 
   if (!m_bTicked) {
     m_bTicked = true;
+    BuildFromEnvironment();
     const char* request = std::getenv("ZEPH_MINIGAME_REQUEST");
     if (request != nullptr && *request != 0) {
       auto* requester = new CMiniGameRequester;
@@ -294,6 +296,26 @@ ZRESULT CIslandScreen::Tick(uint32_t) {
     }
   }
   return 0;
+}
+
+void CIslandScreen::BuildFromEnvironment() {
+  const char* list = std::getenv("ZEPH_ISLAND_BUILD");
+  if (list == nullptr || *list == 0) return;
+  int built = 0;
+  std::string text(list);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(';', at);
+    if (end == std::string::npos) end = text.size();
+    char name[64] = {};
+    int column = 0, row = 0;
+    if (std::sscanf(text.substr(at, end - at).c_str(), " %63s %d %d", name, &column, &row) == 3 &&
+        m_world.BuildAt(name, column, row) == 0)
+      ++built;
+    at = end + 1;
+  }
+  std::printf("island: built %d\n", built);
+  std::fflush(stdout);
 }
 
 // ====================================================================== input

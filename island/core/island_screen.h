@@ -26,7 +26,9 @@
 // Create alone does both. Until the earn window exists, the environment
 // variable ZEPH_MINIGAME_REQUEST=<name> makes the screen ask once, at its
 // first tick, for the mini-game of that registry subkey (the whole-program
-// tests use it; it prints "island: requester told" when told).
+// tests use it; it prints "island: requester told" when told), and
+// ZEPH_ISLAND_BUILD="name column row;..." places those buildings then
+// ("island: built <n>").
 #pragma once
 
 #include <cstdint>
@@ -104,6 +106,9 @@ class CIslandScreen : public CBaseWnd {
   void ClearClockSkin();
   void DrawClockImage(plat::Surface& target, const plat::Surface& image, const plat::Surface& alpha);
   void LeaveScreenSaver();
+  // ZEPH_ISLAND_BUILD="name column row;...": the whole-program tests place
+  // buildings through the world's placement at the first tick.
+  void BuildFromEnvironment();
   void StepIt() {
     if (m_stepIt) m_stepIt();
   }

@@ -211,6 +211,12 @@ class CIslandWorld : public CBaseWnd {
   CBaseWnd* GetRepairWnd() const { return m_RepairWnd.Get(); }
   bool IsDragging() const { return m_bDragging != 0; }
 
+  // Places a building of a type section (buildings store, else terrain
+  // store) with its top-left corner on a cell, as the building window's
+  // "ok" does: through the preview and the placement test. 0, 0xC8660070
+  // for an unknown type, 4096 when the spot is taken.
+  ZRESULT BuildAt(const char* name, int column, int row);
+
   // --- Saving (world_save of the user store) --------------------------------------
   // 0; nothing written in screen-saver mode 1; 0xC8660001 without a section.
   ZRESULT Save(CInoSection* worldSave);

@@ -184,3 +184,27 @@ ZRESULT CIslandWorld::Load(CInoSection* worldSave) {
   m_nDieSpeedTimer = static_cast<int>(DieSpeedPeriod(ComputePollution()));
   return 0;
 }
+
+ZRESULT CIslandWorld::BuildAt(const char* name, int column, int row) {
+  CInoSection* type = BuildingsStore().FindSection(name);
+  if (type == nullptr) type = TerrainStore().FindSection(name);
+  const ZWorldMakers& makers = GetWorldMakers();
+  if (type == nullptr || makers.newBuilding == nullptr) return ZE_NOSECTION;
+  CMapItem* item = makers.newBuilding(*this);
+  if (item == nullptr) return kOutOfMemory;
+  if (ZFailed(item->LoadType(type))) {
+    delete item;
+    return ZE_NOSECTION;
+  }
+  BeginPlacement(item);
+  ZItemRect& r = item->m_Rect;
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  r = ZItemRect{column * m_nCellW, row * m_nCellH, column * m_nCellW + width, row * m_nCellH + height};
+  const ZRESULT hr = PlaceItem(item);
+  if (hr != 0) {
+    CancelPlacement();
+    delete item;
+    return hr;
+  }
+  return 0;
+}

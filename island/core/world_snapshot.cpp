@@ -29,6 +29,8 @@ uint32_t Stock(const CResourceTable& table, const char* name) {
 }  // namespace
 
 ZRESULT CIslandWorld::WriteSnapshot() {
+  // Before the program has its folder there is nowhere to write.
+  if (GetProgramFolder().IsEmpty()) return ZE_FAIL;
   const std::string folder = GetProgramFolder().ToUtf8() + "Data";
   plat::CreateDirectories(folder);
   const std::string current = folder + "/Zephyrholm.0";
