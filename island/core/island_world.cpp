@@ -26,6 +26,7 @@ CIslandWorld::CIslandWorld() {
 CIslandWorld::~CIslandWorld() {
   // The picture of an island still being built is kept up to date.
   if (m_bWindow && !IsTowerComplete()) WriteSnapshot();
+  CloseItemWindows();
   Clear();
   delete m_pIslandAi;
   delete m_pBoss;

@@ -47,9 +47,13 @@ class RecordingWorld : public CIslandWorld {
     uint32_t style;
   };
   std::vector<Opened> opened;
+  CBaseWnd* root = nullptr;  // with a root, real windows open under it
   CBaseWnd* OpenItemWindow(int32_t id, CMapItem* item, uint32_t style) override {
     opened.push_back(Opened{id, item, style});
-    return nullptr;
+    if (root == nullptr) return nullptr;
+    auto* wnd = new CBaseWnd;
+    wnd->Create(id, plat::Rect{0, 0, 100, 100}, root, 0);
+    return wnd;
   }
 };
 
@@ -97,6 +101,31 @@ TEST_F(WorldWindow, ATapOpensTheWindowTheBuildingsStateAsksFor) {
   // A tap on nothing clears the selection.
   Tap(400, 200);
   EXPECT_EQ(world_.GetSelected(), nullptr);
+}
+
+TEST_F(WorldWindow, AnOpenWindowGoesAtTheNextTapOrWhenItReportsClosing) {
+  CBaseWnd root;
+  root.Create(1, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+  world_.root = &root;
+  Place("worker", kStateWorking, 100, 90, 119, 107);
+  Tap(105, 95);
+  CWndRef repair(world_.GetRepairWnd());
+  ASSERT_NE(repair.Get(), nullptr);
+  EXPECT_EQ(repair.Get()->m_pOwner, &world_);
+  // Its closing notice: the selection goes and so does the window.
+  world_.OnMessage(kWndMsgClick, 0, 201);
+  EXPECT_EQ(world_.GetSelected(), nullptr);
+  CBaseWnd::FlushDeferredDeletes();
+  EXPECT_FALSE(repair.IsAlive());
+  // A window still open goes at the next tap on the world.
+  Tap(105, 95);
+  CWndRef again(world_.GetRepairWnd());
+  ASSERT_TRUE(again.IsAlive());
+  Tap(400, 200);
+  CBaseWnd::FlushDeferredDeletes();
+  EXPECT_FALSE(again.IsAlive());
+  EXPECT_EQ(world_.GetRepairWnd(), nullptr);
+  CBaseWnd::SetRootWnd(nullptr);
 }
 
 TEST_F(WorldWindow, OverlappingBuildingsGiveTheTapToTheLowerRowAndEachIsTestedOnce) {
