@@ -111,7 +111,8 @@ ZRESULT CIslandScreen::Create(int32_t id, const plat::Rect& rect, CBaseWnd* pare
 // ================================================================ world store
 
 ZRESULT CIslandScreen::SaveWorld() {
-  if (!m_bBuilt) return ZE_FAIL;
+  // A world that never loaded the island must not write over it.
+  if (!m_bWorldLoaded) return ZE_FAIL;
   CInoFile& store = UserStore();
   CInoSection* section = store.FindSection("world_save");
   if (section == nullptr && store.GetDocumentCount() > 0 && store.AddSection(0, "world_save", kWorldSaveRoom) >= 0)
@@ -119,7 +120,10 @@ ZRESULT CIslandScreen::SaveWorld() {
   return m_world.Save(section);
 }
 
-ZRESULT CIslandScreen::LoadWorld() { return m_world.Load(UserStore().FindSection("world_save")); }
+ZRESULT CIslandScreen::LoadWorld() {
+  m_bWorldLoaded = true;
+  return m_world.Load(UserStore().FindSection("world_save"));
+}
 
 // ================================================================= the clock
 

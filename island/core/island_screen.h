@@ -134,6 +134,7 @@ class CIslandScreen : public CBaseWnd {
   int32_t m_bColon = 1;
   plat::Surface m_clockBack, m_clockBackA, m_night, m_nightA;
   bool m_bBuilt = false;
+  bool m_bWorldLoaded = false;
   bool m_bHasToGame = false;
   bool m_bTicked = false;
 };

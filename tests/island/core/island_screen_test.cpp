@@ -188,3 +188,17 @@ TEST_F(IslandScreen, TheExitButtonQuitsAndThereIsNoToGameButtonInPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IslandScreen, AScreenThatCouldNotBeBuiltLeavesTheSavedIslandAlone) {
+  UserStore().AddSection(0, "world_save", 256);
+  UserStore().FindSection("world_save")->SetInt("item_count", 5);
+  g_pWndPackList = nullptr;
+  screen_ = std::make_unique<RatesScreen>();
+  EXPECT_EQ(screen_->Create(kIslandScreenId, plat::Rect{0, 0, 480, 640}, nullptr, 0), ZE_RESNOTREADY);
+  screen_.reset();
+  EXPECT_EQ(UserStore().FindSection("world_save")->GetInt("item_count", 0), 5);
+}
+
+}  // namespace
