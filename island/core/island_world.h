@@ -43,8 +43,8 @@ class CWorldAgent {
   virtual void Update() {}
   virtual void ForgetObject(const void*) {}
   // What it keeps in the section world_save (and beside it).
-  virtual void SaveState(CInoSection*) {}
-  virtual void LoadState(CInoSection*) {}
+  virtual ZRESULT SaveState(CInoSection*) { return 0; }
+  virtual ZRESULT LoadState(CInoSection*) { return 0; }
   // People still to arrive on the island (the island behaviour).
   virtual void AddArrivals(int) {}
 };
