@@ -65,7 +65,7 @@ class Island {
 void BM_IslandFrame(benchmark::State& state) {
   Island island;
   CIslandScreen& screen = island.Screen();
-  screen.GetWorld().ApplyDrawOptions(kNightLightLayer | static_cast<uint32_t>(state.range(0)));
+  screen.GetWorld().ApplyDrawOptions(kDrawNightHigh | static_cast<uint32_t>(state.range(0)));
   // Evening: the light layer and the stars are in use.
   g_GameClock.SetGameTime(kGameDay + 20 * 3600);
   plat::Surface back(480, 640);
@@ -76,7 +76,7 @@ void BM_IslandFrame(benchmark::State& state) {
   }
   state.counters["buildings"] = island.Built();
 }
-BENCHMARK(BM_IslandFrame)->Arg(kSkyFull)->Arg(kSkyPrerendered)->Arg(kSkyBlended)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IslandFrame)->Arg(kDrawSkyMedium)->Arg(kDrawSkyLow)->Arg(kDrawSkyHigh)->Unit(benchmark::kMillisecond);
 
 void BM_Autosave(benchmark::State& state) {
   Island island;

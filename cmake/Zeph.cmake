@@ -35,6 +35,12 @@ function(zeph_test name dir)
   # GoogleTest's headers are most of what a test file compiles: parse them
   # once per test program.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  # The code under test carries every sanitizer; the tests' own code carries
+  # AddressSanitizer only. Undefined-behaviour checks of GoogleTest's macro
+  # expansions cost a third of a clean build and guard no shipped code.
+  if(ZEPH_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_compile_definitions(${name} PRIVATE
       ZEPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ZEPH_BINARY_DIR="${PROJECT_BINARY_DIR}"

@@ -31,6 +31,9 @@ endforeach()
 zeph_data_gen(caromix_gui rocket.ebm zeph_art rocket -o @OUT@ --alpha @WORK@/rocket_a.ebm)
 zeph_data_gen(caromix_gui burst.ebm zeph_art burst --frames 6 -o @OUT@ --alpha @WORK@/burst_a.ebm)
 
+# The menus' art (written by caromix_gui/make_menus.py).
+include(caromix_menus.cmake)
+
 # --- caromix_sound: effects and music ------------------------------------------
 foreach(effect powerdown crack lifelost boom powerup knock bounce bounce_high laser laser_low launch
                click lose win)

@@ -3,6 +3,7 @@
 #include "tools/territory_art.h"
 #include "tools/bubble_art.h"
 #include "tools/paddle_art.h"
+#include "tools/sky_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,6 +283,8 @@ std::vector<std::string> ArtKinds() {
   all.insert(all.end(), paddle.begin(), paddle.end());
   const std::vector<ArtKind>& bubble = BubbleArtKinds();
   all.insert(all.end(), bubble.begin(), bubble.end());
+  const std::vector<ArtKind>& sky = SkyArtKinds();
+  all.insert(all.end(), sky.begin(), sky.end());
   std::vector<std::string> out;
   for (const ArtKind& k : all)
     out.push_back(std::string(k.name) + " " + std::to_string(k.width) + "x" + std::to_string(k.height) +
@@ -324,6 +327,12 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     kind = &k;
     paddle = bubble = true;
   }
+  bool sky = false;  // the island's scenery: its own frames as well
+  for (const ArtKind& k : SkyArtKinds()) {
+    if (req.kind != k.name) continue;
+    kind = &k;
+    paddle = sky = true;
+  }
   if (!kind) {
     if (error) *error = "unknown image kind \"" + req.kind + "\"";
     return false;
@@ -340,7 +349,9 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     Canvas c(w, h);
     bool ok = true;
     if (paddle) {
-      const bool own = bubble ? DrawBubbleArt(req, f, c, error) : DrawPaddleArt(req, f, c, error);
+      const bool own = sky      ? DrawSkyArt(req, f, c, error)
+                       : bubble ? DrawBubbleArt(req, f, c, error)
+                                : DrawPaddleArt(req, f, c, error);
       if (!own) return false;
       strip->Paste(c, f * w, 0);
       continue;

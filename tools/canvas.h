@@ -46,6 +46,10 @@ class Canvas {
   void Shadow(float x0, float y0, float x1, float y1, float r, float blur, float opacity);
   // Multiplies every pixel's alpha by `k` (fades for appearing strips).
   void ScaleAlpha(float k);
+  // Composites a colour over one pixel with a coverage 0..1 (outside: nothing).
+  void Blend(int x, int y, const Rgbaf& c, float coverage) {
+    if (x >= 0 && y >= 0 && x < w_ && y < h_) Over(x, y, c, coverage);
+  }
   // Copies another canvas to (x, y), replacing the pixels.
   void Paste(const Canvas& src, int x, int y);
 

@@ -1,5 +1,6 @@
 #include "tools/territory_art.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -230,6 +231,58 @@ void MenuButton(Canvas& c, const std::string& state) {
   }
 }
 
+// The menus: a wooden backdrop under a dark vignette, planks (buttons; a
+// strip fades in), the heading and footer boards, ropes, a board behind
+// lists and the volume sliders' track and bars.
+void MenuBack(Canvas& c) {
+  Wood(c, "oak");
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  c.FillAll([&](float x, float y) {
+    float dx = (x - w / 2) / (w / 2), dy = (y - h / 2) / (h / 2);
+    float d = std::sqrt(dx * dx + dy * dy);
+    return Color(0x1A0E04, std::min(0.75f, 0.25f + 0.4f * d));
+  });
+}
+
+void Plank(Canvas& c, const std::string& state, int frame, int frames) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  bool pressed = state == "pressed";
+  float o = pressed ? 2.0f : 0.0f;
+  if (!pressed) c.Shadow(3, 4, w - 1, h - 1, 9, 3, 0.45f);
+  c.FillRoundRect(1 + o, 1 + o, w - 3 + o, h - 4 + o, 9,
+                  VGradient(Color(pressed ? 0xB07A42 : 0xF0D49A), Color(pressed ? 0x6E4420 : 0xB0834A), 1, h - 4));
+  c.StrokeRoundRect(1 + o, 1 + o, w - 3 + o, h - 4 + o, 9, 2, Flat(Color(0x4A2C12)));
+  c.FillCircle(10 + o, h / 2 - 1 + o, 3, Flat(Color(0x4A2C12, 0.8f)));
+  c.FillCircle(w - 13 + o, h / 2 - 1 + o, 3, Flat(Color(0x4A2C12, 0.8f)));
+  if (frames > 1) c.ScaleAlpha(static_cast<float>(frame + 1) / frames);
+}
+
+void Board(Canvas& c, float opacity) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  c.Shadow(4, 6, w - 2, h - 2, 16, 5, 0.5f * opacity);
+  c.FillRoundRect(2, 2, w - 4, h - 6, 16, VGradient(Color(0xE9CC92, opacity), Color(0xB88B50, opacity), 2, h - 6));
+  c.StrokeRoundRect(2, 2, w - 4, h - 6, 16, 3, Flat(Color(0x4A2C12)));
+  c.StrokeRoundRect(10, 10, w - 12, h - 14, 10, 1.5f, Flat(Color(0xFFF4D0, 0.6f)));
+}
+
+void Rope(Canvas& c) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  c.FillRoundRect(w * 0.2f, 0, w * 0.8f, h, w * 0.3f, Flat(Color(0xC9A46A)));
+  for (float y = -w; y < h; y += w * 0.9f)
+    c.Line(w * 0.2f, y, w * 0.8f, y + w * 0.7f, 1.5f, Flat(Color(0x7A5A30, 0.8f)));
+}
+
+void VolumeBar(Canvas& c, const std::string& state) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  if (state == "track") {
+    c.FillRoundRect(0, 0, w, h, h / 2, Flat(Color(0x3A2410)));
+    c.StrokeRoundRect(0, 0, w, h, h / 2, 2, Flat(Color(0xE9CC92)));
+    return;
+  }
+  const uint32_t top = state == "music" ? 0x8FD0FF : 0x9CE07A, bottom = state == "music" ? 0x2E78B8 : 0x3E9A2C;
+  c.FillRoundRect(3, 3, w - 3, h - 3, (h - 6) / 2, VGradient(Color(top), Color(bottom), 3, h - 3));
+}
+
 const std::vector<TerritoryKind> kKinds = {
     {"wood", 464, 544, "oak pine cherry ash ebony"},
     {"meadow", 480, 560, "grass sea sand dusk night"},
@@ -249,6 +302,11 @@ const std::vector<TerritoryKind> kKinds = {
     {"banner", 320, 120, "-"},
     {"laser", 40, 40, "work death"},
     {"menubtn", 72, 32, "released pressed"},
+    {"menuback", 480, 640, "-"},
+    {"plank", 240, 52, "released pressed"},
+    {"board", 400, 300, "solid faint"},
+    {"rope", 12, 400, "-"},
+    {"volume", 200, 24, "track sound music"},
 };
 
 }  // namespace
@@ -289,6 +347,11 @@ bool DrawTerritoryArt(const TerritoryKind& kind, const std::string& stateIn, int
   else if (k == "banner") Banner(c);
   else if (k == "laser") Laser(c, state, frame, frames);
   else if (k == "menubtn") MenuButton(c, state);
+  else if (k == "menuback") MenuBack(c);
+  else if (k == "plank") Plank(c, state, frame, frames);
+  else if (k == "board") Board(c, state == "faint" ? 0.55f : 1.0f);
+  else if (k == "rope") Rope(c);
+  else if (k == "volume") VolumeBar(c, state);
   return true;
 }
 

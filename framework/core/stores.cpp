@@ -48,10 +48,12 @@ bool DescStoreFromName(const char* name, DescStoreId* id) {
   return false;
 }
 
-void DeclareDescStores(std::initializer_list<DescStoreId> ids) {
+void DeclareDescStores(std::initializer_list<DescStoreId> ids) { DeclareDescStores(ids.begin(), ids.size()); }
+
+void DeclareDescStores(const DescStoreId* ids, size_t count) {
   uint32_t declared = 0;
-  for (DescStoreId id : ids) {
-    if (static_cast<int>(id) >= 0 && static_cast<int>(id) < kDescCount) declared |= Bit(id);
+  for (size_t i = 0; i < count; ++i) {
+    if (static_cast<int>(ids[i]) >= 0 && static_cast<int>(ids[i]) < kDescCount) declared |= Bit(ids[i]);
   }
   Stores().declared = declared;
 }

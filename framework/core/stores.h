@@ -17,6 +17,7 @@
 // and used under the application lock afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -44,6 +45,7 @@ bool DescStoreFromName(const char* name, DescStoreId* id);
 // seven (gui, landscape, buildings, terrain, human, addon, sound) until a
 // program declares its own.
 void DeclareDescStores(std::initializer_list<DescStoreId> ids);
+void DeclareDescStores(const DescStoreId* ids, size_t count);
 bool IsDescStoreDeclared(DescStoreId id);
 
 // The store of a declared description type, by name (case-insensitive), or

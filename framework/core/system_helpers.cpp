@@ -88,8 +88,8 @@ bool CreateFolder(const WCHAR* path, const void* /*securityAttributes*/) {
 
 const WCHAR kProductKeyPath[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 
-bool GetPlugInExecutable(CWideString& nameInPathOut) {
-  CWideString keyPath(kProductKeyPath);
+bool GetPlugInExecutable(CWideString& nameInPathOut, const WCHAR* productKey) {
+  CWideString keyPath(productKey);
   keyPath.AppendChar(u'\\');
   keyPath.Append(nameInPathOut);
   CRegistryKey key(RegRoot::kLocalMachine, keyPath.c_str(), true);

@@ -36,11 +36,11 @@ bool CreateFolder(const WCHAR* path, const void* securityAttributes = nullptr);
 // ---- mini-games
 // The product key every mini-game's sub-key hangs under.
 extern const WCHAR kProductKeyPath[];  // u"SOFTWARE\\Varnholt\\Zephyrholms VGA"
-// In: the name of a mini-game's sub-key of the product key; out: the value
-// `exe` of that sub-key (the sub-key is created when missing and an absent
-// `exe` is written as ""). True when the path is not empty and the file
-// exists.
-bool GetPlugInExecutable(CWideString& nameInPathOut);
+// In: the name of a mini-game's sub-key of the product key (the island's,
+// or a program's own); out: the value `exe` of that sub-key (the sub-key is
+// created when missing and an absent `exe` is written as ""). True when the
+// path is not empty and the file exists.
+bool GetPlugInExecutable(CWideString& nameInPathOut, const WCHAR* productKey = kProductKeyPath);
 
 // ---- identifiers
 // A 16-byte identifier; each 16-bit group is stored little-endian.

@@ -240,8 +240,10 @@ void CTextLabel::Render(plat::Surface* target, int x, int y) {
   const plat::Rect saved = target->Clip();
   if (m_bCached) {
     clip = target->Bounds();
-  } else {
+  } else if (m_rcVisible.IsEmpty()) {
     clip = plat::Rect{x, y, x + width, y + height};
+  } else {
+    clip = plat::Rect{x + m_rcVisible.left, y + m_rcVisible.top, x + m_rcVisible.right, y + m_rcVisible.bottom};
   }
   target->SetClip(&clip);
 
@@ -280,7 +282,10 @@ ZRESULT CTextLabel::Draw(plat::Surface& target, int x, int y, intptr_t) {
   const int ox = x + std::max(m_rcWindow.left, 0);
   const int oy = y + std::max(m_rcWindow.top, 0);
   if (!m_bCached) {
-    Render(&target, ox, oy);
+    // Drawn in place, keeping to the part the draw pass found visible: a
+    // label half scrolled out of a view moves with it and shows only what
+    // lies inside.
+    Render(&target, x + m_rcWindow.left, y + m_rcWindow.top);
     return Z_OK;
   }
   if (!m_cache.IsValid()) return Z_OK;

@@ -1,5 +1,7 @@
 #include "island/core/island_app.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,7 +71,8 @@ void SetSystemMessageBox(SystemMessageBoxFn fn) {
 }
 
 void ShowSystemMessageBox(const CWideString& text, const CWideString& caption) {
-  std::fprintf(stderr, "zephyrholms: %s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption.ToUtf8().c_str(),
+               text.ToUtf8().c_str());
   std::fflush(stderr);
   SystemMessageBoxFn fn;
   {
@@ -468,7 +471,9 @@ void CIslandApp::LoaderThreadProc() {
     screen->Build(m_rcScreen);
     screen->m_stepIt = nullptr;
     ShowLoadingStep(kLoadingSteps - 1, true);
-    if (const CInoSection* theme = SoundStore().FindSection("music_theme"))
+    // The island's backdrop brings its game music; the theme stands in
+    // for an island without one.
+    if (const CInoSection* theme = SoundStore().FindSection("music_theme"); theme && !g_GameMusic.IsMusicLoaded())
       g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
     ShowLoadingStep(kLoadingSteps, false);
   }
@@ -489,7 +494,7 @@ void CIslandApp::LoaderThreadProc() {
       m_pIslandScreen = screen;
       // Sounds paused by an intro come back with the game.
       if (Speaker()) Speaker()->unpauseSounds();
-      g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
+      if (!g_GameMusic.IsMusicPlaying()) g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
       Say("state game");
     }
     ResumeGameThread();
@@ -636,7 +641,6 @@ void CIslandApp::LaunchMiniGame() {
       GetDisplay()->Resume();
       GetDisplay()->Flip();
     }
-    CBaseWnd::BroadcastAll(kWndMsgRestoreSurfaces, 0, 0);
     if (GetInput()) GetInput()->Open();
     ReopenSpeaker();
     g_pIslandSpeaker = GetSpeaker();
@@ -644,7 +648,10 @@ void CIslandApp::LaunchMiniGame() {
       Speaker()->volumeSounds(ReadSoundVolume());
       Speaker()->volumeMusics(ReadMusicVolume());
     }
-    g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
+    // The windows take their images and sounds back; the island's backdrop
+    // starts its music again, else the game music restarts here.
+    CBaseWnd::BroadcastAll(kWndMsgRestoreSurfaces, 0, 0);
+    if (!g_GameMusic.IsMusicPlaying()) g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
 
     g_GameClock.AdvanceFromSystemClock();
     g_GameClock.SetDisplayedTime(g_GameClock.GetGameTime());

@@ -44,12 +44,33 @@ uint64_t ReadFreeMemory() {
   return plat::FreePhysicalMemory();
 }
 
-CWideString LowMemoryText(uint64_t freeBytes) {
+CWideString LowMemoryText(uint64_t freeBytes, uint64_t limit) {
   CWideString text;
   text.Format(u"To run the game you need at least %.1f MB of free program memory. Now free %.1f MB.",
-              static_cast<double>(kMinFreeMemory) / 1048576.0, static_cast<double>(freeBytes) / 1048576.0);
+              static_cast<double>(limit) / 1048576.0, static_cast<double>(freeBytes) / 1048576.0);
   return text;
 }
+
+bool CheckFreeMemory(uint64_t limit, bool silent, const WCHAR* caption) {
+  const uint64_t freeBytes = ReadFreeMemory();
+  if (freeBytes >= limit) return true;
+  if (!silent) ShowSystemMessageBox(LowMemoryText(freeBytes, limit), caption ? caption : u"");
+  return false;
+}
+
+uint32_t RunGameApplication(CThreadedApp& app, const char* program) {
+  const uint32_t result = static_cast<uint32_t>(app.Run());
+  if (!app.GetErrorText().IsEmpty()) {
+    // A run that ends with an error is a failure: say what and end at once.
+    std::fprintf(stderr, "%s: %s\n", program, app.GetErrorText().ToUtf8().c_str());
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  return result;
+}
+
+uint32_t StayInFrontSetting() { return (ServiceSetting(u"propNameGameMode", 1) & 1) ? 0 : 1; }
 
 void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfig& sound) {
   config = CAppConfig{};
@@ -63,7 +84,7 @@ void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfi
   config.displayFlags = 0x8020;
   config.displayWidth = 480;
   config.displayHeight = 640;
-  config.keepForeground = (ServiceSetting(u"propNameGameMode", 1) & 1) ? 0 : 1;
+  config.keepForeground = StayInFrontSetting();
   sound = CSoundConfig{22050, 0, 1, 1, 16};
 }
 
@@ -71,15 +92,9 @@ uint32_t IslandMain(int argc, const char* const* argv) {
   // The guard comes before anything else: of copies started at once, one runs.
   int status = 0;
   if (!StartSingleInstance(u"VrnZephyrholms", "zephyrholms", &status)) return static_cast<uint32_t>(status);
-  const uint64_t freeBytes = ReadFreeMemory();
-
   const CIslandStart start = ParseIslandCommandLine(argc, argv);
   g_nScreenSaverMode = start.screenSaver;
-  if (freeBytes < kMinFreeMemory) {
-    if (start.anySwitch()) return kExitNoMemory;
-    ShowSystemMessageBox(LowMemoryText(freeBytes), kTitle);
-    return kExitNoMemory;
-  }
+  if (!CheckFreeMemory(kMinFreeMemory, start.anySwitch(), kTitle)) return kExitNoMemory;
 
   CAppConfig config;
   CSoundConfig sound;
@@ -90,14 +105,7 @@ uint32_t IslandMain(int argc, const char* const* argv) {
     CIslandApp app(config, sound);
     app.AddForegroundException(u"GAPIFORCEREFRESH", nullptr);
     app.AddForegroundException(u"Dialog", u"\\Windows\\rnaapp.exe");
-    result = static_cast<uint32_t>(app.Run());
-    if (!app.GetErrorText().IsEmpty()) {
-      // A run that ends with an error is a failure: say what and end at once.
-      std::fprintf(stderr, "zephyrholms: %s\n", app.GetErrorText().ToUtf8().c_str());
-      std::fflush(stderr);
-      std::fflush(stdout);
-      std::_Exit(1);
-    }
+    result = RunGameApplication(app, "zephyrholms");
   }
   RepaintAllWindows();
   return result;

@@ -5,21 +5,37 @@
 #include <cstdlib>
 
 #include "framework/core/ino_file.h"
+#include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
+#include "island/windows/scrolling_image.h"
+#include "island/windows/sky.h"
 
 namespace {
 CIslandWorld* g_pCurrentWorld = nullptr;
+constexpr uint32_t kCheatsAbsent = 0xDEF0;
+constexpr uint32_t kCheatsKey = 0x5EA1;
 
 }  // namespace
 
 CIslandWorld* CIslandWorld::Current() { return g_pCurrentWorld; }
 
+// The value's high half selects the overlays (bit 0 the blocked cells of
+// the placement preview, bit 1 the debug panel); its low half must be the
+// high half XOR 0x5EA1, so that a stray value turns nothing on.
+uint32_t CIslandWorld::DebugFlagsFromCheats(uint32_t value) {
+  const uint32_t select = value >> 16;
+  if (value == kCheatsAbsent || (value & 0xFFFF) != (select ^ kCheatsKey)) return 0;
+  return ((select & 1) ? kDebugBlockedCells : 0) | ((select & 2) ? kDebugPanel : 0);
+}
+
 CIslandWorld::CIslandWorld() {
   LoadLandscape(LandscapeStore().FindSection("main_land_1"));
   if (CInoSection* goods = AddonStore().FindSection("main_gameres")) m_Resources.LoadDefinitions(goods);
   last_reset_works_day = static_cast<int>(g_GameClock.GetDaysSinceStart());
+  CRegistryKey product(RegRoot::kLocalMachine, kIslandMainKey, false);
+  if (product.IsOpen()) m_nDebugFlags = DebugFlagsFromCheats(product.GetDWord(u"dorvo_cheats", kCheatsAbsent));
   g_pCurrentWorld = this;
 }
 
@@ -27,6 +43,9 @@ CIslandWorld::~CIslandWorld() {
   // The picture of an island still being built is kept up to date.
   if (m_bWindow && !IsTowerComplete()) WriteSnapshot();
   CloseItemWindows();
+  delete m_pSkyBottom;
+  delete m_pSky;
+  delete m_pBackdrop;
   Clear();
   delete m_pIslandAi;
   delete m_pBoss;
@@ -127,6 +146,7 @@ ZRESULT CIslandWorld::PlaceItem(CMapItem* item) {
   m_Items.Add(item);
   for (int c = c0; c <= c1; ++c)
     for (int r = r0; r <= r1; ++r) m_Grid[c * kGridRows + r].item = item;
+  item->m_bPlaced = 1;
   item->left_map_xy = ZCell{c0, r0};
   item->map_xy = ZCell{(c0 + c1) / 2, (r0 + r1) / 2};
   PostMessage(new CGameMessage(kMsgNewParticipant, 0, item, nullptr));
@@ -634,6 +654,19 @@ ZRESULT CIslandWorld::RepairAll() {
     CMapItem* item = m_Items[i];
     if (item->interaction_level != 1 && item->CurItemState == kStateWorking && item->m_dEnergy < 100.0)
       item->StartRepair(100.0);
+  }
+  return 0;
+}
+
+ZRESULT CIslandWorld::ComputeRepairAllCost() {
+  for (int i = 0; i < m_Resources.GetCount(); ++i) m_Resources.GetAt(i)->repair_all_amount = 0;
+  for (const CMapItem* item : m_Items) {
+    const CItemResourceList* list = item->GetResourceList();
+    if (item->interaction_level == 1 || item->CurItemState != kStateWorking || list == nullptr) continue;
+    const double factor = (100.0 - item->m_dEnergy) * 0.01 * item->m_dEnergyCostFactor;
+    for (const ZItemResource* entry : *list)
+      if (CResource* good = m_Resources.FindById(entry->id))
+        good->repair_all_amount += static_cast<int>(static_cast<uint32_t>(entry->build * factor));
   }
   return 0;
 }

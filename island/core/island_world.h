@@ -61,20 +61,22 @@ constexpr int kGridRows = 27;
 constexpr ZRESULT kPlacementBlocked = 4096;
 constexpr ZRESULT kOutOfMemory = static_cast<ZRESULT>(0x8007000Eu);
 constexpr int kDieSpeedPeriod = 2160;
-
-// Draw flags: the night mode (exactly one of 1, 2, 4), the sky quality
-// (exactly one of 0x10, 0x20, 0x40) and the frame-rate display.
-constexpr uint32_t kNightLightLayer = 1;
-constexpr uint32_t kNightDarken = 2;
-constexpr uint32_t kNightNone = 4;
-constexpr uint32_t kSkyFull = 0x10;
-constexpr uint32_t kSkyPrerendered = 0x20;
-constexpr uint32_t kSkyBlended = 0x40;
-constexpr uint32_t kShowFrameRate = 0x100;
-constexpr uint32_t kDefaultDrawOptions = 17;
-// Debug flags of the world.
 constexpr uint32_t kDebugBlockedCells = 0x100000;
 constexpr uint32_t kDebugPanel = 0x1000000;
+
+// Draw options: the night mode (exactly one of 1, 2, 4: the light layer,
+// a black veil, nothing), the sky quality (exactly one of 0x10 every layer
+// every frame, 0x20 drawn once, 0x40 blended with the frame before) and the
+// frame-rate display. The options windows edit them.
+constexpr uint32_t kDrawNightHigh = 0x1;
+constexpr uint32_t kDrawNightLow = 0x2;
+constexpr uint32_t kDrawNightOff = 0x4;
+constexpr uint32_t kDrawSkyMedium = 0x10;
+constexpr uint32_t kDrawSkyLow = 0x20;
+constexpr uint32_t kDrawSkyHigh = 0x40;
+constexpr uint32_t kDrawFrameRate = 0x100;
+// The draw options before anyone set them: sky medium, night high (17).
+constexpr uint32_t kDefaultDrawOptions = kDrawSkyMedium | kDrawNightHigh;
 // Window ids.
 constexpr int32_t kWorldWndId = 4444000;
 constexpr int32_t kBuildStatWndId = 67535;
@@ -85,6 +87,9 @@ constexpr uint32_t WM_EARN_RESOURCE = 0x101F3;
 
 class CIslandWorld;
 class CBitmapFont;
+class CSky;
+class CBackdrop;
+class CScrollingImage;
 
 // Who makes the world's person prototype (from the human store's "human_1"),
 // its island behaviour and its boss, and loads its mailboxes: the people's
@@ -249,6 +254,9 @@ class CIslandWorld : public CBaseWnd {
   void AddWorkDone(int n) { total_work_this_day += n; }
   int GetWorkLoad() const;
   ZRESULT RepairAll();
+  // Every good's repair-all amount: what repairing every working building
+  // (no artefact) to full energy costs. 0.
+  ZRESULT ComputeRepairAllCost();
   double GetIncomeBonusAt(int column, int row) const;
   static uint32_t DieSpeedPeriod(int pollution);
 
@@ -272,7 +280,10 @@ class CIslandWorld : public CBaseWnd {
   int m_nDailyQuota = 0;
   int m_nDailyCountdown = 60;
   int last_reset_works_day = 0;
+  // Debug overlays: kDebugBlockedCells, kDebugPanel; from the registry value
+  // "dorvo_cheats" of the product key when it passes DebugFlagsFromCheats.
   uint32_t m_nDebugFlags = 0;
+  static uint32_t DebugFlagsFromCheats(uint32_t value);
 
  private:
   struct Indicator {
@@ -281,6 +292,10 @@ class CIslandWorld : public CBaseWnd {
   };
   int ComputeIndicator(Indicator& cache, int period, int CMapItem::*member, int prototypeValue);
   void DrawDebugPanel(CImageSurface& target);
+  // A new building for a saved item (the makers' or a CBuilding), and the
+  // island or tower placed at a top.
+  CMapItem* NewBuilding();
+  CMapItem* PlaceFixedBuilding(const char* name, int top);
   void LoadScoreFont();
   // The sky, the backdrop and the strip under the sky.
   void LoadScenery(CInoSection* land);
@@ -331,6 +346,8 @@ class CIslandWorld : public CBaseWnd {
   CWndRef m_StatusWnd, m_RepairWnd;
   int m_bDragging = 0;
   ZPoint m_DragOffset{0, 0};
-  bool m_bSkyBottom = false;
+  CSky* m_pSky = nullptr;                 // owned
+  CBackdrop* m_pBackdrop = nullptr;       // owned
+  CScrollingImage* m_pSkyBottom = nullptr;  // owned; screen-saver mode
   bool m_bWindow = false;  // Create has run
 };

@@ -9,10 +9,13 @@
 #include "framework/core/stores.h"
 #include "framework/gfx/bitmap_font.h"
 #include "framework/gfx/text_draw.h"
+#include "island/core/building.h"
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
+#include "island/windows/scrolling_image.h"
+#include "island/windows/sky.h"
 #include "platform/kit/blit.h"
 #include "platform/system/text.h"
 
@@ -88,36 +91,80 @@ void CIslandWorld::LoadScoreFont() {
   if (section == nullptr) return;
   // Lives for the process, as the fonts of the framework do.
   g_pScoreFont = CreateFontFromPrefix(g_pWndPackList, new CBitmapFont, section, "text");
+  CBuilding::SetScoreFont(g_pScoreFont);
 }
 
 // ===================================================================== scenery
 
-void CIslandWorld::LoadScenery(CInoSection*) {}
-void CIslandWorld::ReleaseScenery() {}
-void CIslandWorld::TickScenery() {}
-void CIslandWorld::SetSkyQuality(uint32_t) {}
-ZRESULT CIslandWorld::MakeSkyBottom() { return 0; }
-void CIslandWorld::FreeSkyBottom() {}
-void CIslandWorld::DrawScenery(CImageSurface& target, CImageSurface*) { target.Fill(kSkyPlaceholder); }
+void CIslandWorld::LoadScenery(CInoSection* land) {
+  if (m_pSky == nullptr) m_pSky = new CSky;
+  if (m_pBackdrop == nullptr) m_pBackdrop = new CBackdrop;
+  m_pSky->SetSection(LandscapeStore().FindSection("main_sky_1"));
+  const uint32_t quality = (m_nDrawFlags & kSkyQualityBits) != 0 ? m_nDrawFlags & kSkyQualityBits : kSkyDirect;
+  m_pSky->SetQuality(quality, true);
+  if (land != nullptr) m_pBackdrop->Load(land);
+}
+
+void CIslandWorld::ReleaseScenery() {
+  if (m_pSky != nullptr) m_pSky->Release(true);
+  if (m_pBackdrop != nullptr) m_pBackdrop->Release();
+}
+
+void CIslandWorld::TickScenery() {
+  if (m_pSky != nullptr) m_pSky->Update();
+  if (m_pSkyBottom != nullptr) m_pSkyBottom->Update();
+}
+
+void CIslandWorld::SetSkyQuality(uint32_t quality) {
+  // The same quality loaded already has nothing to do again.
+  if (m_pSky == nullptr || (m_pSky->IsLoaded() && (m_pSky->GetQuality() & kSkyQualityBits) == quality)) return;
+  m_pSky->SetQuality(quality, true);
+}
+
+ZRESULT CIslandWorld::MakeSkyBottom() {
+  FreeSkyBottom();
+  CInoSection* section = LandscapeStore().FindSection("main_sky_1_bottom");
+  if (section == nullptr) return 0;
+  auto* strip = new CScrollingImage;
+  if (ZFailed(strip->Load(section))) {
+    delete strip;
+    return kOutOfMemory;
+  }
+  m_pSkyBottom = strip;
+  return 1;
+}
+
+void CIslandWorld::FreeSkyBottom() {
+  delete m_pSkyBottom;
+  m_pSkyBottom = nullptr;
+}
+
+void CIslandWorld::DrawScenery(CImageSurface& target, CImageSurface* light) {
+  if (m_pSky == nullptr || !m_pSky->IsLoaded()) target.Fill(kSkyPlaceholder);
+  if (m_pSky != nullptr) m_pSky->Draw(target, light);
+  if (m_pBackdrop != nullptr) m_pBackdrop->Draw(target);
+  const uint32_t quality = m_nDrawFlags & kSkyQualityBits;
+  if (m_pSkyBottom != nullptr && (quality == kDrawSkyMedium || quality == kDrawSkyHigh)) m_pSkyBottom->Draw(target);
+}
 
 // ================================================================ draw options
 
 uint32_t CIslandWorld::ApplyDrawOptions(uint32_t flags) {
   uint32_t applied = 0;
   const int width = std::max(1, m_rcWindow.Width()), height = std::max(1, m_rcWindow.Height());
-  if (flags & kNightLightLayer) {
-    m_nDrawFlags = (m_nDrawFlags & ~0xFu) | kNightLightLayer;
+  if (flags & kDrawNightHigh) {
+    m_nDrawFlags = (m_nDrawFlags & ~0xFu) | kDrawNightHigh;
     if (!m_NightLayer.IsValid()) FillBlack(m_NightLayer, width, height);
     if (!m_SmallLight.IsValid()) FillBlack(m_SmallLight, std::max(1, width / 3), std::max(1, height / 4));
     applied |= 15;
-  } else if (flags & (kNightDarken | kNightNone)) {
-    const uint32_t mode = (flags & kNightDarken) ? kNightDarken : kNightNone;
+  } else if (flags & (kDrawNightLow | kDrawNightOff)) {
+    const uint32_t mode = (flags & kDrawNightLow) ? kDrawNightLow : kDrawNightOff;
     m_nDrawFlags = (m_nDrawFlags & ~0xFu) | mode;
     m_NightLayer.Destroy();
     m_SmallLight.Destroy();
     applied |= mode;
   }
-  for (uint32_t quality : {kSkyFull, kSkyPrerendered, kSkyBlended}) {
+  for (uint32_t quality : {kDrawSkyMedium, kDrawSkyLow, kDrawSkyHigh}) {
     if (flags & quality) {
       m_nDrawFlags = (m_nDrawFlags & ~0xF0u) | quality;
       SetSkyQuality(quality);
@@ -125,18 +172,18 @@ uint32_t CIslandWorld::ApplyDrawOptions(uint32_t flags) {
       break;
     }
   }
-  if (flags & kShowFrameRate) {
-    m_nDrawFlags |= kShowFrameRate;
-    applied |= kShowFrameRate;
+  if (flags & kDrawFrameRate) {
+    m_nDrawFlags |= kDrawFrameRate;
+    applied |= kDrawFrameRate;
   } else {
-    m_nDrawFlags &= ~kShowFrameRate;
+    m_nDrawFlags &= ~kDrawFrameRate;
   }
-  g_bShowFrameRate = (flags & kShowFrameRate) != 0;
+  g_bShowFrameRate = (flags & kDrawFrameRate) != 0;
   return applied;
 }
 
 CImageSurface* CIslandWorld::GetLightSurface(int width, int height) {
-  if ((m_nDrawFlags & 0xF) != kNightLightLayer) return nullptr;
+  if ((m_nDrawFlags & 0xF) != kDrawNightHigh) return nullptr;
   if (!m_SmallLight.IsValid() || m_SmallLight.Width() < width || m_SmallLight.Height() < height) {
     const int w = std::max(width, m_SmallLight.IsValid() ? m_SmallLight.Width() : 0);
     const int h = std::max(height, m_SmallLight.IsValid() ? m_SmallLight.Height() : 0);
@@ -146,15 +193,11 @@ CImageSurface* CIslandWorld::GetLightSurface(int width, int height) {
 }
 
 ZRESULT CIslandWorld::CreateSkyBottom() {
-  m_bSkyBottom = false;
-  const ZRESULT hr = MakeSkyBottom();
-  m_bSkyBottom = hr == 1;
-  return hr;
+  return MakeSkyBottom();
 }
 
 ZRESULT CIslandWorld::DeleteSkyBottom() {
   FreeSkyBottom();
-  m_bSkyBottom = false;
   return 1;
 }
 
@@ -175,7 +218,7 @@ ZRESULT CIslandWorld::DrawWorld(CImageSurface& target) {
   const int darkness = g_GameClock.GetDarkness();
   const uint32_t night = m_nDrawFlags & 0xF;
   CImageSurface* light = nullptr;
-  if (darkness > 0 && night == kNightLightLayer) {
+  if (darkness > 0 && night == kDrawNightHigh) {
     if (FillBlack(m_NightLayer, target.Width(), target.Height())) {
       m_NightLayer.SetClip(&target.Clip());
       light = &m_NightLayer;
@@ -208,12 +251,12 @@ ZRESULT CIslandWorld::DrawWorld(CImageSurface& target) {
     }
   }
   if (darkness > 0) {
-    if (night == kNightLightLayer && light != nullptr) {
+    if (night == kDrawNightHigh && light != nullptr) {
       plat::BlitFx fx;
       fx.opacity = static_cast<uint32_t>(darkness);
       light->SetClip(nullptr);
       plat::Blit(target, 0, 0, *light, nullptr, plat::kBlitOpacity, &fx);
-    } else if (night == kNightDarken) {
+    } else if (night == kDrawNightLow) {
       plat::FillRect(target, nullptr, 0, static_cast<uint32_t>(darkness));
     }
   }
@@ -384,7 +427,8 @@ intptr_t CIslandWorld::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
       return kWndAnswer;
     case kWndMsgRestoreSurfaces:
       ApplyDrawOptions(m_nDrawFlags);
-      LoadScenery(LandscapeStore().FindSection("main_land_1"));
+      if (m_pSky != nullptr) m_pSky->Load(false);
+      if (m_pBackdrop != nullptr) m_pBackdrop->Load(LandscapeStore().FindSection("main_land_1"));
       if (m_nWndSoundId != 0) m_WndSound.LoadSound(m_nWndSoundId, false);
       return kWndAnswer;
     case WM_EARN_RESOURCE:

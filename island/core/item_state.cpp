@@ -21,6 +21,7 @@ void CItemState::Release() {
   UnloadSprites();
   UnloadSound();
   has_crop = false;
+  m_bFromValues = false;
 }
 
 ZRESULT CItemState::Load(CInoSection* s) {
@@ -44,6 +45,27 @@ ZRESULT CItemState::Load(CInoSection* s) {
   fade_step = 0;
   if (s->GetBool("select", false)) flags |= kSelect;
   if (s->GetBool("illuminate", false)) flags |= kIlluminate;
+  return 0;
+}
+
+ZRESULT CItemState::Init(int stateId, const plat::Rect& at, const CSprite* image, const CSprite* mask,
+                         const plat::Rect* cropRect, uint32_t soundId) {
+  Release();
+  m_pSection = nullptr;
+  state_id = stateId;
+  offset = at;
+  m_pImage.reset(image ? new CSprite(*image) : nullptr);
+  m_pAlpha.reset(mask ? new CSprite(*mask) : nullptr);
+  if (cropRect != nullptr) {
+    crop = *cropRect;
+    has_crop = true;
+  }
+  flags = (m_pImage ? kImageLoaded : 0u) | (m_pAlpha ? kAlphaLoaded : 0u);
+  fade_step = 0;
+  stage_level = 0;
+  image_id = alpha_id = 0;
+  sound_id = soundId;
+  m_bFromValues = true;
   return 0;
 }
 
@@ -103,7 +125,7 @@ int CItemState::Tick() {
     }
     if (m_pImage) m_pImage->Tick();
     if (m_pAlpha) m_pAlpha->Tick();
-  } else if (m_pImage) {
+  } else if (m_pImage && !m_bFromValues) {
     if (image_idle++ > kIdleTicks) {  // the 62nd idle tick
       UnloadSprites();
       image_idle = 0;
@@ -181,6 +203,24 @@ ZRESULT CItemState::StopSound() {
 void CItemState::SetVolume(int v) {
   volume = v;
   if (flags & kSoundLoaded) m_Sound.SetSoundVolume(v);
+}
+
+int CItemState::GetVolume() {
+  if (flags & kSoundLoaded) volume = m_Sound.GetSoundVolume();
+  return volume;
+}
+
+void CItemState::StampPick(plat::Surface& pick, int x, int y) const {
+  const CImageSurface* mask = m_pAlpha ? m_pAlpha->GetFrameSurface(-1) : nullptr;
+  if (mask == nullptr) return;
+  x += offset.left;
+  y += offset.top;
+  for (int j = 0; j < mask->Height(); ++j)
+    for (int i = 0; i < mask->Width(); ++i) {
+      uint16_t held = 1;
+      if (mask->GetPixel(i, j) != 0 && plat::ReadPixel(pick, x + i, y + j, &held) && held == 0)
+        plat::WritePixel(pick, x + i, y + j, 1000);
+    }
 }
 
 ZRESULT CItemState::StartAnim(int startFrame, int newStep, int ticksPerFrame) {

@@ -52,6 +52,11 @@ class CItemState {
   CItemState& operator=(const CItemState&) = delete;
 
   ZRESULT Load(CInoSection* section);
+  // A state from values instead of a section: copies of the sprites (sharing
+  // their frames), the crop when given and the sound of that id. Its images
+  // have no package to come back from, so they stay while the state lives.
+  ZRESULT Init(int stateId, const plat::Rect& offset, const CSprite* image, const CSprite* alpha,
+               const plat::Rect* crop, uint32_t soundId);
   int GetStage() const { return 0; }
   // 1 when a play-once animation that reports its end has just ended.
   int Tick();
@@ -71,6 +76,12 @@ class CItemState {
   ZRESULT ResumeSound();
   ZRESULT StopSound();
   void SetVolume(int v);
+  // The channel's volume while the sound is ours, else the stored one.
+  int GetVolume();
+  // Marks the state's shape in a pick surface: 1000 where the current alpha
+  // frame is set and the pick surface still holds 0 (x, y: the building's
+  // position on it). Nothing without an alpha image.
+  void StampPick(plat::Surface& pick, int x, int y) const;
 
   void Show(bool shown) { flags = shown ? flags | kShown : flags & ~kShown; }
   void SetOffset(int x, int y) { offset.left = x, offset.top = y; }
@@ -104,6 +115,7 @@ class CItemState {
  private:
   const CResPackList* m_pPacks;
   CInoSection* m_pSection = nullptr;
+  bool m_bFromValues = false;
   CResPack* m_pImagePack = nullptr;
   std::unique_ptr<CSprite> m_pImage;
   std::unique_ptr<CSprite> m_pAlpha;

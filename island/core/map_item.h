@@ -29,6 +29,18 @@ struct ZItemRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// One good a building costs: to build, to run, and what comes back when it
+// is destroyed. The ID is the island's resource of that name (0: none).
+struct ZItemResource {
+  static constexpr int kMaxName = 31;
+  char name[kMaxName + 1] = {};
+  uint32_t id = 0;
+  uint32_t build = 0;
+  uint32_t life = 0;
+  double return_rate = 0.0;
+};
+using CItemResourceList = CPointerArray<ZItemResource*>;
+
 struct ZCell {
   int column = 0;
   int row = 0;
@@ -47,6 +59,15 @@ class CBehaviour {
   virtual int GetHousing() const = 0;
   virtual int GetCountdown() const { return 0; }
   virtual void SetCountdown(int) {}
+  // A game message that reached the owner: 1 when taken.
+  virtual int HandleEvent(CGameMessage*) { return 0; }
+  // Runs every 31st tick of the owner.
+  virtual void Update() {}
+  // The component's keys in the owner's saved section.
+  virtual void SaveState(CInoSection*) {}
+  virtual void LoadState(CInoSection*) {}
+  // 1 when people work at that cell.
+  virtual int IsWorkPoint(int /*column*/, int /*row*/) const { return 0; }
   // An object is leaving the world: drop every pointer to it.
   virtual void ForgetObject(const void*) {}
 };
@@ -88,7 +109,7 @@ class CMapItem {
   virtual void SetAiCountdown(int v) {
     if (m_pBehaviour) m_pBehaviour->SetCountdown(v);
   }
-  virtual const void* GetResourceList() const { return nullptr; }
+  virtual const CItemResourceList* GetResourceList() const { return nullptr; }
 
   // Slots the buildings fill (events, decay) and people fill (leaving).
   // ProcessEvents answers 102 when the item is to be destroyed.
@@ -116,6 +137,7 @@ class CMapItem {
   const char* m_pName = nullptr;
   uint32_t m_nType = 0;
   int m_bLive = 0;
+  int m_bPlaced = 0;  // set when the world placed it on the grid
   int m_bActive = 1;
   int m_bDrawn = 0;
   int m_bHitTested = 0;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "framework/core/ino_file.h"
+#include "framework/core/res_pack.h"
+#include "framework/gfx/text_draw.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
@@ -58,6 +60,28 @@ CWideString CResource::FormatCount(uint32_t n) {
   return CWideString::FromUtf8(text);
 }
 
+ZRESULT CResource::LoadImages() {
+  CResPack* pack = g_ResPackList.FindPack(sprite);
+  if (pack == nullptr) return ZE_FAIL;
+  ZRESULT r = image.LoadFromPack(pack, sprite);
+  if (r == 0 && sprite_a != 0) r = alpha.LoadFromPack(pack, sprite_a);
+  return r;
+}
+
+ZRESULT CResource::DrawCounter(plat::Surface& target, int x, int y, const CBitmapFont* font) {
+  const int ix = x + layout.icon.left, iy = y + layout.icon.top;
+  const plat::Rect* from = has_source ? &source : nullptr;
+  if (const CImageSurface* mask = alpha.GetFrameSurface(-1))
+    image.DrawAlpha(target, -1, ix, iy, from, *mask, from);
+  else if (image.GetFrameCount() > 0)
+    image.Draw(target, -1, ix, iy, from, plat::kBlitKeySrc);
+  const CWideString& text = UpdateCountText();
+  const int tx = x + layout.text.left, ty = y + layout.text.top;
+  if (font != nullptr) return DrawBitmapText(target, tx, ty, text.c_str(), font) == Z_OK ? 0 : ZE_FAIL;
+  DrawDefaultText(target, tx, ty, text.c_str(), ZRGB(255, 255, 255));
+  return 0;
+}
+
 // --- CResourceTable -------------------------------------------------------------------
 
 CResourceTable::~CResourceTable() {
@@ -90,6 +114,7 @@ ZRESULT CResourceTable::AddDefinition(CInoSection* s) {
   if (!s->GetString("title", r->title)) r->title = CWideString::FromUtf8(r->name);
   r->sprite = s->GetUInt("sprite", 0);
   r->sprite_a = s->GetUInt("sprite_a", 0);
+  r->LoadImages();  // a good without its icon still counts
   r->menu_btn = s->GetUInt("menu_btn", 0);
   r->menu_btn_pr = s->GetUInt("menu_btn_pr", 0);
   r->menu_btn_dis = s->GetUInt("menu_btn_dis", 0);
@@ -118,6 +143,34 @@ CResource* CResourceTable::FindByName(const char* name, uint32_t* id) const {
       return r;
     }
   return nullptr;
+}
+
+int CResourceTable::Remove(CResource* r) {
+  const int at = r ? m_Resources.Find(r) : -1;
+  if (at < 0) return 0;
+  m_Resources.RemoveAt(at);
+  delete r;
+  return 1;
+}
+
+int CResourceTable::RemoveByName(const char* name) { return Remove(FindByName(name)); }
+int CResourceTable::RemoveById(uint32_t id) { return Remove(FindById(id)); }
+
+void CResourceTable::DrawCounters(plat::Surface& target, int x, int y, const CBitmapFont* font) {
+  for (CResource* r : m_Resources) r->DrawCounter(target, x, y, font);
+}
+
+CResource* CResourceTable::HitTest(int x, int y) const {
+  for (CResource* r : m_Resources) {
+    const plat::Rect& p = r->layout.press;
+    if (x >= p.left && x <= p.right && y >= p.top && y <= p.bottom) return r;
+  }
+  return nullptr;
+}
+
+int CResourceTable::SetLayout(const ZCounterLayout* entries, int count) {
+  for (int i = 0; entries != nullptr && i < count && i < m_Resources.GetSize(); ++i) m_Resources[i]->layout = entries[i];
+  return 1;
 }
 
 CResource* CResourceTable::FindById(uint32_t id) const {

@@ -11,10 +11,19 @@
 
 #include "framework/core/pointer_array.h"
 #include "framework/core/wide_string.h"
+#include "framework/gfx/sprite.h"
+#include "platform/kit/surface.h"
 #include "platform/system/types.h"
 
 class CInoSection;
 class CInoFile;
+class CBitmapFont;
+
+// Where one good's counter sits: its icon, its count text and the area a
+// tap on it takes (window pixels relative to the counters' position).
+struct ZCounterLayout {
+  plat::Rect icon, text, press;
+};
 
 enum : uint32_t { kResCanEarn = 1, kResCanBuy = 2, kResCanSell = 4 };
 
@@ -33,6 +42,12 @@ class CResource {
   // The counter's text: "%lu", "%luK" from 10,000, "%luM" from 1,000,000.
   static CWideString FormatCount(uint32_t count);
   const CWideString& UpdateCountText() { return m_sCountText = FormatCount(count); }
+  // The icon and its alpha image from the package that holds the icon's id
+  // (0xC8660001 when none does).
+  ZRESULT LoadImages();
+  // The icon at (x, y) plus the icon rectangle's corner, the count text at
+  // (x, y) plus the text rectangle's corner (the built-in font without one).
+  ZRESULT DrawCounter(plat::Surface& target, int x, int y, const CBitmapFont* font);
 
   uint32_t ID = 0;
   char name[kMaxName + 1] = {};
@@ -52,6 +67,10 @@ class CResource {
   uint32_t flags = 0;
   int res_exch_income_rand[4] = {0, 0, 0, 0};
   CInoSection* section = nullptr;
+  CSprite image, alpha;
+  ZCounterLayout layout;
+  bool has_source = false;
+  plat::Rect source;  // the part of the icon drawn, when has_source
 
  private:
   CWideString m_sCountText;
@@ -80,6 +99,15 @@ class CResourceTable {
   ZRESULT AddDefinition(CInoSection* section);
   CResource* FindByName(const char* name, uint32_t* id = nullptr) const;
   CResource* FindById(uint32_t id) const;
+  // 1 when a good of that name (ID) was removed, else 0.
+  int RemoveByName(const char* name);
+  int RemoveById(uint32_t id);
+  // The counters: every good's DrawCounter at (x, y); the first good whose
+  // press rectangle holds the point (edges included); the layout of good i
+  // from entry i, for i below both counts (1).
+  void DrawCounters(plat::Surface& target, int x, int y, const CBitmapFont* font);
+  CResource* HitTest(int x, int y) const;
+  int SetLayout(const ZCounterLayout* entries, int count);
   int GetCount() const { return m_Resources.GetSize(); }
   CResource* GetAt(int i) const { return i >= 0 && i < m_Resources.GetSize() ? m_Resources[i] : nullptr; }
 
@@ -94,6 +122,7 @@ class CResourceTable {
 
  private:
   void CreditReport(const CInoSection* report);
+  int Remove(CResource* r);
 
   CPointerArray<CResource*> m_Resources;
   CPointerArray<CIncomeLine*> m_Lines;

@@ -12,6 +12,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
+#include "island/core/building.h"
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
 #include "island/core/island_world.h"
@@ -51,6 +52,29 @@ int SaveList(CInoFile& store, const CPointerArray<CMapItem*>& list, const char* 
 }
 
 }  // namespace
+
+CMapItem* CIslandWorld::NewBuilding() {
+  const ZWorldMakers& makers = GetWorldMakers();
+  return makers.newBuilding != nullptr ? makers.newBuilding(*this) : new CBuilding;
+}
+
+CMapItem* CIslandWorld::PlaceFixedBuilding(const char* name, int top) {
+  const ZWorldMakers& makers = GetWorldMakers();
+  if (makers.fixedBuilding != nullptr) return makers.fixedBuilding(*this, name, top);
+  auto* building = new CBuilding;
+  if (ZFailed(building->LoadType(BuildingsStore().FindSection(name)))) {
+    delete building;
+    return nullptr;
+  }
+  ZItemRect& r = building->m_Rect;
+  r = ZItemRect{0, top, r.right - r.left, top + r.bottom - r.top};
+  building->LoadOrientation(1);
+  if (PlaceItem(building) != 0) {
+    delete building;
+    return nullptr;
+  }
+  return building;
+}
 
 ZRESULT CIslandWorld::Save(CInoSection* worldSave) {
   if (g_nScreenSaverMode == 1) return 0;
@@ -107,8 +131,8 @@ ZRESULT CIslandWorld::Load(CInoSection* worldSave) {
   const ZWorldMakers& makers = GetWorldMakers();
 
   // The island and the tower, always the first two items.
-  CMapItem* island = makers.fixedBuilding ? makers.fixedBuilding(*this, "island_1", 0) : nullptr;
-  CMapItem* tower = makers.fixedBuilding ? makers.fixedBuilding(*this, "gravity_tower", 2 * m_nCellH) : nullptr;
+  CMapItem* island = PlaceFixedBuilding("island_1", 0);
+  CMapItem* tower = PlaceFixedBuilding("gravity_tower", 2 * m_nCellH);
   SetFixedItems(island, tower);
 
   last_reset_works_day = static_cast<int>(
@@ -134,8 +158,8 @@ ZRESULT CIslandWorld::Load(CInoSection* worldSave) {
     // The island's own section never makes a second island.
     if (itemName == "island_1") continue;
     CInoSection* typeSection = typeStore->FindSection(itemName.c_str());
-    if (typeSection == nullptr || makers.newBuilding == nullptr) continue;
-    CMapItem* item = makers.newBuilding(*this);
+    if (typeSection == nullptr) continue;
+    CMapItem* item = NewBuilding();
     if (item == nullptr) continue;
     if (ZFailed(item->LoadType(typeSection)) || ZFailed(item->Load(section))) {
       // Not placed: only what the item holds itself goes.
@@ -188,23 +212,30 @@ ZRESULT CIslandWorld::Load(CInoSection* worldSave) {
 ZRESULT CIslandWorld::BuildAt(const char* name, int column, int row) {
   CInoSection* type = BuildingsStore().FindSection(name);
   if (type == nullptr) type = TerrainStore().FindSection(name);
-  const ZWorldMakers& makers = GetWorldMakers();
-  if (type == nullptr || makers.newBuilding == nullptr) return ZE_NOSECTION;
-  CMapItem* item = makers.newBuilding(*this);
+  if (type == nullptr) return ZE_NOSECTION;
+  CMapItem* item = NewBuilding();
   if (item == nullptr) return kOutOfMemory;
-  if (ZFailed(item->LoadType(type))) {
+  auto* building = dynamic_cast<CBuilding*>(item);
+  if (ZFailed(item->LoadType(type)) || (building != nullptr && ZFailed(building->SetPlaceState(1)))) {
     delete item;
     return ZE_NOSECTION;
   }
+  // The preview, moved to the cell as a drag would, then placed for real.
   BeginPlacement(item);
   ZItemRect& r = item->m_Rect;
   const int width = r.right - r.left, height = r.bottom - r.top;
   r = ZItemRect{column * m_nCellW, row * m_nCellH, column * m_nCellW + width, row * m_nCellH + height};
+  if (building != nullptr) building->LoadOrientation(1);
   const ZRESULT hr = PlaceItem(item);
   if (hr != 0) {
     CancelPlacement();
     delete item;
     return hr;
   }
+  if (const CItemResourceList* costs = item->GetResourceList()) {
+    for (const ZItemResource* cost : *costs)
+      if (CResource* good = m_Resources.FindById(cost->id)) good->Spend(cost->build);
+  }
+  OnItemBuilt(item);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 
 namespace {
 

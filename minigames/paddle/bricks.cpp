@@ -12,7 +12,7 @@
 #include "minigames/paddle/items.h"
 #include "minigames/paddle/manager.h"
 #include "minigames/paddle/random_seed.h"
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 #include "platform/kit/blit.h"
 #include "platform/system/text.h"
 

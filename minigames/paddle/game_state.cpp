@@ -30,8 +30,22 @@ int CPaddleGameState::StartNewGame() {
   m_nLevel = 1;
   m_nLives = kStartLives;
   m_nScore = 0;
+  m_nStartScore = 0;
   if (CreateLevel() == 0) return 0;
   m_bLevelsFinished = 0;
+  m_bGameInProgress = 1;
+  return 1;
+}
+
+int CPaddleGameState::LoadSavedGame(const CWideString& path) {
+  InitCatalogs();
+  if (path.IsEmpty()) return 0;
+  CInoFile store;
+  store.SetScramble(1);
+  if (store.LoadFile(path.c_str()) < 0 || store.FindSection("gamestate") == nullptr) return 0;
+  Load(store);
+  m_bLevelsFinished = 0;
+  m_nStartScore = m_nScore;
   m_bGameInProgress = 1;
   return 1;
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "framework/core/wide_string.h"
 #include "framework/gfx/bitmap_font.h"
 #include "minigames/paddle/bricks.h"
 #include "minigames/paddle/game_sprites.h"
@@ -35,6 +36,11 @@ class CPaddleGameState {
   // Builds the catalogues once, then level 1 with 5 lives and no score.
   // 1, or 0 when there is no level 1.
   int StartNewGame();
+  // Builds the catalogues once, then the saved game of `path` (loaded
+  // unscrambled) with its level started; the start score is the saved
+  // score. 1, or 0 when the path is empty or the file does not load or has
+  // no "gamestate" (the file stays either way).
+  int LoadSavedGame(const CWideString& path);
   // A new level object for the current level number, started on the
   // manager; 0 when the level text has no such level.
   int CreateLevel();

@@ -15,7 +15,7 @@
 #include "minigames/paddle/items.h"
 #include "minigames/paddle/paddle.h"
 #include "minigames/paddle/random_seed.h"
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 #include "platform/kit/blit.h"
 
 using namespace caromix;

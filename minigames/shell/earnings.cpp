@@ -3,6 +3,7 @@
 #include "island/core/game_services.h"
 
 const CGameEarnings kTesselEarnings = {"Tessel II", "wood"};
+const CGameEarnings kPaddleEarnings = {"Pingrove II", "brick"};
 
 ZRESULT WriteGameReport(const CGameEarnings& game, int32_t amount) {
   return AppendPlugInReport(game.pluginName, game.resource, amount, GetProgramFolder());

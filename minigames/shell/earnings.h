@@ -16,6 +16,8 @@ struct CGameEarnings {
 
 // The territory game pays wood.
 extern const CGameEarnings kTesselEarnings;  // "Tessel II", "wood"
+// The paddle game pays bricks.
+extern const CGameEarnings kPaddleEarnings;  // "Pingrove II", "brick"
 
 // Appends one report of `amount` (nothing below 1) into the file the main
 // key names, else into "PlugInData.ino" of the program folder. 0, or

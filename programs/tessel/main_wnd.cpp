@@ -33,6 +33,8 @@ std::unique_ptr<CMenuWnd> MakeMenu(int32_t id, int fps, CSoundBank* sounds, cons
       return std::make_unique<CInGameMenuWnd>();
     case kYouLoseWnd:
       return std::make_unique<CYouLoseWnd>();
+    case kInstructionsWnd:
+      return std::make_unique<CInstructionsWnd>();
     default:
       return std::make_unique<CTesselMenuWnd>();
   }

@@ -131,6 +131,12 @@ ZRESULT CTesselMenuWnd::Build(const MenuLayout& layout, const plat::Rect& rect, 
   return Z_OK;
 }
 
+bool CTesselMenuWnd::AllButtonsShown() const {
+  for (const Button& b : m_buttons)
+    if (b.wnd->GetState() != kButtonReleased) return false;
+  return true;
+}
+
 // ------------------------------------------------------------------ intro
 
 ZRESULT CMenuIntroWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
@@ -310,9 +316,7 @@ ZRESULT CHighScoresWnd::Tick(uint32_t flags) {
       m_labels.push_back(std::move(label));
     }
   }
-  bool allShown = true;
-  for (const Button& b : m_buttons) allShown = allShown && b.wnd->GetState() == kButtonReleased;
-  if (allShown) m_bWaiting = false;
+  if (AllButtonsShown()) m_bWaiting = false;
   return Z_OK;
 }
 
@@ -496,6 +500,72 @@ ZRESULT CYouWinWnd::Tick(uint32_t flags) {
     m_nCountdown = -1;
     NotifyParent(kCmdWinNext, 0, 0);
   }
+  return Z_OK;
+}
+
+}  // namespace tessel
+
+// ------------------------------------------------------------ instructions
+
+namespace tessel {
+
+namespace {
+
+constexpr int32_t kCmdScrollUp = 20051;
+constexpr int32_t kCmdScrollDown = 20052;
+constexpr uint32_t kScrollViewStyle = 18;
+
+}  // namespace
+
+CWideString InstructionsVersionText() {
+  CWideString text;
+  text.Format(u"Version %d.%d (%d)\\n", 1, 1, 310);
+  text += CWideString::FromUtf8(__DATE__ " " __TIME__);
+  return text;
+}
+
+CInstructionsWnd::~CInstructionsWnd() { m_view.RemoveAllItems(true); }
+
+CImageButton* CInstructionsWnd::ButtonOf(int32_t command) {
+  for (Button& b : m_buttons)
+    if (b.command == command) return b.wnd.get();
+  return nullptr;
+}
+
+ZRESULT CInstructionsWnd::Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent,
+                                uint32_t style) {
+  CTesselMenuWnd::Build(layout, rect, parent, style);
+  if (m_pSection) m_pSection->GetRect("scroll_rect", m_rcScroll);
+  m_pScrollBack = AddChild("instr_scroll_back", kWndStyleKeyedBlit);
+  if (m_pScrollBack) m_pScrollBack->OnMessage(kWndMsgSetVisible, 0, 0);
+  m_view.CreateFromId(kScrollViewId, m_rcScroll, this, kScrollViewStyle, 0);
+  m_view.AddTextSubstitution(u"@V", InstructionsVersionText().c_str());
+  m_view.LoadContent(GuiStore().FindSection("instr_text_1"));
+  const struct {
+    int index;
+    int32_t command;
+  } scrollers[] = {{kScrollButtonUp, kCmdScrollUp}, {kScrollButtonDown, kCmdScrollDown}};
+  for (const auto& s : scrollers) {
+    CImageButton* button = ButtonOf(s.command);
+    if (!button) continue;
+    button->m_pOwner = &m_view;
+    m_view.SetScrollButtonId(s.index, button->m_nId);
+  }
+  m_view.SetScrollSteps(kAxisVertical, 2, 10, 30);
+  m_view.UpdateLayout(false, true);
+  m_view.OnMessage(kWndMsgSetVisible, 0, 0);
+  return Z_OK;
+}
+
+ZRESULT CInstructionsWnd::Tick(uint32_t flags) {
+  CMenuWnd::Tick(flags);
+  if (!m_bWaiting || !AllButtonsShown()) return Z_OK;
+  m_bWaiting = false;
+  if (m_pScrollBack) m_pScrollBack->OnMessage(kWndMsgSetVisible, 1, 0);
+  m_view.OnMessage(kWndMsgSetVisible, 1, 0);
+  // From now on they scroll while held instead of clicking once.
+  for (int32_t command : {kCmdScrollUp, kCmdScrollDown})
+    if (CImageButton* button = ButtonOf(command)) button->m_dwStyle &= ~kButtonStyleDeferredClick;
   return Z_OK;
 }
 

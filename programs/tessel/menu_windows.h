@@ -3,8 +3,7 @@
 // the main window (the main menu 20014 sends 20015-20019).
 //
 // Every window is laid out from a MenuLayout; the classes below add what a
-// window does beyond its buttons. The instructions window has its layout
-// only: its scrolling content is still to come.
+// window does beyond its buttons.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,8 @@
 #include "framework/gfx/bitmap_font.h"
 #include "framework/gfx/sprite.h"
 #include "framework/ui/edit_box.h"
+#include "framework/ui/image_ctrl.h"
+#include "framework/ui/scroll_view.h"
 #include "framework/ui/soft_keyboard.h"
 #include "framework/ui/text_label.h"
 #include "island/core/game_services.h"
@@ -78,6 +79,8 @@ class CTesselMenuWnd : public CMenuWnd {
  public:
   // Create, name, description, images, buttons, close button. 0.
   virtual ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style);
+  // True once every button has appeared (reached its released look).
+  bool AllButtonsShown() const;
 };
 
 // The intro: closes itself (20013 to the main window) after "ticksToClose"
@@ -223,6 +226,35 @@ class CYouLoseWnd : public CTesselMenuWnd {
 
  private:
   CSoundBank m_sounds;
+};
+
+// The version text the instructions show for "@V": "Version 1.1 (310)",
+// a line break (the two characters backslash and n) and the build's date
+// and time.
+CWideString InstructionsVersionText();
+
+// Instructions: a scroll view (id 20245) over "scroll_rect" holding the gui
+// section "instr_text_1"; it and the scroll background "instr_scroll_back"
+// show once every button has appeared, and from then on the up and down
+// buttons scroll while they are held (2 pixels a frame, 10 after 30 ticks).
+class CInstructionsWnd : public CTesselMenuWnd {
+ public:
+  static constexpr int32_t kScrollViewId = 20245;
+
+  // Deletes the content the view holds (it only detaches its items).
+  ~CInstructionsWnd() override;
+  ZRESULT Build(const MenuLayout& layout, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+  ZRESULT Tick(uint32_t flags) override;
+  CScrollView& View() { return m_view; }
+  bool IsWaiting() const { return m_bWaiting; }
+
+ private:
+  CImageButton* ButtonOf(int32_t command);
+
+  CScrollView m_view;
+  plat::Rect m_rcScroll;
+  CImageCtrl* m_pScrollBack = nullptr;
+  bool m_bWaiting = true;
 };
 
 }  // namespace tessel

@@ -189,6 +189,40 @@ TEST_F(TextLabelTest, CachedLabelBlitsKeyedAndAlphaFontDrawsDirectly) {
   }
 }
 
+TEST_F(TextLabelTest, ALabelPartlyOutsideItsParentShowsOnlyTheInsideAndMovesWithIt) {
+  // Three lines of 4 pixels in a 20-pixel-high box (a scroll view) at
+  // (20, 40); the label sticks out above it by 2 rows, or below it.
+  CBitmapFont soft;
+  MakeFixedFont(soft, 5, true);
+  for (const bool cached : {true, false}) {
+    for (const int top : {-2, 18}) {
+      SCOPED_TRACE(testing::Message() << "cached " << cached << " top " << top);
+      uitest::RecorderWnd box;
+      box.Create(3, plat::Rect{20, 40, 100, 60}, &root, 0);
+      CTextLabel label;
+      label.CreateWithFont(2, plat::Rect{0, top, 40, top + 12}, &box, kWndStyleKeyedBlit, cached ? &font : &soft,
+                           u"a\\na\\na", kLabelAlignLeft, 0);
+      plat::Surface target(200, 100);
+      target.Fill(kBackground);
+      uitest::DrawAll(&root, target);
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+          if (target.GetPixel(x, y) != kBackground) {
+            ASSERT_GE(y, 40) << x;
+            ASSERT_LT(y, 60) << x;
+          }
+      // The lines (4 rows each, 2 apart) sit where the label's place puts
+      // them: the last row of ink 8 rows below its top.
+      if (top < 0) {
+        EXPECT_EQ(target.GetPixel(20, 40 + top + 7), kInk);
+        EXPECT_EQ(target.GetPixel(20, 40 + top + 8), kBackground);
+      } else {
+        EXPECT_EQ(target.GetPixel(20, 59), kInk);
+      }
+    }
+  }
+}
+
 TEST_F(TextLabelTest, ReleaseThenRestoreRendersTheCacheAgain) {
   CTextLabel label;
   label.CreateWithFont(2, plat::Rect{0, 0, 40, 12}, &root, kLabelStyleWordWrap, &font, u"ab cd\\nef",

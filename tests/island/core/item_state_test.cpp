@@ -6,6 +6,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/wide_string.h"
 #include "island/core/item_state.h"
+#include "platform/kit/blit.h"
 #include "platform/null/null_speaker.h"
 
 namespace {
@@ -190,6 +191,49 @@ TEST_F(ItemStateSound, SelectedStatePlaysAtThirtyThenAtItsOwnVolume) {
   EXPECT_NE(state.flags & CItemState::kSoundLoaded, 0u);
   state.Tick();
   EXPECT_EQ(state.flags & CItemState::kSoundLoaded, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemState, AStateFromValuesSharesItsImagesAndKeepsThem) {
+  CItemState source(&packs_);
+  source.Load(Section("src", {{"sprite", "690100"}, {"sprite_a", "690101"}}));
+  ASSERT_EQ(source.LoadSprites(), 0);
+  CItemState state(&packs_);
+  const plat::Rect crop{2, 2, 10, 10};
+  ASSERT_EQ(state.Init(4, plat::Rect{5, 6, 29, 30}, source.GetImage(), source.GetAlpha(), &crop, 0), 0);
+  EXPECT_EQ(state.state_id, 4);
+  EXPECT_EQ(state.offset.top, 6);
+  EXPECT_TRUE(state.has_crop);
+  EXPECT_EQ(state.image_id, 0u);
+  ASSERT_NE(state.GetImage(), nullptr);
+  EXPECT_EQ(state.GetImage()->GetFrames(), source.GetImage()->GetFrames());
+  // No package to reload them from: hidden for long, they stay.
+  for (int i = 0; i < 100; ++i) state.Tick();
+  EXPECT_NE(state.GetImage(), nullptr);
+  EXPECT_EQ(state.GetVolume(), 64);
+}
+
+TEST_F(ItemState, ThePickStampMarksTheShapeOnlyWhereThePickSurfaceIsEmpty) {
+  CItemState state(&packs_);
+  state.Load(Section("st", {{"sprite", "690100"}, {"sprite_a", "690101"}, {"offset", "2 0 24 24"}}));
+  ASSERT_EQ(state.LoadSprites(), 0);
+  CImageSurface pick(40, 30);
+  plat::FillRect(pick, nullptr, 0);
+  pick.Row(12)[14] = 7;  // another item's mark
+  state.StampPick(pick, 0, 0);
+  EXPECT_EQ(pick.GetPixel(14, 12), 7);
+  EXPECT_EQ(pick.GetPixel(14, 13), 1000);  // inside the icon's shape
+  EXPECT_EQ(pick.GetPixel(1, 12), 0);      // left of it
+  EXPECT_EQ(pick.GetPixel(30, 12), 0);     // right of it
+  CItemState keyed(&packs_);
+  keyed.Load(Section("k", {{"sprite", "690100"}}));
+  keyed.LoadSprites();
+  plat::FillRect(pick, nullptr, 0);
+  keyed.StampPick(pick, 0, 0);  // no alpha image: nothing
+  EXPECT_EQ(pick.GetPixel(14, 13), 0);
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
 #include "island/core/game_services.h"
+#include "framework/gfx/bitmap_font.h"
+#include "framework/gfx/image_surface.h"
 #include "island/core/resources.h"
+#include "platform/kit/blit.h"
 #include "platform/system/text.h"
 #include "temp_home.h"
 
@@ -203,6 +206,46 @@ TEST_F(PlugInEarnings, MissingFileKeepsTheValueAndWrongVersionIsDeletedUnread) {
   EXPECT_FALSE(ValuePresent());
   EXPECT_FALSE(std::filesystem::exists(FilePath()));
   EXPECT_EQ(table_.GetIncomeLines(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Resources, CountersTakeTheirLayoutAnswerTapsAndCanBeRemoved) {
+  // Two counters side by side; a third layout entry has no good to take it.
+  const ZCounterLayout layout[3] = {
+      {{0, 0, 24, 24}, {26, 4, 80, 20}, {0, 0, 79, 24}},
+      {{80, 0, 104, 24}, {106, 4, 160, 20}, {80, 0, 159, 24}},
+      {{160, 0, 184, 24}, {186, 4, 240, 20}, {160, 0, 239, 24}},
+  };
+  EXPECT_EQ(table_.SetLayout(layout, 3), 1);
+  EXPECT_EQ(table_.GetAt(1)->layout.icon.left, 80);
+  EXPECT_EQ(table_.GetAt(2)->layout.icon.left, 160);
+  EXPECT_EQ(table_.GetAt(3)->layout.icon.left, 0);  // the fourth good: no entry for it
+  EXPECT_EQ(table_.HitTest(79, 24), table_.FindByName("gold"));  // edges count
+  EXPECT_EQ(table_.HitTest(80, 0), table_.FindByName("wood"));
+  EXPECT_EQ(table_.HitTest(50, 25), nullptr);
+  // The count text goes to its rectangle; without icons only the text shows.
+  EXPECT_EQ(table_.RemoveById(4), 1);  // the one good without a place
+  ASSERT_EQ(EnsureDefaultFont(), Z_OK);
+  CImageSurface target(240, 40);
+  plat::FillRect(target, nullptr, 0);
+  table_.FindByName("gold")->count = 12345;
+  table_.DrawCounters(target, 0, 10, nullptr);
+  EXPECT_TRUE(table_.FindByName("gold")->UpdateCountText() == u"12K");
+  int lit = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 240; ++x) lit += target.GetPixel(x, y) != 0;
+  EXPECT_GT(lit, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 26; ++x) EXPECT_EQ(target.GetPixel(x, y), 0) << x << "," << y;
+  EXPECT_EQ(table_.RemoveByName("wood"), 1);
+  EXPECT_EQ(table_.RemoveByName("wood"), 0);
+  EXPECT_EQ(table_.RemoveById(3), 1);
+  EXPECT_EQ(table_.RemoveById(3), 0);
+  EXPECT_EQ(table_.GetCount(), 1);
+  DestroyDefaultFont();
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // the departures at dawn.
 #include <gtest/gtest.h>
 
+#include "framework/core/registry_key.h"
 #include "island/core/game_clock.h"
+#include "island/core/game_services.h"
 #include "island/core/island_world.h"
+#include "temp_home.h"
 #include "world_fixture.h"
 
 using namespace world_test;
@@ -165,6 +168,33 @@ TEST_F(WorldTick, QuotaRepairAndIncomeBonus) {
   EXPECT_DOUBLE_EQ(world_.GetIncomeBonusAt(10, 10), 0.0);
   a->m_dEnergy = 50.0;
   EXPECT_DOUBLE_EQ(world_.GetIncomeBonusAt(12, 10), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldDebugFlags, OnlyAKeyedCheatsValueTurnsOverlaysOn) {
+  struct Case {
+    uint32_t value;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {0xDEF0, 0},                                   // absent
+      {(1u << 16) | (1 ^ 0x5EA1), kDebugBlockedCells},
+      {(2u << 16) | (2 ^ 0x5EA1), kDebugPanel},
+      {(3u << 16) | (3 ^ 0x5EA1), kDebugBlockedCells | kDebugPanel},
+      {(3u << 16) | 0x5EA1, 0},                      // wrong key
+      {0x5EA1, 0},                                   // keyed, nothing selected
+      {0xFFFFFFFF, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CIslandWorld::DebugFlagsFromCheats(c.value), c.flags) << std::hex << c.value;
+  // The world reads the product key's value when it is made.
+  island_test::TempHome home;
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  ASSERT_TRUE(key.SetDWord(u"dorvo_cheats", (2u << 16) | (2 ^ 0x5EA1)));
+  CIslandWorld world;
+  EXPECT_EQ(world.m_nDebugFlags, kDebugPanel);
 }
 
 }  // namespace

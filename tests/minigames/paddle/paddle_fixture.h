@@ -24,7 +24,7 @@
 #include "minigames/paddle/manager.h"
 #include "minigames/paddle/paddle.h"
 #include "minigames/paddle/random_seed.h"
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 #include "platform/null/null_speaker.h"
 #include "platform/system/text.h"
 
@@ -53,6 +53,7 @@ inline void LoadGameData() {
   for (const char* pak : {"caromix_sound.pak", "caromix_gui.pak"})
     ASSERT_GE(g_ResPackList.AddPack(plat::Utf8ToUtf16(DataDir() + pak).c_str()), 0) << pak << ": build zeph_data";
   LoadDescription(GuiStore(), 1100001);
+  LoadDescription(GuiStore(), 1100002);  // the menus
   LoadDescription(SoundStore(), 65501);
 }
 

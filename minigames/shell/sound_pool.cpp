@@ -1,4 +1,4 @@
-#include "minigames/paddle/sound_pool.h"
+#include "minigames/shell/sound_pool.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,170 @@
+#include "island/windows/dialog_wnd.h"
+
+#include "framework/core/ino_file.h"
+#include "framework/core/res_pack.h"
+#include "framework/core/stores.h"
+#include "framework/ui/image_button.h"
+#include "platform/kit/blit.h"
+
+std::atomic<int32_t> g_nOpenDialogs{0};
+
+namespace {
+
+bool Inside(const plat::Rect& r, int x, int y) {
+  return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+
+}  // namespace
+
+CDialogWnd::CDialogWnd(const char* sectionName) : m_szSection(sectionName) {
+  m_nZOrder = kDialogZOrder;
+  ++g_nOpenDialogs;
+}
+
+CDialogWnd::~CDialogWnd() {
+  if (m_bDragging && GetCaptureWnd() == this) SetCapture(nullptr);
+  m_bDragging = 0;
+  if (m_bWritesPosition && m_bPositioned) {
+    if (CInoSection* user = UserStore().FindSection(m_szSection); user && user->IsWritable()) {
+      user->DeleteKey("wnd_rect");
+      user->SetRect("wnd_rect", m_rcWindow);
+    }
+  }
+  if (m_bModal) PopModal(this);
+  --g_nOpenDialogs;
+}
+
+bool CDialogWnd::LoadSprite(CSprite& sprite, uint32_t id) {
+  if (id == 0 || g_pWndPackList == nullptr) return false;
+  return ZSucceeded(sprite.LoadFromPack(g_pWndPackList->FindPack(id), id));
+}
+
+ZRESULT CDialogWnd::BeginCreate(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
+  if (g_pWndPackList == nullptr) return ZE_RESNOTREADY;
+  m_pSection = GuiStore().FindSection(m_szSection);
+  if (m_pSection == nullptr) return ZE_NOSECTION;
+  plat::Rect place = rect;
+  if (rect.IsEmpty()) m_pSection->GetRect("rect", place);
+  CBaseWnd::Create(id, place, parent, style);
+  if (const CInoSection* user = UserStore().FindSection(m_szSection); user && user->GetRect("wnd_rect", place)) {
+    SetRect(&place);
+    m_bPositioned = 1;
+  }
+  m_nBackId = m_pSection->GetUInt("back_sprite", 0);
+  LoadSprite(m_back, m_nBackId);
+  m_pSection->GetRect("header_rect", m_rcHeader);
+  m_nOvershadow = m_pSection->GetUInt("back_overshadow", 0);
+  m_bHeaderSticky = m_pSection->GetBool("header_sticky", false) ? 1 : 0;
+  return Z_OK;
+}
+
+void CDialogWnd::AddButton(CImageButton& button, int32_t id, const char* sectionName, uint32_t style) {
+  button.CreateFromSection(id, nullptr, this, style, GuiStore().FindSection(sectionName));
+}
+
+void CDialogWnd::EndCreate(bool modal) {
+  if (modal) {
+    PushModal(this);
+    m_bModal = true;
+  }
+  SuspendInput(kDialogInputPause);
+}
+
+void CDialogWnd::CloseSelf(uint32_t type, intptr_t p, intptr_t a) {
+  m_bVisible = 0;
+  const CWndRef self(this);
+  SendTo(m_pOwner, type, p, a);
+  if (self.IsAlive() && !IsDeletePending()) DeleteLater();
+}
+
+void CDialogWnd::CloseQuietly() {
+  m_bVisible = 0;
+  if (!IsDeletePending()) DeleteLater();
+}
+
+void CDialogWnd::RequestClose(int32_t value) {
+  SendTo(m_pOwner, kWndMsgClick, reinterpret_cast<intptr_t>(this), value);
+}
+
+plat::Rect CDialogWnd::ClampDrag(const plat::Rect& wanted, int parentWidth, int parentHeight,
+                                 const plat::Rect* header) {
+  // The part that must stay inside: the window, or the header's size at its
+  // top-left corner.
+  plat::Rect kept = wanted;
+  if (header != nullptr) kept = plat::Rect::XYWH(wanted.left, wanted.top, header->Width(), header->Height());
+  int dx = 0, dy = 0;
+  if (kept.right > parentWidth) dx = parentWidth - kept.right;
+  if (kept.bottom > parentHeight) dy = parentHeight - kept.bottom;
+  if (kept.left + dx < 0) dx = -kept.left;
+  if (kept.top + dy < 0) dy = -kept.top;
+  return plat::Rect{wanted.left + dx, wanted.top + dy, wanted.right + dx, wanted.bottom + dy};
+}
+
+ZRESULT CDialogWnd::PenDown(int x, int y, const ZPoint*) {
+  if (Inside(m_rcHeader, x, y)) {
+    m_ptDrag = ZPoint{x, y};
+    m_bDragging = 1;
+    SetCapture(this);
+  }
+  return Z_OK;
+}
+
+ZRESULT CDialogWnd::PenMove(int x, int y, const ZPoint*) {
+  if (!m_bDragging || m_pParent == nullptr) return Z_OK;
+  // The pen is in window coordinates: its offset from the grab point is how
+  // far the window moves.
+  plat::Rect wanted = m_rcWindow;
+  const int dx = x - m_ptDrag.x, dy = y - m_ptDrag.y;
+  wanted.left += dx;
+  wanted.right += dx;
+  wanted.top += dy;
+  wanted.bottom += dy;
+  const plat::Rect moved = ClampDrag(wanted, m_pParent->m_rcWindow.Width(), m_pParent->m_rcWindow.Height(),
+                                     m_bHeaderSticky ? &m_rcHeader : nullptr);
+  MoveTo(moved.left, moved.top);
+  m_bPositioned = 1;
+  return Z_OK;
+}
+
+ZRESULT CDialogWnd::PenUp(int, int, const ZPoint*) {
+  if (m_bDragging) {
+    m_bDragging = 0;
+    if (GetCaptureWnd() == this) SetCapture(nullptr);
+  }
+  return Z_OK;
+}
+
+ZRESULT CDialogWnd::PenDoubleClick(int, int, const ZPoint*) { return Z_OK; }
+
+void CDialogWnd::CaptureLost(CBaseWnd*) { m_bDragging = 0; }
+
+void CDialogWnd::DrawOvershadow(plat::Surface& target) const {
+  if (m_nOvershadow != 0) plat::FillRect(target, nullptr, 0, m_nOvershadow);
+}
+
+void CDialogWnd::DrawBack(plat::Surface& target, int x, int y, bool advance) {
+  if (m_back.GetFrameCount() > 0) {
+    m_back.Draw(target, -1, x + m_rcWindow.left, y + m_rcWindow.top, nullptr, plat::kBlitKeySrc);
+    if (advance) m_back.Tick();
+  }
+}
+
+ZRESULT CDialogWnd::Draw(plat::Surface& target, int x, int y, intptr_t) {
+  DrawOvershadow(target);
+  DrawBack(target, x, y, true);
+  return Z_OK;
+}
+
+intptr_t CDialogWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
+  const intptr_t base = CBaseWnd::OnMessage(type, p, a);
+  if (base == 0) return 0;
+  if (type == kWndMsgReleaseSurfaces) {
+    m_back.Release(true);
+    return kWndAnswer;
+  }
+  if (type == kWndMsgRestoreSurfaces) {
+    if (m_back.GetFrameCount() == 0) LoadSprite(m_back, m_nBackId);
+    return kWndAnswer;
+  }
+  return base;
+}

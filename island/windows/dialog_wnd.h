@@ -1,0 +1,131 @@
+// CDialogWnd: what the island game's dialog windows share.
+//
+// A dialog is described by a gui section named like the window (`rect`,
+// `back_sprite`, `header_rect`, `back_overshadow`, `header_sticky`); the
+// user-settings section of the same name may hold `wnd_rect`, the place the
+// player dragged it to, which then replaces `rect`. The player drags a dialog
+// by its header; the drag keeps the window inside its parent (with
+// `header_sticky` only a header-sized rectangle at the window's top-left is
+// kept inside, so the body may hang over the bottom). Behind a dialog the
+// screen is dimmed with black at the `back_overshadow` opacity.
+//
+// Every dialog counts in the process-wide open-dialog counter from its
+// construction to its destruction (the boss waits for it to be 0). A modal
+// dialog goes on top of the window tree's modal stack in Create and leaves it
+// in the destructor (the window below becomes modal again); its input is
+// suspended for 3 drawn frames, so the tap that opened it reaches nothing.
+//
+// Closing: a dialog that closes itself hides, tells its owner (the owner may
+// delete it there) and, when it still exists, hands itself to the window
+// tree's deferred deletion; a dialog that asks its owner to close it sends
+// the notification and lets the owner delete it. Either may run from inside
+// a control's notification or a tick.
+//
+// Only some dialogs write their place back (SetWritesPosition): when they
+// were dragged or placed from `wnd_rect` and the user-settings section of
+// their name exists, its `wnd_rect` becomes the window's rectangle at
+// destruction ("x y w h").
+//
+// Threads: the window tree's passes under the application lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/gfx/sprite.h"
+#include "framework/ui/base_wnd.h"
+
+class CImageButton;
+class CInoSection;
+
+// The open dialogs of the process.
+extern std::atomic<int32_t> g_nOpenDialogs;
+
+// The z-order of the island's dialogs.
+constexpr int32_t kDialogZOrder = 20;
+// Drawn frames a new dialog ignores the pen for.
+constexpr int32_t kDialogInputPause = 3;
+
+class CDialogWnd : public CBaseWnd {
+ public:
+  // `sectionName`: the gui section (and user-settings section) of the window.
+  explicit CDialogWnd(const char* sectionName);
+  // Leaves the modal stack, lets the capture go while dragging, writes the
+  // place back when asked to, and counts the dialog out.
+  ~CDialogWnd() override;
+
+  // Header drag: pen down inside `header_rect` (edges included) starts it and
+  // takes the capture; a move drags the window; pen up ends it. Each answers
+  // 0, also outside the header (the dialog takes every tap that reaches it).
+  ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;
+  ZRESULT PenUp(int x, int y, const ZPoint* screenPt) override;
+  ZRESULT PenDoubleClick(int x, int y, const ZPoint* screenPt) override;
+  ZRESULT PenMove(int x, int y, const ZPoint* screenPt) override;
+  void CaptureLost(CBaseWnd* newCapture) override;
+  // Draws the overshadow and the background (its animation advanced here).
+  ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t arg) override;
+  // 21 releases the background and 22 loads it again when it has no frames
+  // (both answer 2); everything else is the base's.
+  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
+
+  const char* GetSectionName() const { return m_szSection; }
+  const CInoSection* GetSection() const { return m_pSection; }
+  const plat::Rect& GetHeaderRect() const { return m_rcHeader; }
+  bool IsDragging() const { return m_bDragging != 0; }
+  bool IsPositioned() const { return m_bPositioned != 0; }
+  uint32_t GetOvershadow() const { return m_nOvershadow; }
+  bool IsHeaderSticky() const { return m_bHeaderSticky != 0; }
+  CSprite& Background() { return m_back; }
+
+  // The rectangle a header drag to `wanted` gives inside a parent of the
+  // size given (`header` the header's size for a sticky header, else empty).
+  static plat::Rect ClampDrag(const plat::Rect& wanted, int parentWidth, int parentHeight, const plat::Rect* header);
+
+ protected:
+  // The first steps of every dialog's Create: 0xC8661000 without packages,
+  // 0xC8660070 without the gui section; the rectangle from the caller (an
+  // empty one means none), else `rect`; base Create; `wnd_rect` of the user-settings section replaces it
+  // (the positioned flag records it); z-order 20; the background, the
+  // header, the overshadow and `header_sticky`. 0 or the failure.
+  ZRESULT BeginCreate(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style);
+  // The last step: modal (when asked) and the pause of the input.
+  void EndCreate(bool modal);
+  // Hides the window, sends `type` (p, a) to the owner and deletes the
+  // window through the deferred deletion when the owner did not delete it.
+  void CloseSelf(uint32_t type, intptr_t p, intptr_t a);
+  // Hides the window and deletes it through the deferred deletion, telling
+  // nobody.
+  void CloseQuietly();
+  // Sends the close request (32 with p = this window, a = value) to the
+  // owner, which deletes the window.
+  void RequestClose(int32_t value);
+  // Whether the dialog writes its place back at destruction.
+  void SetWritesPosition(bool writes) { m_bWritesPosition = writes; }
+  // The background's current frame at the window's place; its animation
+  // advances when `advance`.
+  void DrawBack(plat::Surface& target, int x, int y, bool advance);
+  // The black fill of the whole target at the overshadow opacity (nothing
+  // when it is 0).
+  void DrawOvershadow(plat::Surface& target) const;
+  // A button of the dialog from its gui section (parent this window, style
+  // 0); a missing section leaves it out.
+  void AddButton(CImageButton& button, int32_t id, const char* sectionName, uint32_t style = 0);
+  // Loads an image of the gui packages into a sprite (id 0 or no packages:
+  // nothing). Whether it loaded.
+  static bool LoadSprite(CSprite& sprite, uint32_t id);
+
+  const char* m_szSection;
+  const CInoSection* m_pSection = nullptr;
+  CSprite m_back;
+  uint32_t m_nBackId = 0;
+  plat::Rect m_rcHeader;
+  ZPoint m_ptDrag{0, 0};
+  int32_t m_bDragging = 0;
+  int32_t m_bPositioned = 0;
+  uint32_t m_nOvershadow = 0;
+  int32_t m_bHeaderSticky = 0;
+
+ private:
+  bool m_bWritesPosition = false;
+  bool m_bModal = false;
+};

@@ -1,0 +1,224 @@
+// The territory game's program, run headless: from the intro through a game
+// to the high-score entry and back, its start-up checks, its settings file,
+// and a run started by the island game whose points arrive as wood.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/core/data_seed.h"
+#include "framework/core/ino_file.h"
+#include "framework/core/package_loader.h"
+#include "framework/core/registry_key.h"
+#include "framework/core/stores.h"
+#include "island/core/game_services.h"
+#include "island/core/resources.h"
+#include "platform/system/process.h"
+#include "platform/system/text.h"
+#include "run_program.h"
+
+namespace {
+
+const WCHAR kTesselKey[] = u"SOFTWARE\\Varnholt\\Tessel VGA";
+const WCHAR kIslandKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Main menu buttons (centres) and the frames of a scripted game.
+const char kNewGame[] = "240 166";
+const char kHighScores[] = "240 326";
+const char kExit[] = "240 486";
+
+// The intro is tapped away, a new game starts; four times the cutter runs
+// back into its own trail from the start point, then one cut across the
+// wood scores, and a last run into the trail ends the game with a score:
+// the name entry opens. `after` follows at `*frame`.
+std::string PlayToTheNameEntry(int* frame) {
+  std::string s = "at 10\ntap 240 320\nat 60\ntap " + std::string(kNewGame) + "\n";
+  int f = 120;
+  for (int i = 0; i < 4; ++i, f += 180)
+    s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 15) + "\nkey start\nwait 4\nkey down\n";
+  s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 210) + "\nkey left\nat " +
+       std::to_string(f + 225) + "\nkey down\nat " + std::to_string(f + 240) + "\nkey start\nwait 4\nkey up\n";
+  *frame = f + 400;
+  return s;
+}
+
+// The whole game: a name typed and confirmed with Return, the high scores
+// shown, then back to the main menu and exit.
+std::string PlayAGameAndLeave(const std::string& name) {
+  int f = 0;
+  std::string s = PlayToTheNameEntry(&f);
+  s += "at " + std::to_string(f) + "\ndump entry\ntext \"" + name + "\"\nwait 2\nkey return\n";
+  s += "at " + std::to_string(f + 60) + "\ntap " + kHighScores + "\nat " + std::to_string(f + 160) +
+       "\ndump scores\ntap 240 506\nat " + std::to_string(f + 220) + "\ntap " + kExit + "\n";
+  return s;
+}
+
+class TesselHome {
+ public:
+  explicit TesselHome(const zeph_test::ProgramRunner& runner) : home_(runner.Home()) {
+    setenv("ZEPHYRHOLMS_HOME", home_.c_str(), 1);
+  }
+  ~TesselHome() { unsetenv("ZEPHYRHOLMS_HOME"); }
+  std::string Folder() const { return home_ + "/tessel/"; }
+  std::string String(const WCHAR* key, const WCHAR* name) const {
+    CRegistryKey k(RegRoot::kLocalMachine, key, true);
+    CWideString v;
+    k.GetString(v, name, nullptr);
+    return v.ToUtf8();
+  }
+  void SetString(const WCHAR* key, const WCHAR* name, const std::string& value) const {
+    CRegistryKey(RegRoot::kLocalMachine, key, true).SetString(name, plat::Utf8ToUtf16(value).c_str());
+  }
+
+ private:
+  std::string home_;
+};
+
+// The sections "ZephPlugInInfo" of the report file, as "name:resource:amount;".
+std::string Reports(const std::string& path) {
+  CInoFile f;
+  f.SetScramble(1);
+  if (f.LoadFile(plat::Utf8ToUtf16(path).c_str()) < 0) return "unreadable";
+  std::string out;
+  for (int i = 0; i < f.GetSectionCount(); ++i) {
+    const CInoSection* s = f.GetSection(i);
+    if (std::string(s->GetName()) != "ZephPlugInInfo") continue;
+    out += std::string(s->FindValue("plugin_name")) + ":" + s->FindValue("1_res_name") + ":" +
+           std::to_string(s->GetInt("1_res_add", 0)) + ";";
+  }
+  return out;
+}
+
+TEST(TesselProgram, FromTheMenuThroughAGameToTheHighScoreEntryAndBack) {
+  zeph_test::ProgramRunner runner;
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), PlayAGameAndLeave("Ann"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(zeph_test::CheckFrame(r, "tessel_name_entry", "entry"), "");
+  EXPECT_EQ(zeph_test::CheckFrame(r, "tessel_high_scores", "scores"), "");
+  EXPECT_NE(r.audio.find("speaker: playMusic"), std::string::npos) << r.audio;
+
+  TesselHome home(runner);
+  // The score list in the settings file, and the exported file with its digest.
+  const std::string settings = home.String(kTesselKey, u"UserSettings");
+  EXPECT_EQ(settings, home.Folder() + "Settings.ino");
+  CInoFile file;
+  file.SetScramble(1);
+  ASSERT_GE(file.LoadFile(plat::Utf8ToUtf16(settings).c_str()), 0);
+  const CInoSection* scores = file.FindSection("high_scores");
+  ASSERT_NE(scores, nullptr);
+  EXPECT_EQ(scores->GetInt("count", 0), 1);
+  EXPECT_STREQ(scores->FindValue("1_name"), "Ann");
+  const int score = scores->GetInt("1_score", 0);
+  EXPECT_GT(score, 0);
+  const std::string sco = ReadText(home.Folder() + "HighScores.sco");
+  EXPECT_EQ(sco.rfind("1004|10|Vrn Tessel II\nAnn|" + std::to_string(score) + "|", 0), 0u) << sco;
+
+  // The points went into one report, for the island to credit as wood.
+  const std::string report = home.String(kIslandKey, u"PlugInData");
+  EXPECT_EQ(report, home.Folder() + "PlugInData.ino");
+  EXPECT_EQ(Reports(report), "Tessel II:wood:" + std::to_string(score) + ";");
+}
+
+TEST(TesselProgram, StartUpChecks) {
+  struct Case {
+    const char* args;
+    const char* freeMemory;
+    int status;
+    bool box;
+  } cases[] = {
+      {"/NoCloseFS", "7999999", plat::kExitStatusNoMemory, false},
+      {"", "7999999", plat::kExitStatusNoMemory, true},
+      {"/nocloseFS", "7999999", plat::kExitStatusNoMemory, true},    // not the switch: case counts
+      {"'/NoCloseFS x'", "7999999", plat::kExitStatusNoMemory, true},  // nor with more after it
+      {"", "8000000", 0, false},                                      // exactly enough
+  };
+  for (const Case& c : cases) {
+    zeph_test::ProgramRunner runner;
+    zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n", c.args,
+                                         std::string("ZEPH_FREE_MEMORY=") + c.freeMemory);
+    EXPECT_EQ(r.status, c.status) << c.args << " " << c.freeMemory << "\n" << r.output;
+    EXPECT_EQ(r.output.find("To run the game you need at least 7.6 MB of free program memory. Now free 7.6 MB.") !=
+                  std::string::npos,
+              c.box)
+        << c.args << "\n" << r.output;
+  }
+}
+
+TEST(TesselProgram, ADamagedSettingsFileIsReplacedAndPackagesOfAnotherFilterDoNotLoad) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+  {
+    TesselHome home(runner);
+    std::ofstream(home.Folder() + "Settings.ino") << "scribbled over";
+  }
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  {
+    TesselHome home(runner);
+    CInoFile file;
+    file.SetScramble(1);
+    ASSERT_GE(file.LoadFile(plat::Utf8ToUtf16(home.Folder() + "Settings.ino").c_str()), 0);
+    EXPECT_NE(file.FindSection("main"), nullptr);
+    EXPECT_EQ(home.String(kTesselKey, u"UserSettings"), home.Folder() + "Settings.ino");
+    // Every package says filter 1.0: with another filter none loads.
+    home.SetString(kTesselKey, u"ResFilter", "2.0");
+  }
+  zeph_test::ProgramRun none = runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
+  EXPECT_NE(none.status, 0);
+  EXPECT_NE(none.output.find("Not all resource files found."), std::string::npos) << none.output;
+}
+
+TEST(TesselProgram, StartedByTheIslandItsPointsArriveAsWoodOnce) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "quit\n").status, 0);
+  const std::string script = runner.Root() + "/tessel-script.txt";
+  int f = 0;
+  std::ofstream(script) << PlayToTheNameEntry(&f) << "at " << f << "\nkey return\nat " << f + 60 << "\ntap "
+                        << kExit << "\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n", "",
+                                       "ZEPH_MINIGAME_REQUEST=tessel ZEPH_SCRIPT_tessel='" + script + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("island: mini-game exit 0,"), std::string::npos) << r.output;
+
+  TesselHome home(runner);
+  // Started with the switch: the report went where the island's key says.
+  const std::string report = home.String(kIslandKey, u"PlugInData");
+  ASSERT_FALSE(report.empty());
+  CInoFile scores;
+  scores.SetScramble(1);
+  ASSERT_GE(scores.LoadFile(plat::Utf8ToUtf16(home.Folder() + "Settings.ino").c_str()), 0);
+  ASSERT_NE(scores.FindSection("high_scores"), nullptr);
+  EXPECT_STREQ(scores.FindSection("high_scores")->FindValue("1_name"), "<unknown>");
+  const int points = scores.FindSection("high_scores")->GetInt("1_score", 0);
+  ASSERT_GT(points, 0);
+  EXPECT_EQ(Reports(report), "Tessel II:wood:" + std::to_string(points) + ";");
+
+  // The island's goods and the catalogue entry, from the island's packages.
+  ResetAllStores();
+  ASSERT_EQ(SeedDataRegistry(zeph_test::DataDir()).result, Z_OK);
+  CResPackList packs;
+  LoadRegisteredPackages(kIslandKey, packs);
+  const CInoSection* entry = AddonStore().FindSection("zeph_game");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->FindValue("game_exe"), "tessel");
+  EXPECT_STREQ(entry->FindValue("1_res_name"), "wood");
+  EXPECT_NE(packs.FindPack(entry->GetUInt("earn_wnd_img", 0)), nullptr);
+  CResourceTable table;
+  ASSERT_EQ(table.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
+  const uint32_t before = table.FindByName("wood")->count;
+  ASSERT_EQ(table.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table.FindByName("wood")->count, before + static_cast<uint32_t>(points));
+  EXPECT_NE(table.ImportPlugInEarnings(), 0);  // credited once
+  EXPECT_EQ(table.FindByName("wood")->count, before + static_cast<uint32_t>(points));
+  ResetAllStores();
+}
+
+}  // namespace
