@@ -39,7 +39,7 @@ class Island {
     screen_ = std::make_unique<CIslandScreen>();
     screen_->Create(kIslandScreenId, plat::Rect{0, 0, 480, 640}, nullptr, 0);
     // Twenty buildings of the shipped types in rows over the grid.
-    const char* const types[] = {"house", "workshop", "well", "tower_house"};
+    const char* const types[] = {"house_1", "smithy_1", "bathhouse_1", "windmill_1"};
     CIslandWorld& world = screen_->GetWorld();
     for (int i = 0; built_ < 20 && i < 200; ++i)
       if (world.BuildAt(types[i % 4], 2 + (i % 8) * 5, 6 + (i / 8) * 5) == 0) ++built_;

@@ -230,8 +230,9 @@ ZRESULT CIslandWorld::DrawWorld(CImageSurface& target) {
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       CMapItem* item = m_Grid[column * kGridRows + row].item;
+      // An item's Draw marks it drawn: one that covers several cells draws
+      // at the first of them.
       if (item == nullptr || item->m_bDrawn) continue;
-      item->m_bDrawn = 1;
       item->Draw(&target, m_Ground.left, m_Ground.top, 0, light);
     }
   }

@@ -25,7 +25,7 @@
 namespace {
 
 // The buildings the test hook places: "name column row" each.
-const char kBuild[] = "ZEPH_ISLAND_BUILD='house 12 14;workshop 20 14;well 28 14;tower_house 36 14'";
+const char kBuild[] = "ZEPH_ISLAND_BUILD='house_1 6 12;smithy_1 14 12;bathhouse_1 22 12;windmill_1 34 12'";
 
 struct Island {
   bool loaded = false;
@@ -85,7 +85,7 @@ TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNex
   ASSERT_EQ(saved.items, 6) << "island, tower and the four placed";
   EXPECT_EQ(saved.names[0], "island_1");
   EXPECT_EQ(saved.names[1], "gravity_tower");
-  EXPECT_EQ(saved.names[2], "house");
+  EXPECT_EQ(saved.names[2], "house_1");
 
   zeph_test::ProgramRun second = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n");
   ASSERT_EQ(second.status, 0) << second.output;
@@ -125,18 +125,22 @@ TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n", "", kBuild);
   ASSERT_EQ(first.status, 0) << first.output;
   {
-    CInoFile f;
-    f.SetScramble(1);
+    // A loaded file is changed through a writable copy of its sections.
+    CInoFile loaded, f;
+    loaded.SetScramble(1);
     const std::u16string path = plat::Utf8ToUtf16(runner.Home() + "/zephyrholms/Settings.ino");
-    ASSERT_GE(f.LoadFile(path.c_str()), 0);
+    ASSERT_GE(loaded.LoadFile(path.c_str()), 0);
+    const int doc = f.CopyFrom(loaded);
+    ASSERT_GE(doc, 0);
     CInoSection* physics = f.FindSection("game_physics");
     ASSERT_NE(physics, nullptr);
     physics->DeleteKey("cur_time_sec");
-    physics->SetUInt("cur_time_sec", 86400 + 23 * 3600);  // day 1, 23:00
-    ASSERT_EQ(f.SaveDocument(0, path.c_str()), 1);
+    ASSERT_EQ(physics->SetUInt("cur_time_sec", 86400 + 23 * 3600), 1);  // day 1, 23:00
+    ASSERT_EQ(f.SaveDocument(doc, path.c_str()), 1);
   }
   zeph_test::ProgramRun night = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\ndump night\nquit\n");
   ASSERT_EQ(night.status, 0) << night.output;
+  EXPECT_NE(night.output.find("island: settings loaded"), std::string::npos) << night.output;
   KeepFrame(night, "night", "island_night");
 }
 

@@ -28,6 +28,7 @@ class SolidItem : public TestItem {
     return x >= 0 && y >= 0 && x < m_Rect.right - m_Rect.left && y < m_Rect.bottom - m_Rect.top ? 0 : ZE_FAIL;
   }
   ZRESULT Draw(CImageSurface* target, int ox, int oy, int flags, CImageSurface*) override {
+    m_bDrawn = 1;
     drawFlags.push_back(flags);
     plat::Rect r{ox + m_Rect.left, oy + m_Rect.top, ox + m_Rect.right, oy + m_Rect.bottom};
     plat::FillRect(*target, &r, color);
