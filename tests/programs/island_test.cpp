@@ -86,8 +86,8 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
   CInoFile settings;
   settings.SetScramble(1);
   ASSERT_GE(settings.LoadFile(plat::Utf8ToUtf16(home.Settings()).c_str()), 0);
-  // The new game's thirteen and the world's goods.
-  EXPECT_EQ(settings.GetSectionCount(), 14);
+  // The new game's thirteen, the world's goods, its island and its tower.
+  EXPECT_EQ(settings.GetSectionCount(), 16);
   for (const char* section : {"main", "menu", "options", "game_physics", "world_save", "options_keyb_wnd"})
     EXPECT_NE(settings.FindSection(section), nullptr) << section;
   EXPECT_TRUE(std::filesystem::is_directory(runner.Home() + "/zephyrholms/Data"));
