@@ -215,6 +215,58 @@ bool ResourceIcon(Canvas& c, const std::string& state, std::string* error) {
   return true;
 }
 
+// The island screen's round exit button (a cross) and its "to game" button
+// (a play triangle on a wide pill), released and pressed.
+bool ScreenButton(Canvas& c, const std::string& state, std::string* error) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  const bool pressed = state.size() > 8 && state.compare(state.size() - 8, 8, "_pressed") == 0;
+  const std::string what = state.substr(0, state.find('_'));
+  const Rgbaf top = Color(pressed ? 0x8A5A2A : 0xE8B25A), bottom = Color(pressed ? 0x5A3210 : 0xA8682A);
+  const float dy = pressed ? 1.0f : 0.0f;
+  if (what == "exit") {
+    const float r = std::min(w, h) / 2 - 1;
+    c.FillCircle(w / 2, h / 2 + 1, r, Flat(Color(0, 0.35f)));
+    c.FillCircle(w / 2, h / 2 + dy, r - 1, VGradient(top, bottom, 0, h));
+    c.FillCircle(w / 2, h / 2 - r * 0.35f + dy, r * 0.45f, Flat(Color(0xFFFFFF, pressed ? 0.1f : 0.25f)));
+    const float k = r * 0.42f;
+    c.Line(w / 2 - k, h / 2 - k + dy, w / 2 + k, h / 2 + k + dy, 3.0f, Flat(Color(0xFFF6E6)));
+    c.Line(w / 2 + k, h / 2 - k + dy, w / 2 - k, h / 2 + k + dy, 3.0f, Flat(Color(0xFFF6E6)));
+  } else if (what == "play") {
+    c.Shadow(2, 3, w - 2, h - 1, h / 2 - 2, 3.0f, 0.4f);
+    c.FillRoundRect(2, 2 + dy, w - 2, h - 3 + dy, h / 2 - 3, VGradient(top, bottom, 2, h - 3));
+    c.StrokeRoundRect(2, 2 + dy, w - 2, h - 3 + dy, h / 2 - 3, 1.5f, Flat(Color(0x4A2A0A)));
+    // The triangle, drawn as lines that fill towards its point.
+    const float cx = w / 2, cy = h / 2 + dy, s = h * 0.28f;
+    for (float t = 0; t <= 1.0f; t += 0.05f)
+      c.Line(cx - s * 0.7f, cy - s + 2 * s * t, cx + s, cy, 2.0f, Flat(Color(0xFFF6E6)));
+  } else {
+    if (error) *error = "screenbtn: unknown state \"" + state + "\" (exit_released, exit_pressed, play_released, play_pressed)";
+    return false;
+  }
+  return true;
+}
+
+// The screen-saver clock's plate and the night look laid over it (a moon
+// and stars on a dark veil).
+bool ClockPlate(Canvas& c, const std::string& state, std::string* error) {
+  float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+  if (state == "back") {
+    c.Shadow(4, 6, w - 4, h, 14, 5.0f, 0.5f);
+    c.FillRoundRect(4, 4, w - 4, h - 2, 14, VGradient(Color(0x2A4A6A, 0.9f), Color(0x10243A, 0.95f), 4, h));
+    c.StrokeRoundRect(4, 4, w - 4, h - 2, 14, 2.0f, Flat(Color(0xD8C48A)));
+    c.FillRoundRect(10, 8, w - 10, h * 0.4f, 10, Flat(Color(0xFFFFFF, 0.12f)));
+  } else if (state == "night") {
+    c.FillRoundRect(6, 6, w - 6, h - 4, 12, Flat(Color(0x000018, 0.35f)));
+    c.FillCircle(w - 26, 20, 9, Flat(Color(0xF4EBC4)));
+    c.FillCircle(w - 22, 17, 8, Flat(Color(0x10243A)));
+    for (int k = 0; k < 5; ++k) c.FillCircle(18 + k * 9.0f, 14 + (k % 2) * 5.0f, 1.3f, Flat(Color(0xFFFFFF, 0.9f)));
+  } else {
+    if (error) *error = "clock: unknown state \"" + state + "\" (back, night)";
+    return false;
+  }
+  return true;
+}
+
 const ArtKind kKinds[] = {
     {"backdrop", 480, 640, "-"},
     {"island", 480, 640, "-"},
@@ -225,6 +277,8 @@ const ArtKind kKinds[] = {
     {"slider", 200, 12, "track knob (knob default 24x24)"},
     {"progress", 300, 20, "back fill"},
     {"resource", 24, 24, "gold wood brick water"},
+    {"screenbtn", 44, 44, "exit_released exit_pressed play_released play_pressed (play: 120x44)"},
+    {"clock", 200, 64, "back night"},
 };
 
 }  // namespace
@@ -326,6 +380,8 @@ bool DrawArt(const ArtRequest& req, std::unique_ptr<Canvas>& out, std::string* e
     else if (req.kind == "slider") ok = Slider(c, req.state.empty() ? "track" : req.state, error);
     else if (req.kind == "progress") ok = Progress(c, req.state.empty() ? "back" : req.state, error);
     else if (req.kind == "resource") ok = ResourceIcon(c, req.state.empty() ? "gold" : req.state, error);
+    else if (req.kind == "screenbtn") ok = ScreenButton(c, req.state.empty() ? "exit_released" : req.state, error);
+    else if (req.kind == "clock") ok = ClockPlate(c, req.state.empty() ? "back" : req.state, error);
     if (!ok) return false;
     // Strips fade in frame by frame (the appearing animation of controls).
     if (req.frames > 1) c.ScaleAlpha(static_cast<float>(f + 1) / req.frames);

@@ -196,6 +196,9 @@ ZRESULT CSoundObject::Unload(Part& part, CSoundDataCache& cache, bool freeWhenLa
     part.entry = nullptr;
   }
   part.channel = -1;
+  // The package is looked up again at the next load: the package list may
+  // have been rebuilt meanwhile.
+  part.pack = nullptr;
   return Z_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -470,11 +471,15 @@ void CIslandApp::LoaderThreadProc() {
       m_bLoaderDone = true;
       return;
     }
-    CWideString name(u"Island");
-    if (const CInoSection* main = UserStore().FindSection("main")) main->GetString("island_name", name);
-    screen->Build(name);
-    ShowLoadingStep(3, true);
-    if (const CInoSection* theme = SoundStore().FindSection("music_theme"))
+    // The bar moves on as each child of the screen is made (steps 2..5).
+    int32_t step = 1;
+    screen->m_stepIt = [this, &step] { ShowLoadingStep(std::min(++step, kLoadingSteps - 2), false); };
+    screen->Build(m_rcScreen);
+    screen->m_stepIt = nullptr;
+    ShowLoadingStep(kLoadingSteps - 1, true);
+    // The island's backdrop brings its game music; the theme stands in
+    // for an island without one.
+    if (const CInoSection* theme = SoundStore().FindSection("music_theme"); theme && !g_GameMusic.IsMusicLoaded())
       g_GameMusic.LoadMusic(theme->GetUInt("musicRCID", 0), false);
     ShowLoadingStep(kLoadingSteps, false);
   }
@@ -495,7 +500,7 @@ void CIslandApp::LoaderThreadProc() {
       m_pIslandScreen = screen;
       // Sounds paused by an intro come back with the game.
       if (Speaker()) Speaker()->unpauseSounds();
-      g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
+      if (!g_GameMusic.IsMusicPlaying()) g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
       Say("state game");
     }
     ResumeGameThread();
@@ -642,7 +647,6 @@ void CIslandApp::LaunchMiniGame() {
       GetDisplay()->Resume();
       GetDisplay()->Flip();
     }
-    CBaseWnd::BroadcastAll(kWndMsgRestoreSurfaces, 0, 0);
     if (GetInput()) GetInput()->Open();
     ReopenSpeaker();
     g_pIslandSpeaker = GetSpeaker();
@@ -650,7 +654,10 @@ void CIslandApp::LaunchMiniGame() {
       Speaker()->volumeSounds(ReadSoundVolume());
       Speaker()->volumeMusics(ReadMusicVolume());
     }
-    g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
+    // The windows take their images and sounds back; the island's backdrop
+    // starts its music again, else the game music restarts here.
+    CBaseWnd::BroadcastAll(kWndMsgRestoreSurfaces, 0, 0);
+    if (!g_GameMusic.IsMusicPlaying()) g_GameMusic.PlayMusic(-1, static_cast<int>(kMiniGameMusicVolume));
 
     g_GameClock.AdvanceFromSystemClock();
     g_GameClock.SetDisplayedTime(g_GameClock.GetGameTime());

@@ -2,11 +2,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "framework/app/threaded_app.h"
 #include "framework/core/ino_file.h"
+#include "framework/core/registry_key.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
+#include "framework/core/system_helpers.h"
+#include "framework/gfx/sprite.h"
+#include "framework/gfx/text_draw.h"
+#include "island/core/game_clock.h"
+#include "island/core/game_services.h"
+#include "island/core/island_app.h"
+#include "platform/kit/blit.h"
+#include "platform/kit/image_io.h"
 #include "platform/system/text.h"
+#include "platform/system/time.h"
 
 namespace {
 
@@ -14,7 +26,7 @@ namespace {
 class CMiniGameRequester : public CBaseWnd {
  public:
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override {
-    if (type == 0x1270F) {  // the mini-game has ended
+    if (type == WM_PLUGIN_RETURNED) {
       std::printf("island: requester told\n");
       std::fflush(stdout);
       DeleteLater();
@@ -24,56 +36,341 @@ class CMiniGameRequester : public CBaseWnd {
   }
 };
 
+constexpr uint32_t kWorldSaveRoom = 1024;
+
+// Loads a package image into a plain surface (nothing when the id is 0 or
+// missing).
+void LoadPackImage(uint32_t id, plat::Surface& out) {
+  out.Destroy();
+  CResPack* pack = (id != 0 && g_pWndPackList != nullptr) ? g_pWndPackList->FindPack(id) : nullptr;
+  if (pack == nullptr) return;
+  CSprite sprite;
+  if (sprite.LoadFromPack(pack, id) != 0) return;
+  if (const CImageSurface* frame = sprite.GetFrameSurface(0)) out.CopyFrom(*frame);
+}
+
 }  // namespace
 
 CIslandScreen::CIslandScreen() = default;
 
-CIslandScreen::~CIslandScreen() = default;
+CIslandScreen::~CIslandScreen() {
+  SaveWorld();
+  if (CBaseWnd::GetFocusWnd() == &m_world) CBaseWnd::SetFocus(nullptr);
+}
 
-ZRESULT CIslandScreen::Build(const CWideString& islandName) {
-  m_pSection = GuiStore().FindSection("island_screen");
-  if (!m_pSection) return ZE_FAIL;
-  m_sName = islandName;
-  if (!m_pSection->GetRect("name_rect", m_rcName)) m_rcName = plat::Rect::XYWH(0, 24, 480, 32);
-  ZColorRef color = 0xFFFFFF;
-  if (m_pSection->GetColor("name_color", color)) m_dwNameColor = color;
-  if (m_pSection->FindValue("name_font")) {
-    m_font.reset(CreateFontFromPrefix(g_pWndPackList, new CBitmapFont, m_pSection, "name"));
+// ==================================================================== creation
+
+ZRESULT CIslandScreen::Build(const plat::Rect& rect) {
+  if (m_bBuilt) return 0;
+  if (g_pWndPackList == nullptr || g_pWndPackList->GetCount() == 0) return ZE_RESNOTREADY;
+  m_bBuilt = true;
+  // The screen's own rectangle, without joining any tree yet.
+  m_rcWindow = rect;
+  m_rcVisible = rect;
+  ZRESULT hr = m_world.Create(kWorldWndId, rect, this, 0);
+  // Only a world that could not be made at all stops the screen: one
+  // without its person prototype still holds the island.
+  if (hr == ZE_RESNOTREADY || hr == ZE_NOSECTION) return hr;
+  StepIt();
+  // The menus' slots (main, clock, resources) wait for the menus.
+  if (const CInoSection* exit = GuiStore().FindSection("exit_btn")) {
+    m_exitButton.CreateFromSection(kExitButtonId, nullptr, this, 0, exit);
+    StepIt();
   }
-  // The backdrop's images load here into the frame cache, so that the
-  // image control finds them there when the screen joins the tree.
-  if (g_pWndPackList) {
-    for (const char* key : {"image", "image_a"}) {
-      const uint32_t id = m_pSection->GetUInt(key, 0);
-      if (CResPack* pack = id ? g_pWndPackList->FindPack(id) : nullptr) m_preload[key[5] ? 1 : 0].LoadFromPack(pack, id);
+  if (g_nScreenSaverMode == 2) {
+    if (const CInoSection* toGame = GuiStore().FindSection("to_game_btn")) {
+      m_toGameButton.CreateFromSection(kToGameButtonId, nullptr, this, 0, toGame);
+      m_toGameButton.m_bVisible = 0;
+      m_bHasToGame = true;
+      StepIt();
     }
   }
-  m_bBuilt = true;
+  if (CAppBase* app = CAppBase::Current()) {
+    m_nSavedFrameRate = app->GetConfig().frameRate;
+    m_nSavedTickRate = app->GetConfig().tickRate != 0 ? app->GetConfig().tickRate : m_nSavedFrameRate;
+  }
+  LoadWorld();
+  if (g_nScreenSaverMode != 0) {
+    m_world.m_bInputEnabled = 0;
+    m_world.CreateSkyBottom();
+    LoadClockSkin();
+    FormatClockText();
+  }
   return 0;
 }
 
 ZRESULT CIslandScreen::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
-  ZRESULT hr = CBaseWnd::Create(id, rect, parent, style);
+  if (!m_bBuilt && (g_pWndPackList == nullptr || g_pWndPackList->GetCount() == 0)) return ZE_RESNOTREADY;
+  CBaseWnd::Create(id, rect, parent, style | kWndStyleOverlay | kWndStyleReverseHit);
+  const ZRESULT hr = Build(rect);
   if (ZFailed(hr)) return hr;
-  if (m_bBuilt) {
-    m_backdrop.CreateFromSection(0, nullptr, this, 0, m_pSection);
-    m_name.CreateWithFont(1, m_rcName, this, 0, m_font.get(), m_sName.c_str(), kLabelAlignCenter,
-                          m_dwNameColor);
+  if (m_world.m_bInputEnabled) CBaseWnd::SetFocus(&m_world);
+  return 0;
+}
+
+// ================================================================ world store
+
+ZRESULT CIslandScreen::SaveWorld() {
+  // A world that never loaded the island must not write over it.
+  if (!m_bWorldLoaded) return ZE_FAIL;
+  CInoFile& store = UserStore();
+  CInoSection* section = store.FindSection("world_save");
+  if (section == nullptr && store.GetDocumentCount() > 0 && store.AddSection(0, "world_save", kWorldSaveRoom) >= 0)
+    section = store.FindSection("world_save");
+  return m_world.Save(section);
+}
+
+ZRESULT CIslandScreen::LoadWorld() {
+  m_bWorldLoaded = true;
+  return m_world.Load(UserStore().FindSection("world_save"));
+}
+
+// ================================================================= the clock
+
+void CIslandScreen::ClearClockSkin() {
+  for (plat::Surface* s : {&m_clockBack, &m_clockBackA, &m_night, &m_nightA}) s->Destroy();
+}
+
+void CIslandScreen::LoadClockSkin() {
+  const CInoSection* section = GuiStore().FindSection("time_clock_skin");
+  if (section == nullptr) return;
+  CWideString chars;
+  section->GetString("font_chars", chars);
+  CWideString folder;
+  {
+    CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, false);
+    if (key.IsOpen()) key.GetString(folder, u"time_skin", nullptr);
+  }
+  if (!folder.IsEmpty()) {
+    std::string dir = folder.ToUtf8();
+    if (dir.back() != '/') dir += '/';
+    const std::string bmp = dir + "Time_font.bmp", png = dir + "Time_font.png";
+    auto* font = CreateFontFromFiles(g_pWndPackList, new CBitmapFont, plat::Utf8ToUtf16(bmp).c_str(),
+                                     plat::Utf8ToUtf16(png).c_str(), chars.c_str());
+    if (font == nullptr) {
+      // The image alone, without an alpha image.
+      font = CreateFontFromFiles(g_pWndPackList, new CBitmapFont, plat::Utf8ToUtf16(png).c_str(), nullptr,
+                                 chars.c_str());
+    }
+    if (font != nullptr) {
+      m_pSkinFont.reset(font);
+      plat::LoadImageFromFile(dir + "Time_back.png", m_clockBack, &m_clockBackA);
+      plat::LoadImageFromFile(dir + "Time_night.png", m_night, &m_nightA);
+    }
+  }
+  if (!m_pSkinFont) {
+    m_pSkinFont.reset(CreateFontFromSection(g_pWndPackList, new CBitmapFont, section, "font", "font_a",
+                                            "font_chars"));
+    LoadPackImage(section->GetUInt("back", 0), m_clockBack);
+    LoadPackImage(section->GetUInt("back_a", 0), m_clockBackA);
+    LoadPackImage(section->GetUInt("night", 0), m_night);
+    LoadPackImage(section->GetUInt("night_a", 0), m_nightA);
+  }
+  m_pClockFont = m_pSkinFont.get();
+}
+
+void CIslandScreen::FormatClockText() {
+  const plat::LocalTime now = plat::GetLocalTime();
+  std::u16string text;
+  if (plat::Is24HourClock()) {
+    text = plat::FormatW(u"%02d:%02d", static_cast<int>(now.hour), static_cast<int>(now.minute));
+  } else {
+    const int hour12 = now.hour % 12 == 0 ? 12 : now.hour % 12;
+    text = plat::FormatW(u"%02d:%02d%s", hour12, static_cast<int>(now.minute), now.hour < 12 ? u"am" : u"pm");
+  }
+  if (!m_bColon) {
+    const size_t colon = text.find(u':');
+    if (colon != std::u16string::npos) text[colon] = u' ';
+  }
+  m_bColon = !m_bColon;
+  m_sClockText = CWideString(text.c_str());
+}
+
+void CIslandScreen::DrawClockImage(plat::Surface& target, const plat::Surface& image, const plat::Surface& alpha) {
+  if (!image.IsValid()) return;
+  const int x = target.Width() / 2 - image.Width() / 2;
+  const int y = target.Height() - image.Height();
+  if (alpha.IsValid())
+    plat::AlphaBlit(target, x, y, image, nullptr, alpha, nullptr);
+  else
+    plat::Blit(target, x, y, image);
+}
+
+ZRESULT CIslandScreen::DrawOverlay(plat::Surface& target, int, int, intptr_t) {
+  if (g_nScreenSaverMode == 0) return 0;
+  DrawClockImage(target, m_clockBack, m_clockBackA);
+  if (m_pClockFont != nullptr) {
+    DrawBitmapText(target, target.Width() / 2, target.Height() - m_pClockFont->Height(), m_sClockText.c_str(),
+                   m_pClockFont, plat::kTextCenter);
+  } else {
+    DrawDefaultText(target, 0, target.Height() - 10, m_sClockText.c_str(), 0, plat::kTextLeft);
+  }
+  if (g_GameClock.GetPhase() != kPhaseDay) DrawClockImage(target, m_night, m_nightA);
+  return 0;
+}
+
+// ====================================================================== ticks
+
+void CIslandScreen::SetRates(uint32_t frameRate, uint32_t tickRate) {
+  CAppBase* app = CAppBase::Current();
+  if (app == nullptr) return;
+  app->SetFrameRate(frameRate);
+  if (auto* threaded = dynamic_cast<CThreadedApp*>(app)) threaded->SetTickRate(tickRate);
+}
+
+float CIslandScreen::MeasureTickRate() {
+  auto* threaded = dynamic_cast<CThreadedApp*>(CAppBase::Current());
+  return threaded != nullptr ? threaded->GetTickTimer()->ActualRate() : 0.0f;
+}
+
+bool CIslandScreen::OnExternalPower() { return IsOnExternalPower(); }
+
+ZRESULT CIslandScreen::Tick(uint32_t) {
+  if (m_nBacklightCountdown > 0) {
+    --m_nBacklightCountdown;
+  } else {
+    m_nBacklightCountdown = 300;
+    if (OnExternalPower()) SetBacklightLevel(-1);
+  }
+
+  if (g_GameClock.IsFastPlay()) {
+    m_world.m_bTicking = 1;
+    if (!m_bFastPlay) {
+      m_fStartTickRate = MeasureTickRate();
+      SetRates(2, m_nFastTickRate);
+      m_bFastPlay = 1;
+    }
+    m_fTickRate = MeasureTickRate();
+    g_GameClock.SetSpeedPercent(m_fTickRate > 0.0f && m_fStartTickRate > 0.0f
+                                    ? static_cast<int32_t>(m_fTickRate / m_fStartTickRate * 100.0f)
+                                    : 400);
+    if (m_nFastClockCountdown > 0) {
+      --m_nFastClockCountdown;
+    } else {
+      m_nFastClockCountdown = 30;
+      g_GameClock.SetDisplayedTime(g_GameClock.GetDisplayedTime() + kGameClockStep);
+    }
+  } else {
+    m_world.m_bTicking = 1;
+    if (g_nScreenSaverMode == 2 && m_bHasToGame) m_toGameButton.m_bVisible = 1;
+    if (m_bFastPlay) {
+      SetRates(m_nSavedFrameRate, m_nSavedTickRate);
+      m_nFastTickRate = 210;
+      m_bFastPlay = 0;
+      g_GameClock.SetSpeedPercent(100);
+    }
+  }
+
+  if (m_nClockCountdown > 0) {
+    --m_nClockCountdown;
+  } else {
+    m_nClockCountdown = 30;
+    g_GameClock.AdvanceFromSystemClock();
+  }
+
+  if (m_nAutosaveCountdown > 0) {
+    --m_nAutosaveCountdown;
+  } else {
+    m_nAutosaveCountdown = 600;
+    SaveWorld();
+    if (CBaseWnd* root = CBaseWnd::GetRootWnd()) root->m_nPendingCommand = kCmdSaveSettings;
+  }
+
+  if (g_nScreenSaverMode != 0) {
+    if (m_nClockTextCountdown > 0) {
+      --m_nClockTextCountdown;
+    } else {
+      m_nClockTextCountdown = 30;
+      FormatClockText();
+    }
+  }
+
+  if (!m_bTicked) {
+    m_bTicked = true;
+    BuildFromEnvironment();
+    const char* request = std::getenv("ZEPH_MINIGAME_REQUEST");
+    if (request != nullptr && *request != 0) {
+      auto* requester = new CMiniGameRequester;
+      requester->Create(2, plat::Rect{}, this, 0);
+      CBaseWnd::PushModal(requester);
+      delete m_pRequestText;
+      m_pRequestText = new CWideString(plat::Utf8ToUtf16(request).c_str());
+      m_bRequestValid = 1;
+      m_nPendingCommand = 3;
+    }
   }
   return 0;
 }
 
-ZRESULT CIslandScreen::Tick(uint32_t) {
-  if (m_bTicked) return 0;
-  m_bTicked = true;
-  const char* request = std::getenv("ZEPH_MINIGAME_REQUEST");
-  if (!request || !*request) return 0;
-  auto* requester = new CMiniGameRequester;
-  requester->Create(2, plat::Rect{}, this, 0);
-  CBaseWnd::PushModal(requester);
-  delete m_pRequestText;
-  m_pRequestText = new CWideString(plat::Utf8ToUtf16(request).c_str());
-  m_bRequestValid = 1;
-  m_nPendingCommand = 3;
+void CIslandScreen::BuildFromEnvironment() {
+  const char* list = std::getenv("ZEPH_ISLAND_BUILD");
+  if (list == nullptr || *list == 0) return;
+  int built = 0;
+  std::string text(list);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(';', at);
+    if (end == std::string::npos) end = text.size();
+    char name[64] = {};
+    int column = 0, row = 0;
+    if (std::sscanf(text.substr(at, end - at).c_str(), " %63s %d %d", name, &column, &row) == 3 &&
+        m_world.BuildAt(name, column, row) == 0)
+      ++built;
+    at = end + 1;
+  }
+  std::printf("island: built %d\n", built);
+  std::fflush(stdout);
+}
+
+// ====================================================================== input
+
+ZRESULT CIslandScreen::PenDown(int, int, const ZPoint*) {
+  if (g_nScreenSaverMode != 0) {
+    if (CBaseWnd* root = CBaseWnd::GetRootWnd()) root->m_nPendingCommand = kCmdQuitGame;
+  }
+  return 0;
+}
+
+void CIslandScreen::LeaveScreenSaver() {
+  g_nScreenSaverMode = 0;
+  m_world.DeleteSkyBottom();
+  m_toGameButton.m_bVisible = 0;
+  m_world.m_bInputEnabled = 1;
+  ClearClockSkin();
+  if (g_pIslandSpeaker == nullptr) return;
+  // The volumes of normal play now.
+  g_pIslandSpeaker->volumeSounds(ReadSoundVolume());
+  const int32_t musicVolume = ReadMusicVolume();
+  g_pIslandSpeaker->volumeMusics(musicVolume);
+  // Quiet music goes; music already playing keeps playing; otherwise it
+  // starts again.
+  if (musicVolume < 5) {
+    g_GameMusic.UnloadMusic(true);
+  } else if (!g_GameMusic.IsMusicPlaying()) {
+    if (!g_GameMusic.IsMusicLoaded() && g_GameMusic.GetMusicId() != 0)
+      g_GameMusic.LoadMusic(g_GameMusic.GetMusicId(), false);
+    g_GameMusic.PlayMusic(-1, 64);
+  }
+}
+
+intptr_t CIslandScreen::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
+  if (type == kWndMsgReleaseSurfaces) {
+    if (m_bReleased) return kWndSkipChildren;
+    m_bReleased = 1;
+  } else if (type == kWndMsgRestoreSurfaces) {
+    if (!m_bReleased) return kWndSkipChildren;
+    m_bReleased = 0;
+  }
+  if (CBaseWnd::OnMessage(type, p, a) == 0) return 0;
+  if (type == WM_EARN_RESOURCE) {
+    SendToChildId(this, kMainMenuId, type, p, a);
+    return kWndAnswer;
+  }
+  if (type != kWndMsgClick) return kWndAnswer;
+  if (a == kExitButtonId) {
+    if (CBaseWnd* root = CBaseWnd::GetRootWnd()) root->m_nPendingCommand = kCmdQuitGame;
+  } else if (a == kToGameButtonId && g_nScreenSaverMode == 2) {
+    LeaveScreenSaver();
+  }
   return 0;
 }

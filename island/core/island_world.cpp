@@ -9,6 +9,8 @@
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
+#include "island/windows/scrolling_image.h"
+#include "island/windows/sky.h"
 
 namespace {
 CIslandWorld* g_pCurrentWorld = nullptr;
@@ -38,6 +40,12 @@ CIslandWorld::CIslandWorld() {
 }
 
 CIslandWorld::~CIslandWorld() {
+  // The picture of an island still being built is kept up to date.
+  if (m_bWindow && !IsTowerComplete()) WriteSnapshot();
+  CloseItemWindows();
+  delete m_pSkyBottom;
+  delete m_pSky;
+  delete m_pBackdrop;
   Clear();
   delete m_pIslandAi;
   delete m_pBoss;

@@ -13,12 +13,22 @@
 // their pointers to it. Only then is it deleted.
 //
 // One world exists at a time; it registers itself as the current world.
+//
+// The world is also the island's window (island_world_wnd.cpp): created by
+// the island screen, it draws the sky, the backdrop, the items in depth
+// order, the placement preview and the night shading, takes the pen (the
+// preview drag, picking a building) and key 3 (a snapshot), and keeps the
+// draw options. The model works without the window: nothing of it needs
+// Create.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "framework/app/sound_object.h"
 #include "framework/core/pointer_array.h"
+#include "framework/gfx/image_surface.h"
+#include "framework/ui/base_wnd.h"
 #include "island/core/game_message.h"
 #include "island/core/map_item.h"
 #include "island/core/resources.h"
@@ -32,6 +42,11 @@ class CWorldAgent {
   virtual int HandleEvent(CGameMessage*) { return 0; }
   virtual void Update() {}
   virtual void ForgetObject(const void*) {}
+  // What it keeps in the section world_save (and beside it).
+  virtual ZRESULT SaveState(CInoSection*) { return 0; }
+  virtual ZRESULT LoadState(CInoSection*) { return 0; }
+  // People still to arrive on the island (the island behaviour).
+  virtual void AddArrivals(int) {}
 };
 
 struct ZPathStep {
@@ -49,7 +64,57 @@ constexpr int kDieSpeedPeriod = 2160;
 constexpr uint32_t kDebugBlockedCells = 0x100000;
 constexpr uint32_t kDebugPanel = 0x1000000;
 
-class CIslandWorld {
+// Draw options: the night mode (exactly one of 1, 2, 4: the light layer,
+// a black veil, nothing), the sky quality (exactly one of 0x10 every layer
+// every frame, 0x20 drawn once, 0x40 blended with the frame before) and the
+// frame-rate display. The options windows edit them.
+constexpr uint32_t kDrawNightHigh = 0x1;
+constexpr uint32_t kDrawNightLow = 0x2;
+constexpr uint32_t kDrawNightOff = 0x4;
+constexpr uint32_t kDrawSkyMedium = 0x10;
+constexpr uint32_t kDrawSkyLow = 0x20;
+constexpr uint32_t kDrawSkyHigh = 0x40;
+constexpr uint32_t kDrawFrameRate = 0x100;
+// The draw options before anyone set them: sky medium, night high (17).
+constexpr uint32_t kDefaultDrawOptions = kDrawSkyMedium | kDrawNightHigh;
+// Window ids.
+constexpr int32_t kWorldWndId = 4444000;
+constexpr int32_t kBuildStatWndId = 67535;
+constexpr int32_t kRepairWndId = 67536;
+constexpr uint32_t kBuildStatRepairStyle = 256;
+// Sent up by the earn window to the island screen.
+constexpr uint32_t WM_EARN_RESOURCE = 0x101F3;
+
+class CIslandWorld;
+class CBitmapFont;
+class CSky;
+class CBackdrop;
+class CScrollingImage;
+
+// Who makes the world's person prototype (from the human store's "human_1"),
+// its island behaviour and its boss, and loads its mailboxes: the people's
+// side of the game installs them. Each maker hands its object to the world
+// (SetPersonPrototype, SetIslandAi, SetBoss) and returns it, or null when it
+// cannot be made. Without makers the world runs without them.
+struct ZWorldMakers {
+  CMapItem* (*personPrototype)(CIslandWorld& world) = nullptr;
+  CWorldAgent* (*islandAi)(CIslandWorld& world) = nullptr;
+  CWorldAgent* (*boss)(CIslandWorld& world) = nullptr;
+  void (*mailboxes)(CIslandWorld& world) = nullptr;
+  // A walking person cloned from the prototype (not yet in the world).
+  CMapItem* (*clonePerson)(CIslandWorld& world) = nullptr;
+  // The island ("island_1") or the tower ("gravity_tower") placed with its
+  // top at `top`, and an empty building for a saved item.
+  CMapItem* (*fixedBuilding)(CIslandWorld& world, const char* name, int top) = nullptr;
+  CMapItem* (*newBuilding)(CIslandWorld& world) = nullptr;
+};
+void SetWorldMakers(const ZWorldMakers& makers);
+const ZWorldMakers& GetWorldMakers();
+// The font of the floating "+%d" texts (gui "add_scores_font"), once a
+// world has been created; null before or without the section.
+CBitmapFont* GetScoreFont();
+
+class CIslandWorld : public CBaseWnd {
  public:
   struct Cell {
     CMapItem* item = nullptr;
@@ -57,7 +122,7 @@ class CIslandWorld {
   };
 
   CIslandWorld();
-  virtual ~CIslandWorld();
+  ~CIslandWorld() override;
   CIslandWorld(const CIslandWorld&) = delete;
   CIslandWorld& operator=(const CIslandWorld&) = delete;
 
@@ -110,6 +175,60 @@ class CIslandWorld {
   ZRESULT RemoveMessageAt(int index);
   int GetQueuedCount() const { return m_Queue.GetSize(); }
   int GetAsideCount() const { return m_Aside.GetSize(); }
+
+  // --- The window ---------------------------------------------------------------
+  // 0, 0xC8661000 without packages, 0xC8660070 without "main_land_1",
+  // 0xC8660001 when the person prototype or a behaviour cannot be made (the
+  // window still runs).
+  ZRESULT Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
+  ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t arg) override;
+  ZRESULT Tick(uint32_t flags) override;
+  int32_t KeyDown(int32_t code, uint32_t rawKey) override;
+  int32_t KeyUp(int32_t, uint32_t) override { return 0; }
+  ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;
+  ZRESULT PenUp(int x, int y, const ZPoint* screenPt) override;
+  ZRESULT PenDoubleClick(int, int, const ZPoint*) override { return 0; }
+  ZRESULT PenMove(int x, int y, const ZPoint* screenPt) override;
+  intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
+
+  // Draws the island as the window shows it into a surface of the
+  // window's size (the frame, a snapshot).
+  ZRESULT DrawWorld(CImageSurface& target);
+  // The applied bits (see the draw flags above).
+  uint32_t ApplyDrawOptions(uint32_t flags);
+  uint32_t GetDrawFlags() const { return m_nDrawFlags; }
+  // The small light layer, at least width x height (null unless night
+  // mode 1).
+  CImageSurface* GetLightSurface(int width, int height);
+  CImageSurface* GetNightLayer() { return m_NightLayer.IsValid() ? &m_NightLayer : nullptr; }
+  // The scrolling strip under the sky (screen-saver mode).
+  ZRESULT CreateSkyBottom();
+  ZRESULT DeleteSkyBottom();
+  // Writes Data/Zephyrholm.0 (moved to the game's number when the tower is
+  // complete). 0; 0xC8660001 when the game was never saved or the file
+  // cannot be written.
+  ZRESULT WriteSnapshot();
+  // The status or repair window of a picked building: the seam the
+  // building windows plug into (none yet: null). The world owns what it
+  // returns and deletes it at the next pick or when it reports closing.
+  virtual CBaseWnd* OpenItemWindow(int32_t wndId, CMapItem* item, uint32_t style);
+  CBaseWnd* GetStatusWnd() const { return m_StatusWnd.Get(); }
+  CBaseWnd* GetRepairWnd() const { return m_RepairWnd.Get(); }
+  bool IsDragging() const { return m_bDragging != 0; }
+
+  // Places a building of a type section (buildings store, else terrain
+  // store) with its top-left corner on a cell, as the building window's
+  // "ok" does: through the preview and the placement test. 0, 0xC8660070
+  // for an unknown type, 4096 when the spot is taken.
+  ZRESULT BuildAt(const char* name, int column, int row);
+
+  // --- Saving (world_save of the user store) --------------------------------------
+  // 0; nothing written in screen-saver mode 1; 0xC8660001 without a section.
+  ZRESULT Save(CInoSection* worldSave);
+  // Rebuilds the world from the section: the island and the tower first,
+  // then the saved items and people. 0xC8660001 without a section (nothing
+  // changed).
+  ZRESULT Load(CInoSection* worldSave);
 
   // --- Tick, indicators and population ------------------------------------------
   ZRESULT Tick();
@@ -173,6 +292,22 @@ class CIslandWorld {
     int countdown = 0;
   };
   int ComputeIndicator(Indicator& cache, int period, int CMapItem::*member, int prototypeValue);
+  void DrawDebugPanel(CImageSurface& target);
+  // A new building for a saved item (the makers' or a CBuilding), and the
+  // island or tower placed at a top.
+  CMapItem* NewBuilding();
+  CMapItem* PlaceFixedBuilding(const char* name, int top);
+  void LoadScoreFont();
+  // The sky, the backdrop and the strip under the sky.
+  void LoadScenery(CInoSection* land);
+  void ReleaseScenery();
+  void TickScenery();
+  void SetSkyQuality(uint32_t quality);
+  void DrawScenery(CImageSurface& target, CImageSurface* light);
+  ZRESULT MakeSkyBottom();
+  void FreeSkyBottom();
+  void CloseItemWindows();
+  void OpenWindowFor(CMapItem* item);
   int Deliver(CGameMessage* message, CMapItem* to);
   void CellRange(const ZItemRect& r, int& c0, int& r0, int& c1, int& r1) const;
   void PurgeMessages(CPointerArray<CGameMessage*>& list, CMapItem* object);
@@ -201,4 +336,19 @@ class CIslandWorld {
   int m_nAiCounter = 0;
   int m_nBossCounter = 0;
   Indicator m_Pollution, m_Economy, m_Happiness;
+
+  // The window's state.
+  uint32_t m_nDrawFlags = 0;
+  CImageSurface m_Frame;       // what the window shows, drawn each frame
+  CImageSurface m_NightLayer;  // night mode 1: the lights of the night
+  CImageSurface m_SmallLight;  // night mode 1: silhouettes of item states
+  CSoundObject m_WndSound;
+  uint32_t m_nWndSoundId = 0;
+  CWndRef m_StatusWnd, m_RepairWnd;
+  int m_bDragging = 0;
+  ZPoint m_DragOffset{0, 0};
+  CSky* m_pSky = nullptr;                 // owned
+  CBackdrop* m_pBackdrop = nullptr;       // owned
+  CScrollingImage* m_pSkyBottom = nullptr;  // owned; screen-saver mode
+  bool m_bWindow = false;  // Create has run
 };

@@ -20,21 +20,12 @@
 #include <cstdint>
 
 #include "framework/ui/image_button.h"
+#include "island/core/island_world.h"
 #include "island/windows/dialog_wnd.h"
 
 // The message that hands new draw options to the options window.
 constexpr uint32_t WM_DRAW_OPTIONS_CHOSEN = 65736;
 
-// Bits of the island's draw options.
-constexpr uint32_t kDrawNightHigh = 0x1;
-constexpr uint32_t kDrawNightLow = 0x2;
-constexpr uint32_t kDrawNightOff = 0x4;
-constexpr uint32_t kDrawSkyMedium = 0x10;
-constexpr uint32_t kDrawSkyLow = 0x20;
-constexpr uint32_t kDrawSkyHigh = 0x40;
-constexpr uint32_t kDrawFrameRate = 0x100;
-// The draw options before anyone set them: sky medium, night high.
-constexpr uint32_t kDefaultDrawOptions = kDrawSkyMedium | kDrawNightHigh;
 
 class COptionsAdvWnd : public CDialogWnd {
  public:

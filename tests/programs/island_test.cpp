@@ -109,7 +109,8 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
   CInoFile settings;
   settings.SetScramble(1);
   ASSERT_GE(settings.LoadFile(plat::Utf8ToUtf16(home.Settings()).c_str()), 0);
-  EXPECT_EQ(settings.GetSectionCount(), 13);
+  // The new game's thirteen, the world's goods, its island and its tower.
+  EXPECT_EQ(settings.GetSectionCount(), 16);
   for (const char* section : {"main", "menu", "options", "game_physics", "world_save", "options_keyb_wnd"})
     EXPECT_NE(settings.FindSection(section), nullptr) << section;
   EXPECT_TRUE(std::filesystem::is_directory(runner.Home() + "/zephyrholms/Data"));
@@ -123,15 +124,19 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
             std::string(ZEPH_BINARY_DIR) + "/programs/tessel");
   EXPECT_EQ(home.String(u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Product", u"propNameAppPath"),
             zeph_test::BuiltProgram("zephyrholms"));
+  // Day 1, 10:03, and a step of 120 game seconds every 31 ticks of play.
   const uint32_t saved = home.SavedClock();
-  EXPECT_EQ(saved, 122580u);  // day 1, 10:03
+  EXPECT_GT(saved, 122580u);
+  EXPECT_EQ((saved - 122580u) % 120, 0u);
 
   zeph_test::ProgramRun second = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kShowIsland);
   ASSERT_EQ(second.status, 0) << second.output;
   EXPECT_NE(second.output.find("island: settings loaded"), std::string::npos) << second.output;
   EXPECT_EQ(second.output.find("island: new game"), std::string::npos) << second.output;
   EXPECT_EQ(home.Dword(u"game_num"), 1u);
-  EXPECT_EQ(home.SavedClock(), saved + 120);  // loading steps the clock once
+  // Loading steps the clock once, play every 31 ticks.
+  EXPECT_GE(home.SavedClock(), saved + 120);
+  EXPECT_EQ((home.SavedClock() - saved) % 120, 0u);
 }
 
 TEST(IslandProgram, ADamagedSettingsFileIsKeptAsideNotOverwritten) {
@@ -242,7 +247,6 @@ TEST(IslandProgram, AMiniGameRunsOnceAndTheGameTakesTheDeviceBack) {
     const char* expectExit;
     bool memoryBox;
   } cases[] = {{"0", "mini-game exit 0,", false}, {"0xA23123", "mini-game exit 10629411,", true}};
-  int reports = 0;
   for (const Case& c : cases) {
     std::filesystem::remove(stubLog);
     zeph_test::ProgramRun r =
@@ -260,20 +264,22 @@ TEST(IslandProgram, AMiniGameRunsOnceAndTheGameTakesTheDeviceBack) {
     EXPECT_NE(r.audio.find("speaker: suspend"), std::string::npos) << r.audio;
 
     IslandHome home(runner);
-    // Loading steps the clock once, the mini-game twice more.
+    // Loading steps the clock once, the mini-game twice more, play every
+    // 31 ticks.
     const uint32_t now = home.SavedClock();
-    EXPECT_EQ(now, saved + 120 + 240);
+    EXPECT_GE(now, saved + 120 + 240);
+    EXPECT_EQ((now - saved) % 120, 0u);
     saved = now;
     // The report the mini-game left for the island (credited by the world).
     const std::string report = home.String(kMainKey, u"PlugInData");
     CInoFile f;
     f.SetScramble(1);
     ASSERT_GE(f.LoadFile(plat::Utf8ToUtf16(report).c_str()), 0) << report;
-    // One more report per run (crediting them is the world's part).
+    // This run's report: the one before was credited when the world loaded.
     int sections = 0;
     for (int i = 0; i < f.GetSectionCount(); ++i)
       sections += std::string(f.GetSection(i)->GetName()) == "ZephPlugInInfo";
-    EXPECT_EQ(sections, ++reports);
+    EXPECT_EQ(sections, 1);
     const CInoSection* info = f.FindSection("ZephPlugInInfo");
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->FindValue("1_res_name"), "wood");

@@ -1,0 +1,142 @@
+// The world in the user store: sections numbered without gaps, what is
+// skipped on loading, the preview never saved, nothing written in the
+// first screen-saver mode, and the counts a load fixes up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/core/ino_file.h"
+#include "framework/core/stores.h"
+#include "island/core/game_services.h"
+#include "island/core/island_world.h"
+#include "world_fixture.h"
+
+namespace {
+
+// A building as the save file knows it: its type section gives the name,
+// its item section the cell it stands on.
+class SavedItem : public world_test::TestItem {
+ public:
+  SavedItem() : TestItem("saved", nullptr) { m_nType = 100000; }
+  ZRESULT Load(CInoSection* section) override {
+    ZPoint cell{0, 0};
+    if (!section->GetPoint("left_map_xy", cell)) return ZE_FAIL;
+    CIslandWorld* world = CIslandWorld::Current();
+    SetRect(cell.x * 10, cell.y * 9, cell.x * 10 + 9, cell.y * 9 + 8);
+    m_dEnergy = section->GetDouble("energy", 100.0);
+    return world->PlaceItem(this);
+  }
+};
+
+CMapItem* NewSaved(CIslandWorld&) { return new SavedItem; }
+
+CMapItem* Fixed(CIslandWorld& world, const char* name, int top) {
+  auto* item = new SavedItem;
+  item->LoadType(BuildingsStore().FindSection(name));
+  item->SetRect(0, top, 9, top + 8);
+  if (world.PlaceItem(item) != 0) {
+    delete item;
+    return nullptr;
+  }
+  return item;
+}
+
+class WorldSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(BuildingsStore().NewDocument(0), 0);
+    for (const char* name : {"island_1", "gravity_tower", "hut"}) BuildingsStore().AddSection(0, name, 64);
+    UserStore().SetScramble(1);
+    ASSERT_GE(UserStore().NewDocument(1), 0);
+    UserStore().AddSection(0, "world_save", 1024);
+    UserStore().AddSection(0, "options", 64);
+    ZWorldMakers makers;
+    makers.newBuilding = NewSaved;
+    makers.fixedBuilding = Fixed;
+    SetWorldMakers(makers);
+  }
+  void TearDown() override {
+    SetWorldMakers(ZWorldMakers{});
+    g_nScreenSaverMode = 0;
+    ResetAllStores();
+  }
+  CInoSection* Section(const std::string& name) { return UserStore().FindSection(name.c_str()); }
+  CInoSection* WorldSection() { return Section("world_save"); }
+  void AddItemSection(int n, const char* name, uint32_t type, int column, int row, double energy) {
+    const std::string section = std::to_string(n) + "_item";
+    UserStore().AddSection(0, section.c_str(), 256);
+    CInoSection* s = Section(section);
+    s->SetValue("name", name);
+    s->SetUInt("type", type);
+    s->SetPoint("left_map_xy", ZPoint{column, row});
+    s->SetDouble("energy", energy);
+  }
+};
+
+TEST_F(WorldSave, AMissingItemSectionIsSkippedAndTheNextSaveClosesTheGap) {
+  AddItemSection(1, "hut", 100000, 10, 10, 40);
+  AddItemSection(3, "hut", 100000, 20, 10, 70);
+  AddItemSection(4, "hut", 123456, 30, 10, 70);  // no such type
+  AddItemSection(5, "island_1", 100000, 30, 20, 70);  // never a second island
+  AddItemSection(6, "nowhere", 100000, 30, 20, 70);  // no type section
+  WorldSection()->SetInt("item_count", 6);
+  WorldSection()->SetInt("max_population", 2);
+  WorldSection()->SetInt("human_count", 5);
+  CIslandWorld world;
+  ASSERT_EQ(world.Load(WorldSection()), 0);
+  ASSERT_EQ(world.GetItems().GetSize(), 4);
+  EXPECT_STREQ(world.GetItems()[0]->m_pName, "island_1");
+  EXPECT_STREQ(world.GetItems()[1]->m_pName, "gravity_tower");
+  EXPECT_EQ(world.GetTower(), world.GetItems()[1]);
+  EXPECT_EQ(world.GetItems()[2]->m_dEnergy, 40);
+  EXPECT_EQ(world.GetItems()[3]->m_dEnergy, 70);
+  EXPECT_EQ(world.max_population, 5) << "raised to the saved people";
+  EXPECT_EQ(world.GetDrawFlags(), kDefaultDrawOptions);
+  EXPECT_EQ(world.m_nDieSpeedTimer, kDieSpeedPeriod);
+
+  ASSERT_EQ(world.Save(WorldSection()), 0);
+  EXPECT_EQ(WorldSection()->GetInt("item_count", 0), 4);
+  for (int n = 1; n <= 4; ++n) EXPECT_NE(Section(std::to_string(n) + "_item"), nullptr) << n;
+  for (int n = 5; n <= 6; ++n) EXPECT_EQ(Section(std::to_string(n) + "_item"), nullptr) << n;
+  EXPECT_EQ(Section("4_item")->GetDouble("energy", 0), 70);
+  EXPECT_EQ(Section("options")->GetUInt("draw_options", 0), kDefaultDrawOptions);
+  EXPECT_NE(Section("resources"), nullptr);
+
+  // And it loads back the same.
+  CIslandWorld again;
+  ASSERT_EQ(again.Load(WorldSection()), 0);
+  ASSERT_EQ(again.GetItems().GetSize(), 4);
+  EXPECT_EQ(again.GetItems()[3]->left_map_xy.column, 20);
+}
+
+TEST_F(WorldSave, ThePreviewIsNotSaved) {
+  CIslandWorld world;
+  ASSERT_EQ(world.Load(WorldSection()), 0);
+  auto* preview = new SavedItem;
+  preview->SetRect(0, 0, 19, 17);
+  ASSERT_EQ(world.BeginPlacement(preview), 0);
+  ASSERT_EQ(world.Save(WorldSection()), 0);
+  EXPECT_EQ(WorldSection()->GetInt("item_count", -1), 2);
+  world.CancelPlacement();
+  delete preview;
+}
+
+TEST_F(WorldSave, TheFirstSaverModeWritesNothing) {
+  CIslandWorld world;
+  ASSERT_EQ(world.Load(WorldSection()), 0);
+  g_nScreenSaverMode = 1;
+  ASSERT_EQ(world.Save(WorldSection()), 0);
+  EXPECT_EQ(WorldSection()->FindValue("item_count"), nullptr);
+  EXPECT_EQ(Section("resources"), nullptr);
+  EXPECT_EQ(Section("options")->FindValue("draw_options"), nullptr);
+}
+
+TEST_F(WorldSave, WithoutASectionNothingChanges) {
+  CIslandWorld world;
+  ASSERT_EQ(world.Load(WorldSection()), 0);
+  EXPECT_EQ(world.Load(nullptr), ZE_FAIL);
+  EXPECT_EQ(world.Save(nullptr), ZE_FAIL);
+  EXPECT_EQ(world.GetItems().GetSize(), 2);
+}
+
+}  // namespace

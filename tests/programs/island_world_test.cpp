@@ -1,0 +1,165 @@
+// The island game's world, run headless: buildings placed through the
+// world's own placement, the autosave, the island found again at the next
+// start, the snapshot file, and a kill during the autosaves that never
+// leaves a settings file that does not load. The day and night frames of
+// the run are kept in tests/programs/frames/ for a person to look at.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "framework/core/ino_file.h"
+#include "island/core/snapshot.h"
+#include "platform/system/bytes.h"
+#include "platform/system/files.h"
+#include "platform/system/text.h"
+#include "run_program.h"
+
+namespace {
+
+// The buildings the test hook places: "name column row" each.
+const char kBuild[] = "ZEPH_ISLAND_BUILD='house_1 6 12;smithy_1 14 12;bathhouse_1 22 12;windmill_1 34 12'";
+
+struct Island {
+  bool loaded = false;
+  int items = 0;
+  std::vector<std::string> names;
+  std::vector<std::string> cells;
+  std::vector<double> energies;
+  std::map<std::string, std::string> resources;
+  uint32_t clock = 0;
+};
+
+Island ReadIsland(const std::string& home) {
+  Island island;
+  CInoFile f;
+  f.SetScramble(1);
+  if (f.LoadFile(plat::Utf8ToUtf16(home + "/zephyrholms/Settings.ino").c_str()) < 0) return island;
+  island.loaded = true;
+  const CInoSection* save = f.FindSection("world_save");
+  if (save == nullptr) return island;
+  island.items = save->GetInt("item_count", 0);
+  for (int n = 1; n <= island.items; ++n) {
+    const CInoSection* item = f.FindSection((std::to_string(n) + "_item").c_str());
+    if (item == nullptr) continue;
+    island.names.push_back(item->FindValue("name") ? item->FindValue("name") : "");
+    island.cells.push_back(item->FindValue("left_map_xy") ? item->FindValue("left_map_xy") : "");
+    island.energies.push_back(item->GetDouble("energy", -1));
+  }
+  if (const CInoSection* res = f.FindSection("resources")) {
+    uint32_t offset = 0;
+    const char* key;
+    const char* value;
+    while (res->NextRecord(&offset, &key, &value)) island.resources[key] = value;
+  }
+  if (const CInoSection* physics = f.FindSection("game_physics")) island.clock = physics->GetUInt("cur_time_sec", 0);
+  return island;
+}
+
+// Keeps a dumped frame for a person to look at.
+void KeepFrame(const zeph_test::ProgramRun& run, const std::string& dump, const std::string& as) {
+  const std::string folder = std::string(ZEPH_TEST_DIR) + "/frames";
+  std::filesystem::create_directories(folder);
+  std::error_code ec;
+  std::filesystem::copy_file(run.dumpDir + "/" + dump + ".png", folder + "/" + as + ".png",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNextStart) {
+  zeph_test::ProgramRunner runner;
+  // Day: the new island starts at 10:03; the autosave comes at tick 601.
+  zeph_test::ProgramRun first =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 700\ndump day\nquit\n", "", kBuild);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_NE(first.output.find("island: built 4"), std::string::npos) << first.output;
+  KeepFrame(first, "day", "island_day");
+  const Island saved = ReadIsland(runner.Home());
+  ASSERT_TRUE(saved.loaded);
+  ASSERT_EQ(saved.items, 6) << "island, tower and the four placed";
+  EXPECT_EQ(saved.names[0], "island_1");
+  EXPECT_EQ(saved.names[1], "gravity_tower");
+  EXPECT_EQ(saved.names[2], "house_1");
+
+  zeph_test::ProgramRun second = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n");
+  ASSERT_EQ(second.status, 0) << second.output;
+  const Island again = ReadIsland(runner.Home());
+  EXPECT_EQ(again.names, saved.names);
+  EXPECT_EQ(again.cells, saved.cells);
+  ASSERT_EQ(again.energies.size(), saved.energies.size());
+  for (size_t i = 0; i < saved.energies.size(); ++i) EXPECT_NEAR(again.energies[i], saved.energies[i], 1.0) << i;
+  EXPECT_EQ(again.resources, saved.resources);
+  EXPECT_GE(again.clock, saved.clock + 120);
+
+  // The snapshot written when the world went: a header and a 480-wide JPEG.
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(plat::ReadWholeFile(runner.Home() + "/zephyrholms/Data/Zephyrholm.0", file));
+  ASSERT_GT(file.size(), 200u);
+  uint8_t header[kSnapshotHeaderSize];
+  std::memcpy(header, file.data(), sizeof header);
+  ASSERT_TRUE(UnmaskSnapshotHeader(header));
+  EXPECT_EQ(plat::Le32(header + 116), 4u) << "buildings";
+  EXPECT_EQ(plat::Le32(header + 192), file.size() - kSnapshotHeaderSize);
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data() + kSnapshotHeaderSize, static_cast<unsigned long>(file.size() - 200));
+  ASSERT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK);
+  EXPECT_EQ(cinfo.image_width, 480u);
+  EXPECT_EQ(cinfo.image_height, 640u);
+  EXPECT_EQ(cinfo.num_components, 3);
+  jpeg_destroy_decompress(&cinfo);
+}
+
+TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
+  zeph_test::ProgramRunner runner;
+  // Mini-game returns step the clock too; here the clock is put at night by
+  // the settings of a first run moved on by hand.
+  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n", "", kBuild);
+  ASSERT_EQ(first.status, 0) << first.output;
+  {
+    // A loaded file is changed through a writable copy of its sections.
+    CInoFile loaded, f;
+    loaded.SetScramble(1);
+    const std::u16string path = plat::Utf8ToUtf16(runner.Home() + "/zephyrholms/Settings.ino");
+    ASSERT_GE(loaded.LoadFile(path.c_str()), 0);
+    const int doc = f.CopyFrom(loaded);
+    ASSERT_GE(doc, 0);
+    CInoSection* physics = f.FindSection("game_physics");
+    ASSERT_NE(physics, nullptr);
+    physics->DeleteKey("cur_time_sec");
+    ASSERT_EQ(physics->SetUInt("cur_time_sec", 86400 + 23 * 3600), 1);  // day 1, 23:00
+    ASSERT_EQ(f.SaveDocument(doc, path.c_str()), 1);
+  }
+  zeph_test::ProgramRun night = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\ndump night\nquit\n");
+  ASSERT_EQ(night.status, 0) << night.output;
+  EXPECT_NE(night.output.find("island: settings loaded"), std::string::npos) << night.output;
+  KeepFrame(night, "night", "island_night");
+}
+
+TEST(IslandWorldProgram, KillingTheGameDuringItsAutosavesNeverLeavesAnIslandThatFailsToLoad) {
+  zeph_test::ProgramRunner runner;
+  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n", "", kBuild);
+  ASSERT_EQ(first.status, 0) << first.output;
+  // Runs that save every 601 ticks, killed at moments spread over them.
+  for (const char* after : {"1.5", "2.2", "2.9", "3.6"}) {
+    zeph_test::ProgramRun killed = runner.Run("/usr/bin/timeout", "at 100000\nquit\n",
+                                              std::string("-s KILL ") + after + " '" +
+                                                  zeph_test::BuiltProgram("zephyrholms") + "'");
+    const Island island = ReadIsland(runner.Home());
+    ASSERT_TRUE(island.loaded) << "killed after " << after << " s\n" << killed.output;
+    EXPECT_EQ(island.items, 6) << after;
+  }
+  zeph_test::ProgramRun last = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n");
+  EXPECT_EQ(last.status, 0) << last.output;
+  EXPECT_EQ(last.output.find("island: new game"), std::string::npos) << last.output;
+}
+
+}  // namespace
