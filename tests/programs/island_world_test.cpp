@@ -74,9 +74,10 @@ void KeepFrame(const zeph_test::ProgramRun& run, const std::string& dump, const 
 
 TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNextStart) {
   zeph_test::ProgramRunner runner;
-  // Day: the new island starts at 10:03; the autosave comes at tick 601.
+  // Day: the new island starts at 10:03 once the intro is skipped; the
+  // autosave comes 601 ticks later.
   zeph_test::ProgramRun first =
-      runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 700\ndump day\nquit\n", "", kBuild);
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 900\ndump day\nquit\n", "", kBuild);
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("island: built 4"), std::string::npos) << first.output;
   KeepFrame(first, "day", "island_day");
@@ -122,7 +123,7 @@ TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   zeph_test::ProgramRunner runner;
   // Mini-game returns step the clock too; here the clock is put at night by
   // the settings of a first run moved on by hand.
-  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n", "", kBuild);
+  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n", "", kBuild);
   ASSERT_EQ(first.status, 0) << first.output;
   {
     // A loaded file is changed through a writable copy of its sections.
@@ -146,7 +147,7 @@ TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
 
 TEST(IslandWorldProgram, KillingTheGameDuringItsAutosavesNeverLeavesAnIslandThatFailsToLoad) {
   zeph_test::ProgramRunner runner;
-  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n", "", kBuild);
+  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n", "", kBuild);
   ASSERT_EQ(first.status, 0) << first.output;
   // Runs that save every 601 ticks, killed at moments spread over them.
   for (const char* after : {"1.5", "2.2", "2.9", "3.6"}) {
