@@ -23,6 +23,7 @@
 #include "framework/ui/message_box.h"
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
+#include "island/core/world_people.h"
 #include "island/windows/game_over_wnd.h"
 #include "island/windows/intro_wnd.h"
 #include "platform/kit/blit.h"
@@ -243,6 +244,8 @@ ZRESULT CIslandApp::LoadSettingsFile() {
 // ====================================================== start-up and shutdown
 
 ZRESULT CIslandApp::OnInit() {
+  // Worlds made from here on have their people, island behaviour and boss.
+  InstallWorldPeople();
   m_pStartupWnd = std::make_unique<CProgressWnd>();
   m_pStartupWnd->SetScreenSaverMode(g_nScreenSaverMode);
   return CThreadedApp::OnInit();
