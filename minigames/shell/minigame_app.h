@@ -37,22 +37,24 @@
 #include "framework/app/threaded_app.h"
 #include "framework/core/stores.h"
 #include "framework/core/wide_string.h"
+#include "island/core/island_app.h"
 #include "minigames/shell/loading_wnd.h"
 #include "platform/system/thread.h"
 
 // The free memory every mini-game needs, and its exit code without it.
 constexpr uint64_t kMiniGameMinFreeMemory = 8000000;
-constexpr uint32_t EXIT_CODE_LOW_MEMORY = 0xA23123u;
+constexpr uint32_t EXIT_CODE_LOW_MEMORY = kExitNoMemory;
 
-// Result codes of the root window.
+// Result codes of the root window: the island's commands of the same
+// numbers.
 enum : int32_t {
-  kMiniGameQuit = 1,
-  kMiniGameRunProgram = 3,
-  kMiniGameMinimize = 48,
-  kMiniGameExit = 64,
-  kMiniGameBack = 96,
-  kMiniGameResetSettings = 4097,
-  kMiniGameSave = 4098,
+  kMiniGameQuit = kCmdQuit,
+  kMiniGameRunProgram = kCmdRunMiniGame,
+  kMiniGameMinimize = kCmdMinimize,
+  kMiniGameExit = kCmdExit,
+  kMiniGameBack = kCmdBack,
+  kMiniGameResetSettings = kCmdNewGame,
+  kMiniGameSave = kCmdSave,
 };
 
 // States.
