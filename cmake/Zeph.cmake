@@ -21,10 +21,12 @@ function(zeph_library name)
   target_link_libraries(${name} PUBLIC ${Z_LINK})
 endfunction()
 
-# zeph_test(<name> <folder> [LINK <libs>...] [LABELS <labels>...])
-# One test program per folder of tests/.
+# zeph_test(<name> <folder> [PER_TEST] [OWN_PCH] [LINK <libs>...] [LABELS <labels>...])
+# One test program per folder of tests/, one CTest test per suite (PER_TEST:
+# per test). The test programs share one precompiled GoogleTest header
+# (OWN_PCH: the program makes its own).
 function(zeph_test name dir)
-  cmake_parse_arguments(Z "" "" "LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(Z "PER_TEST;OWN_PCH" "" "LINK;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -33,8 +35,25 @@ function(zeph_test name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${Z_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
   # GoogleTest's headers are most of what a test file compiles: parse them
-  # once per test program.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  # once for all test programs. The headers are made by a target of their
+  # own, which defines none of the test programs' macros (GCC refuses a
+  # header made with a macro defined otherwise than where it is used).
+  if(NOT TARGET zeph_test_pch)
+    set(pch_src ${PROJECT_BINARY_DIR}/zeph_test_pch.cpp)
+    file(WRITE ${pch_src} "// The test programs' precompiled headers.\n")
+    add_library(zeph_test_pch OBJECT ${pch_src})
+    target_link_libraries(zeph_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(zeph_test_pch PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+    if(ZEPH_SANITIZE)
+      target_compile_options(zeph_test_pch PRIVATE -fno-sanitize=undefined)
+    endif()
+  endif()
+  if(Z_OWN_PCH)
+    # Its libraries define macros of their own (SDL's feature macros).
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  else()
+    target_precompile_headers(${name} REUSE_FROM zeph_test_pch)
+  endif()
   # The code under test carries every sanitizer; the tests' own code carries
   # AddressSanitizer only. Undefined-behaviour checks of GoogleTest's macro
   # expansions cost a third of a clean build and guard no shipped code.
@@ -45,12 +64,29 @@ function(zeph_test name dir)
       ZEPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ZEPH_BINARY_DIR="${PROJECT_BINARY_DIR}"
       ZEPH_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
-  set(props)
-  if(Z_LABELS)
-    set(props PROPERTIES LABELS "${Z_LABELS}")
+  if(Z_PER_TEST)
+    # Long tests (whole programs): one CTest test per test, so that they
+    # spread over the cores.
+    set(props)
+    if(Z_LABELS)
+      set(props PROPERTIES LABELS "${Z_LABELS}")
+    endif()
+    # Parameterised cases are named by a name generator: the CTest name is
+    # the gtest name, without the printed parameter appended.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         WORKING_DIRECTORY ${PROJECT_BINARY_DIR} ${props})
+  else()
+    # One CTest test per suite (cmake/gtest_suites.cmake), listed when CTest
+    # starts, as gtest_discover_tests does.
+    string(REGEX REPLACE "^test_" "" short ${name})
+    set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    file(GENERATE OUTPUT ${include} CONTENT
+"set(EXE \"$<TARGET_FILE:${name}>\")
+set(NAME \"${short}\")
+set(WORKDIR \"${PROJECT_BINARY_DIR}\")
+set(LABELS \"${Z_LABELS}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
   endif()
-  # Parameterised cases are named by a name generator: the CTest name is the
-  # gtest name, without the printed parameter appended.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       WORKING_DIRECTORY ${PROJECT_BINARY_DIR} ${props})
 endfunction()
