@@ -14,6 +14,8 @@
 #include "island/core/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
+#include "island/windows/build_stat_wnd.h"
+#include "island/windows/repair_wnd.h"
 #include "island/windows/scrolling_image.h"
 #include "island/windows/sky.h"
 #include "platform/kit/blit.h"
@@ -326,7 +328,24 @@ void CIslandWorld::CloseItemWindows() {
   }
 }
 
-CBaseWnd* CIslandWorld::OpenItemWindow(int32_t, CMapItem*, uint32_t) { return nullptr; }
+CBaseWnd* CIslandWorld::OpenItemWindow(int32_t wndId, CMapItem* item, uint32_t style) {
+  CBaseWnd* root = CBaseWnd::GetRootWnd();
+  if (root == nullptr || item == nullptr) return nullptr;
+  // The owner is set before Create, so that a window that finds its work
+  // already done asks to close at once.
+  if (wndId == kRepairWndId) {
+    auto* wnd = new CRepairWnd;
+    wnd->m_pOwner = this;
+    if (wnd->Create(wndId, plat::Rect{}, root, 0, item, this) == 0) return wnd;
+    delete wnd;
+  } else if (wndId == kBuildStatWndId) {
+    auto* wnd = new CBuildStatWnd;
+    wnd->m_pOwner = this;
+    if (wnd->Create(wndId, plat::Rect{}, root, style, item) == 0) return wnd;
+    delete wnd;
+  }
+  return nullptr;
+}
 
 void CIslandWorld::OpenWindowFor(CMapItem* item) {
   int32_t wndId = 0;
