@@ -393,8 +393,11 @@ ZRESULT CIslandWorld::PenDown(int x, int y, const ZPoint*) {
       if (item == nullptr || item->m_bHitTested) continue;
       if (item->m_nKind != kItemBuilding && item->m_nKind != kItemTerrain && item->m_nKind != kItemTerrain2)
         continue;
+      // A building marks itself in its own hit test (and refuses a second
+      // one); the mark is set here for the others.
+      const ZRESULT hit = item->HitTest(x - item->m_Rect.left, y - item->m_Rect.top);
       item->m_bHitTested = 1;
-      if (item->HitTest(x - item->m_Rect.left, y - item->m_Rect.top) != 0) continue;
+      if (hit != 0) continue;
       SelectItem(item, 0);
       OpenWindowFor(item);
       return 0;
