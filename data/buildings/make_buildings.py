@@ -364,6 +364,76 @@ def sky_strip():
     return c
 
 
+# --- what the building dialogs read --------------------------------------------------------
+# The description of each type (its info page), a picture per orientation
+# (`%d_build_wnd_img`, 100 x 100, the look doubled when it fits), and the
+# progress the building status window shows: script variable A (percent) and
+# B (the stage: base, walls, roof, painting, one frame of the construction
+# each) while a building goes up or is repaired. The pictures take ids after
+# all the looks, so that adding them moved no look's id.
+
+INFO_TEXTS = {
+    "house_1": "A cottage for four islanders.\\nTwo move in when it is built,\\nmore come when the island\\ncalls for them. Its windows\\nglow at night.",
+    "smithy_1": "The smithy hammers out\\ngold: 12 pieces every few\\nseconds, more with a good\\neconomy. Two smiths work\\nhere; its chimney smokes\\nand the air gets dirtier.",
+    "bathhouse_1": "A bathhouse with a pool that\\nmirrors the sky. Islanders\\nlove it: happiness rises a\\nlot. One keeper earns a\\nlittle gold.",
+    "windmill_1": "The windmill grinds the\\nisland's grain while its\\nsails turn, and pays 8 gold\\nnow and then. Clean and\\ncheerful.",
+    "tree_1": "A tree: shade and a little\\nhappiness. It never wears.",
+    "rock_1": "A rock. It stays where it\\nis put, for ever.",
+}
+# Ticks a construction frame shows (four frames: the four stages).
+STAGE_TICKS = 60
+# The script ids of the progress.
+A_CONSTRUCTING = 3
+
+
+def window_picture(pkg, name, look):
+    size = 100
+    k = 2 if max(look.w, look.h) * 2 <= size - 4 else 1
+    c = Canvas(size, size)
+    ox, oy = (size - look.w * k) // 2, size - 6 - look.h * k
+    for y in range(look.h):
+        for x in range(look.w):
+            px = look.px[y][x]
+            if px[3]:
+                c.rect(ox + x * k, oy + y * k, k, k, px)
+    late = pkg.__dict__.setdefault("window_pictures", [])
+    i = pkg.__dict__.setdefault("window_next_id", pkg.next_base + 800) + len(late)
+    write_png(c, os.path.join(pkg.folder, "art", name + ".png"))
+    late.append((i, "EBM", name, name + ".ebm"))
+    pkg.gens.append("zeph_data_gen(%s %s.ebm zeph_ebm @SRC@/art/%s.png -o @OUT@)" % (pkg.store, name, name))
+    return i
+
+
+def window_items(pkg):
+    return pkg.__dict__.get("window_pictures", [])
+
+
+def window_keys(pkg, name, look, info, orientations=(1, 2)):
+    pairs = [("info_text", info)]
+    for o in orientations:
+        pairs.append(("%d_build_wnd_img" % o, window_picture(pkg, "%s_wnd_%d" % (name, o), look if o == 1 else look.mirrored())))
+    return pairs
+
+
+def construction_progress(name):
+    """The script that steps A and B through the four stages of the
+    construction; its end (E_BUILT) ends the construction."""
+    lines = []
+    for stage in range(4):
+        lines += [[1032, stage * 25], [1033, stage], [1038, STAGE_TICKS]]
+    section(name + "_constructing", ("anim", A_CONSTRUCTING),
+            *[(str(i + 1), " ".join(str(v) for v in (l + [0] * 8)[:8])) for i, l in enumerate(lines)])
+    return name + "_constructing"
+
+
+def repair_progress():
+    """The repair's script (anim 2, 90 ticks) with its progress in A and B."""
+    lines = [[1032, 0], [1033, 0]]
+    for stage in range(1, 4):
+        lines += [[1038, 30], [1032, stage * 33 + (1 if stage == 3 else 0)], [1033, stage]]
+    return [("anim", 2)] + [(str(i + 1), " ".join(str(v) for v in (l + [0] * 8)[:8])) for i, l in enumerate(lines)]
+
+
 # --- packages -----------------------------------------------------------------------------
 
 
@@ -387,7 +457,7 @@ class Package:
         lines = [header, "# id     type name        path",
                  "%-8d INO  description main.ini" % (self.next_base - 100),
                  "%-8d INO  %-11s %s.ini" % (self.next_base - 99, desc_name, desc_name)]
-        lines += ["%-8d %s  %-11s %s" % it for it in self.items]
+        lines += ["%-8d %s  %-11s %s" % it for it in self.items + window_items(self)]
         open(os.path.join(self.folder, "package.txt"), "w").write("\n".join(lines) + "\n")
         gens = ["# Written by data/buildings/make_buildings.py: the images of the %s package." % self.store]
         open(os.path.join(self.folder, "images.cmake"), "w").write("\n".join(gens + self.gens) + "\n")
@@ -481,6 +551,7 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
             pairs.append(("%d_water" % o, "%s_water_%d" % (name, o)))
     if people:
         pairs.append(("AI", name + "_people"))
+    pairs += window_keys(pkg, name, look, INFO_TEXTS[name])
     section(name, *pairs, comment="%s: %s" % (title, pollution_note) if pollution_note else title)
 
     for o in (1, 2):
@@ -508,9 +579,10 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
 
     # Construction: the preview goes, the walls rise, and at the last frame
     # the working life begins (201 also ends the construction state 0).
-    events(name + "_placed", 205, [[1000], [1003, S_BUILD], [1005, 0, 1, 15], [1004, 0, 40, 4], [1014, E_BUILT]])
+    events(name + "_placed", 205, [[1000], [1003, S_BUILD], [1005, 0, 1, STAGE_TICKS], [1004, 0, 40, 4],
+                                   [1011, A_CONSTRUCTING, 0, 0, E_BUILT]])
     # Built, or restored from a saved island: the life phase replaces it all.
-    events(name + "_built", E_BUILT, [[1031], [1029], [1024, 201]])
+    events(name + "_built", E_BUILT, [[1032, 100], [1033, 4], [1031], [1029], [1024, 201]])
     events(name + "_restored", 206, [[1031], [1029], [1024, 201]])
     listing(name + "_build_events", "event_count", [name + "_placed", name + "_built", name + "_restored"])
     good = [[1003, S_WORK], [1005, 0, 1, 10], [1050, 1]]
@@ -533,8 +605,8 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
     events(name + "_gone", E_GONE, [[1024, 102]])
     listing(name + "_destroy_events", "event_count", [name + "_collapse", name + "_gone"])
 
-    anims = [name + "_repairing"]
-    section(name + "_repairing", ("anim", 2), ("1", "1038 90 0 0 0 0 0 0"))
+    anims = [name + "_repairing", construction_progress(name)]
+    section(name + "_repairing", *repair_progress())
     if extra:
         anims.insert(0, name + "_extra_play")
         section(name + "_extra_play", ("anim", 1), ("1", "1005 %d 0 1 5 0 0 0" % S_EXTRA), ("2", "1051 0 0 0 0 0 0 0"),
@@ -652,7 +724,8 @@ def terrain(pkg, name, kind, title, frames, ground):
     offset = (0, ground[1] - h, w, h)
     section(name, ("type", kind), ("title", title), ("energy", 100), ("happiness", 5), ("ground_rect", "0 0 %d %d" % ground),
             ("1_place_state", name + "_look"), ("1_ground_rect", "0 0 %d %d" % ground),
-            ("1_build_states", name + "_states"), ("1_build_events", name + "_events"), comment=title)
+            ("1_build_states", name + "_states"), ("1_build_events", name + "_events"),
+            *window_keys(pkg, name, frames[0], INFO_TEXTS[name], orientations=(1,)), comment=title)
     state(name + "_look", S_WORK, look_id, offset, energy_down=0, select=1)
     listing(name + "_states", "state_count", [name + "_look"])
     events(name + "_placed", 205, [[1000], [1024, 201]])

@@ -208,9 +208,11 @@ class CIslandWorld : public CBaseWnd {
   // complete). 0; 0xC8660001 when the game was never saved or the file
   // cannot be written.
   ZRESULT WriteSnapshot();
-  // The status or repair window of a picked building: the seam the
-  // building windows plug into (none yet: null). The world owns what it
-  // returns and deletes it at the next pick or when it reports closing.
+  // The status window (67535; style 0x100 the repair variant) or the repair
+  // window (67536) of a picked building, a child of the root window owned
+  // by the world; null when it cannot open (no root, no gui section). The
+  // world deletes it at the next pick or when it asks to close (32 with 101
+  // or 201). Tests override it to record what was asked for.
   virtual CBaseWnd* OpenItemWindow(int32_t wndId, CMapItem* item, uint32_t style);
   CBaseWnd* GetStatusWnd() const { return m_StatusWnd.Get(); }
   CBaseWnd* GetRepairWnd() const { return m_RepairWnd.Get(); }

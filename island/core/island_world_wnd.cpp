@@ -14,6 +14,8 @@
 #include "island/core/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
+#include "island/windows/build_stat_wnd.h"
+#include "island/windows/repair_wnd.h"
 #include "island/windows/scrolling_image.h"
 #include "island/windows/sky.h"
 #include "platform/kit/blit.h"
@@ -326,7 +328,24 @@ void CIslandWorld::CloseItemWindows() {
   }
 }
 
-CBaseWnd* CIslandWorld::OpenItemWindow(int32_t, CMapItem*, uint32_t) { return nullptr; }
+CBaseWnd* CIslandWorld::OpenItemWindow(int32_t wndId, CMapItem* item, uint32_t style) {
+  CBaseWnd* root = CBaseWnd::GetRootWnd();
+  if (root == nullptr || item == nullptr) return nullptr;
+  // The owner is set before Create, so that a window that finds its work
+  // already done asks to close at once.
+  if (wndId == kRepairWndId) {
+    auto* wnd = new CRepairWnd;
+    wnd->m_pOwner = this;
+    if (wnd->Create(wndId, plat::Rect{}, root, 0, item, this) == 0) return wnd;
+    delete wnd;
+  } else if (wndId == kBuildStatWndId) {
+    auto* wnd = new CBuildStatWnd;
+    wnd->m_pOwner = this;
+    if (wnd->Create(wndId, plat::Rect{}, root, style, item) == 0) return wnd;
+    delete wnd;
+  }
+  return nullptr;
+}
 
 void CIslandWorld::OpenWindowFor(CMapItem* item) {
   int32_t wndId = 0;
@@ -374,8 +393,11 @@ ZRESULT CIslandWorld::PenDown(int x, int y, const ZPoint*) {
       if (item == nullptr || item->m_bHitTested) continue;
       if (item->m_nKind != kItemBuilding && item->m_nKind != kItemTerrain && item->m_nKind != kItemTerrain2)
         continue;
+      // A building marks itself in its own hit test (and refuses a second
+      // one); the mark is set here for the others.
+      const ZRESULT hit = item->HitTest(x - item->m_Rect.left, y - item->m_Rect.top);
       item->m_bHitTested = 1;
-      if (item->HitTest(x - item->m_Rect.left, y - item->m_Rect.top) != 0) continue;
+      if (hit != 0) continue;
       SelectItem(item, 0);
       OpenWindowFor(item);
       return 0;

@@ -86,6 +86,12 @@ void CDialogWnd::RequestClose(int32_t value) {
   SendTo(m_pOwner, kWndMsgClick, reinterpret_cast<intptr_t>(this), value);
 }
 
+void CDialogWnd::RequestCloseOnce(intptr_t p, int32_t value) {
+  if (m_bClosing || m_pOwner == nullptr) return;
+  m_bClosing = true;
+  SendTo(m_pOwner, kWndMsgClick, p, value);
+}
+
 plat::Rect CDialogWnd::ClampDrag(const plat::Rect& wanted, int parentWidth, int parentHeight,
                                  const plat::Rect* header) {
   // The part that must stay inside: the window, or the header's size at its

@@ -75,6 +75,8 @@ class CDialogWnd : public CBaseWnd {
   bool IsPositioned() const { return m_bPositioned != 0; }
   uint32_t GetOvershadow() const { return m_nOvershadow; }
   bool IsHeaderSticky() const { return m_bHeaderSticky != 0; }
+  // Whether the dialog has asked its owner to close it (RequestCloseOnce).
+  bool IsClosing() const { return m_bClosing; }
   CSprite& Background() { return m_back; }
 
   // The rectangle a header drag to `wanted` gives inside a parent of the
@@ -99,6 +101,10 @@ class CDialogWnd : public CBaseWnd {
   // Sends the close request (32 with p = this window, a = value) to the
   // owner, which deletes the window.
   void RequestClose(int32_t value);
+  // The close request (32 with p, value) of a dialog that may ask from a
+  // refresh: sent once; without an owner yet (inside Create) nothing is
+  // sent and a later call asks again.
+  void RequestCloseOnce(intptr_t p, int32_t value);
   // Whether the dialog writes its place back at destruction.
   void SetWritesPosition(bool writes) { m_bWritesPosition = writes; }
   // The background's current frame at the window's place; its animation
@@ -126,6 +132,7 @@ class CDialogWnd : public CBaseWnd {
   int32_t m_bHeaderSticky = 0;
 
  private:
+  bool m_bClosing = false;
   bool m_bWritesPosition = false;
   bool m_bModal = false;
 };

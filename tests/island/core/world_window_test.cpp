@@ -17,13 +17,16 @@ namespace {
 
 using world_test::TestItem;
 
-// A building that is hit anywhere inside its rectangle.
+// A building that is hit anywhere inside its rectangle, tested once per pen
+// scan as a building is (it marks itself and refuses a second test).
 class SolidItem : public TestItem {
  public:
   SolidItem(const char* name, int state, int kind = kItemBuilding) : TestItem(name, nullptr, kind) {
     CurItemState = state;
   }
   ZRESULT HitTest(int x, int y) override {
+    if (m_bHitTested) return ZE_FAIL;
+    m_bHitTested = 1;
     ++hitTests;
     return x >= 0 && y >= 0 && x < m_Rect.right - m_Rect.left && y < m_Rect.bottom - m_Rect.top ? 0 : ZE_FAIL;
   }

@@ -17,7 +17,13 @@
 #include "framework/core/typed_values.h"
 #include "framework/gfx/bitmap_font.h"
 #include "framework/ui/image_button.h"
+#include "island/core/building.h"
 #include "island/core/game_services.h"
+#include "island/core/island_world.h"
+#include "island/windows/build_stat_wnd.h"
+#include "island/windows/building_wnd.h"
+#include "island/windows/rep_all_wnd.h"
+#include "island/windows/repair_wnd.h"
 #include "island/windows/about_wnd.h"
 #include "island/windows/game_over_wnd.h"
 #include "island/windows/help_wnd.h"
@@ -173,6 +179,70 @@ TEST_F(ShippedData, TheIntroRunsFromTheLogoToItsTextAndTheGameOverShowsBothPictu
   EXPECT_GT(over.Picture().GetFrameCount(), 0);
   ExpectButtonsShow(over, "gameover");
   CBaseWnd::SetRootWnd(&root_);
+}
+
+TEST_F(ShippedData, TheBuildingDialogsOpenOnTheShippedBuildings) {
+  CIslandWorld world;
+  ASSERT_EQ(world.BuildAt("house_1", 6, 12), 0);
+  CMapItem* house = world.GetItems()[world.GetItems().GetSize() - 1];
+  // Every dialog: its background fills its rectangle, its buttons show, its
+  // cost rows stand for every good, and the window fits the screen.
+  auto check = [this](CDialogWnd& wnd, const char* name) {
+    EXPECT_GT(wnd.Background().GetFrameCount(), 0) << name;
+    int w = 0, h = 0;
+    wnd.Background().GetFrameSize(&w, &h, 0);
+    EXPECT_EQ(w, wnd.m_rcWindow.Width()) << name;
+    EXPECT_EQ(h, wnd.m_rcWindow.Height()) << name;
+    EXPECT_GE(wnd.m_rcWindow.left, 0) << name;
+    EXPECT_LE(wnd.m_rcWindow.right, 480) << name;
+    EXPECT_LE(wnd.m_rcWindow.bottom, 512) << name << " stays above the bottom bar";
+    ExpectButtonsShow(wnd, name);
+    Show(&root_, name, 40);
+  };
+
+  {
+    CBuildStatWnd status;
+    ASSERT_EQ(status.Create(kBuildStatWndId, plat::Rect{}, &root_, 0, house), Z_OK);
+    EXPECT_EQ(status.GetStageTexts().size(), 4u);
+    for (int i = 0; i < 90; ++i) world.Tick();  // into the second stage
+    EXPECT_GT(house->m_nScriptA, 0);
+    check(status, "build_stat_wnd");
+  }
+  for (int i = 0; i < 2000 && house->CurItemState != kStateWorking; ++i) world.Tick();
+  ASSERT_EQ(house->CurItemState, kStateWorking);
+  EXPECT_EQ(house->m_nScriptA, 100);
+  house->m_dEnergy = 62;
+  {
+    CRepairWnd repair;
+    ASSERT_EQ(repair.Create(kRepairWndId, plat::Rect{}, &root_, 0, house, &world), Z_OK);
+    EXPECT_EQ(repair.RepairRows().Rows().size(), 4u);
+    EXPECT_GT(repair.RepairRows().Rows()[0].text->m_text.GetLength(), 0);
+    check(repair, "repair_wnd");
+    repair.SetPage(2);
+    EXPECT_EQ(repair.ReturnRows().Rows().size(), 4u);
+    Show(&root_, "repair_wnd_destroy");
+  }
+  {
+    CBuildingWnd building;
+    ASSERT_EQ(building.Create(kBuildSideWndId, plat::Rect{}, &root_, 0, CBuildingWnd::FindType("smithy_1"), &world),
+              Z_OK);
+    EXPECT_EQ(building.CostRows().Rows().size(), 4u);
+    EXPECT_EQ(building.GetRotateTypes(), (std::vector<int>{1, 2}));
+    EXPECT_GT(building.GetPicture()->GetSprite()->GetFrameCount(), 0);
+    check(building, "building_wnd");
+    world.GetResources().FindByName("brick")->Add(100);
+    building.Build();
+    ASSERT_NE(world.GetPreview(), nullptr);
+    EXPECT_EQ(world.GetPreview(), building.GetPreview());
+    Show(&root_, "building_wnd_placing");
+  }
+  EXPECT_EQ(world.GetPreview(), nullptr);
+  {
+    CRepAllWnd all;
+    ASSERT_EQ(all.Create(kBuildSideWndId, plat::Rect{}, &root_, 0, &world), Z_OK);
+    EXPECT_EQ(all.Rows().Rows().size(), 4u);
+    check(all, "rep_all_wnd");
+  }
 }
 
 }  // namespace
