@@ -20,7 +20,11 @@ foreach(digit 0 1 2 3 4 5 6 7 8 9)
 endforeach()
 zeph_dialog_button(btn_key_back 108 42 18 red "Delete")
 zeph_dialog_button(btn_exchange 208 56 22 blue "Exchange")
-zeph_dialog_button(btn_buy 96 36 16 blue "Buy")
+# The shop draws its buy button keyed without alpha: square corners.
+foreach(state rel pres)
+  zeph_data_gen(gui btn_buy_${state}.ebm zeph_panel @SRC@/art/plain_button.txt ${PANEL_FONTS} ${BLUE_LOOK_${state}}
+                -D W=96 -D H=36 -D CX=48 -D BY=24 -D SIZE=16 "-D" "LABEL=Buy" -o @OUT@)
+endforeach()
 # The goods in the exchange: a 40 x 40 picture of the selection and a
 # 24 x 24 icon for the stock lists, both keyed (no alpha image).
 foreach(good gold wood brick water)
