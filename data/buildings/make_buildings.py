@@ -379,6 +379,8 @@ INFO_TEXTS = {
     "windmill_1": "The windmill grinds the\\nisland's grain while its\\nsails turn, and pays 8 gold\\nnow and then. Clean and\\ncheerful.",
     "tree_1": "A tree: shade and a little\\nhappiness. It never wears.",
     "rock_1": "A rock. It stays where it\\nis put, for ever.",
+    "statue_1": "A golden statue from the\\nboss's shop. Islanders stop\\nto admire it: happiness\\nrises. It needs no keeper.",
+    "fountain_1": "A fountain from the boss's\\nshop. Its water sparkles in\\nthe sun and freshens the\\nair: less pollution, more\\nhappiness.",
 }
 # Ticks a construction frame shows (four frames: the four stages).
 STAGE_TICKS = 60
@@ -718,6 +720,70 @@ def artefacts(pkg):
     listing("tower_anims", "anim_count", ["tower_repairing"])
 
 
+# --- the shop's artefacts ------------------------------------------------------------
+# Buildings the boss's shop offers (section "main_artefacts"): each is an
+# ordinary building the building window places, with a bigger picture
+# (`artefact_img`) for the shop's list.
+
+
+def scaled(c, k):
+    m = Canvas(c.w * k, c.h * k)
+    for y in range(m.h):
+        for x in range(m.w):
+            m.px[y][x] = c.px[y // k][x // k]
+    return m
+
+
+def statue():
+    c = Canvas(22, 42)
+    c.rect(2, 34, 18, 8, (150, 145, 140))  # plinth
+    c.frame(2, 34, 18, 8, OUTLINE)
+    c.rect(5, 30, 12, 4, (170, 165, 160))
+    c.frame(5, 30, 12, 4, OUTLINE)
+    gold = (220, 180, 60)
+    c.disc(11, 6, 4, 4, gold)  # head
+    c.rect(8, 11, 6, 12, gold)  # body
+    c.rect(8, 23, 2, 7, gold)  # legs
+    c.rect(12, 23, 2, 7, gold)
+    c.line(14, 12, 19, 3, gold)  # a raised arm with a torch
+    c.disc(19, 2, 2, 2, (255, 120, 40))
+    c.line(8, 12, 5, 20, gold)
+    for x, y in ((9, 12), (9, 16), (10, 20)):
+        c.put(x, y, shade(gold, 0.7))
+    return c
+
+
+def fountain():
+    c = Canvas(40, 30)
+    stone = (175, 170, 160)
+    c.disc(20, 23, 19, 6, stone)  # basin
+    c.disc(20, 22, 16, 4, (70, 140, 210))
+    c.rect(18, 8, 4, 14, stone)  # column
+    c.frame(18, 8, 4, 14, OUTLINE)
+    c.disc(20, 8, 7, 2, stone)  # upper bowl
+    jet = (190, 225, 250)
+    for k in range(6):
+        c.put(20, 1 + k, jet)
+        c.put(13 - k // 2, 9 + k * 2, jet)
+        c.put(27 + k // 2, 9 + k * 2, jet)
+    return c
+
+
+def shop_artefacts(pkg):
+    names = []
+    for name, title, look, ground, costs, factors in (
+            ("statue_1", "Golden statue", statue(), (19, 8), [("gold", 150), ("brick", 40)], (0, 10, 60)),
+            ("fountain_1", "Fountain", fountain(), (39, 17), [("gold", 100), ("brick", 30), ("water", 60)], (-5, 5, 50))):
+        building(pkg, name, title, look, [], ground, costs, factors=factors, energy_down=-2,
+                 pollution_note="an artefact from the boss's shop")
+        picture = pkg.image(name + "_artefact", scaled(look, 3))
+        # The shop's picture goes with the type's own keys.
+        i = INI.index("[%s]" % name)
+        INI.insert(i + 1, "artefact_img=%d" % picture)
+        names.append(name)
+    listing("main_artefacts", "count", names)
+
+
 def terrain(pkg, name, kind, title, frames, ground):
     look_id = pkg.image(name, strip(frames), len(frames))
     w, h = frames[0].w, frames[0].h
@@ -760,6 +826,7 @@ def main():
              extra=(sails(), (2, -6)), earn=(8, (5, 9)), factors=(1, 40, 20), energy_down=-3, jobs=1, income=8,
              pollution_note="sails that turn while it works",
              people={"max": 1, "start": 0, "work": [(5003, 1, (8, 21), 2)]})
+    shop_artefacts(pkg)
     open(os.path.join(HERE, "buildings.ini"), "w").write("\n".join(INI))
     pkg.write("# Package zephyrholms_buildings.pak: the building types and their images.\n"
               "# Ids 300000..399999 (see data/README.md). Written by make_buildings.py.", "buildings")

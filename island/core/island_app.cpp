@@ -24,6 +24,7 @@
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
 #include "island/core/world_people.h"
+#include "island/windows/boss_windows.h"
 #include "island/windows/game_over_wnd.h"
 #include "island/windows/intro_wnd.h"
 #include "platform/kit/blit.h"
@@ -246,6 +247,8 @@ ZRESULT CIslandApp::LoadSettingsFile() {
 ZRESULT CIslandApp::OnInit() {
   // Worlds made from here on have their people, island behaviour and boss.
   InstallWorldPeople();
+  // Their boss's jobs open the exchange and the shop.
+  InstallBossWindows();
   m_pStartupWnd = std::make_unique<CProgressWnd>();
   m_pStartupWnd->SetScreenSaverMode(g_nScreenSaverMode);
   return CThreadedApp::OnInit();
@@ -587,11 +590,12 @@ void CIslandApp::ShowErrorBox(const char* key, const WCHAR* fallback) {
   CWideString text(fallback);
   if (section) section->GetString(key, text);
   auto* box = new CMessageBox;
-  box->SetDeleteOnClose(true);
   if (ZFailed(box->CreateFromSection(kMsgBoxId, text.c_str(), 0x30000, 150, section))) {
     delete box;
     return;
   }
+  // Create starts a box without it.
+  box->SetDeleteOnClose(true);
   Say(std::string("box ") + key);
 }
 

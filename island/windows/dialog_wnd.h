@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "framework/gfx/sprite.h"
 #include "framework/ui/base_wnd.h"
@@ -136,3 +137,15 @@ class CDialogWnd : public CBaseWnd {
   bool m_bWritesPosition = false;
   bool m_bModal = false;
 };
+
+// A new window of type W made by its Create(args...): the window, or null
+// (the window deleted again) when Create fails.
+template <class W, class... Args>
+W* NewCreatedWnd(Args&&... args) {
+  auto* wnd = new W;
+  if (ZFailed(wnd->Create(std::forward<Args>(args)...))) {
+    delete wnd;
+    return nullptr;
+  }
+  return wnd;
+}

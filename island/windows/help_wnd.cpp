@@ -2,14 +2,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
-
-namespace {
-
-// The bar: vertical, hidden while nothing can scroll, keyed.
-constexpr uint32_t kBarStyle = kScrollStyleHideEmpty | kScrollStyleVertical | kWndStyleKeyedBlit;
-constexpr int32_t kBarTicksPerFrame = 10;
-
-}  // namespace
+#include "island/windows/dialog_scroll.h"
 
 CHelpWnd::CHelpWnd() : CDialogWnd("help_wnd") {}
 
@@ -21,27 +14,8 @@ ZRESULT CHelpWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, u
   m_bHeaderSticky = 0;
   AddButton(m_exit, kExitId, "help_wnd_exit_btn");
 
-  plat::Rect viewRect;
-  m_pSection->GetRect("scroller_wnd_rect", viewRect);
-  m_view.CreateFromId(kViewId, viewRect, this, 0, 0);
-
-  AddButton(m_up, kUpId, "help_wnd_up_scroll_btn");
-  m_up.m_pOwner = &m_view;
-  AddButton(m_down, kDownId, "help_wnd_down_scroll_btn");
-  m_down.m_pOwner = &m_view;
-  m_view.SetScrollButtonId(kScrollButtonUp, kUpId);
-  m_view.SetScrollButtonId(kScrollButtonDown, kDownId);
-
-  plat::Rect barRect;
-  m_pSection->GetRect("scroller_bar_rect", barRect);
-  m_bar.CreateFromIds(kBarId, barRect, this, kBarStyle, m_pSection->GetUInt("scroller_bar_back", 0), 0,
-                      m_pSection->GetUInt("scroller_bar_rel_btn", 0), m_pSection->GetUInt("scroller_bar_pr_btn", 0),
-                      kBarTicksPerFrame);
-  m_bar.m_pOwner = &m_view;
-  m_view.AttachScroller(kAxisVertical, kBarId, &m_bar);
-  m_bar.SetRange(m_view.GetScrollRange(kAxisVertical));
-
-  m_view.SetScrollSteps(kAxisVertical, kSlowStep, kFastStep, kFastDelay);
+  CreateDialogScroll(*this, *m_pSection, ZDialogScrollIds{kViewId, kUpId, kDownId, kBarId}, "scroller_wnd_rect",
+                     "help_wnd_up_scroll_btn", "help_wnd_down_scroll_btn", m_view, m_up, m_down, m_bar);
   ShowPage("help_text_1");
   EndCreate(true);
   return Z_OK;

@@ -19,6 +19,7 @@
 #include "framework/ui/image_button.h"
 #include "framework/ui/scroll_bar.h"
 #include "framework/ui/scroll_view.h"
+#include "island/windows/dialog_scroll.h"
 #include "island/windows/dialog_wnd.h"
 
 class CHelpWnd : public CDialogWnd {
@@ -29,9 +30,9 @@ class CHelpWnd : public CDialogWnd {
   static constexpr int32_t kUpId = 113;
   static constexpr int32_t kDownId = 114;
   // Scroll steps of the buttons: slow, fast, and the ticks before fast.
-  static constexpr int32_t kSlowStep = 5;
-  static constexpr int32_t kFastStep = 10;
-  static constexpr int32_t kFastDelay = 30;
+  static constexpr int32_t kSlowStep = kDialogScrollSlow;
+  static constexpr int32_t kFastStep = kDialogScrollFast;
+  static constexpr int32_t kFastDelay = kDialogScrollDelay;
 
   CHelpWnd();
   ~CHelpWnd() override;

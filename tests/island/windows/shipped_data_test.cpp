@@ -31,6 +31,12 @@
 #include "island/windows/options_adv_wnd.h"
 #include "island/windows/options_keyb_wnd.h"
 #include "island/windows/options_wnd.h"
+#include "island/windows/res_detail_wnd.h"
+#include "island/windows/res_exch_wnd.h"
+#include "island/windows/shop_wnd.h"
+#include "island/core/game_clock.h"
+#include "island/core/island_world.h"
+#include "island/core/resources.h"
 #include "platform/kit/image_io.h"
 #include "tests/framework/ui/control_fixture.h"
 #include "tests/island/core/temp_home.h"
@@ -243,6 +249,54 @@ TEST_F(ShippedData, TheBuildingDialogsOpenOnTheShippedBuildings) {
     EXPECT_EQ(all.Rows().Rows().size(), 4u);
     check(all, "rep_all_wnd");
   }
+
+TEST_F(ShippedData, TheTradeWindowsOpenOnTheShippedGoodsAndArtefacts) {
+  // A new game's morning: the boss's first income is due.
+  const uint32_t savedTime = g_GameClock.GetGameTime();
+  g_GameClock.SetGameTime(CGameClock::GetNewGameStart());
+  CIslandWorld world;
+  ASSERT_GE(world.GetResources().GetCount(), 4);
+  // Every listed artefact is a building type with a picture.
+  const CInoSection* list = BuildingsStore().FindSection("main_artefacts");
+  ASSERT_NE(list, nullptr);
+  const int count = list->GetInt("count", 0);
+  EXPECT_GT(count, 0);
+  for (int k = 1; k <= count; ++k) {
+    const CInoSection* artefact = BuildingsStore().FindSection(list->FindValue(std::to_string(k).c_str()));
+    ASSERT_NE(artefact, nullptr) << k;
+    EXPECT_NE(artefact->GetUInt("artefact_img", 0), 0u) << k;
+    EXPECT_NE(artefact->FindValue("1_place_state"), nullptr) << k;
+  }
+
+  CResExchWnd* exchange = CResExchWnd::Open(nullptr, &world);
+  ASSERT_NE(exchange, nullptr);
+  EXPECT_GT(exchange->Background().GetFrameCount(), 0);
+  EXPECT_GT(exchange->GetRate(), 0.0);
+  EXPECT_GE(exchange->GetIndex(CResExchWnd::kWanted), 0);
+  EXPECT_GT(exchange->RowCount(CResExchWnd::kWanted), 0);
+  EXPECT_GT(exchange->RowCount(CResExchWnd::kPayment), 0);
+  ExpectButtonsShow(*exchange, "res_exch");
+  Show(&root_, "res_exch");
+  delete exchange;
+
+  CShopWnd* shop = CShopWnd::Open(&world);
+  ASSERT_NE(shop, nullptr);
+  EXPECT_GT(shop->Background().GetFrameCount(), 0);
+  EXPECT_EQ(static_cast<int>(shop->Rows().size()), count);
+  for (const CShopWnd::Row& row : shop->Rows()) EXPECT_FALSE(row.image->m_rcWindow.IsEmpty());
+  ExpectButtonsShow(*shop, "shop");
+  Show(&root_, "shop");
+  delete shop;
+
+  CResDetailWnd detail;
+  ASSERT_EQ(detail.Create(100, plat::Rect{}, &root_, 0), Z_OK);
+  CResource* gold = world.GetResources().GetAt(0);
+  gold->layout.press = plat::Rect{10, 0, 100, 48};
+  detail.Show(0, 0, gold);
+  Show(&root_, "res_detail", 12);
+  EXPECT_EQ(detail.GetOpacity(), 255);
+  EXPECT_LE(detail.m_rcWindow.right, 480);
+  g_GameClock.SetGameTime(savedTime);
 }
 
 }  // namespace

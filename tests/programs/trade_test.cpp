@@ -1,0 +1,103 @@
+// The island game's trade windows, run headless: the boss's due jobs open the
+// exchange and then the shop; the player trades through the exchange's keypad
+// and buys an artefact in the shop. The frames of the run are kept in
+// tests/programs/frames/ for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "framework/core/ino_file.h"
+#include "platform/system/text.h"
+#include "run_program.h"
+
+namespace {
+
+std::string SettingsPath(const std::string& home) { return home + "/zephyrholms/Settings.ino"; }
+
+// The goods' "%d_res" lines of a settings file: name -> count.
+std::map<std::string, long> Counts(const std::string& home) {
+  std::map<std::string, long> out;
+  CInoFile f;
+  f.SetScramble(1);
+  if (f.LoadFile(plat::Utf8ToUtf16(SettingsPath(home)).c_str()) < 0) return out;
+  const CInoSection* res = f.FindSection("resources");
+  if (res == nullptr) return out;
+  uint32_t offset = 0;
+  const char* key;
+  const char* value;
+  // "ID count exchange_stock ...": keyed by the good's ID.
+  while (res->NextRecord(&offset, &key, &value)) {
+    long id = 0, count = 0;
+    if (std::sscanf(value, "%ld %ld", &id, &count) == 2) out[std::to_string(id)] = count;
+  }
+  return out;
+}
+
+// Screen points of the shipped layout (gui/trade.ini, the exchange at 10, 52;
+// the question box's OK button; the shop at 30, 62).
+constexpr const char* kTapFive = "tap 52 427\n";       // keypad "5"
+constexpr const char* kTapExchange = "tap 358 450\n";  // "Exchange"
+constexpr const char* kTapYes = "tap 140 371\n";       // the question's OK
+constexpr const char* kTapExit = "tap 444 74\n";       // the exchange's exit
+constexpr const char* kTapBuy = "tap 94 262\n";        // the first artefact's buy button
+
+TEST(TradeProgram, TheBossOpensTheExchangeThenTheShopAndAKeypadTradeIsSaved) {
+  zeph_test::ProgramRunner runner;
+  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n");
+  ASSERT_EQ(first.status, 0) << first.output;
+  const std::map<std::string, long> before = Counts(runner.Home());
+  ASSERT_EQ(before.size(), 4u) << first.output;
+  {
+    // Two jobs fall due at once: the last listed (the exchange) runs first,
+    // the shop waits for it to close.
+    CInoFile loaded, f;
+    loaded.SetScramble(1);
+    const std::u16string path = plat::Utf8ToUtf16(SettingsPath(runner.Home()));
+    ASSERT_GE(loaded.LoadFile(path.c_str()), 0);
+    const int doc = f.CopyFrom(loaded);
+    ASSERT_GE(doc, 0);
+    CInoSection* boss = f.FindSection("boss_ai");
+    if (boss == nullptr) boss = f.GetSection(f.AddSection(doc, "boss_ai", CInoFile::kSectionRoom));
+    ASSERT_NE(boss, nullptr);
+    boss->DeleteKey("job_count");
+    ASSERT_EQ(boss->SetInt("job_count", 2), 1);
+    ASSERT_EQ(boss->SetUInt("1_job_id", 2), 1);
+    ASSERT_EQ(boss->SetUInt("1_job_time", 0), 1);
+    ASSERT_EQ(boss->SetUInt("2_job_id", 1), 1);
+    ASSERT_EQ(boss->SetUInt("2_job_time", 0), 1);
+    ASSERT_EQ(f.SaveDocument(doc, path.c_str()), 1);
+  }
+  // Gold (the boss's first good, at least 5 in stock after the income) paid
+  // with water: 5 gold cost ceil(5 x 1.2 / 1.0 x 1.5) = 9 water.
+  std::string script = "at 200\ndump exchange_open\n";
+  script += kTapFive;
+  script += "wait 5\n";
+  script += kTapExchange;
+  script += "wait 10\ndump exchange_question\n";
+  script += kTapYes;
+  script += "wait 10\ndump exchange_done\n";
+  script += kTapExit;
+  script += "wait 150\ndump shop_open\n";
+  script += kTapBuy;
+  script += "wait 20\ndump shop_bought\nquit\n";
+  zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* frame : {"exchange_open", "exchange_question", "exchange_done", "shop_open", "shop_bought"})
+    EXPECT_EQ(run.frames.count(frame), 1u) << frame;
+  zeph_test::KeepFrame(run, "exchange_open", "trade_exchange");
+  zeph_test::KeepFrame(run, "exchange_question", "trade_question");
+  zeph_test::KeepFrame(run, "exchange_done", "trade_exchanged");
+  zeph_test::KeepFrame(run, "shop_open", "trade_shop");
+  zeph_test::KeepFrame(run, "shop_bought", "trade_bought");
+
+  const std::map<std::string, long> after = Counts(runner.Home());
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after.at("1") - before.at("1"), 5) << "gold";
+  EXPECT_EQ(before.at("4") - after.at("4"), 9) << "water";
+  EXPECT_EQ(after.at("2"), before.at("2")) << "wood";
+}
+
+}  // namespace
