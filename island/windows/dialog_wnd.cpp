@@ -4,6 +4,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "framework/ui/image_button.h"
+#include "framework/ui/message_box.h"
 #include "platform/kit/blit.h"
 
 std::atomic<int32_t> g_nOpenDialogs{0};
@@ -30,6 +31,7 @@ CDialogWnd::~CDialogWnd() {
       user->SetRect("wnd_rect", m_rcWindow);
     }
   }
+  if (CBaseWnd* box = m_box.Get(); box != nullptr && !box->IsDeletePending()) box->DeleteLater();
   if (m_bModal) PopModal(this);
   --g_nOpenDialogs;
 }
@@ -60,6 +62,20 @@ ZRESULT CDialogWnd::BeginCreate(int32_t id, const plat::Rect& rect, CBaseWnd* pa
 
 void CDialogWnd::AddButton(CImageButton& button, int32_t id, const char* sectionName, uint32_t style) {
   button.CreateFromSection(id, nullptr, this, style, GuiStore().FindSection(sectionName));
+}
+
+CMessageBox* CDialogWnd::OpenBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style) {
+  auto* box = new CMessageBox;
+  if (ZFailed(box->CreateFromSection(id, text, style, 150, GuiStore().FindSection(sectionName)))) {
+    delete box;
+    return nullptr;
+  }
+  // Create starts the box without it.
+  box->SetDeleteOnClose(true);
+  box->m_pOwner = this;
+  if (CBaseWnd* previous = m_box.Get(); previous != nullptr && !previous->IsDeletePending()) previous->DeleteLater();
+  m_box = CWndRef(box);
+  return box;
 }
 
 void CDialogWnd::EndCreate(bool modal) {
@@ -115,19 +131,24 @@ ZRESULT CDialogWnd::PenDown(int x, int y, const ZPoint*) {
   return Z_OK;
 }
 
-ZRESULT CDialogWnd::PenMove(int x, int y, const ZPoint*) {
-  if (!m_bDragging || m_pParent == nullptr) return Z_OK;
+void CDialogWnd::DragBy(CBaseWnd& wnd, const ZPoint& grab, int x, int y, const plat::Rect* header) {
+  if (wnd.m_pParent == nullptr) return;
   // The pen is in window coordinates: its offset from the grab point is how
   // far the window moves.
-  plat::Rect wanted = m_rcWindow;
-  const int dx = x - m_ptDrag.x, dy = y - m_ptDrag.y;
+  plat::Rect wanted = wnd.m_rcWindow;
+  const int dx = x - grab.x, dy = y - grab.y;
   wanted.left += dx;
   wanted.right += dx;
   wanted.top += dy;
   wanted.bottom += dy;
-  const plat::Rect moved = ClampDrag(wanted, m_pParent->m_rcWindow.Width(), m_pParent->m_rcWindow.Height(),
-                                     m_bHeaderSticky ? &m_rcHeader : nullptr);
-  MoveTo(moved.left, moved.top);
+  const plat::Rect moved =
+      ClampDrag(wanted, wnd.m_pParent->m_rcWindow.Width(), wnd.m_pParent->m_rcWindow.Height(), header);
+  wnd.MoveTo(moved.left, moved.top);
+}
+
+ZRESULT CDialogWnd::PenMove(int x, int y, const ZPoint*) {
+  if (!m_bDragging || m_pParent == nullptr) return Z_OK;
+  DragBy(*this, m_ptDrag, x, y, m_bHeaderSticky ? &m_rcHeader : nullptr);
   m_bPositioned = 1;
   return Z_OK;
 }

@@ -37,6 +37,7 @@
 #include "framework/ui/base_wnd.h"
 
 class CImageButton;
+class CMessageBox;
 class CInoSection;
 
 // The open dialogs of the process.
@@ -83,6 +84,10 @@ class CDialogWnd : public CBaseWnd {
   // The rectangle a header drag to `wanted` gives inside a parent of the
   // size given (`header` the header's size for a sticky header, else empty).
   static plat::Rect ClampDrag(const plat::Rect& wanted, int parentWidth, int parentHeight, const plat::Rect* header);
+  // Moves `wnd` by the pen's offset (x, y, in the window's coordinates) from
+  // the grab point, kept inside its parent as ClampDrag says; nothing
+  // without a parent.
+  static void DragBy(CBaseWnd& wnd, const ZPoint& grab, int x, int y, const plat::Rect* header);
 
  protected:
   // The first steps of every dialog's Create: 0xC8661000 without packages,
@@ -120,6 +125,11 @@ class CDialogWnd : public CBaseWnd {
   // Loads an image of the gui packages into a sprite (id 0 or no packages:
   // nothing). Whether it loaded.
   static bool LoadSprite(CSprite& sprite, uint32_t id);
+  // A message box of a gui section (`message_box_info`, `_qerry`, ...) over
+  // the root, answering this dialog and deleting itself when closed; null
+  // when it could not be made. A box still open when the dialog goes is
+  // deleted with it (it would answer a window that is gone).
+  CMessageBox* OpenBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style);
 
   const char* m_szSection;
   const CInoSection* m_pSection = nullptr;
@@ -136,6 +146,7 @@ class CDialogWnd : public CBaseWnd {
   bool m_bClosing = false;
   bool m_bWritesPosition = false;
   bool m_bModal = false;
+  CWndRef m_box;
 };
 
 // A new window of type W made by its Create(args...): the window, or null

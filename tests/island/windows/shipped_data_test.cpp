@@ -28,6 +28,8 @@
 #include "island/windows/game_over_wnd.h"
 #include "island/windows/help_wnd.h"
 #include "island/windows/intro_wnd.h"
+#include "island/windows/mail_send_wnd.h"
+#include "island/windows/mail_wnd.h"
 #include "island/windows/options_adv_wnd.h"
 #include "island/windows/options_keyb_wnd.h"
 #include "island/windows/options_wnd.h"
@@ -37,6 +39,9 @@
 #include "island/core/game_clock.h"
 #include "island/core/island_world.h"
 #include "island/core/resources.h"
+#include "island/windows/speedup_wnd.h"
+#include "island/windows/status_wnd.h"
+#include "island/core/mailbox.h"
 #include "platform/kit/image_io.h"
 #include "tests/framework/ui/control_fixture.h"
 #include "tests/island/core/temp_home.h"
@@ -106,6 +111,8 @@ TEST_F(ShippedData, EveryDialogOpensWithItsBackgroundAndButtons) {
       {"help", [] { return new CHelpWnd; }},
       {"options", [] { return new COptionsWnd; }},
       {"options_adv", [] { return new COptionsAdvWnd; }},
+      {"status", [] { return new CStatusWnd; }},
+      {"mail_send", [] { return new CMailSendWnd; }},
       {"options_keyb",
        [] {
          auto* w = new COptionsKeybWnd;
@@ -127,6 +134,56 @@ TEST_F(ShippedData, EveryDialogOpensWithItsBackgroundAndButtons) {
     ExpectButtonsShow(*wnd, c.name);
     Show(&root_, c.name);
   }
+}
+
+TEST_F(ShippedData, TheMailWindowShowsEveryKindOfMessageAndTheInfoWindowsTheirPictures) {
+  CMailbox inbox, outbox;
+  ASSERT_EQ(inbox.Load(&UserStore(), "messages"), 0);
+  const struct {
+    uint32_t flags;
+    const char16_t* subject;
+  } mails[] = {{kMailUnread | kMailAlert, u"Storm warning"},
+               {kMailUnread | kMailMessage, u"A new job for you"},
+               {kMailRead | kMailInfo, u"Daily report"},
+               {kMailRead | kMailMessage, u"Welcome"}};
+  int seconds = 90000;
+  for (const auto& m : mails) {
+    auto* message = new CMailMessage;
+    int date[8] = {seconds += 4000, 0, 0, 0, 0, 0, 0, 0};
+    message->Fill(m.flags | kMailValid, m.subject,
+                  u"The boss writes:\\nKeep the island growing and the people happy. Repair the tower before "
+                  u"the winter storms, and mind the pollution of the workshops.",
+                  date);
+    inbox.AddMessage(message);
+  }
+  CMailWnd mail;
+  ASSERT_EQ(mail.Create(CMailWnd::kWndId, plat::Rect{}, &root_, 0, &inbox, &outbox), Z_OK);
+  EXPECT_GT(mail.Background().GetFrameCount(), 0);
+  ExpectButtonsShow(mail, "mail");
+  ASSERT_EQ(mail.GetRowCount(), 4);
+  for (int i = 0; i < mail.GetRowCount(); ++i) {
+    EXPECT_GT(mail.RowButton(i).GetStateSprite(kButtonReleased)->GetFrameCount(), 0) << i;
+    ASSERT_NE(mail.RowIcon(i), nullptr) << i;
+    EXPECT_TRUE(mail.RowIcon(i)->m_bImageLoaded) << i;
+  }
+  mail.SelectMessage(1);
+  Show(&root_, "mail");
+
+  // A rank picture for every level of the tower.
+  const CInoSection* status = GuiStore().FindSection("status_wnd");
+  ASSERT_NE(status, nullptr);
+  for (int level = 0; level <= 5; ++level) {
+    const uint32_t id = status->GetUInt(NumberedKey("%d_rank_img", level).c_str(), 0);
+    CSprite rank;
+    EXPECT_EQ(rank.LoadFromPack(packs_.FindPack(id), id), Z_OK) << level;
+  }
+
+  CSpeedupWnd speedup;
+  ASSERT_EQ(speedup.Create(78, plat::Rect{}, &root_, 0, 1), Z_OK);
+  speedup.SetProgress(60);
+  EXPECT_TRUE(speedup.GetText() == u"60% done");
+  EXPECT_EQ(speedup.GetFilledWidth(), 156);
+  Show(&root_, "speedup");
 }
 
 TEST_F(ShippedData, EveryHelpLinkLeadsToAPageAndTheAboutShowsTheVersion) {
