@@ -587,11 +587,12 @@ void CIslandApp::ShowErrorBox(const char* key, const WCHAR* fallback) {
   CWideString text(fallback);
   if (section) section->GetString(key, text);
   auto* box = new CMessageBox;
-  box->SetDeleteOnClose(true);
   if (ZFailed(box->CreateFromSection(kMsgBoxId, text.c_str(), 0x30000, 150, section))) {
     delete box;
     return;
   }
+  // Create starts every box without it: the box goes once it is answered.
+  box->SetDeleteOnClose(true);
   Say(std::string("box ") + key);
 }
 

@@ -7,7 +7,6 @@ namespace {
 
 // The bar: vertical, hidden while nothing can scroll, keyed.
 constexpr uint32_t kBarStyle = kScrollStyleHideEmpty | kScrollStyleVertical | kWndStyleKeyedBlit;
-constexpr int32_t kBarTicksPerFrame = 10;
 
 }  // namespace
 
@@ -25,21 +24,9 @@ ZRESULT CHelpWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, u
   m_pSection->GetRect("scroller_wnd_rect", viewRect);
   m_view.CreateFromId(kViewId, viewRect, this, 0, 0);
 
-  AddButton(m_up, kUpId, "help_wnd_up_scroll_btn");
-  m_up.m_pOwner = &m_view;
-  AddButton(m_down, kDownId, "help_wnd_down_scroll_btn");
-  m_down.m_pOwner = &m_view;
-  m_view.SetScrollButtonId(kScrollButtonUp, kUpId);
-  m_view.SetScrollButtonId(kScrollButtonDown, kDownId);
-
-  plat::Rect barRect;
-  m_pSection->GetRect("scroller_bar_rect", barRect);
-  m_bar.CreateFromIds(kBarId, barRect, this, kBarStyle, m_pSection->GetUInt("scroller_bar_back", 0), 0,
-                      m_pSection->GetUInt("scroller_bar_rel_btn", 0), m_pSection->GetUInt("scroller_bar_pr_btn", 0),
-                      kBarTicksPerFrame);
-  m_bar.m_pOwner = &m_view;
-  m_view.AttachScroller(kAxisVertical, kBarId, &m_bar);
-  m_bar.SetRange(m_view.GetScrollRange(kAxisVertical));
+  AddScrollButton(m_up, kUpId, "help_wnd_up_scroll_btn", m_view, kScrollButtonUp);
+  AddScrollButton(m_down, kDownId, "help_wnd_down_scroll_btn", m_view, kScrollButtonDown);
+  AttachSectionScrollBar(m_view, m_bar, kBarId, this, kBarStyle, m_pSection, kAxisVertical);
 
   m_view.SetScrollSteps(kAxisVertical, kSlowStep, kFastStep, kFastDelay);
   ShowPage("help_text_1");
