@@ -34,10 +34,8 @@ zeph_data_gen(caromix_gui burst.ebm zeph_art burst --frames 6 -o @OUT@ --alpha @
 # The menus' art (written by caromix_gui/make_menus.py).
 include(caromix_menus.cmake)
 
-# --- caromix_addon: the picture of its entry in the island's earn window --------
-zeph_data_gen(caromix_addon earn_picture.ebm zeph_art panel --size 416x100 --text "CAROMIX|"
-              --keys @SRC@/zones.txt --font ${FONT_DIR}/DejaVuSans-Bold.ttf --text-size 18 --text-color 3A2A10
-              -o @OUT@)
+# --- caromix_addon: its entry's picture in the island's earn window is drawn with
+# the window's (gui_menus.cmake).
 
 # --- caromix_sound: effects and music ------------------------------------------
 foreach(effect powerdown crack lifelost boom powerup knock bounce bounce_high laser laser_low launch

@@ -35,8 +35,8 @@ endforeach()
 # The menus' art (buttons, signs, bars, font, keyboard, help, intro).
 include(orbello_menus.cmake)
 
-# The island's catalogue picture of the game.
-zeph_data_gen(orbello_addon earn.ebm zeph_art bubble-board --state earn --size 240x80 -o @OUT@)
+# The island's catalogue picture of the game is drawn with the earn window's
+# (gui_menus.cmake).
 
 foreach(effect pop tick chime knock whoosh coin bounce boom crack click lose win laser_low)
   zeph_data_gen(orbello_sound ${effect}.wav zeph_sound ${effect} -o @OUT@)

@@ -80,7 +80,4 @@ foreach(song menu game)
 endforeach()
 
 # --- tessel_addon: the island's catalogue entry (an addon package of the island) ---
-# The picture: the game and what it pays on the left (the more-info zone),
-# "Play" on the right (the play zone).
-zeph_data_gen(tessel_addon earn.ebm zeph_art board --size 400x96 --text "Tessel II  wood        Play >" --font
-              ${TESSEL_FONT} --text-size 22 -o @OUT@ --alpha @WORK@/earn_a.ebm)
+# Its picture in the earn window is drawn with the window's (gui_menus.cmake).

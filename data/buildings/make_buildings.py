@@ -800,6 +800,43 @@ def terrain(pkg, name, kind, title, frames, ground):
     listing(name + "_events", "event_count", [name + "_placed", name + "_keep", name + "_restored"])
 
 
+# --- the island page's buttons ------------------------------------------------------
+
+MENU_PLATE = ((61, 124, 201), (31, 78, 140))   # released: top and bottom colours
+MENU_PLATE_PRESSED = ((31, 78, 140), (22, 58, 106))
+MENU_EDGE = (15, 42, 77)
+
+
+def menu_button(look, pressed):
+    """A type's button in the island page's strip (68 x 72): a plate with the
+    type's look standing on it (one pixel lower while held)."""
+    w, h = 68, 72
+    c = Canvas(w, h)
+    top, bottom = MENU_PLATE_PRESSED if pressed else MENU_PLATE
+    for y in range(2, h - 2):
+        t = (y - 2) / (h - 5)
+        col = tuple(round(a + (b - a) * t) for a, b in zip(top, bottom))
+        c.rect(3, y, w - 6, 1, col)
+    c.frame(2, 2, w - 4, h - 4, MENU_EDGE)
+    for x, y in ((2, 2), (w - 3, 2), (2, h - 3), (w - 3, h - 3)):
+        c.put(x, y, (0, 0, 0, 0))
+    c.disc(w // 2, h - 12, min(26, look.w // 2 + 4), 4, shade(bottom, 0.7))
+    c.blit(look, (w - look.w) // 2, h - 10 - look.h + (1 if pressed else 0))
+    return c
+
+
+def menu_buttons(pkg, list_name, types):
+    """The strip buttons of the types (name, look), their "menu_btn" and
+    "menu_btn_pr" keys in the type sections, and the list the island page
+    reads (list_name: "main_build" or "main_terrain")."""
+    for name, look in types:
+        released = pkg.image(name + "_menu", menu_button(look, False))
+        pressed = pkg.image(name + "_menu_pr", menu_button(look, True))
+        at = INI.index("[%s]" % name) + 1
+        INI[at:at] = ["menu_btn=%d" % released, "menu_btn_pr=%d" % pressed]
+    listing(list_name, "count", [name for name, _ in types])
+
+
 def main():
     global INI
     pkg = Package(HERE, 300100, "buildings")
@@ -827,6 +864,11 @@ def main():
              pollution_note="sails that turn while it works",
              people={"max": 1, "start": 0, "work": [(5003, 1, (8, 21), 2)]})
     shop_artefacts(pkg)
+    mill = Canvas(40, 62)
+    mill.blit(windmill_body()[0], 0, 6)
+    mill.blit(sails()[0], 2, 0)
+    menu_buttons(pkg, "main_build", [("house_1", house()[0]), ("smithy_1", workshop()[0]),
+                                     ("bathhouse_1", bathhouse()[0]), ("windmill_1", mill)])
     open(os.path.join(HERE, "buildings.ini"), "w").write("\n".join(INI))
     pkg.write("# Package zephyrholms_buildings.pak: the building types and their images.\n"
               "# Ids 300000..399999 (see data/README.md). Written by make_buildings.py.", "buildings")
@@ -836,6 +878,7 @@ def main():
     INI = ["# The island's terrain types. Written by data/buildings/make_buildings.py.", ""]
     terrain(tpkg, "tree_1", 100002, "Tree", [tree(0), tree(1)], (9, 8))
     terrain(tpkg, "rock_1", 100003, "Rock", [rock()], (19, 8))
+    menu_buttons(tpkg, "main_terrain", [("tree_1", tree(0)), ("rock_1", rock())])
     open(os.path.join(TERRAIN, "terrain.ini"), "w").write("\n".join(INI))
     tpkg.write("# Package zephyrholms_terrain.pak: the terrain types and their images.\n"
                "# Ids 400000..499999 (see data/README.md). Written by data/buildings/make_buildings.py.", "terrain")

@@ -594,7 +594,7 @@ void CIslandApp::ShowErrorBox(const char* key, const WCHAR* fallback) {
     delete box;
     return;
   }
-  // Create starts a box without it.
+  // Create starts every box without it: the box goes once it is answered.
   box->SetDeleteOnClose(true);
   Say(std::string("box ") + key);
 }

@@ -72,7 +72,11 @@ ZRESULT CIslandScreen::Build(const plat::Rect& rect) {
   // without its person prototype still holds the island.
   if (hr == ZE_RESNOTREADY || hr == ZE_NOSECTION) return hr;
   StepIt();
-  // The menus' slots (main, clock, resources) wait for the menus.
+  m_mainMenu.SetWorld(&m_world);
+  m_mainMenu.SetResourceTable(&m_world.GetResources());
+  m_mainMenu.Create(kMainMenuId, plat::Rect{}, this, 0);
+  StepIt();
+  // The slots of the clock and resources menus wait for those menus.
   if (const CInoSection* exit = GuiStore().FindSection("exit_btn")) {
     m_exitButton.CreateFromSection(kExitButtonId, nullptr, this, 0, exit);
     StepIt();
@@ -91,6 +95,7 @@ ZRESULT CIslandScreen::Build(const plat::Rect& rect) {
   }
   LoadWorld();
   if (g_nScreenSaverMode != 0) {
+    m_mainMenu.m_bVisible = 0;
     m_world.m_bInputEnabled = 0;
     m_world.CreateSkyBottom();
     LoadClockSkin();
@@ -197,7 +202,11 @@ void CIslandScreen::DrawClockImage(plat::Surface& target, const plat::Surface& i
 }
 
 ZRESULT CIslandScreen::DrawOverlay(plat::Surface& target, int, int, intptr_t) {
-  if (g_nScreenSaverMode == 0) return 0;
+  if (g_nScreenSaverMode == 0) {
+    CBaseWnd* modal = CBaseWnd::GetModalWnd();
+    m_keyCursor.Draw(target, modal != nullptr ? modal : this, &m_world);
+    return 0;
+  }
   DrawClockImage(target, m_clockBack, m_clockBackA);
   if (m_pClockFont != nullptr) {
     DrawBitmapText(target, target.Width() / 2, target.Height() - m_pClockFont->Height(), m_sClockText.c_str(),
@@ -324,6 +333,13 @@ void CIslandScreen::BuildFromEnvironment() {
 
 // ====================================================================== input
 
+int32_t CIslandScreen::KeyDown(int32_t code, uint32_t rawKey) {
+  if (g_nScreenSaverMode != 0) return 0;
+  CBaseWnd* modal = CBaseWnd::GetModalWnd();
+  m_keyCursor.KeyDown(modal != nullptr ? modal : this, &m_world, code, rawKey);
+  return 0;
+}
+
 ZRESULT CIslandScreen::PenDown(int, int, const ZPoint*) {
   if (g_nScreenSaverMode != 0) {
     if (CBaseWnd* root = CBaseWnd::GetRootWnd()) root->m_nPendingCommand = kCmdQuitGame;
@@ -335,6 +351,7 @@ void CIslandScreen::LeaveScreenSaver() {
   g_nScreenSaverMode = 0;
   m_world.DeleteSkyBottom();
   m_toGameButton.m_bVisible = 0;
+  m_mainMenu.m_bVisible = 1;
   m_world.m_bInputEnabled = 1;
   ClearClockSkin();
   if (g_pIslandSpeaker == nullptr) return;

@@ -1,7 +1,8 @@
 // CIslandScreen: the root window of normal play and of the screen saver. It
-// holds the island world window (id 4444000), the slots of the three menus
-// (main 4444001, resources 4444002, clock 4444003: empty until the menus
-// exist), the exit button (gui "exit_btn", id 0x10000) and, in screen-saver
+// holds the island world window (id 4444000), the main menu (4444001, hidden
+// in screen-saver mode), the slots of the resources and clock menus
+// (4444002, 4444003: empty until those menus exist), the exit button (gui
+// "exit_btn", id 0x10000) and, in screen-saver
 // mode 2, the to-game button (gui "to_game_btn", id 0x20000).
 //
 // Its tick drives the slow timers (a countdown of N acts on every (N+1)-th
@@ -23,10 +24,11 @@
 // without the application lock: Build makes the world and the buttons and
 // loads the island (no global of the window tree is touched), Create puts
 // the screen into the tree as the root and gives the world the focus.
-// Create alone does both. Until the earn window exists, the environment
-// variable ZEPH_MINIGAME_REQUEST=<name> makes the screen ask once, at its
-// first tick, for the mini-game of that registry subkey (the whole-program
-// tests use it; it prints "island: requester told" when told), and
+// Create alone does both. The environment variable
+// ZEPH_MINIGAME_REQUEST=<name> makes the screen ask once, at its first
+// tick, for the mini-game of that registry subkey as the earn window does
+// (the mini-games' whole-program tests use it; it prints "island: requester
+// told" when told), and
 // ZEPH_ISLAND_BUILD="name column row;..." places those buildings then
 // ("island: built <n>").
 #pragma once
@@ -39,6 +41,8 @@
 #include "framework/ui/base_wnd.h"
 #include "framework/ui/image_button.h"
 #include "island/core/island_world.h"
+#include "island/windows/key_cursor.h"
+#include "island/windows/menu_main.h"
 
 // Window ids of the island state's screens.
 constexpr int32_t kIslandScreenId = 10001;
@@ -67,7 +71,10 @@ class CIslandScreen : public CBaseWnd {
   ZRESULT Draw(plat::Surface&, int, int, intptr_t) override { return 0; }
   ZRESULT DrawOverlay(plat::Surface& target, int x, int y, intptr_t arg) override;
   ZRESULT Tick(uint32_t flags) override;
-  int32_t KeyDown(int32_t, uint32_t) override { return 0; }
+  // Outside screen-saver mode the key cursor's keys (key_cursor.h) over the
+  // modal window, else over the screen's buttons; keys the world does not
+  // use come here too. Always 0.
+  int32_t KeyDown(int32_t code, uint32_t rawKey) override;
   int32_t KeyUp(int32_t, uint32_t) override { return 0; }
   ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;
   ZRESULT PenUp(int, int, const ZPoint*) override { return 0; }
@@ -85,6 +92,7 @@ class CIslandScreen : public CBaseWnd {
   void FormatClockText();
 
   CIslandWorld& GetWorld() { return m_world; }
+  CMenuMain& GetMainMenu() { return m_mainMenu; }
   CImageButton& GetExitButton() { return m_exitButton; }
   CImageButton& GetToGameButton() { return m_toGameButton; }
   const CWideString& GetClockText() const { return m_sClockText; }
@@ -116,6 +124,8 @@ class CIslandScreen : public CBaseWnd {
   int32_t m_nBacklightCountdown = 300;
   int32_t m_nClockCountdown = 30;
   CIslandWorld m_world;
+  CMenuMain m_mainMenu;
+  CKeyCursor m_keyCursor;
   CImageButton m_exitButton;
   CImageButton m_toGameButton;
   uint32_t m_nSavedFrameRate = 30;

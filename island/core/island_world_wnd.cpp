@@ -313,9 +313,13 @@ void CIslandWorld::DrawDebugPanel(CImageSurface& target) {
 
 // ======================================================================= input
 
-int32_t CIslandWorld::KeyDown(int32_t code, uint32_t) {
-  if (code == 3) WriteSnapshot();
-  return 0;
+int32_t CIslandWorld::KeyDown(int32_t code, uint32_t rawKey) {
+  if (code == 3) {
+    WriteSnapshot();
+    return 0;
+  }
+  // The other keys are the screen's (its key cursor).
+  return m_pParent != nullptr ? m_pParent->KeyDown(code, rawKey) : 0;
 }
 
 void CIslandWorld::CloseItemWindows() {

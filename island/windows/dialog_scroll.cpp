@@ -8,7 +8,6 @@ namespace {
 
 // The bar: vertical, hidden while nothing can scroll, keyed.
 constexpr uint32_t kBarStyle = kScrollStyleHideEmpty | kScrollStyleVertical | kWndStyleKeyedBlit;
-constexpr int32_t kBarTicksPerFrame = 10;
 
 }  // namespace
 
@@ -26,13 +25,6 @@ void CreateDialogScroll(CDialogWnd& dialog, const CInoSection& section, const ZD
   view.SetScrollButtonId(kScrollButtonUp, ids.up);
   view.SetScrollButtonId(kScrollButtonDown, ids.down);
 
-  plat::Rect barRect;
-  section.GetRect("scroller_bar_rect", barRect);
-  bar.CreateFromIds(ids.bar, barRect, &dialog, kBarStyle, section.GetUInt("scroller_bar_back", 0), 0,
-                    section.GetUInt("scroller_bar_rel_btn", 0), section.GetUInt("scroller_bar_pr_btn", 0),
-                    kBarTicksPerFrame);
-  bar.m_pOwner = &view;
-  view.AttachScroller(kAxisVertical, ids.bar, &bar);
-  bar.SetRange(view.GetScrollRange(kAxisVertical));
+  AttachSectionScrollBar(view, bar, ids.bar, &dialog, kBarStyle, &section, kAxisVertical);
   view.SetScrollSteps(kAxisVertical, kDialogScrollSlow, kDialogScrollFast, kDialogScrollDelay);
 }

@@ -5,6 +5,8 @@
 #include "framework/core/stores.h"
 #include "framework/ui/image_button.h"
 #include "framework/ui/message_box.h"
+#include "framework/ui/scroll_bar.h"
+#include "framework/ui/scroll_view.h"
 #include "platform/kit/blit.h"
 
 std::atomic<int32_t> g_nOpenDialogs{0};
@@ -76,6 +78,26 @@ CMessageBox* CDialogWnd::OpenBox(const char* sectionName, int32_t id, const WCHA
   if (CBaseWnd* previous = m_box.Get(); previous != nullptr && !previous->IsDeletePending()) previous->DeleteLater();
   m_box = CWndRef(box);
   return box;
+}
+
+void CDialogWnd::AddScrollButton(CImageButton& button, int32_t id, const char* sectionName, CScrollView& view,
+                                 int index) {
+  AddButton(button, id, sectionName);
+  button.m_pOwner = &view;
+  view.SetScrollButtonId(index, id);
+}
+
+void AttachSectionScrollBar(CScrollView& view, CScrollBar& bar, int32_t id, CBaseWnd* parent, uint32_t style,
+                            const CInoSection* section, int axis) {
+  constexpr int32_t kTicksPerFrame = 10;
+  plat::Rect rect;
+  section->GetRect("scroller_bar_rect", rect);
+  bar.CreateFromIds(id, rect, parent, style, section->GetUInt("scroller_bar_back", 0), 0,
+                    section->GetUInt("scroller_bar_rel_btn", 0), section->GetUInt("scroller_bar_pr_btn", 0),
+                    kTicksPerFrame);
+  bar.m_pOwner = &view;
+  view.AttachScroller(axis, id, &bar);
+  bar.SetRange(view.GetScrollRange(axis));
 }
 
 void CDialogWnd::EndCreate(bool modal) {

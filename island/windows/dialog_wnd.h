@@ -39,6 +39,8 @@
 class CImageButton;
 class CMessageBox;
 class CInoSection;
+class CScrollBar;
+class CScrollView;
 
 // The open dialogs of the process.
 extern std::atomic<int32_t> g_nOpenDialogs;
@@ -47,6 +49,13 @@ extern std::atomic<int32_t> g_nOpenDialogs;
 constexpr int32_t kDialogZOrder = 20;
 // Drawn frames a new dialog ignores the pen for.
 constexpr int32_t kDialogInputPause = 3;
+
+// A scroll view's bar from a description section (`scroller_bar_rect`,
+// `scroller_bar_back`, `scroller_bar_rel_btn`, `scroller_bar_pr_btn`; no
+// disabled thumb; 10 ticks per frame): the view owns it and takes it as the
+// scroller of the axis, and its range is the view's.
+void AttachSectionScrollBar(CScrollView& view, CScrollBar& bar, int32_t id, CBaseWnd* parent, uint32_t style,
+                            const CInoSection* section, int axis);
 
 class CDialogWnd : public CBaseWnd {
  public:
@@ -122,6 +131,9 @@ class CDialogWnd : public CBaseWnd {
   // A button of the dialog from its gui section (parent this window, style
   // 0); a missing section leaves it out.
   void AddButton(CImageButton& button, int32_t id, const char* sectionName, uint32_t style = 0);
+  // The same for one of a view's scroll buttons (its index in the view),
+  // owned by the view.
+  void AddScrollButton(CImageButton& button, int32_t id, const char* sectionName, CScrollView& view, int index);
   // Loads an image of the gui packages into a sprite (id 0 or no packages:
   // nothing). Whether it loaded.
   static bool LoadSprite(CSprite& sprite, uint32_t id);

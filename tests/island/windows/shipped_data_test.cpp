@@ -24,12 +24,15 @@
 #include "island/windows/building_wnd.h"
 #include "island/windows/rep_all_wnd.h"
 #include "island/windows/repair_wnd.h"
+#include "island/core/resources.h"
 #include "island/windows/about_wnd.h"
+#include "island/windows/earn_wnd.h"
 #include "island/windows/game_over_wnd.h"
 #include "island/windows/help_wnd.h"
 #include "island/windows/intro_wnd.h"
 #include "island/windows/mail_send_wnd.h"
 #include "island/windows/mail_wnd.h"
+#include "island/windows/menu_main.h"
 #include "island/windows/options_adv_wnd.h"
 #include "island/windows/options_keyb_wnd.h"
 #include "island/windows/options_wnd.h"
@@ -354,6 +357,71 @@ TEST_F(ShippedData, TheTradeWindowsOpenOnTheShippedGoodsAndArtefacts) {
   EXPECT_EQ(detail.GetOpacity(), 255);
   EXPECT_LE(detail.m_rcWindow.right, 480);
   g_GameClock.SetGameTime(savedTime);
+// Every strip item of a page shows its released look.
+void ExpectStripShows(CScrollView& view, const char* name, int items) {
+  ASSERT_EQ(view.GetItemCount(), items) << name;
+  for (int i = 0; i < items; ++i) {
+    auto* button = dynamic_cast<CImageButton*>(view.GetItemAt(i));
+    ASSERT_NE(button, nullptr) << name << " " << i;
+    EXPECT_FALSE(button->m_rcWindow.IsEmpty()) << name << " " << button->m_nId;
+    EXPECT_GT(button->GetStateSprite(kButtonReleased)->GetFrameCount(), 0) << name << " " << button->m_nId;
+  }
+}
+
+TEST_F(ShippedData, TheMainMenuShowsEveryPageWithItsStrip) {
+  CResourceTable table;
+  ASSERT_EQ(table.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
+  CBaseWnd screen;
+  screen.Create(2, plat::Rect{0, 0, 480, 640}, &root_, 0);
+  CMenuMain menu;
+  menu.SetResourceTable(&table);
+  ASSERT_EQ(menu.Create(4444001, plat::Rect{}, &screen, 0), Z_OK);
+  CMenuPage* pages[] = {&menu.IslandPage(), &menu.GamesPage(), &menu.MenuPage()};
+  for (CMenuPage* page : pages) {
+    EXPECT_GT(page->TabsSprite().GetFrameCount(), 0) << page->m_nId;
+    EXPECT_GT(page->BackSprite().GetFrameCount(), 0) << page->m_nId;
+    EXPECT_FALSE(page->FirstTab().m_rcWindow.IsEmpty()) << page->m_nId;
+    EXPECT_FALSE(page->SecondTab().m_rcWindow.IsEmpty()) << page->m_nId;
+  }
+  // Four buildings and repair-all; two terrain types and repair-all.
+  ExpectStripShows(menu.IslandPage().View(), "buildings", 5);
+  Show(&screen, "menu_island");
+  menu.IslandPage().ShowTab(1);
+  ExpectStripShows(menu.IslandPage().View(), "terrain", 3);
+  // The exchange and the three goods the games earn.
+  ExpectStripShows(menu.GamesPage().View(), "games", 4);
+  ExpectStripShows(menu.MenuPage().View(), "menu", 6);
+  CBaseWnd::SendTo(&menu, kWndMsgClick, 0, kMenuTabGames);
+  Show(&screen, "menu_games");
+  CBaseWnd::SendTo(&menu, kWndMsgClick, 0, kMenuTabMenu);
+  Show(&screen, "menu_menu");
+}
+
+TEST_F(ShippedData, EachEarnedGoodHasItsGameInTheEarnWindow) {
+  island_test::TempHome home;
+  CResourceTable table;
+  ASSERT_EQ(table.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
+  const struct {
+    const char* good;
+    const char* exe;
+  } cases[] = {{"wood", "tessel"}, {"brick", "caromix"}, {"water", "orbello"}};
+  for (const auto& c : cases) {
+    CEarnWnd earn;
+    ASSERT_EQ(earn.Create(65636, plat::Rect{}, &root_, 0, table.FindByName(c.good), &table), Z_OK) << c.good;
+    EXPECT_GT(earn.Background().GetFrameCount(), 0);
+    ExpectButtonsShow(earn, c.good);
+    ASSERT_EQ(earn.GetEntries().size(), 1u) << c.good;
+    const CEarnWnd::Entry& entry = earn.GetEntries()[0];
+    EXPECT_STREQ(entry.section->FindValue("game_exe"), c.exe);
+    ASSERT_NE(entry.play, nullptr);
+    ASSERT_NE(entry.moreInfo, nullptr);
+    auto* picture = dynamic_cast<CImageCtrl*>(earn.View().GetItemAt(0));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->m_rcWindow.Width(), 400) << c.good;
+    EXPECT_EQ(picture->m_rcWindow.Height(), 96) << c.good;
+    Show(&earn, std::string("earn_") + c.good);
+  }
+  EXPECT_EQ(table.FindByName("gold")->flags & kResCanEarn, 0u);
 }
 
 }  // namespace
