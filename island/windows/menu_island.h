@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "framework/core/ino_file.h"
+#include "island/windows/building_wnd.h"
 #include "island/windows/menu_page.h"
 
-// Messages to the main menu.
-constexpr uint32_t WM_OPEN_BUILDING_WND = 65545;
-constexpr uint32_t WM_OPEN_TERRAIN_WND = 65555;
+// Messages to the main menu: WM_OPEN_BUILDING_WND, WM_OPEN_TERRAIN_WND
+// (island/windows/building_wnd.h).
 // The entry of the repair-all buttons.
 constexpr intptr_t kMenuRepairAllEntry = 1;
 

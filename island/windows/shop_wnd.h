@@ -33,14 +33,15 @@
 #include "framework/ui/image_ctrl.h"
 #include "framework/ui/scroll_bar.h"
 #include "framework/ui/scroll_view.h"
+#include "island/windows/building_wnd.h"
 #include "island/windows/dialog_wnd.h"
 
 class CIslandWorld;
 class CInoSection;
 
-// Asks the main menu to open the building window for an item
-// (p = 0, a = its section in the buildings store).
-constexpr uint32_t WM_OPEN_BUILDING_WND = 65545;
+// Buy asks the main menu to open the building window for the artefact:
+// WM_OPEN_BUILDING_WND (island/windows/building_wnd.h) with p = 0 and a =
+// its section in the buildings store.
 
 class CShopWnd : public CDialogWnd {
  public:

@@ -309,6 +309,7 @@ TEST_F(ShippedData, TheBuildingDialogsOpenOnTheShippedBuildings) {
     EXPECT_EQ(all.Rows().Rows().size(), 4u);
     check(all, "rep_all_wnd");
   }
+}
 
 TEST_F(ShippedData, TheTradeWindowsOpenOnTheShippedGoodsAndArtefacts) {
   // A new game's morning: the boss's first income is due.
@@ -357,6 +358,8 @@ TEST_F(ShippedData, TheTradeWindowsOpenOnTheShippedGoodsAndArtefacts) {
   EXPECT_EQ(detail.GetOpacity(), 255);
   EXPECT_LE(detail.m_rcWindow.right, 480);
   g_GameClock.SetGameTime(savedTime);
+}
+
 // Every strip item of a page shows its released look.
 void ExpectStripShows(CScrollView& view, const char* name, int items) {
   ASSERT_EQ(view.GetItemCount(), items) << name;
