@@ -63,15 +63,6 @@ Island ReadIsland(const std::string& home) {
   return island;
 }
 
-// Keeps a dumped frame for a person to look at.
-void KeepFrame(const zeph_test::ProgramRun& run, const std::string& dump, const std::string& as) {
-  const std::string folder = std::string(ZEPH_TEST_DIR) + "/frames";
-  std::filesystem::create_directories(folder);
-  std::error_code ec;
-  std::filesystem::copy_file(run.dumpDir + "/" + dump + ".png", folder + "/" + as + ".png",
-                             std::filesystem::copy_options::overwrite_existing, ec);
-}
-
 TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNextStart) {
   zeph_test::ProgramRunner runner;
   // Day: the new island starts at 10:03 once the intro is skipped; the
@@ -80,7 +71,7 @@ TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNex
       runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 900\ndump day\nquit\n", "", kBuild);
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("island: built 4"), std::string::npos) << first.output;
-  KeepFrame(first, "day", "island_day");
+  zeph_test::KeepFrame(first, "day", "island_day");
   const Island saved = ReadIsland(runner.Home());
   ASSERT_TRUE(saved.loaded);
   ASSERT_EQ(saved.items, 6) << "island, tower and the four placed";
@@ -142,7 +133,7 @@ TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   zeph_test::ProgramRun night = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\ndump night\nquit\n");
   ASSERT_EQ(night.status, 0) << night.output;
   EXPECT_NE(night.output.find("island: settings loaded"), std::string::npos) << night.output;
-  KeepFrame(night, "night", "island_night");
+  zeph_test::KeepFrame(night, "night", "island_night");
 }
 
 TEST(IslandWorldProgram, KillingTheGameDuringItsAutosavesNeverLeavesAnIslandThatFailsToLoad) {

@@ -128,6 +128,16 @@ inline std::string CheckFrame(const ProgramRun& run, const std::string& key, con
          "/" + dump + ".png";
 }
 
+// Keeps a dumped frame as tests/programs/frames/<as>.png for a person to look
+// at.
+inline void KeepFrame(const ProgramRun& run, const std::string& dump, const std::string& as) {
+  const std::string folder = std::string(ZEPH_TEST_DIR) + "/frames";
+  std::filesystem::create_directories(folder);
+  std::error_code ec;
+  std::filesystem::copy_file(run.dumpDir + "/" + dump + ".png", folder + "/" + as + ".png",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+}
+
 inline std::string BuiltProgram(const std::string& name) {
   return std::string(ZEPH_BINARY_DIR) + "/programs/" + name;
 }
