@@ -354,6 +354,8 @@ void CIslandWorld::ForgetObject(CMapItem* object) {
     if (cell.item == object) cell.item = nullptr;
   if (m_pPreview == object) m_pPreview = nullptr;
   if (m_pSelected == object) m_pSelected = nullptr;
+  // Its status or repair window goes with it.
+  if (m_pWindowItem == object) CloseItemWindows();
   if (m_pIsland == object) m_pIsland = nullptr;
   if (m_pTower == object) m_pTower = nullptr;
   if (m_pIslandAi) m_pIslandAi->ForgetObject(object);

@@ -211,8 +211,9 @@ class CIslandWorld : public CBaseWnd {
   // The status window (67535; style 0x100 the repair variant) or the repair
   // window (67536) of a picked building, a child of the root window owned
   // by the world; null when it cannot open (no root, no gui section). The
-  // world deletes it at the next pick or when it asks to close (32 with 101
-  // or 201). Tests override it to record what was asked for.
+  // world deletes it at the next pick, when it asks to close (32 with 101
+  // or 201) or when its item leaves the world. Tests override it to record
+  // what was asked for.
   virtual CBaseWnd* OpenItemWindow(int32_t wndId, CMapItem* item, uint32_t style);
   CBaseWnd* GetStatusWnd() const { return m_StatusWnd.Get(); }
   CBaseWnd* GetRepairWnd() const { return m_RepairWnd.Get(); }
@@ -347,6 +348,7 @@ class CIslandWorld : public CBaseWnd {
   CSoundObject m_WndSound;
   uint32_t m_nWndSoundId = 0;
   CWndRef m_StatusWnd, m_RepairWnd;
+  CMapItem* m_pWindowItem = nullptr;  // the item those windows show
   int m_bDragging = 0;
   ZPoint m_DragOffset{0, 0};
   CSky* m_pSky = nullptr;                 // owned

@@ -330,6 +330,7 @@ void CIslandWorld::CloseItemWindows() {
     }
     ref->Reset();
   }
+  m_pWindowItem = nullptr;
 }
 
 CBaseWnd* CIslandWorld::OpenItemWindow(int32_t wndId, CMapItem* item, uint32_t style) {
@@ -371,6 +372,7 @@ void CIslandWorld::OpenWindowFor(CMapItem* item) {
   CBaseWnd* wnd = OpenItemWindow(wndId, item, style);
   if (wnd == nullptr) return;
   (wndId == kRepairWndId ? m_RepairWnd : m_StatusWnd) = CWndRef(wnd);
+  m_pWindowItem = item;
   if (wnd->m_pParent != nullptr || wnd == CBaseWnd::GetRootWnd()) {
     wnd->m_pOwner = this;
     if (m_WndSound.IsSoundLoaded()) m_WndSound.PlaySound(1, 30);

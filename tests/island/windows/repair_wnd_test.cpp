@@ -224,6 +224,20 @@ TEST_F(BuildingDialogs, AtFullEnergyTheSliderHasNoRangeAndNothingIsOwed) {
   EXPECT_EQ(Gold().count, 500u);
 }
 
+TEST_F(BuildingDialogs, ABuildingThatLeavesTheWorldTakesItsWindowWithIt) {
+  for (int state : {kStateWorking, kStateBuilding}) {
+    FakeBuilding* b = Place(state, 50);
+    b->Cost("gold", 200);
+    const CWndRef ref(TapBuilding());
+    ASSERT_TRUE(ref.IsAlive()) << state;
+    ASSERT_EQ(world_->DestroyItem(b), 0);
+    env_.Tick(40);  // past a refresh: nothing left reads the building
+    env_.Draw();
+    EXPECT_FALSE(ref.IsAlive()) << state;
+    EXPECT_EQ(CBaseWnd::GetModalWnd(), nullptr);
+  }
+}
+
 // -------------------------------------------------------- building status
 
 TEST_F(BuildingDialogs, TheStatusWindowShowsProgressAndStages) {

@@ -1,0 +1,110 @@
+// The building dialogs in the running island game, played with taps: two
+// cottages go up (the status window of one watched until it closes by
+// itself), both wear by a step of decay, one is repaired through its repair
+// window (the status window then follows the repair), the other is torn
+// down through its destroy page; the goods spent and given back are the
+// windows' formulas. The frames are kept in tests/programs/frames/ (bw_*)
+// for a person to look at.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/core/ino_file.h"
+#include "platform/system/text.h"
+#include "run_program.h"
+
+namespace {
+
+// Two cottages (60 gold, 30 wood, 20 brick, 5 water each; they earn
+// nothing, so the stocks move only by what the dialogs do).
+const char kBuild[] = "ZEPH_ISLAND_BUILD='house_1 6 12;house_1 14 12'";
+
+// Screen points: the cottages' doors, the repair window's buttons (the
+// window at 40 80), the question box's OK.
+constexpr const char* kHouseA = "79 368";
+constexpr const char* kHouseB = "159 368";
+constexpr const char* kRepairButton = "240 440";
+constexpr const char* kDestroyTab = "364 141";
+constexpr const char* kBoxOk = "140 370";
+
+struct Saved {
+  bool loaded = false;
+  std::map<int, int> stock;          // good id -> count
+  std::vector<std::string> names;    // the items in order
+  std::vector<double> energies;
+};
+
+Saved ReadSaved(const std::string& home) {
+  Saved s;
+  CInoFile f;
+  f.SetScramble(1);
+  if (f.LoadFile(plat::Utf8ToUtf16(home + "/zephyrholms/Settings.ino").c_str()) < 0) return s;
+  s.loaded = true;
+  if (const CInoSection* res = f.FindSection("resources")) {
+    for (int n = 1; n <= res->GetInt("res_count", 0); ++n) {
+      int v[8] = {};
+      if (res->GetEightInts((std::to_string(n) + "_res").c_str(), v)) s.stock[v[0]] = v[1];
+    }
+  }
+  if (const CInoSection* save = f.FindSection("world_save")) {
+    for (int n = 1; n <= save->GetInt("item_count", 0); ++n) {
+      const CInoSection* item = f.FindSection((std::to_string(n) + "_item").c_str());
+      if (item == nullptr) continue;
+      s.names.push_back(item->FindValue("name") ? item->FindValue("name") : "");
+      s.energies.push_back(item->GetDouble("energy", -1));
+    }
+  }
+  return s;
+}
+
+// What a cottage costs (gold, wood, brick, water) and gives back (half).
+constexpr int kCost[4] = {60, 30, 20, 5};
+constexpr int kStart[4] = {500, 100, 50, 200};
+constexpr double kReturnRate = 0.5;
+// The decay step of a working cottage, and the energy cost factor of its
+// working look.
+constexpr double kDecay = 4.0;
+constexpr double kCostFactor = 1.0;
+
+TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasSay) {
+  std::string script = SKIP_INTRO;
+  script += "at 300\ntap " + std::string(kHouseA) + "\nat 310\ndump bw_status\n";  // the walls go up
+  script += "at 600\ndump bw_built\n";                                             // closed by itself
+  // Past the first decay (every 2160 ticks at no pollution).
+  script += "at 2600\ntap " + std::string(kHouseA) + "\nat 2610\ndump bw_repair\ntap " + kRepairButton + "\n";
+  script += "at 2620\ntap " + std::string(kHouseA) + "\nat 2630\ndump bw_repairing\n";
+  script += "at 2800\ndump bw_repaired\ntap " + std::string(kHouseB) + "\nat 2810\ntap " + kDestroyTab +
+            "\nat 2820\ndump bw_destroy_page\ntap " + kRepairButton + "\nat 2830\ndump bw_destroy_question\ntap " +
+            kBoxOk + "\n";
+  script += "at 2950\ndump bw_destroyed\nquit\n";
+
+  zeph_test::ProgramRunner runner;
+  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script, "", kBuild);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("island: built 2"), std::string::npos) << run.output;
+  for (const char* dump : {"bw_status", "bw_built", "bw_repair", "bw_repairing", "bw_repaired", "bw_destroy_page",
+                           "bw_destroy_question", "bw_destroyed"}) {
+    ASSERT_TRUE(run.frames.count(dump)) << dump;
+    zeph_test::KeepFrame(run, dump, dump);
+  }
+  // The windows closed by themselves change the frame back to the island.
+  EXPECT_NE(run.frames.at("bw_status"), run.frames.at("bw_built"));
+  EXPECT_NE(run.frames.at("bw_repairing"), run.frames.at("bw_repaired"));
+
+  const Saved saved = ReadSaved(runner.Home());
+  ASSERT_TRUE(saved.loaded);
+  // The island, the tower, the repaired cottage; the other is gone.
+  ASSERT_EQ(saved.names, (std::vector<std::string>{"island_1", "gravity_tower", "house_1"}));
+  EXPECT_DOUBLE_EQ(saved.energies[2], 100.0);
+  // Both built, one repaired from 100 - 4 to 100, one torn down at 96.
+  const double energy = 100.0 - kDecay;
+  for (int good = 0; good < 4; ++good) {
+    const int repair = static_cast<int>((100.0 - energy) * 0.01 * kCost[good] * kCostFactor);
+    const int back = static_cast<int>(kCost[good] * energy * 0.01 * kReturnRate);
+    EXPECT_EQ(saved.stock.at(good + 1), kStart[good] - 2 * kCost[good] - repair + back) << "good " << good + 1;
+  }
+}
+
+}  // namespace
