@@ -313,6 +313,24 @@ TEST_F(ResExchWndTest, AnsweringTheQuestionMovesTheGoodsAndTheLists) {
   EXPECT_EQ(Text(wnd_->RowLabel(CResExchWnd::kPayment, 1)->m_text), u"38");
 }
 
+TEST_F(ResExchWndTest, WhatRanOutWhileTheQuestionWasOpenIsToldAndNothingMoves) {
+  Open();
+  Type("100");
+  t_->env.Tap(305, 565);
+  CMessageBox* question = OpenBox(CResExchWnd::kQuestionBoxId);
+  ASSERT_NE(question, nullptr);
+  t_->Good(3).count = 5;  // spent meanwhile: 12 water are no longer there
+  question->OnMessage(kWndMsgClick, reinterpret_cast<intptr_t>(&question->OkButton()), kMsgBoxOkId);
+  CBaseWnd::FlushDeferredDeletes();
+  CMessageBox* told = OpenBox(kMsgBoxId);
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(Text(told->Text().m_text), u"\\n \\n You don`t have\\n enough resources!");
+  EXPECT_EQ(t_->Good(3).count, 5u);
+  EXPECT_EQ(t_->Good(1).count, 7u);
+  EXPECT_EQ(t_->Good(1).exchange_stock, 150);
+  delete told;
+}
+
 TEST_F(ResExchWndTest, TooLittleToPayOrInStockIsToldAndNothingMoves) {
   struct Case {
     const char* amount;
