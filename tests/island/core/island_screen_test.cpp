@@ -15,6 +15,7 @@
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
 #include "island/core/island_screen.h"
+#include "island/windows/earn_wnd.h"
 #include "temp_home.h"
 
 namespace {
@@ -177,6 +178,23 @@ TEST_F(IslandScreen, TheToGameButtonTurnsTheLivingSaverIntoPlayOnce) {
   EXPECT_EQ(toGame.m_bVisible, 0);
   screen_->PenDown(10, 10, nullptr);
   EXPECT_NE(screen_->m_nPendingCommand, kCmdQuitGame) << "a tap no longer quits";
+}
+
+TEST_F(IslandScreen, TheMainMenuIsInItsSlotAndHiddenOnlyWhileTheSaverRuns) {
+  Make(2);
+  CMenuMain& menu = screen_->GetMainMenu();
+  EXPECT_EQ(CBaseWnd::FindChildById(screen_.get(), kMainMenuId), &menu);
+  EXPECT_EQ(menu.m_bVisible, 0);
+  // The games page lists the world's goods that the games earn.
+  EXPECT_EQ(menu.GamesPage().GetEntries().size(), 3u);
+  screen_->OnMessage(kWndMsgClick, reinterpret_cast<intptr_t>(&screen_->GetToGameButton()), kToGameButtonId);
+  EXPECT_EQ(menu.m_bVisible, 1);
+  // An earn request of another window reaches the menu through the screen.
+  CResource* wood = screen_->GetWorld().GetResources().FindByName("wood");
+  screen_->OnMessage(WM_EARN_RESOURCE, reinterpret_cast<intptr_t>(wood), 0);
+  EXPECT_EQ(menu.GamesPage().m_bVisible, 1);
+  ASSERT_NE(menu.GamesPage().GetEarnWnd(), nullptr);
+  EXPECT_EQ(menu.GamesPage().GetEarnWnd()->GetResource(), wood);
 }
 
 TEST_F(IslandScreen, TheExitButtonQuitsAndThereIsNoToGameButtonInPlay) {

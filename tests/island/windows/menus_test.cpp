@@ -465,6 +465,27 @@ TEST(MenuMain, AnEarnRequestOpensTheEarnWindowOverAnOpenChild) {
   EXPECT_TRUE(menu.IslandPage().m_bVisible);
 }
 
+TEST(MenuMain, ThePagesGiveTheirPicturesBackAndTakeThemAgain) {
+  MenuEnv env(kCatalogue, kBuildings, kTerrain);
+  TestMenuMain menu;
+  menu.SetResourceTable(&env.table);
+  ASSERT_EQ(menu.Create(4444001, plat::Rect{}, &env.root, 0), Z_OK);
+  CMenuPage* pages[] = {&menu.IslandPage(), &menu.GamesPage(), &menu.MenuPage()};
+  CBaseWnd::Broadcast(&menu, kWndMsgReleaseSurfaces, 0, 0);
+  for (CMenuPage* page : pages) {
+    EXPECT_EQ(page->TabsSprite().GetFrameCount(), 0) << page->m_nId;
+    EXPECT_EQ(page->BackSprite().GetFrameCount(), 0) << page->m_nId;
+  }
+  CBaseWnd::Broadcast(&menu, kWndMsgRestoreSurfaces, 0, 0);
+  for (CMenuPage* page : pages) {
+    EXPECT_GT(page->TabsSprite().GetFrameCount(), 0) << page->m_nId;
+    EXPECT_GT(page->BackSprite().GetFrameCount(), 0) << page->m_nId;
+  }
+  // The menu page's strip ignores the pen a little while after coming back.
+  EXPECT_EQ(menu.MenuPage().View().m_bInputEnabled, 0);
+  EXPECT_EQ(menu.IslandPage().View().m_bInputEnabled, 1);
+}
+
 TEST(MenuMain, CreateNeedsItsSection) {
   std::string gui = menutest::MenuGui();
   gui.replace(gui.find("[menu_main]"), 11, "[menu_mainx]");
