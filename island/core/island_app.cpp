@@ -431,6 +431,7 @@ void CIslandApp::SetState(int32_t state) {
         m_pCurrentScreen = over;
         if (Speaker()) Speaker()->pauseSounds();
         m_nState = kStateGameOver;
+        Say("state game over");
       } else {
         delete over;
         SetState(kStateQuit);
@@ -587,11 +588,12 @@ void CIslandApp::ShowErrorBox(const char* key, const WCHAR* fallback) {
   CWideString text(fallback);
   if (section) section->GetString(key, text);
   auto* box = new CMessageBox;
-  box->SetDeleteOnClose(true);
   if (ZFailed(box->CreateFromSection(kMsgBoxId, text.c_str(), 0x30000, 150, section))) {
     delete box;
     return;
   }
+  // Create starts every box without it.
+  box->SetDeleteOnClose(true);
   Say(std::string("box ") + key);
 }
 
