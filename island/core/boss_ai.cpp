@@ -6,6 +6,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
+#include "island/core/island_app.h"
 #include "island/core/mailbox.h"
 #include "island/core/resources.h"
 #include "platform/system/random.h"
@@ -95,7 +96,14 @@ void CBossAi::Update() {
   }
   PostIncomeReport();
   CIslandWorld* world = CIslandWorld::Current();
-  if (world != nullptr && world->IsTowerComplete() && m_Hooks.towerComplete) m_Hooks.towerComplete();
+  if (world == nullptr || !world->IsTowerComplete()) return;
+  if (m_Hooks.towerComplete) {
+    m_Hooks.towerComplete();
+    return;
+  }
+  // The finished island's picture, then the game-over screen.
+  world->WriteSnapshot();
+  if (CBaseWnd* root = CBaseWnd::GetRootWnd()) root->m_nPendingCommand = kCmdGameOver;
 }
 
 int CBossAi::AnswerMessage(const CMailMessage& message) {

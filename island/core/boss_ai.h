@@ -9,9 +9,10 @@
 // '#'-placeholders (ExpandTemplate); an answer text that inserts a date is
 // a format with one text argument, and goes through the checked formatter.
 //
-// The windows the jobs open and the end of the game belong to the window
-// layer: it plugs them in through Hooks. Without hooks a job is dropped
-// when it runs and the tower does nothing here.
+// The windows the jobs open belong to the window layer: it plugs them in
+// through Hooks. Without hooks a job is dropped when it runs; a complete
+// tower writes the island's snapshot and leaves the game-over command
+// (4099) on the root window, unless a towerComplete hook takes its place.
 #pragma once
 
 #include <cstdint>

@@ -100,6 +100,8 @@ class CGameClock {
   CInoSection* GetSection() const { return m_pSection; }
   bool IsFastPlay() const { return m_bFastPlay != 0; }
   void SetFastPlay(bool on) { m_bFastPlay = on ? 1 : 0; }
+  // The flag itself, for the clock menu's toggle, which keeps it.
+  int32_t* FastPlayFlag() { return &m_bFastPlay; }
   bool IsPaused() const { return m_bPause != 0; }
 
   // Where the present system time comes from (seconds since 1601, low 32

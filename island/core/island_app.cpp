@@ -434,6 +434,7 @@ void CIslandApp::SetState(int32_t state) {
         m_pCurrentScreen = over;
         if (Speaker()) Speaker()->pauseSounds();
         m_nState = kStateGameOver;
+        Say("state game over");
       } else {
         delete over;
         SetState(kStateQuit);

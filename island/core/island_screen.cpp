@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "framework/app/threaded_app.h"
@@ -15,6 +16,7 @@
 #include "island/core/game_clock.h"
 #include "island/core/game_services.h"
 #include "island/core/island_app.h"
+#include "island/core/world_people.h"
 #include "platform/kit/blit.h"
 #include "platform/kit/image_io.h"
 #include "platform/system/text.h"
@@ -76,7 +78,8 @@ ZRESULT CIslandScreen::Build(const plat::Rect& rect) {
   m_mainMenu.SetResourceTable(&m_world.GetResources());
   m_mainMenu.Create(kMainMenuId, plat::Rect{}, this, 0);
   StepIt();
-  // The slots of the clock and resources menus wait for those menus.
+  hr = CreateBars();
+  if (ZFailed(hr)) return hr;
   if (const CInoSection* exit = GuiStore().FindSection("exit_btn")) {
     m_exitButton.CreateFromSection(kExitButtonId, nullptr, this, 0, exit);
     StepIt();
@@ -95,7 +98,7 @@ ZRESULT CIslandScreen::Build(const plat::Rect& rect) {
   }
   LoadWorld();
   if (g_nScreenSaverMode != 0) {
-    m_mainMenu.m_bVisible = 0;
+    ShowBars(false);
     m_world.m_bInputEnabled = 0;
     m_world.CreateSkyBottom();
     LoadClockSkin();
@@ -297,6 +300,7 @@ ZRESULT CIslandScreen::Tick(uint32_t) {
   if (!m_bTicked) {
     m_bTicked = true;
     BuildFromEnvironment();
+    RepairFromEnvironment();
     const char* request = std::getenv("ZEPH_MINIGAME_REQUEST");
     if (request != nullptr && *request != 0) {
       auto* requester = new CMiniGameRequester;
@@ -311,24 +315,48 @@ ZRESULT CIslandScreen::Tick(uint32_t) {
   return 0;
 }
 
-void CIslandScreen::BuildFromEnvironment() {
-  const char* list = std::getenv("ZEPH_ISLAND_BUILD");
+namespace {
+
+// Runs `entry` on each ';'-separated entry of the environment variable and
+// prints "island: <said> <how many entries answered true>"; nothing when the
+// variable is unset or empty.
+void RunEnvironmentList(const char* variable, const char* said, const std::function<bool(const char*)>& entry) {
+  const char* list = std::getenv(variable);
   if (list == nullptr || *list == 0) return;
-  int built = 0;
-  std::string text(list);
+  int done = 0;
+  const std::string text(list);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find(';', at);
     if (end == std::string::npos) end = text.size();
-    char name[64] = {};
-    int column = 0, row = 0;
-    if (std::sscanf(text.substr(at, end - at).c_str(), " %63s %d %d", name, &column, &row) == 3 &&
-        m_world.BuildAt(name, column, row) == 0)
-      ++built;
+    if (entry(text.substr(at, end - at).c_str())) ++done;
     at = end + 1;
   }
-  std::printf("island: built %d\n", built);
+  std::printf("island: %s %d\n", said, done);
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void CIslandScreen::BuildFromEnvironment() {
+  RunEnvironmentList("ZEPH_ISLAND_BUILD", "built", [this](const char* entry) {
+    char name[64] = {};
+    int column = 0, row = 0;
+    return std::sscanf(entry, " %63s %d %d", name, &column, &row) == 3 && m_world.BuildAt(name, column, row) == 0;
+  });
+}
+
+void CIslandScreen::RepairFromEnvironment() {
+  RunEnvironmentList("ZEPH_ISLAND_REPAIR", "repairs", [this](const char* entry) {
+    char name[64] = {};
+    double energy = 0;
+    if (std::sscanf(entry, " %63s %lf", name, &energy) != 2) return false;
+    bool started = false;
+    for (CMapItem* item : m_world.GetItems())
+      if (item->m_pName != nullptr && std::strcmp(item->m_pName, name) == 0 && item->StartRepair(energy) == 0)
+        started = true;
+    return started;
+  });
 }
 
 // ====================================================================== input
@@ -347,11 +375,30 @@ ZRESULT CIslandScreen::PenDown(int, int, const ZPoint*) {
   return 0;
 }
 
+ZRESULT CIslandScreen::CreateBars() {
+  m_menuClock.SetMailboxes(&IslandInbox(), &BossOutbox());
+  ZRESULT hr = m_menuClock.Create(kClockMenuId, plat::Rect{}, this, 0);
+  if (ZFailed(hr)) return hr;
+  StepIt();
+  hr = m_menuResources.Create(kResourcesMenuId, plat::Rect{}, this, 0);
+  if (ZFailed(hr)) return hr;
+  m_menuResources.SetResourceTable(&m_world.GetResources());
+  m_menuResources.BindResources();
+  StepIt();
+  return 0;
+}
+
+void CIslandScreen::ShowBars(bool show) {
+  m_mainMenu.m_bVisible = show ? 1 : 0;
+  m_menuClock.m_bVisible = show ? 1 : 0;
+  m_menuResources.m_bVisible = show ? 1 : 0;
+}
+
 void CIslandScreen::LeaveScreenSaver() {
   g_nScreenSaverMode = 0;
+  ShowBars(true);
   m_world.DeleteSkyBottom();
   m_toGameButton.m_bVisible = 0;
-  m_mainMenu.m_bVisible = 1;
   m_world.m_bInputEnabled = 1;
   ClearClockSkin();
   if (g_pIslandSpeaker == nullptr) return;

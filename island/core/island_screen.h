@@ -1,8 +1,7 @@
 // CIslandScreen: the root window of normal play and of the screen saver. It
-// holds the island world window (id 4444000), the main menu (4444001, hidden
-// in screen-saver mode), the slots of the resources and clock menus
-// (4444002, 4444003: empty until those menus exist), the exit button (gui
-// "exit_btn", id 0x10000) and, in screen-saver
+// holds the island world window (id 4444000), the three menus (main
+// 4444001, resources 4444002 over the world's goods, clock 4444003 with the
+// player's inbox), the exit button (gui "exit_btn", id 0x10000) and, in screen-saver
 // mode 2, the to-game button (gui "to_game_btn", id 0x20000).
 //
 // Its tick drives the slow timers (a countdown of N acts on every (N+1)-th
@@ -30,7 +29,8 @@
 // (the mini-games' whole-program tests use it; it prints "island: requester
 // told" when told), and
 // ZEPH_ISLAND_BUILD="name column row;..." places those buildings then
-// ("island: built <n>").
+// ("island: built <n>") and ZEPH_ISLAND_REPAIR="name energy;..." starts
+// the repair of the items of that name ("island: repairs <n>").
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,8 @@
 #include "island/core/island_world.h"
 #include "island/windows/key_cursor.h"
 #include "island/windows/menu_main.h"
+#include "island/windows/menu_clock.h"
+#include "island/windows/menu_resources.h"
 
 // Window ids of the island state's screens.
 constexpr int32_t kIslandScreenId = 10001;
@@ -64,8 +66,9 @@ class CIslandScreen : public CBaseWnd {
   // Saves the world into the store first.
   ~CIslandScreen() override;
 
-  // The slow half: the world over `rect`, the buttons, the island loaded.
-  // 0, or the error of the world (0xC8661000 without packages).
+  // The slow half: the world over `rect`, the menus, the buttons, the
+  // island loaded. 0, or the error of the world (0xC8661000 without
+  // packages) or of a menu (a menu whose section or picture is missing).
   ZRESULT Build(const plat::Rect& rect);
   ZRESULT Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;
   ZRESULT Draw(plat::Surface&, int, int, intptr_t) override { return 0; }
@@ -94,6 +97,8 @@ class CIslandScreen : public CBaseWnd {
   CIslandWorld& GetWorld() { return m_world; }
   CMenuMain& GetMainMenu() { return m_mainMenu; }
   CImageButton& GetExitButton() { return m_exitButton; }
+  CMenuClock& GetClockMenu() { return m_menuClock; }
+  CMenuResources& GetResourcesMenu() { return m_menuResources; }
   CImageButton& GetToGameButton() { return m_toGameButton; }
   const CWideString& GetClockText() const { return m_sClockText; }
   bool IsFastPlay() const { return m_bFastPlay != 0; }
@@ -114,15 +119,24 @@ class CIslandScreen : public CBaseWnd {
   void ClearClockSkin();
   void DrawClockImage(plat::Surface& target, const plat::Surface& image, const plat::Surface& alpha);
   void LeaveScreenSaver();
+  // The resources and clock menus (Build's step), and their visibility.
+  ZRESULT CreateBars();
+  void ShowBars(bool show);
   // ZEPH_ISLAND_BUILD="name column row;...": the whole-program tests place
   // buildings through the world's placement at the first tick.
   void BuildFromEnvironment();
+  // ZEPH_ISLAND_REPAIR="name energy;...": every item of that name starts
+  // its repair to that energy, as the repair window's "ok" does ("island:
+  // repairs <entries that found an item>").
+  void RepairFromEnvironment();
   void StepIt() {
     if (m_stepIt) m_stepIt();
   }
 
   int32_t m_nBacklightCountdown = 300;
   int32_t m_nClockCountdown = 30;
+  CMenuClock m_menuClock;
+  CMenuResources m_menuResources;
   CIslandWorld m_world;
   CMenuMain m_mainMenu;
   CKeyCursor m_keyCursor;

@@ -7,6 +7,7 @@
 #include "framework/core/stores.h"
 #include "island/core/game_services.h"
 #include "island/core/island_app.h"
+#include "island/core/island_world.h"
 #include "island/windows/options_adv_wnd.h"
 #include "island/windows/options_keyb_wnd.h"
 
@@ -65,13 +66,24 @@ int32_t COptionsWnd::VolumeAt(int x, int l, int r) {
 }
 
 bool COptionsWnd::ReadIslandDrawOptions(uint32_t* options) const {
+  if (const CIslandWorld* world = CIslandWorld::Current()) {
+    if (world->GetDrawFlags() != 0) {
+      *options = world->GetDrawFlags();
+      return true;
+    }
+  }
   const CInoSection* s = UserStore().FindSection("options");
   if (s == nullptr || s->FindValue("draw_options") == nullptr) return false;
   *options = s->GetUInt("draw_options", *options);
   return true;
 }
 
-void COptionsWnd::ApplyIslandDrawOptions(uint32_t options) { g_bShowFrameRate = (options & kDrawFrameRate) != 0; }
+void COptionsWnd::ApplyIslandDrawOptions(uint32_t options) {
+  if (CIslandWorld* world = CIslandWorld::Current())
+    world->ApplyDrawOptions(options);
+  else
+    g_bShowFrameRate = (options & kDrawFrameRate) != 0;
+}
 
 ZRESULT COptionsWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) {
   const ZRESULT r = BeginCreate(id, rect, parent, style);

@@ -86,10 +86,13 @@ class COptionsWnd : public CDialogWnd {
   CTextLabel& NameLabel() { return m_label; }
 
  protected:
-  // The island's draw options: the world's when there is one; here the
-  // user-settings value `options.draw_options`. False when there is none.
+  // The island's draw options: the current world's once it has applied
+  // some, else the user-settings value `options.draw_options`. False when
+  // there are none.
   virtual bool ReadIslandDrawOptions(uint32_t* options) const;
-  // Hands new draw options to the island; here the frame-rate display.
+  // Hands new draw options to the current world (CIslandWorld::
+  // ApplyDrawOptions: night mode, sky quality, frame-rate display); without
+  // a world only the frame-rate display follows them.
   virtual void ApplyIslandDrawOptions(uint32_t options);
 
  private:

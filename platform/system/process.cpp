@@ -2,6 +2,7 @@
 
 #include "platform/system/runtime_dir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -296,6 +297,29 @@ bool IsOnExternalPower(const std::string& powerSupplyDir) {
   }
   ::closedir(dir);
   return online || !battery;
+}
+
+int BatteryPercent(const std::string& powerSupplyDir) {
+  DIR* dir = ::opendir(powerSupplyDir.c_str());
+  if (!dir) return 255;
+  std::vector<std::string> names;
+  while (struct dirent* e = ::readdir(dir))
+    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  ::closedir(dir);
+  // The folder's order is the file system's: take the batteries by name.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string base = JoinPath(powerSupplyDir, name);
+    std::string type, value;
+    if (!ReadText(JoinPath(base, "type"), type) || Trimmed(type) != "Battery") continue;
+    if (!ReadText(JoinPath(base, "capacity"), value)) continue;
+    char* end = nullptr;
+    const std::string digits = Trimmed(value);
+    const long percent = std::strtol(digits.c_str(), &end, 10);
+    if (digits.empty() || *end != 0 || percent < 0) continue;
+    return static_cast<int>(std::min(percent, 255L));
+  }
+  return 255;
 }
 
 std::string OwnProgramPath() { return OwnExecutablePath(); }

@@ -140,6 +140,9 @@ uint64_t FreeMemoryFromMeminfo(const std::string& text);
 // /sys/class/power_supply is online, or there is no battery at all (a
 // desktop). The folder is a parameter so tests can give their own.
 bool IsOnExternalPower(const std::string& powerSupplyDir = "/sys/class/power_supply");
+// The charge of the first battery under the folder that reports one
+// ("capacity", 0..100), or 255 when none does.
+int BatteryPercent(const std::string& powerSupplyDir = "/sys/class/power_supply");
 
 // The absolute path of the running program ("" when unknown).
 std::string OwnProgramPath();

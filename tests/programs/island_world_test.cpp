@@ -110,6 +110,28 @@ TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNex
   jpeg_destroy_decompress(&cinfo);
 }
 
+TEST(IslandWorldProgram, ACompletedTowerEndsTheGameAndYesStartsANewIsland) {
+  zeph_test::ProgramRunner runner;
+  // The tower is repaired to full energy through its own repair (the
+  // scaffold, then its energy); the boss finds it complete at his next
+  // round and the game-over screen follows; its first picture gives way to
+  // the question by itself, and "yes" (60 480 160 56) starts again.
+  zeph_test::ProgramRun run =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"),
+                 SKIP_INTRO "at 900\ndump gameover\ntap 140 508\nat 1000\nquit\n", "",
+                 "ZEPH_ISLAND_REPAIR='gravity_tower 100'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("island: repairs 1"), std::string::npos) << run.output;
+  const size_t over = run.output.find("island: state game over");
+  ASSERT_NE(over, std::string::npos) << run.output;
+  EXPECT_LT(over, run.output.find("dump gameover")) << run.output;
+  const size_t fresh = run.output.find("island: new game 2");
+  ASSERT_NE(fresh, std::string::npos) << run.output;
+  EXPECT_LT(over, fresh) << run.output;
+  EXPECT_NE(run.output.find("island: state intro", fresh), std::string::npos) << run.output;
+  KeepFrame(run, "gameover", "island_gameover");
+}
+
 TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   zeph_test::ProgramRunner runner;
   // Mini-game returns step the clock too; here the clock is put at night by

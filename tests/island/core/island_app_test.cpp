@@ -454,12 +454,13 @@ TEST_F(IslandApp, TheFrameRateOverlayIsWhiteInTheTopRightCorner) {
       for (int x = 380; x < 479; ++x) n += back->GetPixel(x, y) == 0xFFFF;
     return n;
   };
+  // The resources menu's counters are white too: the overlay adds to them.
   app_->RenderFrame(back, 0);
-  EXPECT_EQ(whitePixels(), 0);
+  const int before = whitePixels();
   g_bShowFrameRate = true;
   app_->RenderFrame(back, 0);
   g_bShowFrameRate = false;
-  EXPECT_GT(whitePixels(), 20);
+  EXPECT_GT(whitePixels(), before + 20);
 }
 
 }  // namespace

@@ -171,9 +171,13 @@ TEST_F(IslandScreen, TheToGameButtonTurnsTheLivingSaverIntoPlayOnce) {
   TickOnce();
   EXPECT_EQ(toGame.m_bVisible, 1);
   EXPECT_EQ(screen_->GetWorld().m_bInputEnabled, 0);
+  EXPECT_EQ(screen_->GetClockMenu().m_bVisible, 0);
+  EXPECT_EQ(screen_->GetResourcesMenu().m_bVisible, 0);
   screen_->OnMessage(kWndMsgClick, reinterpret_cast<intptr_t>(&toGame), kToGameButtonId);
   EXPECT_EQ(g_nScreenSaverMode, 0);
   EXPECT_EQ(screen_->GetWorld().m_bInputEnabled, 1);
+  EXPECT_EQ(screen_->GetClockMenu().m_bVisible, 1);
+  EXPECT_EQ(screen_->GetResourcesMenu().m_bVisible, 1);
   for (int i = 0; i < 3; ++i) TickOnce();
   EXPECT_EQ(toGame.m_bVisible, 0);
   screen_->PenDown(10, 10, nullptr);
@@ -199,6 +203,12 @@ TEST_F(IslandScreen, TheMainMenuIsInItsSlotAndHiddenOnlyWhileTheSaverRuns) {
 
 TEST_F(IslandScreen, TheExitButtonQuitsAndThereIsNoToGameButtonInPlay) {
   Make();
+  // The bars are there in play, the counters laid out over the world's goods.
+  ASSERT_EQ(screen_->GetClockMenu().m_pParent, screen_.get());
+  EXPECT_EQ(screen_->GetClockMenu().m_nId, kClockMenuId);
+  EXPECT_EQ(screen_->GetResourcesMenu().m_nId, kResourcesMenuId);
+  ASSERT_GT(screen_->GetWorld().GetResources().GetCount(), 0);
+  EXPECT_FALSE(screen_->GetWorld().GetResources().GetAt(0)->layout.press.IsEmpty());
   EXPECT_EQ(screen_->GetToGameButton().m_pParent, nullptr);
   ASSERT_EQ(screen_->GetExitButton().m_pParent, screen_.get());
   screen_->OnMessage(kWndMsgClick, 0, kExitButtonId);

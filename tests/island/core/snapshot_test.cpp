@@ -13,7 +13,10 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
+#include "island/core/boss_ai.h"
 #include "island/core/game_clock.h"
+#include "island/core/island_app.h"
+#include "island/core/mailbox.h"
 #include "island/core/game_services.h"
 #include "island/core/island_world.h"
 #include "island/core/snapshot.h"
@@ -211,6 +214,27 @@ TEST_F(WorldSnapshot, WithoutGameNumTheFirstGameIsOne) {
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, false);
   EXPECT_EQ(key.GetDWord(u"game_num", 0), 1u);
   EXPECT_EQ(key.GetDWord(u"game_num2", 0), 1u);
+}
+
+TEST_F(WorldSnapshot, TheBossEndsACompletedIslandWithItsPictureAndTheGameOverCommand) {
+  CInoFile texts;
+  texts.NewDocument(0);
+  CMailbox inbox, outbox;
+  inbox.Load(&UserStore(), "messages");
+  outbox.Load(&texts, "boss_outbox");
+  auto* boss = new CBossAi(&texts);
+  boss->SetMailboxes(&inbox, &outbox);
+  world_->SetBoss(boss);
+  CBaseWnd root;
+  root.Create(1, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+  boss->Update();
+  EXPECT_EQ(root.m_nPendingCommand, kWndNoCommand);
+  EXPECT_FALSE(plat::FileExists(DataFile(1)));
+  tower_->m_dEnergy = 100;
+  boss->Update();
+  EXPECT_EQ(root.m_nPendingCommand, kCmdGameOver);
+  EXPECT_TRUE(plat::FileExists(DataFile(1)));
+  world_.reset();
 }
 
 TEST_F(WorldSnapshot, AGameNeverSavedDeletesTheFileAndFails) {

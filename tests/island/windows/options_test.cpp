@@ -7,6 +7,8 @@
 
 #include "framework/core/ino_file.h"
 #include "island/core/game_services.h"
+#include "island/core/island_app.h"
+#include "island/core/island_world.h"
 #include "island/windows/options_adv_wnd.h"
 #include "island/windows/options_keyb_wnd.h"
 #include "island/windows/options_wnd.h"
@@ -254,6 +256,24 @@ TEST(OptionsWindow, APresetChosenAndConfirmedIsStoredKeepingTheFrameRateBitWithT
   ASSERT_EQ(env.Received(kWndMsgClick).size(), 1u);
   EXPECT_EQ(env.Received(kWndMsgClick)[0].a, COptionsWnd::kExitId);
   EXPECT_EQ(g_nOpenDialogs.load(), 0);
+}
+
+TEST(OptionsWindow, TheWorldsDrawOptionsAreReadAndWhatOkGivesIsAppliedToTheWorld) {
+  island_test::TempHome home;
+  DialogEnv env(kGui, kUser, Images());  // the settings say 0x124 (low)
+  CIslandWorld world;
+  world.ApplyDrawOptions(0x112);  // the world runs on medium with the frame rate
+  auto* options = new COptionsWnd;
+  ASSERT_EQ(options->Create(52, plat::Rect{}, &env.root, 0), Z_OK);
+  options->m_pOwner = &env.root;
+  EXPECT_EQ(options->GetPreset(), COptionsWnd::kPresetMedium);
+  env.Draw(4);
+  TapButton(env, 140, 300);  // high
+  TapButton(env, 20, 600);   // OK
+  EXPECT_EQ(world.GetDrawFlags(), 0x111u);
+  EXPECT_TRUE(g_bShowFrameRate.load());
+  EXPECT_EQ(StoredDrawOptions(), 0x111u);
+  g_bShowFrameRate = false;
 }
 
 TEST(OptionsWindow, CustomKeepsWhatTheAdvancedWindowChose) {

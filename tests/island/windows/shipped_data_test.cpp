@@ -18,33 +18,33 @@
 #include "framework/gfx/bitmap_font.h"
 #include "framework/ui/image_button.h"
 #include "island/core/building.h"
+#include "island/core/game_clock.h"
 #include "island/core/game_services.h"
 #include "island/core/island_world.h"
-#include "island/windows/build_stat_wnd.h"
-#include "island/windows/building_wnd.h"
-#include "island/windows/rep_all_wnd.h"
-#include "island/windows/repair_wnd.h"
+#include "island/core/mailbox.h"
 #include "island/core/resources.h"
 #include "island/windows/about_wnd.h"
+#include "island/windows/build_stat_wnd.h"
+#include "island/windows/building_wnd.h"
 #include "island/windows/earn_wnd.h"
 #include "island/windows/game_over_wnd.h"
 #include "island/windows/help_wnd.h"
 #include "island/windows/intro_wnd.h"
 #include "island/windows/mail_send_wnd.h"
 #include "island/windows/mail_wnd.h"
+#include "island/windows/menu_clock.h"
 #include "island/windows/menu_main.h"
+#include "island/windows/menu_resources.h"
 #include "island/windows/options_adv_wnd.h"
 #include "island/windows/options_keyb_wnd.h"
 #include "island/windows/options_wnd.h"
+#include "island/windows/rep_all_wnd.h"
+#include "island/windows/repair_wnd.h"
 #include "island/windows/res_detail_wnd.h"
 #include "island/windows/res_exch_wnd.h"
 #include "island/windows/shop_wnd.h"
-#include "island/core/game_clock.h"
-#include "island/core/island_world.h"
-#include "island/core/resources.h"
 #include "island/windows/speedup_wnd.h"
 #include "island/windows/status_wnd.h"
-#include "island/core/mailbox.h"
 #include "platform/kit/image_io.h"
 #include "tests/framework/ui/control_fixture.h"
 #include "tests/island/core/temp_home.h"
@@ -425,6 +425,39 @@ TEST_F(ShippedData, EachEarnedGoodHasItsGameInTheEarnWindow) {
     Show(&earn, std::string("earn_") + c.good);
   }
   EXPECT_EQ(table.FindByName("gold")->flags & kResCanEarn, 0u);
+}
+
+TEST_F(ShippedData, TheBarsLoadEveryPictureAndShowTheCountersAndTheClock) {
+  CResourceTable goods;
+  ASSERT_EQ(goods.LoadDefinitions(AddonStore().FindSection("main_gameres")), Z_OK);
+  ASSERT_EQ(goods.GetCount(), 4);
+  CMenuResources resources;
+  ASSERT_EQ(resources.Create(4444002, plat::Rect{}, &root_, 0), Z_OK);
+  EXPECT_TRUE(resources.HasBackground());
+  EXPECT_NE(resources.GetFont(), nullptr);
+  EXPECT_EQ(resources.GetSlots().size(), 4u);
+  EXPECT_EQ(resources.m_rcWindow.right, 424);
+  EXPECT_EQ(resources.m_rcWindow.bottom, 48);
+  resources.SetResourceTable(&goods);
+  resources.BindResources();
+  for (int i = 0; i < goods.GetCount(); ++i) {
+    CResource* good = goods.GetAt(i);
+    // The icons come from the program's package list, here the fixture's.
+    EXPECT_EQ(good->image.LoadFromPack(packs_.FindPack(good->sprite), good->sprite), Z_OK) << i;
+    good->alpha.LoadFromPack(packs_.FindPack(good->sprite_a), good->sprite_a);
+    EXPECT_FALSE(good->layout.press.IsEmpty()) << i;
+  }
+
+  CMenuClock clock;
+  ASSERT_EQ(clock.Create(4444003, plat::Rect{}, &root_, 0), Z_OK);
+  EXPECT_EQ(clock.m_rcWindow.left, 368);
+  EXPECT_EQ(clock.m_rcWindow.top, 512);
+  EXPECT_EQ(clock.GetHandSize(), 144);
+  ExpectButtonsShow(clock, "clock");
+  g_GameClock.SetGameTime(CGameClock::GetDayOneStart() + 13 * 3600 + 50 * 60);
+  Show(&root_, "bars");
+  EXPECT_GT(clock.GetRotations(), 0);
+  g_GameClock.SetGameTime(0);
 }
 
 }  // namespace

@@ -295,6 +295,36 @@ TEST(Process, ExternalPowerFromPowerSupplies) {
   EXPECT_TRUE(plat::IsOnExternalPower(home.path() + "/missing"));
 }
 
+TEST(Process, BatteryChargeFromPowerSupplies) {
+  testutil::TempHome home;
+  struct Supply {
+    const char* name;
+    const char* type;
+    const char* capacity;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Supply> supplies;
+    int percent;
+  } cases[] = {
+      {"no supplies at all", {}, 255},
+      {"mains only", {{"AC", "Mains", nullptr}}, 255},
+      {"a battery", {{"AC", "Mains", nullptr}, {"BAT0", "Battery", "57"}}, 57},
+      {"a battery that tells no charge", {{"BAT0", "Battery", nullptr}}, 255},
+      {"a charge that is no number", {{"BAT0", "Battery", "lots"}}, 255},
+      {"the first battery that tells", {{"BAT1", "Battery", "80"}, {"BAT0", "Battery", nullptr}}, 80},
+      {"a full battery", {{"BAT0", "Battery", "100"}}, 100},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string dir = home.path() + "/bat" + std::to_string(n++);
+    ASSERT_TRUE(plat::CreateDirectories(dir));
+    for (const Supply& s : c.supplies) AddSupply(dir, s.name, s.type, s.capacity ? "capacity" : nullptr, s.capacity);
+    EXPECT_EQ(plat::BatteryPercent(dir), c.percent) << c.what;
+  }
+  EXPECT_EQ(plat::BatteryPercent(home.path() + "/missing"), 255);
+}
+
 TEST(Process, ProcessFacts) {
   uint32_t self = plat::CurrentProcessId();
   EXPECT_TRUE(plat::ProcessAlive(self));
