@@ -4,10 +4,12 @@
 // memory; no art is read.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "minigames/bubble/bubble_field.h"
+#include "platform/system/random.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ void FullField(CBubbleField& f) {
 }
 
 void BM_ShotFromFireToBurst(benchmark::State& state) {
-  std::srand(1);
+  plat::SRand(1);
   int ticks = 0;
   for (auto _ : state) {
     state.PauseTiming();

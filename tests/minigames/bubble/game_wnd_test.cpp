@@ -12,8 +12,10 @@
 #include "bubble_fixture.h"
 #include "framework/gfx/image_surface.h"
 #include "island/core/game_services.h"
+#include "framework/ui/message_box.h"
 #include "minigames/bubble/game_wnd.h"
 #include "platform/system/files.h"
+#include "platform/system/random.h"
 #include "platform/system/temp_home.h"
 
 using namespace bubbletest;
@@ -41,9 +43,10 @@ class GameWndTest : public ::testing::Test {
     g_pWndPackList = &g_ResPackList;
     SetProgramFolder(CWideString::FromUtf8(home_.path() + "/"));
     parent_.Create(1, plat::Rect{0, 0, 480, 640}, nullptr, 0);
-    std::srand(77);
+    plat::SRand(77);
   }
   void TearDown() override {
+    CBaseWnd::SetRootWnd(nullptr);
     SetProgramFolder(CWideString());
     GuiStore().RemoveAll();
     SoundStore().RemoveAll();
