@@ -177,7 +177,7 @@ void CRootWnd::ShowScores(bool puzzle) {
   m_nRotation = 0;
 }
 
-intptr_t CRootWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
+intptr_t CRootWnd::OnMessage(uint32_t type, intptr_t p, intptr_t) {
   switch (type) {
     case kCmdIntroDone: m_nState = 6; return 0;
     case kCmdMainNewGame: m_nState = 3; return 0;
@@ -214,11 +214,6 @@ intptr_t CRootWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
     case kCmdInGamePlayAgain: m_nState = 47; return 0;
     case kCmdInGameOptions: m_nState = 49; return 0;
     case kCmdInGameBack: m_nState = 46; return 0;
-    case kWndMsgBoxAnswer: {
-      const CBaseWnd* box = reinterpret_cast<const CBaseWnd*>(p);
-      if (a == 1 && box != nullptr && box->m_nId == kAboutBoxId) m_nState = 52;
-      return kWndAnswer;
-    }
     default: return kWndAnswer;
   }
 }
