@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
@@ -132,6 +133,39 @@ TEST_F(RootWndTest, ALossThatQualifiesAddsToItsList) {
   ASSERT_EQ(root_->ClassicScores().GetEntries().size(), 1u);
   EXPECT_EQ(root_->ClassicScores().GetEntries()[0].score, 120);
   EXPECT_TRUE(root_->PuzzleScores().GetEntries().empty());
+}
+
+// A classic and a puzzle score go to their own lists, and both into the
+// one HighScores.sco of the game.
+TEST_F(RootWndTest, BothModesSignTheOneHighScoreFile) {
+  Make();
+  StartGame();
+  root_->GameWindow()->SetStartScore(120);
+  Command(CBubbleGameWnd::kNotifyLost, 120);
+  ASSERT_EQ(ScreenId(), kAddScoreId);
+  Command(kCmdAddScoreOk);
+  Command(kCmdMainNewGame);
+  root_->NewGameScreen()->FindButton(kClassicButton)->m_bWantedVisible = false;
+  root_->NewGameScreen()->FindButton(kPuzzleButton)->m_bWantedVisible = true;
+  Command(kCmdNewGameStart);
+  ASSERT_NE(root_->GameWindow(), nullptr);
+  ASSERT_EQ(root_->GameWindow()->GetGameType(), 1);
+  root_->GameWindow()->SetStartScore(90);
+  Command(CBubbleGameWnd::kNotifyLost, 90);
+  ASSERT_EQ(ScreenId(), kAddScoreId);
+  Command(kCmdAddScoreOk);
+  ASSERT_EQ(root_->ClassicScores().GetEntries().size(), 1u);
+  EXPECT_EQ(root_->ClassicScores().GetEntries()[0].score, 120);
+  ASSERT_EQ(root_->PuzzleScores().GetEntries().size(), 1u);
+  EXPECT_EQ(root_->PuzzleScores().GetEntries()[0].score, 90);
+  std::ifstream in(home_.path() + "/HighScores.sco");
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "1002|1|Vrn Orbello");
+  EXPECT_EQ(lines[1].substr(lines[1].find('|')), "|120|");
+  EXPECT_EQ(lines[2].substr(lines[2].find('|')), "|90|");
 }
 
 // A cleared puzzle level leads to the next level with the score carried,
