@@ -71,7 +71,7 @@ class CBubbleGameWnd : public CBaseWnd {
   static constexpr int32_t kMenuButtonId = 10005;
   // The about box, shown on a tap in the info rectangle.
   static constexpr int32_t kAboutBoxId = 0x2000000;
-  static constexpr const WCHAR* kAboutText = u"Vrn Orbello VGA 1.1\nBurst three alike,\nmind the rope!";
+  static constexpr const WCHAR* kAboutText = u"Vrn Orbello VGA 1.1\\nBurst three alike,\\nmind the rope!";
   static constexpr uint32_t kGameMusic = kBubbleGameMusic;
   static constexpr int kLossTicks = 40;
   static constexpr uint32_t kFadeStep = 17, kFadeMax = 150;

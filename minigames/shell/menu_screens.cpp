@@ -496,7 +496,7 @@ intptr_t CInGameMenuScreen::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
     if (m_pAsking == nullptr || m_pAsking->GetState() != kMenuLookPressed) return kWndAnswer;
     if (m_box.Get() == nullptr) {
       auto* box = new CMessageBox();
-      if (box->CreateFromSection(kQuestionId, u"This will end \nyour current game!\nAre you sure?", 0x2030200, 150,
+      if (box->CreateFromSection(kQuestionId, u"This will end \\nyour current game!\\nAre you sure?", 0x2030200, 150,
                                  GuiStore().FindSection("message_box")) != Z_OK) {
         delete box;
         m_pAsking->SetState(kMenuLookAppearing, true);

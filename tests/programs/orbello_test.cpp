@@ -136,6 +136,23 @@ TEST(OrbelloProgram, AScriptedRunRepeats) {
   EXPECT_EQ(frame[0], frame[1]);
 }
 
+// A tap on the score wheel (the info box) shows the about box; its OK
+// closes it and the game goes on: the shot fired after it is placed before
+// the program is ended.
+TEST(OrbelloProgram, TheAboutBoxClosesAndTheGameGoesOn) {
+  zeph_test::ProgramRunner runner;
+  const std::string s = "at 10\ntap 240 320\nat 50\ntap " + std::string(kFirstButton) + "\nat 90\ntap " +
+                        kFirstButton + "\nat 140\ntap 356 618\nat 170\ndump about\ntap 240 360\nat 200\nkey start\n" +
+                        "at 280\ndump after\nquit\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("orbello"), s);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.frames["about"], r.frames["after"]);
+  OrbelloHome home(runner);
+  const CInoSection* main = home.Saved("maingame");
+  ASSERT_NE(main, nullptr) << "the game was saved at the end";
+  EXPECT_EQ(main->GetInt("m_nShootCounter", 0), 2);
+}
+
 TEST(OrbelloProgram, APuzzleGameChosenOnTheNewGameScreen) {
   zeph_test::ProgramRunner runner;
   int f = 0;

@@ -197,6 +197,7 @@ TEST_F(GameWndTest, TheInfoBoxOpensTheAboutBoxWhoseOkOnlyCloses) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->m_nId, CBubbleGameWnd::kAboutBoxId);
   EXPECT_EQ(CBaseWnd::GetModalWnd(), box);
+  EXPECT_EQ(static_cast<CMessageBox*>(box)->Text().GetLines().size(), 3u);
   // A second tap opens no second box.
   w->PenDown(inInfo.x, inInfo.y, &inInfo);
   EXPECT_EQ(w->AboutBox(), box);

@@ -97,6 +97,7 @@ TEST_F(MenuScreensTest, TheEndGameQuestionGuardsPlayAgain) {
   EXPECT_TRUE(root.commands.empty());
   // Cancel: the button appears again and nothing is sent.
   CMessageBox* box = menu.GetQuestion();
+  EXPECT_EQ(box->Text().GetLines().size(), 3u) << "the question in three lines";
   CBaseWnd::SendTo(&menu, kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), kMsgBoxAnswerCancel);
   EXPECT_EQ(playAgain->GetState(), kMenuLookAppearing);
   EXPECT_TRUE(root.commands.empty());
