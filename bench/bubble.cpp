@@ -4,10 +4,13 @@
 // memory; no art is read.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "minigames/bubble/bubble_field.h"
+#include "platform/system/random.h"
 
 namespace {
 
@@ -52,11 +55,13 @@ void FullField(CBubbleField& f) {
 }
 
 void BM_ShotFromFireToBurst(benchmark::State& state) {
-  std::srand(1);
+  plat::SRand(1);
   int ticks = 0;
+  std::unique_ptr<CBubbleField> field;
   for (auto _ : state) {
     state.PauseTiming();
-    CBubbleField f;
+    field = std::make_unique<CBubbleField>();  // the last one is freed here, untimed
+    CBubbleField& f = *field;
     FullField(f);
     CBubble shot = f.Prototype(2);
     shot.SetPosition(f.CellRect(15, 6).left, 600);
@@ -70,6 +75,52 @@ void BM_ShotFromFireToBurst(benchmark::State& state) {
   state.counters["ticks"] = ticks;
 }
 BENCHMARK(BM_ShotFromFireToBurst)->Unit(benchmark::kMicrosecond);
+
+// The floor of the burst and fall test: the two walks any implementation
+// makes over the same full field (the group of the placed bubble, then every
+// bubble reached from the top row), on a bare grid of colour numbers with the
+// same hex neighbours and nothing else: no bubbles, scores, sounds or lists
+// (the grid is copied in from a prepared one each time).
+void BM_FloorTwoWalksOverABareGrid(benchmark::State& state) {
+  constexpr int kCols = 13, kRows = 16;
+  int full[kRows][kCols];
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) full[r][c] = r >= 1 && r <= 14 ? (c == 6 ? 2 : 1) : 0;
+  full[15][6] = 2;  // the shot, placed
+  int reached = 0;
+  for (auto _ : state) {
+    int grid[kRows][kCols];
+    std::memcpy(grid, full, sizeof grid);
+    bool seen[kRows][kCols] = {};
+    std::vector<std::pair<int, int>> stack, group;
+    const auto walk = [&](int colour) {
+      while (!stack.empty()) {
+        const auto [c, r] = stack.back();
+        stack.pop_back();
+        if (r < 1 || r >= kRows || c < 0 || c >= kCols || seen[r][c] || grid[r][c] == 0) continue;
+        if (colour != 0 && grid[r][c] != colour) continue;
+        seen[r][c] = true;
+        group.push_back({c, r});
+        const int shift = r % 2;  // rows alternate their offset
+        const int n[6][2] = {{-1, 0}, {1, 0}, {shift - 1, -1}, {shift, -1}, {shift - 1, 1}, {shift, 1}};
+        for (const auto& d : n) stack.push_back({c + d[0], r + d[1]});
+      }
+    };
+    stack.push_back({6, 15});
+    walk(2);
+    if (group.size() >= 3)
+      for (const auto& g : group) grid[g.second][g.first] = 0;
+    for (auto& row : seen)
+      for (bool& b : row) b = false;
+    group.clear();
+    for (int c = 0; c < kCols; ++c) stack.push_back({c, 1});
+    walk(0);
+    reached = static_cast<int>(group.size());
+    benchmark::DoNotOptimize(grid);
+  }
+  state.counters["reached"] = reached;
+}
+BENCHMARK(BM_FloorTwoWalksOverABareGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_FieldStepInFlight(benchmark::State& state) {
   CBubbleField f;

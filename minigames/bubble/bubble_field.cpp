@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "framework/core/ino_file.h"
@@ -10,6 +9,7 @@
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
 #include "minigames/bubble/sounds.h"
+#include "platform/system/random.h"
 
 namespace {
 
@@ -19,9 +19,6 @@ const int kBlast[2][14][2] = {
      {1, -1}, {0, -2}},
     {{0, 2}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}, {-2, 0}, {-1, 0}, {1, 0}, {2, 0}, {-1, -1}, {0, -1}, {1, -1},
      {2, -1}, {0, -2}}};
-
-// rand() mod n with n below 1 taken as 1.
-int RandMod(int n) { return n > 1 ? std::rand() % n : (std::rand(), 0); }
 
 bool LoadScenery(CSprite& sprite, CSprite& mask, const CInoSection& s, const char* name) {
   const std::string n(name);
@@ -36,6 +33,11 @@ plat::Rect SizedAt(const CSprite& s, int x, int y) {
 }
 
 }  // namespace
+
+int BubbleRandMod(int n) {
+  const int r = plat::Rand();
+  return n > 1 ? r % n : 0;
+}
 
 CBubbleField::CBubbleField() : m_store(1) {}
 
@@ -332,7 +334,7 @@ CBubbleCell CBubbleField::SnapShot(CBubble& moving, bool probe) {
       if (multicolour) {
         const double dx = moving.GetDX(), dy = moving.GetDY();
         int from = cell.GetIndex();
-        if (cell.m_bBubHitUpWall) from = 1 + RandMod(m_nP - 2);
+        if (cell.m_bBubHitUpWall) from = 1 + BubbleRandMod(m_nP - 2);
         if (from < 0 || from >= static_cast<int>(m_store.size())) from = 1;
         CBubble copy = cell.m_bBubHitUpWall ? m_store[from] : cell;
         if (cell.m_bBubHitUpWall) copy.SetIndex(from);
@@ -576,7 +578,7 @@ int CBubbleField::AddRow() {
   const int f = m_nFirstRowWithBubbles;
   const int colours = ColourCount();
   for (int c = 0; c < m_nCols; ++c) {
-    const int k = 1 + RandMod(std::min(colours, m_nP > 1 ? m_nP - 1 : colours));
+    const int k = 1 + BubbleRandMod(std::min(colours, m_nP > 1 ? m_nP - 1 : colours));
     CBubble& cell = m_grid[f][c];
     cell = m_store[k];
     cell.SetIndex(k);
@@ -590,13 +592,13 @@ int CBubbleField::AddRow() {
 }
 
 void CBubbleField::RandomEffect(int frequency, int quantity, int current, bool flash) {
-  if (std::rand() % 100 <= frequency) return;
+  if (BubbleRandMod(100) <= frequency) return;
   const int n = quantity - current;
   if (n < 0) return;
   for (int i = 0; i <= n; ++i) {
-    const int col = RandMod(m_nCols - 1);
-    if (flash) std::rand();
-    const int row = RandMod(m_nRows - 1);
+    const int col = BubbleRandMod(m_nCols - 1);
+    if (flash) plat::Rand();  // the flash pattern skips a draw
+    const int row = BubbleRandMod(m_nRows - 1);
     if (!InGrid(col, row) || !m_grid[row][col].IsOccupied()) continue;
     if (flash) {
       m_grid[row][col].ShowFlash();
@@ -627,11 +629,11 @@ void CBubbleField::SpawnParticles(int x, int y) {
   const int px = x + m_nCellW / 2 - pr.Width() / 2;
   const int py = y + m_nCellH / 2 - pr.Height() / 2;
   const int f = m_particleTemplate.GetFrameCount();
-  const int r = std::rand() % 100;
+  const int r = BubbleRandMod(100);
   auto draw = [&](double& dx, double& dy, int& frame) {
-    dx = RandMod(m_effects.randomDX) + m_effects.initialDX + m_effects.baseDX;
-    dy = RandMod(m_effects.randomDY) + m_effects.initialDY + m_effects.baseDY;
-    frame = RandMod(f - 1);
+    dx = BubbleRandMod(m_effects.randomDX) + m_effects.initialDX + m_effects.baseDX;
+    dy = BubbleRandMod(m_effects.randomDY) + m_effects.initialDY + m_effects.baseDY;
+    frame = BubbleRandMod(f - 1);
   };
   for (int i = 0; i < m_effects.particlesQuantity; ++i) {
     double dx = 0, dy = 0;

@@ -23,6 +23,11 @@
 
 class CInoFile;
 
+// The game's random draws: the process-wide seeded generator
+// (platform/system/random.h, seeded by the program at start) mod n; n below
+// 2 draws 0, still taking a number from the sequence.
+int BubbleRandMod(int n);
+
 // What the field asks of the gun it reports to.
 class CBubbleFieldGun {
  public:

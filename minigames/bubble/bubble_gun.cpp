@@ -384,7 +384,7 @@ ZRESULT CBubbleGun::GenerateAmmo(int maxBombs, int maxMulti, int maxPointers, bo
   const int P = m_pField->GetP(), B = m_pField->GetB(), M = m_pField->GetM();
   int draws = 0;
   while (static_cast<int>(m_ammo.size()) < n && draws++ < kDrawsPerEntry * n) {
-    int c = std::rand() % std::max(1, count + 5) + 1;
+    int c = BubbleRandMod(count + 5) + 1;
     if (M > 0 && c > M) c = M;
     const bool pointer = P > 0 && c >= P && c < P + 8 && c != B && c != M;
     if ((c == M || c == B || (pointer && m_queue.size() <= 1)) && Queued(c)) continue;
@@ -404,7 +404,7 @@ ZRESULT CBubbleGun::GenerateAmmo(int maxBombs, int maxMulti, int maxPointers, bo
   }
   // Settings that cannot be met: a colour of the field, else any colour.
   while (static_cast<int>(m_ammo.size()) < n) {
-    int c = 1 + std::rand() % std::max(1, m_pField->ColourCount());
+    int c = 1 + BubbleRandMod(m_pField->ColourCount());
     for (int k = 1; k <= m_pField->ColourCount(); ++k)
       if (OnField(k)) {
         c = k;

@@ -5,6 +5,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
+#include "framework/ui/message_box.h"
 #include "island/core/game_services.h"
 #include "minigames/shell/sound_pool.h"
 #include "platform/kit/blit.h"
@@ -16,6 +17,7 @@ const CGameEarnings kOrbelloEarnings = {"Orbello", "water"};
 namespace {
 
 constexpr uint32_t kLossFadeColor = 0x141414;
+constexpr uint32_t kAboutStyle = 0x30000;  // an information box, its text centred
 
 // Shot intervals are divisors of the shot counter.
 int Interval(int v) { return std::max(1, v); }
@@ -50,6 +52,7 @@ CBubbleGameWnd::~CBubbleGameWnd() {
     ReportEarnings();
     SaveGame();
   }
+  delete m_about.Get();
   if (GetFocusWnd() == this) SetFocus(m_pParent);
 }
 
@@ -155,6 +158,7 @@ void CBubbleGameWnd::PlacedShot() {
 }
 
 ZRESULT CBubbleGameWnd::Tick(uint32_t) {
+  if (m_about.Get() != nullptr) return Z_OK;
   if (m_nGameState == kPlaying) {
     if (m_field->m_nTotalBubbleCount <= 0) {
       if (m_field->Falling().empty() && m_field->Dying().empty()) m_nGameState = kCleared;
@@ -217,9 +221,26 @@ int32_t CBubbleGameWnd::KeyUp(int32_t code, uint32_t) {
 ZRESULT CBubbleGameWnd::PenDown(int x, int y, const ZPoint* screenPt) {
   if (m_nGameState == kLost) return 0;
   const int sx = screenPt ? screenPt->x : x, sy = screenPt ? screenPt->y : y;
-  if (sx >= m_infoRect.left && sx <= m_infoRect.right && sy >= m_infoRect.top && sy <= m_infoRect.bottom) return 0;
+  if (sx >= m_infoRect.left && sx <= m_infoRect.right && sy >= m_infoRect.top && sy <= m_infoRect.bottom) {
+    ShowAbout();
+    return 0;
+  }
   m_gun->PenDown(x, y);
   return 0;
+}
+
+void CBubbleGameWnd::ShowAbout() {
+  if (m_about.Get() != nullptr) return;
+  auto* box = new CMessageBox();
+  if (box->CreateFromSection(kAboutBoxId, kAboutText, kAboutStyle, 150, GuiStore().FindSection("message_box")) !=
+      Z_OK) {
+    delete box;
+    return;
+  }
+  // Its answer comes here, not to the root window: OK only closes it.
+  box->m_pOwner = this;
+  box->SetDeleteOnClose(true);
+  m_about = CWndRef(box);
 }
 
 ZRESULT CBubbleGameWnd::PenUp(int, int, const ZPoint*) {
@@ -236,6 +257,10 @@ intptr_t CBubbleGameWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   if (CBaseWnd::OnMessage(type, p, a) == 0) return 0;
   if (type == kWndMsgPressed) {
     if (a == kMenuButtonId) NotifyParent(kNotifyMenu, 0, 0);
+    return 0;
+  }
+  if (type == kWndMsgBoxAnswer && reinterpret_cast<const CBaseWnd*>(p) == m_about.Address()) {
+    m_about.Reset();
     return 0;
   }
   return kWndAnswer;

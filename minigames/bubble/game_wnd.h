@@ -4,7 +4,9 @@
 // tick (shot flight, the shot counter that pushes the field down and adds
 // new rows, the loss and clear tests), maps keys and stylus to aiming and
 // firing, and tells its parent when the game is lost or cleared or when the
-// player opens the in-game menu.
+// player opens the in-game menu. A tap in the info rectangle opens the about
+// box ("message_box"): a modal box whose OK only closes it; the game waits
+// while it is open.
 //
 // When it is destroyed it reports the points earned since its start score
 // as water to the main program, and saves the running game into
@@ -67,6 +69,9 @@ class CBubbleGameWnd : public CBaseWnd {
   static constexpr uint32_t kNotifyPuzzleCleared = 10004;
   static constexpr uint32_t kNotifyMenu = 10006;
   static constexpr int32_t kMenuButtonId = 10005;
+  // The about box, shown on a tap in the info rectangle.
+  static constexpr int32_t kAboutBoxId = 0x2000000;
+  static constexpr const WCHAR* kAboutText = u"Vrn Orbello VGA 1.1\\nBurst three alike,\\nmind the rope!";
   static constexpr uint32_t kGameMusic = kBubbleGameMusic;
   static constexpr int kLossTicks = 40;
   static constexpr uint32_t kFadeStep = 17, kFadeMax = 150;
@@ -124,6 +129,8 @@ class CBubbleGameWnd : public CBaseWnd {
   int GetLossCountdown() const { return m_nLossCountdown; }
   int GetStartScore() const { return m_nStartScore; }
   const plat::Rect& InfoRect() const { return m_infoRect; }
+  // The about box while it is open, else null.
+  CBaseWnd* AboutBox() const { return m_about.Get(); }
 
  private:
   void ReadLayout();
@@ -131,6 +138,7 @@ class CBubbleGameWnd : public CBaseWnd {
   void StartClassic();
   void Fire();
   void PlacedShot();
+  void ShowAbout();
   std::string SavePath() const;
 
   int m_nGameState = kStartClassic;
@@ -153,6 +161,7 @@ class CBubbleGameWnd : public CBaseWnd {
   int m_nLossCountdown = kLossTicks;
   uint32_t m_nFadeOpacity = 0;
   CImageButton m_menuButton;
+  CWndRef m_about;
   std::string m_storeName = "OrbelloStdStore";
   bool m_bCreated = false;
 };

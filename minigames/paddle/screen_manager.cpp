@@ -1,5 +1,7 @@
 #include "minigames/paddle/screen_manager.h"
 
+#include <type_traits>
+
 #include "framework/app/sound_object.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
@@ -51,7 +53,7 @@ ZRESULT CScreenManagerWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* 
   m_nState = 0;
   plat::Rect closeRect{};
   if (const CInoSection* s = GuiStore().FindSection("close_wnd")) s->GetRect("close_wnd_rect", closeRect);
-  m_pClose = new CCloseScreen();
+  m_pClose = new CCloseScreen(kPaddleScreens);
   m_pClose->Create(kCloseScreenId, closeRect, this, kScreenStyle);
   m_pClose->m_nZOrder = kCloseScreenZ;
   SortChildren();
@@ -131,7 +133,10 @@ T* CScreenManagerWnd::Show(T*& screen, int32_t id, bool* created) {
   if (screen != nullptr) {
     InsertChild(screen);
   } else {
-    screen = new T();
+    if constexpr (std::is_constructible_v<T, const MenuScreenSet&>)
+      screen = new T(kPaddleScreens);
+    else
+      screen = new T();
     screen->Create(id, m_rcWindow, this, kScreenStyle);
   }
   return screen;
@@ -248,7 +253,7 @@ void CScreenManagerWnd::RunState() {
       if (m_pGame != nullptr) m_pGame->DeleteSavedState();
       DeleteGame();
       if (m_pWin == nullptr) {
-        m_pWin = new CYouWinScreen();
+        m_pWin = new CYouWinScreen(kPaddleScreens);
         m_pWin->SetScore(score);
         m_pWin->Create(kWinScreenId, m_rcWindow, this, kScreenStyle);
       } else {

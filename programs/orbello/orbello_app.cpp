@@ -1,9 +1,9 @@
 #include "programs/orbello/orbello_app.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "framework/core/package_loader.h"
+#include "platform/system/random.h"
 #include "platform/system/time.h"
 #include "programs/orbello/root_wnd.h"
 
@@ -37,7 +37,7 @@ CBaseWnd* COrbelloApp::NewRootWindow(const plat::Rect& screen) {
 void COrbelloApp::LoadPackages() { LoadNumberedPackages(Info().productKey); }
 
 ZRESULT COrbelloApp::AfterPackagesLoaded() {
-  std::srand(plat::TickCount());
+  plat::SRand(plat::TickCount());
   return 0;
 }
 

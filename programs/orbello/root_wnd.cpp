@@ -90,7 +90,7 @@ ZRESULT CRootWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, u
     int v[4] = {0, 0, 0, 0};
     if (s->GetFourInts("close_wnd_rect", v)) closeRect = plat::Rect{v[0], v[1], v[0] + v[2], v[1] + v[3]};
   }
-  m_pClose = new CCloseScreen();
+  m_pClose = new CCloseScreen(kBubbleScreens);
   m_pClose->Create(kCloseId, closeRect, this, style);
   m_pClose->m_nZOrder = kCloseZ;
   SortChildren();
@@ -109,7 +109,7 @@ CBaseWnd* CRootWnd::CurrentScreen() const {
 template <class T, class... A>
 T* CRootWnd::Show(T*& screen, int32_t id, A&&... args) {
   if (screen == nullptr) {
-    screen = new T(std::forward<A>(args)...);
+    screen = new T(kBubbleScreens, std::forward<A>(args)...);
     screen->Create(id, plat::Rect{0, 0, m_rcWindow.Width(), m_rcWindow.Height()}, this,
                    id == kOptionsId ? kOptionsStyle : kScreenStyle);
   } else {
@@ -165,7 +165,7 @@ void CRootWnd::DeleteGame(bool gameOver) {
 
 void CRootWnd::NewWinScreen(const GameParams& p) {
   delete m_pWin;
-  m_pWin = new CYouWinScreen();
+  m_pWin = new CYouWinScreen(kBubbleScreens);
   m_pWin->m_params = p;
   m_pWin->Create(kWinId, plat::Rect{0, 0, m_rcWindow.Width(), m_rcWindow.Height()}, this, kScreenStyle);
 }
@@ -177,7 +177,7 @@ void CRootWnd::ShowScores(bool puzzle) {
   m_nRotation = 0;
 }
 
-intptr_t CRootWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
+intptr_t CRootWnd::OnMessage(uint32_t type, intptr_t p, intptr_t) {
   switch (type) {
     case kCmdIntroDone: m_nState = 6; return 0;
     case kCmdMainNewGame: m_nState = 3; return 0;
@@ -214,11 +214,6 @@ intptr_t CRootWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
     case kCmdInGamePlayAgain: m_nState = 47; return 0;
     case kCmdInGameOptions: m_nState = 49; return 0;
     case kCmdInGameBack: m_nState = 46; return 0;
-    case kWndMsgBoxAnswer: {
-      const CBaseWnd* box = reinterpret_cast<const CBaseWnd*>(p);
-      if (a == 1 && box != nullptr && box->m_nId == kAboutBoxId) m_nState = 52;
-      return kWndAnswer;
-    }
     default: return kWndAnswer;
   }
 }
@@ -349,7 +344,7 @@ void CRootWnd::RunState() {
       const GameParams p = ParamsOf(m_pGame);
       Hide(m_pGame);
       if (m_pLose == nullptr) {
-        m_pLose = new CYouLoseScreen();
+        m_pLose = new CYouLoseScreen(kBubbleScreens);
         m_pLose->m_params = p;
         m_pLose->Create(kLoseId, screen, this, kScreenStyle);
       } else {

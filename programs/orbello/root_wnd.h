@@ -30,7 +30,6 @@ namespace orbello {
 constexpr int32_t kRootId = 10001;
 constexpr int32_t kGameWndId = 10001;
 constexpr int32_t kRequestQuit = 64;
-constexpr int32_t kAboutBoxId = 0x2000000;
 constexpr int kBacklightTicks = 300;
 
 // Whether "gamestate.ino" of the program folder loads and has "finalize".

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "framework/core/data_seed.h"
@@ -104,7 +105,7 @@ TEST(OrbelloProgram, AClassicGameIsSavedAtTheEndAndContinuedAtTheNextStart) {
 
   // The next start offers to continue; the game goes on with its score.
   int f = 0;
-  const std::string shots = Shots(100, 16, &f);
+  const std::string shots = Shots(100, 8, &f);
   const std::string more = "at 10\ntap 240 320\nat 50\ndump continue\ntap " + std::string(kFirstButton) + "\n" +
                            shots + "at " + std::to_string(f) + "\nquit\n";
   r = runner.Run(zeph_test::BuiltProgram("orbello"), more);
@@ -114,6 +115,42 @@ TEST(OrbelloProgram, AClassicGameIsSavedAtTheEndAndContinuedAtTheNextStart) {
   EXPECT_GT(home.Saved("maingame")->GetInt("m_nShootCounter", 0), 17);
   // Each run reported what it scored itself.
   EXPECT_EQ(Reports(report), Report(first) + (second > first ? Report(second - first) : ""));
+}
+
+// The game draws from the suite's seeded generator, seeded from the run's
+// clock: the same script in a fresh home plays the same game, frame for
+// frame and byte for byte in the saved game.
+TEST(OrbelloProgram, AScriptedRunRepeats) {
+  std::string saved[2], frame[2];
+  for (int i = 0; i < 2; ++i) {
+    zeph_test::ProgramRunner runner;
+    zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("orbello"), ClassicGame(16));
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(OrbelloHome(runner).Folder() + "gamestate.ino", std::ios::binary);
+    saved[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    frame[i] = r.frames["played"];
+  }
+  ASSERT_FALSE(saved[0].empty());
+  EXPECT_TRUE(saved[0] == saved[1]) << "the saved games differ";
+  ASSERT_FALSE(frame[0].empty());
+  EXPECT_EQ(frame[0], frame[1]);
+}
+
+// A tap on the score wheel (the info box) shows the about box; its OK
+// closes it and the game goes on: the shot fired after it is placed before
+// the program is ended.
+TEST(OrbelloProgram, TheAboutBoxClosesAndTheGameGoesOn) {
+  zeph_test::ProgramRunner runner;
+  const std::string s = "at 10\ntap 240 320\nat 50\ntap " + std::string(kFirstButton) + "\nat 90\ntap " +
+                        kFirstButton + "\nat 140\ntap 356 618\nat 170\ndump about\ntap 240 360\nat 200\nkey start\n" +
+                        "at 280\ndump after\nquit\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("orbello"), s);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.frames["about"], r.frames["after"]);
+  OrbelloHome home(runner);
+  const CInoSection* main = home.Saved("maingame");
+  ASSERT_NE(main, nullptr) << "the game was saved at the end";
+  EXPECT_EQ(main->GetInt("m_nShootCounter", 0), 2);
 }
 
 TEST(OrbelloProgram, APuzzleGameChosenOnTheNewGameScreen) {

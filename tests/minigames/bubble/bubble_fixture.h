@@ -4,7 +4,6 @@
 // written into the description store.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
+#include "platform/system/random.h"
 #include "platform/system/text.h"
 #include "minigames/bubble/bubble.h"
 #include "minigames/bubble/bubble_field.h"
@@ -67,7 +67,7 @@ class FieldTest : public ::testing::Test {
   static constexpr int kLeft = 0, kTop = 0, kRight = 480, kBottom = 640;
 
   void SetUp() override {
-    std::srand(1234);
+    plat::SRand(1234);
     MakeField(field, 10, 10);
     field.SetGun(&gun);
     field.SetScores(10, 20, 30, 40);

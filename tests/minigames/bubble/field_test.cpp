@@ -2,13 +2,13 @@
 // matching, bombs, pointers, falling, new rows, against hand-computed cases
 // and a simple reference on random fields.
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/gfx/image_surface.h"
+#include "platform/system/random.h"
 #include "bubble_fixture.h"
 
 using namespace bubbletest;
@@ -276,6 +276,7 @@ struct RefGrid {
 }  // namespace
 
 TEST_F(FieldTest, MatchAndDropAgreeWithAReferenceOnRandomFields) {
+  plat::RandomGenerator rng(19);
   for (int trial = 0; trial < 60; ++trial) {
     CBubbleField f;
     MakeField(f, 10, 10);
@@ -283,14 +284,14 @@ TEST_F(FieldTest, MatchAndDropAgreeWithAReferenceOnRandomFields) {
     ref.idx.assign(ref.rows, std::vector<int>(ref.cols, 0));
     for (int r = 1; r <= 8; ++r)
       for (int c = 0; c < 10; ++c)
-        if (std::rand() % 100 < 55) {
-          const int k = 1 + std::rand() % 3;
+        if (rng.Next() % 100 < 55) {
+          const int k = 1 + rng.Next() % 3;
           f.Cell(c, r) = f.Prototype(k);
           f.Cell(c, r).SetRect(f.CellRect(r, c));
           ref.idx[r][c] = k;
           ++f.m_nTotalBubbleCount;
         }
-    int pc = std::rand() % 10, pr = 1 + std::rand() % 8;
+    int pc = rng.Next() % 10, pr = 1 + rng.Next() % 8;
     if (ref.idx[pr][pc] == 0) {
       ref.idx[pr][pc] = 1;
       f.Cell(pc, pr) = f.Prototype(1);

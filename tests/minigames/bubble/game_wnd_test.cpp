@@ -12,8 +12,10 @@
 #include "bubble_fixture.h"
 #include "framework/gfx/image_surface.h"
 #include "island/core/game_services.h"
+#include "framework/ui/message_box.h"
 #include "minigames/bubble/game_wnd.h"
 #include "platform/system/files.h"
+#include "platform/system/random.h"
 #include "platform/system/temp_home.h"
 
 using namespace bubbletest;
@@ -41,9 +43,10 @@ class GameWndTest : public ::testing::Test {
     g_pWndPackList = &g_ResPackList;
     SetProgramFolder(CWideString::FromUtf8(home_.path() + "/"));
     parent_.Create(1, plat::Rect{0, 0, 480, 640}, nullptr, 0);
-    std::srand(77);
+    plat::SRand(77);
   }
   void TearDown() override {
+    CBaseWnd::SetRootWnd(nullptr);
     SetProgramFolder(CWideString());
     GuiStore().RemoveAll();
     SoundStore().RemoveAll();
@@ -176,6 +179,41 @@ TEST_F(GameWndTest, StylusFiresAfterADragFromTheCrossbowButNotFromTheInfoBox) {
   w->PenUp(moved.x, moved.y, &moved);
   EXPECT_TRUE(w->IsShotFlying());
   EXPECT_LT(w->Shot().GetDX(), 0);
+}
+
+// The about box comes only on a tap in the info rectangle; the game waits
+// while it is open, and its OK closes it without a word to the parent (whose
+// OK on such a box would end the program).
+TEST_F(GameWndTest, TheInfoBoxOpensTheAboutBoxWhoseOkOnlyCloses) {
+  CBaseWnd::SetRootWnd(&parent_);
+  auto w = Start(CBubbleGameWnd::kStartClassic);
+  WaitReady(*w);
+  EXPECT_EQ(w->AboutBox(), nullptr) << "not before it is asked for";
+  const plat::Rect& info = w->InfoRect();
+  const ZPoint inInfo{info.left + 2, info.top + 2};
+  w->PenDown(inInfo.x, inInfo.y, &inInfo);
+  w->PenUp(inInfo.x, inInfo.y, &inInfo);
+  CBaseWnd* box = w->AboutBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->m_nId, CBubbleGameWnd::kAboutBoxId);
+  EXPECT_EQ(CBaseWnd::GetModalWnd(), box);
+  EXPECT_EQ(static_cast<CMessageBox*>(box)->Text().GetLines().size(), 3u);
+  // A second tap opens no second box.
+  w->PenDown(inInfo.x, inInfo.y, &inInfo);
+  EXPECT_EQ(w->AboutBox(), box);
+  // Fired by key, the shot waits in the crossbow's place while the box is up.
+  w->KeyDown(kWndKeyStart, 0);
+  ASSERT_TRUE(w->IsShotFlying());
+  const double y = w->Shot().GetY();
+  for (int i = 0; i < 10; ++i) w->Tick(0);
+  EXPECT_EQ(w->Shot().GetY(), y);
+  parent_.notes.clear();
+  box->OnMessage(kWndMsgClick, 0, kMsgBoxOkId);
+  CBaseWnd::FlushDeferredDeletes();
+  EXPECT_EQ(w->AboutBox(), nullptr);
+  EXPECT_TRUE(parent_.notes.empty());
+  w->Tick(0);
+  EXPECT_NE(w->Shot().GetY(), y) << "the game goes on";
 }
 
 // The lowest bubbles on the rope: the loss is told 40 ticks later, while the

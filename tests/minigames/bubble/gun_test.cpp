@@ -136,7 +136,8 @@ TEST_F(GunTest, SpecialAmmoRules) {
   FillColours(2);  // colours 1 and 2 only
   ASSERT_EQ(gun2.Init(&field, 4, 3, 50, 50, 5), Z_OK);
   gun2.Reload(true);
-  int pointers = 0;
+  // Pointers count from the first list on, the one the game starts with.
+  int pointers = Count(gun2.AmmoList(), 5) + Count(gun2.AmmoList(), 6);
   for (int round = 0; round < 200; ++round) {
     ASSERT_EQ(gun2.GenerateAmmo(50, 50, 5, false), Z_OK);
     const auto& list = gun2.AmmoList();

@@ -52,7 +52,7 @@ class MenuScreensTest : public PaddleTest {
 };
 
 TEST_F(MenuScreensTest, VolumeBarsFollowThePen) {
-  COptionsScreen options;
+  COptionsScreen options(kPaddleScreens);
   options.Create(kOptionsScreenId, plat::Rect{0, 0, 480, 640}, &root, 8);
   const plat::Rect bar = options.SoundBar();
   ASSERT_GT(bar.Width(), 0);
@@ -84,7 +84,7 @@ TEST_F(MenuScreensTest, VolumeBarsFollowThePen) {
 }
 
 TEST_F(MenuScreensTest, TheEndGameQuestionGuardsPlayAgain) {
-  CInGameMenuScreen menu;
+  CInGameMenuScreen menu(kPaddleScreens);
   menu.Create(kInGameMenuScreenId, plat::Rect{0, 0, 480, 640}, &root, 8);
   Frames(60);
   CMenuButton* playAgain = menu.FindButton(200020);
@@ -97,6 +97,7 @@ TEST_F(MenuScreensTest, TheEndGameQuestionGuardsPlayAgain) {
   EXPECT_TRUE(root.commands.empty());
   // Cancel: the button appears again and nothing is sent.
   CMessageBox* box = menu.GetQuestion();
+  EXPECT_EQ(box->Text().GetLines().size(), 3u) << "the question in three lines";
   CBaseWnd::SendTo(&menu, kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), kMsgBoxAnswerCancel);
   EXPECT_EQ(playAgain->GetState(), kMenuLookAppearing);
   EXPECT_TRUE(root.commands.empty());
@@ -122,7 +123,7 @@ TEST_F(MenuScreensTest, TheEndGameQuestionGuardsPlayAgain) {
 TEST_F(MenuScreensTest, ScoreLabelsWaitForTheButtonsAndTheirSections) {
   const std::vector<CScoreEntry> entries = {{u"ann", 90}, {u"bob", 70}, {u"cy", 50}, {u"dee", 30},
                                             {u"eve", 20}, {u"fay", 10}};
-  CHighScoresScreen scores;
+  CHighScoresScreen scores(kPaddleScreens);
   scores.SetEntries(&entries);
   scores.Create(kHighScoresScreenId, plat::Rect{0, 0, 480, 640}, &root, 8);
   Frames(1);
@@ -134,7 +135,7 @@ TEST_F(MenuScreensTest, ScoreLabelsWaitForTheButtonsAndTheirSections) {
 }
 
 TEST_F(MenuScreensTest, InstructionButtonsScrollAndNeverSendTheirCommands) {
-  CInstructionsScreen help;
+  CInstructionsScreen help(kPaddleScreens);
   help.Create(kInstructionsScreenId, plat::Rect{0, 0, 480, 640}, &root, 8);
   Frames(60);
   ASSERT_NE(help.GetScrollView(), nullptr);

@@ -2,7 +2,8 @@
 // game's own data: the intro's way to continue or to the main menu, the
 // score screens' rotation, losses that qualify for a list, the puzzle flow
 // to the next level or to the win screen, the in-game menu's options and
-// back, and the close button on every screen.
+// back, the close button on every screen, and the about box that never
+// ends the program.
 #include "programs/orbello/root_wnd.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +11,24 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
+#include "framework/ui/message_box.h"
 #include "island/core/game_services.h"
-#include "island/core/temp_home.h"
 #include "minigames/bubble/game_wnd.h"
-#include "tests/minigames/bubble/bubble_fixture.h"
+#include "orbello_fixture.h"
 
 namespace orbello {
 namespace {
 
-class RootWndTest : public ::testing::Test {
+class RootWndTest : public OrbelloGuiTest {
  protected:
-  void SetUp() override {
-    ResetAllStores();
-    DeclareDescStores({DescStoreId::kGui, DescStoreId::kAddon, DescStoreId::kSound});
-    bubbletest::LoadGameTexts();
-    g_pWndPackList = &g_ResPackList;
-    SetProgramFolder(CWideString::FromUtf8(home_.path() + "/"));
-  }
   void TearDown() override {
+    CBaseWnd::SetRootWnd(nullptr);
     root_.reset();
-    SetProgramFolder(CWideString());
-    ResetAllStores();
+    OrbelloGuiTest::TearDown();
   }
   void Make() {
     root_ = std::make_unique<CRootWnd>();
@@ -53,7 +48,6 @@ class RootWndTest : public ::testing::Test {
     ASSERT_NE(root_->GameWindow(), nullptr);
   }
 
-  island_test::TempHome home_;
   std::unique_ptr<CRootWnd> root_;
 };
 
@@ -80,19 +74,44 @@ TEST_F(RootWndTest, TheIntroLeadsToContinueOnlyWithAFinishedSave) {
   }
 }
 
+// The score screens take turns after their "showDelay" ticks; a delay of 0
+// keeps the first one up.
 TEST_F(RootWndTest, ScoreScreensRotateByTheirDisplayTime) {
-  Make();
-  Command(kCmdIntroDone);
-  Command(kCmdMainHighScores);
-  EXPECT_EQ(ScreenId(), kClassicScoresId);
-  const int classic = root_->GetDisplayTime(false);
-  ASSERT_GT(classic, 1);
-  for (int i = 1; i < classic; ++i) root_->Tick(0);
-  EXPECT_EQ(ScreenId(), kClassicScoresId);
-  root_->Tick(0);
-  EXPECT_EQ(ScreenId(), kPuzzleScoresId);
-  Command(kCmdPuzzleScoresBack);
-  EXPECT_EQ(ScreenId(), kMainMenuId);
+  for (const bool stopped : {false, true}) {
+    if (stopped) {
+      // A writable copy of the section in its place, with a delay of 0.
+      const int index = GuiStore().FindSectionIndex("hs_classic_wnd");
+      ASSERT_GE(index, 0);
+      const int copy = GuiStore().AddSectionCopy(GuiStore().NewDocument(0), GuiStore().GetSection(index),
+                                                 "hs_classic_wnd", 64);
+      ASSERT_GE(copy, 0);
+      ASSERT_EQ(GuiStore().DeleteSection(index), 1);
+      CInoSection* s = GuiStore().FindSection("hs_classic_wnd");
+      ASSERT_NE(s, nullptr);
+      s->DeleteKey("showDelay");
+      ASSERT_EQ(s->SetValue("showDelay", "0"), 1);
+    }
+    Make();
+    Command(kCmdIntroDone);
+    Command(kCmdMainHighScores);
+    EXPECT_EQ(ScreenId(), kClassicScoresId);
+    const int classic = root_->GetDisplayTime(false);
+    if (stopped) {
+      EXPECT_EQ(classic, 0);
+      for (int i = 0; i < 400; ++i) root_->Tick(0);
+      EXPECT_EQ(ScreenId(), kClassicScoresId);
+      root_.reset();
+      continue;
+    }
+    ASSERT_GT(classic, 1);
+    for (int i = 1; i < classic; ++i) root_->Tick(0);
+    EXPECT_EQ(ScreenId(), kClassicScoresId);
+    root_->Tick(0);
+    EXPECT_EQ(ScreenId(), kPuzzleScoresId);
+    Command(kCmdPuzzleScoresBack);
+    EXPECT_EQ(ScreenId(), kMainMenuId);
+    root_.reset();
+  }
 }
 
 // A loss goes to the name entry when the list of the game's type takes the
@@ -114,6 +133,39 @@ TEST_F(RootWndTest, ALossThatQualifiesAddsToItsList) {
   ASSERT_EQ(root_->ClassicScores().GetEntries().size(), 1u);
   EXPECT_EQ(root_->ClassicScores().GetEntries()[0].score, 120);
   EXPECT_TRUE(root_->PuzzleScores().GetEntries().empty());
+}
+
+// A classic and a puzzle score go to their own lists, and both into the
+// one HighScores.sco of the game.
+TEST_F(RootWndTest, BothModesSignTheOneHighScoreFile) {
+  Make();
+  StartGame();
+  root_->GameWindow()->SetStartScore(120);
+  Command(CBubbleGameWnd::kNotifyLost, 120);
+  ASSERT_EQ(ScreenId(), kAddScoreId);
+  Command(kCmdAddScoreOk);
+  Command(kCmdMainNewGame);
+  root_->NewGameScreen()->FindButton(kClassicButton)->m_bWantedVisible = false;
+  root_->NewGameScreen()->FindButton(kPuzzleButton)->m_bWantedVisible = true;
+  Command(kCmdNewGameStart);
+  ASSERT_NE(root_->GameWindow(), nullptr);
+  ASSERT_EQ(root_->GameWindow()->GetGameType(), 1);
+  root_->GameWindow()->SetStartScore(90);
+  Command(CBubbleGameWnd::kNotifyLost, 90);
+  ASSERT_EQ(ScreenId(), kAddScoreId);
+  Command(kCmdAddScoreOk);
+  ASSERT_EQ(root_->ClassicScores().GetEntries().size(), 1u);
+  EXPECT_EQ(root_->ClassicScores().GetEntries()[0].score, 120);
+  ASSERT_EQ(root_->PuzzleScores().GetEntries().size(), 1u);
+  EXPECT_EQ(root_->PuzzleScores().GetEntries()[0].score, 90);
+  std::ifstream in(home_.path() + "/HighScores.sco");
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "1002|1|Vrn Orbello");
+  EXPECT_EQ(lines[1].substr(lines[1].find('|')), "|120|");
+  EXPECT_EQ(lines[2].substr(lines[2].find('|')), "|90|");
 }
 
 // A cleared puzzle level leads to the next level with the score carried,
@@ -167,6 +219,34 @@ TEST_F(RootWndTest, OptionsFromTheInGameMenuComeBackToTheSameGame) {
   Command(kCmdInGameMainMenu);
   EXPECT_EQ(root_->GameWindow(), nullptr);
   EXPECT_TRUE(HasSavedBubbleGame());
+}
+
+// The about box is shown on a tap in the game's info rectangle; its OK
+// closes it and the game goes on: no box ends the program.
+TEST_F(RootWndTest, TheAboutBoxOnlyClosesOnOk) {
+  Make();
+  CBaseWnd::SetRootWnd(root_.get());
+  StartGame();
+  CBubbleGameWnd* game = root_->GameWindow();
+  const plat::Rect& info = game->InfoRect();
+  const ZPoint at{info.left + 1, info.top + 1};
+  game->PenDown(at.x, at.y, &at);
+  CBaseWnd* box = game->AboutBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->m_pParent, root_.get());
+  box->OnMessage(kWndMsgClick, 0, kMsgBoxOkId);
+  CBaseWnd::FlushDeferredDeletes();
+  root_->Tick(0);
+  EXPECT_EQ(game->AboutBox(), nullptr);
+  EXPECT_NE(root_->m_nPendingCommand, kRequestQuit);
+  EXPECT_EQ(root_->GameWindow(), game);
+  EXPECT_EQ(ScreenId(), kGameWndId);
+  // Even an OK of such a box that reaches the root leaves the program alone.
+  CMessageBox other;
+  other.m_nId = CBubbleGameWnd::kAboutBoxId;
+  root_->OnMessage(kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(&other), kMsgBoxAnswerOk);
+  root_->Tick(0);
+  EXPECT_NE(root_->m_nPendingCommand, kRequestQuit);
 }
 
 TEST_F(RootWndTest, TheCloseButtonQuitsFromEveryScreen) {
