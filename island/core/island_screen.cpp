@@ -206,8 +206,7 @@ void CIslandScreen::DrawClockImage(plat::Surface& target, const plat::Surface& i
 
 ZRESULT CIslandScreen::DrawOverlay(plat::Surface& target, int, int, intptr_t) {
   if (g_nScreenSaverMode == 0) {
-    CBaseWnd* modal = CBaseWnd::GetModalWnd();
-    m_keyCursor.Draw(target, modal != nullptr ? modal : this, &m_world);
+    m_keyCursor.Draw(target, CKeyCursor::ScopeOf(this), &m_world);
     return 0;
   }
   DrawClockImage(target, m_clockBack, m_clockBackA);
@@ -363,8 +362,7 @@ void CIslandScreen::RepairFromEnvironment() {
 
 int32_t CIslandScreen::KeyDown(int32_t code, uint32_t rawKey) {
   if (g_nScreenSaverMode != 0) return 0;
-  CBaseWnd* modal = CBaseWnd::GetModalWnd();
-  m_keyCursor.KeyDown(modal != nullptr ? modal : this, &m_world, code, rawKey);
+  m_keyCursor.KeyDown(CKeyCursor::ScopeOf(this), &m_world, code, rawKey);
   return 0;
 }
 

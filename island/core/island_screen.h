@@ -75,8 +75,8 @@ class CIslandScreen : public CBaseWnd {
   ZRESULT DrawOverlay(plat::Surface& target, int x, int y, intptr_t arg) override;
   ZRESULT Tick(uint32_t flags) override;
   // Outside screen-saver mode the key cursor's keys (key_cursor.h) over the
-  // modal window, else over the screen's buttons; keys the world does not
-  // use come here too. Always 0.
+  // modal window, else an open dialog, else the screen's buttons; keys the
+  // world does not use come here too. Always 0.
   int32_t KeyDown(int32_t code, uint32_t rawKey) override;
   int32_t KeyUp(int32_t, uint32_t) override { return 0; }
   ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;

@@ -37,6 +37,16 @@ void Collect(CBaseWnd* wnd, const CBaseWnd* skip, std::vector<CImageButton*>& ou
 
 }  // namespace
 
+CBaseWnd* CKeyCursor::ScopeOf(CBaseWnd* screen) {
+  constexpr int32_t kDialogZ = 20;
+  if (CBaseWnd* modal = CBaseWnd::GetModalWnd()) return modal;
+  for (int i = screen->m_children.GetSize() - 1; i >= 0; --i) {
+    CBaseWnd* child = screen->m_children[i];
+    if (child->m_nZOrder >= kDialogZ && child->m_bVisible && !child->IsDeletePending()) return child;
+  }
+  return screen;
+}
+
 std::vector<CImageButton*> CKeyCursor::Reachable(CBaseWnd* scope, const CBaseWnd* skip) {
   std::vector<CImageButton*> out;
   if (scope != nullptr && scope->m_bVisible) Collect(scope, skip, out);

@@ -1,6 +1,6 @@
 // CKeyCursor: the island screen's buttons reached by keys. The cursor stands
-// on one button of a scope (the modal window when there is one, else the
-// screen without its world): Tab or Down moves it to the next button, Up or
+// on one button of a scope (the modal window when there is one, else an open
+// dialog, else the screen without its world): Tab or Down moves it to the next button, Up or
 // Left to the one before (both wrap), Return (the device's start key)
 // presses it as a key press presses a button (pressed look, then the click
 // to its owner). A button in a scrolling strip is scrolled into view when
@@ -29,6 +29,11 @@ class CKeyCursor {
   // The outline's colour (RGB565, a warm yellow).
   static constexpr uint16_t kOutline = 0xFF00;
 
+  // Where the keys walk on a screen: the modal window; else the topmost
+  // shown window of a dialog's z-order (20 and up: the building window, the
+  // repair-all window), so that an open dialog is the next thing the keys
+  // reach; else the screen.
+  static CBaseWnd* ScopeOf(CBaseWnd* screen);
   // The reachable buttons under `scope` in tree order, `skip`'s subtree
   // left out.
   static std::vector<CImageButton*> Reachable(CBaseWnd* scope, const CBaseWnd* skip);

@@ -4,6 +4,7 @@
 #include "framework/core/stores.h"
 #include "island/core/resources.h"
 #include "island/windows/earn_wnd.h"
+#include "island/windows/res_exch_wnd.h"
 
 namespace {
 
@@ -20,7 +21,10 @@ const CMenuPage::Names kGamesNames = {"menu_games",
 
 CMenuGames::CMenuGames() : CMenuPage(kGamesNames) {}
 
-CMenuGames::~CMenuGames() { DeleteOwnedWindow(m_earn); }
+CMenuGames::~CMenuGames() {
+  DeleteOwnedWindow(m_earn);
+  DeleteOwnedWindow(m_exchange);
+}
 
 CEarnWnd* CMenuGames::GetEarnWnd() const { return static_cast<CEarnWnd*>(m_earn.Get()); }
 
@@ -82,12 +86,13 @@ void CMenuGames::CloseWindows() {
   m_earn.Reset();
 }
 
-CBaseWnd* CMenuGames::CreateExchangeWnd() { return nullptr; }
+CBaseWnd* CMenuGames::CreateExchangeWnd() { return CResExchWnd::Open(this, m_pWorld); }
 
 void CMenuGames::OpenExchange(intptr_t p) {
   CBaseWnd* wnd = CreateExchangeWnd();
   if (wnd == nullptr) return;
   wnd->m_pOwner = this;
+  m_exchange = CWndRef(wnd);
   Press(reinterpret_cast<CBaseWnd*>(p));
 }
 

@@ -38,7 +38,7 @@ class CMenuGames : public CMenuPage {
   };
 
   CMenuGames();
-  // Deletes an open earn window.
+  // Deletes an open earn or exchange window.
   ~CMenuGames() override;
 
   // Set by the main menu before Create.
@@ -58,7 +58,7 @@ class CMenuGames : public CMenuPage {
   void BuildStrip() override;
   void OnCommand(intptr_t p, intptr_t a) override;
   // Makes the exchange window (id 57294, parent the root, style 0, the
-  // world): the window, or null when there is none.
+  // world): the window, or null when it could not be made.
   virtual CBaseWnd* CreateExchangeWnd();
 
  private:
@@ -72,5 +72,6 @@ class CMenuGames : public CMenuPage {
   std::vector<Entry> m_entries;
   CImageButton* m_pExchange = nullptr;
   CWndRef m_earn;
+  CWndRef m_exchange;  // only to take it along when the page goes
   CWndRef m_remembered;
 };

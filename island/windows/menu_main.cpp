@@ -3,6 +3,8 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
+#include "island/windows/building_wnd.h"
+#include "island/windows/rep_all_wnd.h"
 
 namespace {
 
@@ -54,7 +56,18 @@ void CMenuMain::CloseChild() {
   }
 }
 
-CBaseWnd* CMenuMain::CreateChild(intptr_t) { return nullptr; }
+CBaseWnd* CMenuMain::CreateChild(intptr_t entry) {
+  if (entry == kMenuRepairAllEntry) {
+    auto* repairAll = new CRepAllWnd;
+    if (ZFailed(repairAll->Create(kChildId, plat::Rect{}, GetRootWnd(), 0, m_pWorld))) {
+      delete repairAll;
+      return nullptr;
+    }
+    return repairAll;
+  }
+  // The entry is the type's section, as the island page read it.
+  return CBuildingWnd::Open(reinterpret_cast<CInoSection*>(entry), m_pWorld, this);
+}
 
 void CMenuMain::OpenChild(intptr_t p, intptr_t a) {
   CloseChild();

@@ -76,9 +76,17 @@ const Window kWindows[] = {{"earn_wnd", Inside(30, 60)},   {"new_game_box", Insi
 
 const char kWalk[] = SKIP_INTRO
     "at 360\ndump island_page\n"
+    "tap " STRIP_FIRST "\nwait 10\ndump building_wnd\n"
+    "tap 446 70\nwait 5\n"
     "tap " SUB_LAND "\nwait 5\ndump terrain_strip\n"
+    "tap " STRIP_FIRST "\nwait 10\ndump terrain_wnd\n"
+    "tap 446 70\nwait 5\n"
+    "tap 260 590\nwait 10\ndump rep_all_wnd\n"
+    "tap 416 100\nwait 5\n"
     "tap " SUB_BUILD "\nwait 5\n"
     "tap " TAB_GAMES "\nwait 5\ndump games_page\n"
+    "tap " STRIP_1 "\nwait 10\ndump exch_wnd\n"
+    "tap 444 74\nwait 5\n"
     "tap " STRIP_2 "\nwait 10\ndump earn_wnd\n"
     "tap 432 78\nwait 5\n"
     "tap " TAB_MENU "\nwait 5\ndump menu_page\n"
@@ -104,6 +112,13 @@ TEST(IslandMenusProgram, EveryPageAndEveryWindowOfTheMenusByTaps) {
     EXPECT_TRUE(diff.empty()) << diff;
   }
   for (const Window& w : kWindows) {
+    const std::string diff = CheckRegion(r, w.dump, w.inside);
+    EXPECT_TRUE(diff.empty()) << diff;
+  }
+  // The build side's windows and the exchange, opened from the strips.
+  const Window more[] = {{"building_wnd", Inside(30, 100)}, {"terrain_wnd", Inside(30, 100)},
+                         {"rep_all_wnd", Inside(60, 84)},  {"exch_wnd", Inside(30, 56)}};
+  for (const Window& w : more) {
     const std::string diff = CheckRegion(r, w.dump, w.inside);
     EXPECT_TRUE(diff.empty()) << diff;
   }
@@ -167,7 +182,9 @@ TEST(IslandMenusProgram, EveryPageAndEveryWindowOfTheMenusByKeys) {
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   // Tab walks the buttons of the shown page (the screen's exit button
   // first), Return presses; a window opened takes the walk until it closes.
-  const std::string script = "at 150\n" + Keys("tab", 4) + Keys("return", 1) + "dump terrain_strip\n" +
+  const std::string script = "at 150\n" + Keys("tab", 5) + Keys("return", 1) + "dump building_wnd\n" +
+                             Keys("tab", 1) + Keys("return", 1) +
+                             Keys("tab", 4) + Keys("return", 1) + "dump terrain_strip\n" +
                              Keys("tab", 2) + Keys("return", 1) + "dump games_page\n" +
                              Keys("tab", 5) + Keys("return", 1) + "dump earn_wnd\n" +
                              Keys("tab", 1) + Keys("return", 1) +
@@ -194,6 +211,10 @@ TEST(IslandMenusProgram, EveryPageAndEveryWindowOfTheMenusByKeys) {
     const std::string diff = CheckRegion(r, w.dump, w.inside, "menus_keys_");
     EXPECT_TRUE(diff.empty()) << diff;
   }
+  // The building window of the first type (keys walk the open dialog first;
+  // its exit is its first button).
+  const std::string diff = CheckRegion(r, "building_wnd", Inside(30, 100), "menus_keys_");
+  EXPECT_TRUE(diff.empty()) << diff;
 }
 
 }  // namespace
