@@ -273,8 +273,11 @@ void CMiniGameApp::RunRequestedProgram() {
     CWideString text(u"\\n \\n Error. Plugin not found!\\nReinstall application.!");
     if (section) section->GetString("global_err_no_plugin", text);
     auto* box = new CMessageBox;
-    box->SetDeleteOnClose(true);
-    if (ZFailed(box->CreateFromSection(kNoPluginBoxId, text.c_str(), 0x30000, 150, section))) delete box;
+    // Create starts every box without delete-on-close: set it after.
+    if (ZFailed(box->CreateFromSection(kNoPluginBoxId, text.c_str(), 0x30000, 150, section)))
+      delete box;
+    else
+      box->SetDeleteOnClose(true);
     m_sLaunchPath.Empty();
     return;
   }
