@@ -3,6 +3,8 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
+#include "island/windows/building_wnd.h"
+#include "island/windows/rep_all_wnd.h"
 
 namespace {
 
@@ -54,7 +56,13 @@ void CMenuMain::CloseChild() {
   }
 }
 
-CBaseWnd* CMenuMain::CreateChild(intptr_t) { return nullptr; }
+CBaseWnd* CMenuMain::CreateChild(intptr_t entry) {
+  CBaseWnd* root = GetRootWnd();
+  if (entry == kMenuRepairAllEntry)
+    return NewCreatedWnd<CRepAllWnd>(kBuildSideWndId, plat::Rect{}, root, 0u, m_pWorld);
+  return NewCreatedWnd<CBuildingWnd>(kBuildSideWndId, plat::Rect{}, root, 0u, reinterpret_cast<CInoSection*>(entry),
+                                     m_pWorld);
+}
 
 void CMenuMain::OpenChild(intptr_t p, intptr_t a) {
   CloseChild();
