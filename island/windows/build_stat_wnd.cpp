@@ -217,8 +217,8 @@ intptr_t CBuildStatWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
       if (a == kExitId) {
         Close(p);
       } else if (a == kDestroyId) {
-        ShowDialogBox("message_box_qerry", kMsgBoxId, kBoxStyleQuestion,
-                      SectionText(m_pSection, "mess_box_del_question1", u"\\n \\n Destroy ?"), this);
+        OpenBox("message_box_qerry", kMsgBoxId,
+                SectionText(m_pSection, "mess_box_del_question1", u"\\n \\n Destroy ?").c_str(), kBoxStyleQuestion);
       } else if (a == kInfoTabId) {
         SetPage(0);
       } else if (a == kStagesTabId) {

@@ -186,7 +186,7 @@ const ZResourceRow* CBuildingWnd::FirstShortRow() const {
 }
 
 void CBuildingWnd::ShowBox(const char* key, const WCHAR* fallback) {
-  ShowDialogBox("message_box_info", kMsgBoxId, kBoxStyleInfo, SectionText(m_pSection, key, fallback), nullptr);
+  NewMessageBox("message_box_info", kMsgBoxId, SectionText(m_pSection, key, fallback).c_str(), kBoxStyleInfo, nullptr);
 }
 
 void CBuildingWnd::Build() {
@@ -194,7 +194,7 @@ void CBuildingWnd::Build() {
     CWideString text;
     text.Format(SectionText(m_pSection, "mess_box_err3", u"\\n \\n You need at least\\n %d rank to build this!").c_str(),
                 m_pPreview->min_rate_to_build);
-    ShowDialogBox("message_box_info", kMsgBoxId, kBoxStyleInfo, text, nullptr);
+    NewMessageBox("message_box_info", kMsgBoxId, text.c_str(), kBoxStyleInfo, nullptr);
     return;
   }
   if (FirstShortRow() != nullptr) {

@@ -9,6 +9,7 @@
 #include "island/core/island_world.h"
 #include "island/core/map_item.h"
 #include "island/core/resources.h"
+#include "island/windows/dialog_wnd.h"
 
 namespace {
 
@@ -29,26 +30,13 @@ CWideString SectionText(const CInoSection* section, const char* key, const WCHAR
   return text;
 }
 
-CMessageBox* ShowDialogBox(const char* boxSection, int32_t id, uint32_t style, const CWideString& text,
-                           CBaseWnd* owner) {
-  auto* box = new CMessageBox;
-  if (ZFailed(box->CreateFromSection(id, text.c_str(), style, 150, GuiStore().FindSection(boxSection)))) {
-    delete box;
-    return nullptr;
-  }
-  // After Create, which starts every box without it.
-  box->SetDeleteOnClose(true);
-  box->m_pOwner = owner;
-  return box;
-}
-
 void RequestEarn(CBaseWnd* owner, CResource* good) {
   if (good == nullptr) return;
   if (good->flags & kResCanEarn) {
     CBaseWnd::SendTo(owner, WM_EARN_RESOURCE, reinterpret_cast<intptr_t>(good), 0);
     return;
   }
-  ShowDialogBox("message_box_info", kMsgBoxId, kBoxStyleInfo, good->res_earn_msg, nullptr);
+  NewMessageBox("message_box_info", kMsgBoxId, good->res_earn_msg.c_str(), kBoxStyleInfo, nullptr);
 }
 
 CResource* FindEntryGood(const CResourceTable& table, ZItemResource* entry) {

@@ -1,8 +1,9 @@
 // What the building dialogs share (building window, building status,
 // repair, repair-all): the info page (a scrolling text with its up and down
 // buttons), the resource rows (an icon, an amount and an earn button per
-// good, in a scroll view), the earn request, and the message boxes they
-// raise.
+// good, in a scroll view) and the earn request. Their message boxes are the
+// dialog pattern's (NewMessageBox for a box nobody answers, OpenBox for a
+// question the dialog acts on).
 //
 // Row layouts are read from the dialog's section with a prefix:
 // `<prefix>rect` (the first row inside the view), `<prefix>ico_rect`,
@@ -44,11 +45,6 @@ constexpr int32_t kQuestionBoxId = 0x2000001;
 
 // A text of a section (the default when the section or key is absent).
 CWideString SectionText(const CInoSection* section, const char* key, const WCHAR* fallback);
-
-// A message box from a gui section, deleting itself after the answer;
-// `owner` receives the answer (none: nobody). Null when it cannot be made.
-CMessageBox* ShowDialogBox(const char* boxSection, int32_t id, uint32_t style, const CWideString& text,
-                           CBaseWnd* owner);
 
 // The earn request of a good: 66035 with the good to `owner` when the
 // mini-games can earn it, else a box with its `res_earn_msg`.

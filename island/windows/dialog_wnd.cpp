@@ -66,7 +66,7 @@ void CDialogWnd::AddButton(CImageButton& button, int32_t id, const char* section
   button.CreateFromSection(id, nullptr, this, style, GuiStore().FindSection(sectionName));
 }
 
-CMessageBox* CDialogWnd::OpenBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style) {
+CMessageBox* NewMessageBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style, CBaseWnd* owner) {
   auto* box = new CMessageBox;
   if (ZFailed(box->CreateFromSection(id, text, style, 150, GuiStore().FindSection(sectionName)))) {
     delete box;
@@ -74,7 +74,13 @@ CMessageBox* CDialogWnd::OpenBox(const char* sectionName, int32_t id, const WCHA
   }
   // Create starts the box without it.
   box->SetDeleteOnClose(true);
-  box->m_pOwner = this;
+  box->m_pOwner = owner;
+  return box;
+}
+
+CMessageBox* CDialogWnd::OpenBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style) {
+  CMessageBox* box = NewMessageBox(sectionName, id, text, style, this);
+  if (box == nullptr) return nullptr;
   if (CBaseWnd* previous = m_box.Get(); previous != nullptr && !previous->IsDeletePending()) previous->DeleteLater();
   m_box = CWndRef(box);
   return box;

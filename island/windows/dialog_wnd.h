@@ -57,6 +57,11 @@ constexpr int32_t kDialogInputPause = 3;
 void AttachSectionScrollBar(CScrollView& view, CScrollBar& bar, int32_t id, CBaseWnd* parent, uint32_t style,
                             const CInoSection* section, int axis);
 
+// A message box of a gui section (`message_box_info`, `_qerry`, ...) over
+// the root, deleting itself when closed; `owner` receives the answer (null:
+// the root). Null when it could not be made.
+CMessageBox* NewMessageBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style, CBaseWnd* owner);
+
 class CDialogWnd : public CBaseWnd {
  public:
   // `sectionName`: the gui section (and user-settings section) of the window.

@@ -57,16 +57,11 @@ void CMenuMain::CloseChild() {
 }
 
 CBaseWnd* CMenuMain::CreateChild(intptr_t entry) {
-  if (entry == kMenuRepairAllEntry) {
-    auto* repairAll = new CRepAllWnd;
-    if (ZFailed(repairAll->Create(kChildId, plat::Rect{}, GetRootWnd(), 0, m_pWorld))) {
-      delete repairAll;
-      return nullptr;
-    }
-    return repairAll;
-  }
-  // The entry is the type's section, as the island page read it.
-  return CBuildingWnd::Open(reinterpret_cast<CInoSection*>(entry), m_pWorld, this);
+  CBaseWnd* root = GetRootWnd();
+  if (entry == kMenuRepairAllEntry)
+    return NewCreatedWnd<CRepAllWnd>(kBuildSideWndId, plat::Rect{}, root, 0u, m_pWorld);
+  return NewCreatedWnd<CBuildingWnd>(kBuildSideWndId, plat::Rect{}, root, 0u, reinterpret_cast<CInoSection*>(entry),
+                                     m_pWorld);
 }
 
 void CMenuMain::OpenChild(intptr_t p, intptr_t a) {

@@ -86,8 +86,9 @@ void CRepAllWnd::RepairAll() {
   if (total == 0) return;
   for (const ZResourceRow& row : m_rows.Rows()) {
     if (row.good->count < Need(row)) {
-      ShowDialogBox("message_box_info", kMsgBoxId, kBoxStyleError,
-                    SectionText(m_pSection, "mess_box_err1", u"\\n \\n Not enough resources!"), nullptr);
+      NewMessageBox("message_box_info", kMsgBoxId,
+                    SectionText(m_pSection, "mess_box_err1", u"\\n \\n Not enough resources!").c_str(), kBoxStyleError,
+                    nullptr);
       return;
     }
   }

@@ -276,7 +276,7 @@ void CRepairWnd::Repair() {
     if (!list.IsEmpty()) {
       CWideString text = SectionText(m_pType, "mess_box_min_max_head", u"\\nFor repair you need:");
       text += list;
-      ShowDialogBox("message_box_info3", kMsgBoxId, kBoxStyleInfo, text, nullptr);
+      NewMessageBox("message_box_info3", kMsgBoxId, text.c_str(), kBoxStyleInfo, nullptr);
     }
     return;
   }
@@ -286,10 +286,9 @@ void CRepairWnd::Repair() {
   const bool artefact = m_pBuilding->interaction_level == 1;
   for (const ZResourceRow& row : m_repairRows.Rows()) {
     if (row.good->count < RepairAmount(target, energy, row.amount, m_pBuilding->m_dEnergyCostFactor, artefact)) {
-      ShowDialogBox("message_box_info", kMsgBoxId, kBoxStyleError,
-                    SectionText(m_pType, "mess_box_err1", SectionText(m_pSection, "mess_box_err1",
-                                                                      u"\\n \\n Not enough resources!").c_str()),
-                    nullptr);
+      const CWideString text = SectionText(
+          m_pType, "mess_box_err1", SectionText(m_pSection, "mess_box_err1", u"\\n \\n Not enough resources!").c_str());
+      NewMessageBox("message_box_info", kMsgBoxId, text.c_str(), kBoxStyleError, nullptr);
       return;
     }
   }
@@ -301,15 +300,16 @@ void CRepairWnd::Repair() {
 
 void CRepairWnd::AskDestroy() {
   if (m_nTowerLevel == 0) {
-    ShowDialogBox("message_box_info", kMsgBoxId, kBoxStyleError,
-                  SectionText(m_pType, "mess_box_artefact_del_err", u"\\n \\n Can`t destroy artefact!"), this);
+    OpenBox("message_box_info", kMsgBoxId,
+            SectionText(m_pType, "mess_box_artefact_del_err", u"\\n \\n Can`t destroy artefact!").c_str(),
+            kBoxStyleError);
     return;
   }
   const bool artefact = m_nTowerLevel >= 1;
-  ShowDialogBox("message_box_qerry", kQuestionBoxId, kBoxStyleQuestion,
-                artefact ? SectionText(m_pType, "mess_box_artefact_del_question1", u"\\n \\n Destroy artefact?")
-                         : SectionText(m_pType, "mess_box_del_question1", u"\\n \\n Destroy ?"),
-                this);
+  const CWideString text = artefact
+                               ? SectionText(m_pType, "mess_box_artefact_del_question1", u"\\n \\n Destroy artefact?")
+                               : SectionText(m_pType, "mess_box_del_question1", u"\\n \\n Destroy ?");
+  OpenBox("message_box_qerry", kQuestionBoxId, text.c_str(), kBoxStyleQuestion);
 }
 
 void CRepairWnd::Destroy() {

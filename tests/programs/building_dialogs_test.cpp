@@ -1,9 +1,10 @@
-// The building dialogs in the running island game, played with taps: two
-// cottages go up (the status window of one watched until it closes by
-// itself), both wear by a step of decay, one is repaired through its repair
-// window (the status window then follows the repair), the other is torn
-// down through its destroy page; the goods spent and given back are the
-// windows' formulas. The frames are kept in tests/programs/frames/ (bw_*)
+// The building dialogs in the running island game, played with taps: a
+// cottage chosen on the island page of the main menu is placed through the
+// building window, another stands already; the status window of the new one
+// is watched until it closes by itself, both wear by a step of decay, the
+// new one is repaired through its repair window (the status window then
+// follows the repair), the other is torn down through its destroy page; the
+// goods spent and given back are the windows' formulas. The frames are kept in tests/programs/frames/ (bw_*)
 // for a person to look at.
 #include <gtest/gtest.h>
 
@@ -17,14 +18,21 @@
 
 namespace {
 
-// Two cottages (60 gold, 30 wood, 20 brick, 5 water each; they earn
-// nothing, so the stocks move only by what the dialogs do).
-const char kBuild[] = "ZEPH_ISLAND_BUILD='house_1 6 12;house_1 14 12'";
+// A cottage that stands from the start (60 gold, 30 wood, 20 brick, 5
+// water, as the one placed; cottages earn nothing, so the stocks move only
+// by what the dialogs do).
+const char kBuild[] = "ZEPH_ISLAND_BUILD='house_1 6 12'";
 
-// Screen points: the cottages' doors, the repair window's buttons (the
-// window at 40 80), the question box's OK.
-constexpr const char* kHouseA = "79 368";
-constexpr const char* kHouseB = "159 368";
+// Screen points: the cottage button of the island page, the building
+// window's Build and OK (the window at 10 52), the placed cottage's door
+// (the preview starts at the middle of the grid: ground 220 153), the other
+// cottage's door, the repair window's buttons (the window at 40 80), the
+// question box's OK.
+constexpr const char* kCottageButton = "118 590";
+constexpr const char* kBuildButton = "410 144";
+constexpr const char* kOkButton = "410 120";
+constexpr const char* kHouseA = "239 413";
+constexpr const char* kHouseB = "79 368";
 constexpr const char* kRepairButton = "240 440";
 constexpr const char* kDestroyTab = "364 141";
 constexpr const char* kBoxOk = "140 370";
@@ -70,8 +78,10 @@ constexpr double kCostFactor = 1.0;
 
 TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasSay) {
   std::string script = SKIP_INTRO;
-  script += "at 300\ntap " + std::string(kHouseA) + "\nat 310\ndump bw_status\n";  // the walls go up
-  script += "at 600\ndump bw_built\n";                                             // closed by itself
+  script += "at 300\ntap " + std::string(kCottageButton) + "\nat 310\ndump bw_building\ntap " + kBuildButton +
+            "\nat 320\ndump bw_placing\ntap " + kOkButton + "\n";
+  script += "at 420\ntap " + std::string(kHouseA) + "\nat 430\ndump bw_status\n";  // the walls go up
+  script += "at 700\ndump bw_built\n";                                             // closed by itself
   // Past the first decay (every 2160 ticks at no pollution).
   script += "at 2600\ntap " + std::string(kHouseA) + "\nat 2610\ndump bw_repair\ntap " + kRepairButton + "\n";
   script += "at 2620\ntap " + std::string(kHouseA) + "\nat 2630\ndump bw_repairing\n";
@@ -83,8 +93,8 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
   zeph_test::ProgramRunner runner;
   const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script, "", kBuild);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("island: built 2"), std::string::npos) << run.output;
-  for (const char* dump : {"bw_status", "bw_built", "bw_repair", "bw_repairing", "bw_repaired", "bw_destroy_page",
+  EXPECT_NE(run.output.find("island: built 1"), std::string::npos) << run.output;
+  for (const char* dump : {"bw_building", "bw_placing", "bw_status", "bw_built", "bw_repair", "bw_repairing", "bw_repaired", "bw_destroy_page",
                            "bw_destroy_question", "bw_destroyed"}) {
     ASSERT_TRUE(run.frames.count(dump)) << dump;
     zeph_test::KeepFrame(run, dump, dump);
@@ -95,7 +105,8 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
 
   const Saved saved = ReadSaved(runner.Home());
   ASSERT_TRUE(saved.loaded);
-  // The island, the tower, the repaired cottage; the other is gone.
+  // The island, the tower, the repaired cottage (placed last); the other is
+  // gone.
   ASSERT_EQ(saved.names, (std::vector<std::string>{"island_1", "gravity_tower", "house_1"}));
   EXPECT_DOUBLE_EQ(saved.energies[2], 100.0);
   // Both built, one repaired from 100 - 4 to 100, one torn down at 96.

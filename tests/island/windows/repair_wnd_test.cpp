@@ -230,6 +230,11 @@ TEST_F(BuildingDialogs, ABuildingThatLeavesTheWorldTakesItsWindowWithIt) {
     b->Cost("gold", 200);
     const CWndRef ref(TapBuilding());
     ASSERT_TRUE(ref.IsAlive()) << state;
+    // Its destroy question open: it goes with the window (it would answer
+    // a window that is gone).
+    if (state == kStateWorking) TapAt(100, 40);
+    TapAt(200, 600);
+    ASSERT_NE(Box(), nullptr) << state;
     ASSERT_EQ(world_->DestroyItem(b), 0);
     env_.Tick(40);  // past a refresh: nothing left reads the building
     env_.Draw();
