@@ -4,6 +4,7 @@
 #include "framework/core/stores.h"
 #include "island/core/resources.h"
 #include "island/windows/earn_wnd.h"
+#include "island/windows/res_exch_wnd.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void CMenuGames::CloseWindows() {
   m_earn.Reset();
 }
 
-CBaseWnd* CMenuGames::CreateExchangeWnd() { return nullptr; }
+CBaseWnd* CMenuGames::CreateExchangeWnd() { return CResExchWnd::Open(nullptr, m_pWorld); }
 
 void CMenuGames::OpenExchange(intptr_t p) {
   CBaseWnd* wnd = CreateExchangeWnd();
