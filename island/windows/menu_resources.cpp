@@ -6,6 +6,7 @@
 #include "framework/core/typed_values.h"
 #include "framework/core/wide_string.h"
 #include "island/windows/bar_images.h"
+#include "island/windows/res_detail_wnd.h"
 
 CMenuResources::CMenuResources() { m_nZOrder = kZOrder; }
 
@@ -69,9 +70,19 @@ ZRESULT CMenuResources::PenUp(int, int, const ZPoint*) {
   return 0;
 }
 
-void CMenuResources::ShowDetail(int, int, CResource*) {}
+void CMenuResources::ShowDetail(int x, int y, CResource* resource) {
+  // Made at the first touch, when the screen is the root it joins.
+  if (m_detail == nullptr) {
+    auto detail = std::make_unique<CResDetailWnd>();
+    if (ZFailed(detail->Create(kDetailWndId, plat::Rect{}, GetRootWnd(), 0))) return;
+    m_detail = std::move(detail);
+  }
+  m_detail->Show(x, y, resource);
+}
 
-void CMenuResources::HideDetail() {}
+void CMenuResources::HideDetail() {
+  if (m_detail != nullptr) m_detail->Hide();
+}
 
 intptr_t CMenuResources::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   if (CBaseWnd::OnMessage(type, p, a) == 0) return 0;

@@ -31,6 +31,7 @@
 #include "island/core/resources.h"
 
 class CInoSection;
+class CResDetailWnd;
 
 class CMenuResources : public CBaseWnd {
  public:
@@ -68,7 +69,8 @@ class CMenuResources : public CBaseWnd {
   bool HasBackground() const { return m_back != nullptr; }
 
  protected:
-  // The detail pop-up of a good at the bar's position, and its end.
+  // The detail pop-up of a good at the bar's position (CResDetailWnd, made
+  // at the first touch as a child of the root), and its end.
   virtual void ShowDetail(int x, int y, CResource* resource);
   virtual void HideDetail();
 
@@ -82,4 +84,6 @@ class CMenuResources : public CBaseWnd {
   CResourceTable* m_pTable = nullptr;
   CBitmapFont m_font;
   CBitmapFont* m_pFont = nullptr;
+  // The detail pop-up (res_detail_wnd.h), a child of the root.
+  std::unique_ptr<CResDetailWnd> m_detail;
 };

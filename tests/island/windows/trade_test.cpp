@@ -16,6 +16,7 @@
 #include "island/core/island_world.h"
 #include "island/core/resources.h"
 #include "island/windows/boss_windows.h"
+#include "island/windows/menu_resources.h"
 #include "island/windows/res_detail_wnd.h"
 #include "island/windows/res_exch_wnd.h"
 #include "island/windows/shop_wnd.h"
@@ -488,6 +489,37 @@ TEST_F(ResDetailTest, AChangedCountShowsAtTheNextTick) {
   Tick(1);
   EXPECT_EQ(Text(wnd_.Label(CResDetailWnd::kCountId).m_text), u"12345");
   EXPECT_EQ(Text(wnd_.Label(CResDetailWnd::kDayId).m_text), u"130");
+}
+
+TEST(ResDetailInTheResourcesMenu, HoldingACounterShowsThePopUpUnderItAndLiftingTheStylusFadesItOut) {
+  DialogEnv env(kDetailGui +
+                    "[menu_resources]\nrect=0 0 424 48\nsprite=5403\n"
+                    "[res_out_rect]\ncount=2\n1_ico_rect=0 0 10 10\n1_text_rect=12 0 40 10\n1_press_rect=0 0 100 48\n"
+                    "2_ico_rect=100 0 10 10\n2_text_rect=112 0 40 10\n2_press_rect=100 0 100 48\n"
+                    "[goods]\ncount=2\n1=res_a\n2=res_b\n[res_a]\nID=1\nname=a\ntitle=Ore\ncount=5\n"
+                    "[res_b]\nID=2\nname=b\ntitle=Salt\ncount=7\n",
+                "", Images());
+  CResourceTable table;
+  ASSERT_EQ(table.LoadDefinitions(GuiStore().FindSection("goods"), &GuiStore()), Z_OK);
+  CMenuResources bar;
+  ASSERT_EQ(bar.Create(4444002, plat::Rect{}, &env.root, 0), Z_OK);
+  bar.SetResourceTable(&table);
+  bar.BindResources();
+
+  env.Down(150, 20);
+  auto* detail = dynamic_cast<CResDetailWnd*>(CBaseWnd::FindChildById(&env.root, CMenuResources::kDetailWndId));
+  ASSERT_NE(detail, nullptr);
+  EXPECT_EQ(detail->m_pParent, &env.root);
+  EXPECT_TRUE(detail->m_bVisible);
+  EXPECT_EQ(detail->GetShown(), table.GetAt(1));
+  EXPECT_EQ(detail->m_rcWindow.left, 100);
+  EXPECT_EQ(Text(detail->Label(CResDetailWnd::kNameId).m_text), u"SALT");
+  env.Tick(11);
+  EXPECT_EQ(detail->GetOpacity(), 255);
+  env.Up(300, 400);
+  EXPECT_LT(detail->GetFadeStep(), 0);
+  env.Tick(60);
+  EXPECT_FALSE(detail->m_bVisible);
 }
 
 TEST(ResDetailHourIncome, IsTheDayIncomeOverTheHoursBegun) {
