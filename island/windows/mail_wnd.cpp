@@ -10,15 +10,12 @@
 #include "island/core/game_clock.h"
 #include "island/core/mailbox.h"
 #include "island/core/world_people.h"
+#include "island/windows/dialog_scroll.h"
 
 namespace {
 
 // The scroll bars: vertical, hidden while nothing can scroll, keyed.
 constexpr uint32_t kBarStyle = kScrollStyleHideEmpty | kScrollStyleVertical | kWndStyleKeyedBlit;
-constexpr int32_t kBarTicksPerFrame = 10;
-constexpr int32_t kSlowStep = 5;
-constexpr int32_t kFastStep = 10;
-constexpr int32_t kFastDelay = 30;
 constexpr uint32_t kLabelStyle = kWndStyleKeyedBlit;
 constexpr uint32_t kQuestionStyle = 0x2030200;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
@@ -29,6 +26,18 @@ constexpr int kTextBottom = 5;
 const char* const kFontKeys[] = {"subj_text", "subj_b_text", "date_text", "date_b_text", "msg_text"};
 const char* const kKindNames[] = {"alert", "info", "msg"};
 const uint32_t kKindFlags[] = {kMailAlert, kMailInfo, kMailMessage};
+
+// A message's line feeds (the boss's texts hold real ones) as the label's
+// two-character breaks; a carriage return before one goes.
+CWideString WithLabelBreaks(const CWideString& text) {
+  std::u16string out;
+  for (const WCHAR* c = text.c_str(); c != nullptr && *c != 0; ++c) {
+    if (*c == u'\r' && c[1] == u'\n') continue;
+    if (*c == u'\n') out += u"\\n";
+    else out += *c;
+  }
+  return CWideString(out.c_str());
+}
 
 plat::Rect Offset(const plat::Rect& r, const plat::Rect& by) {
   return plat::Rect{r.left + by.left, r.top + by.top, r.right + by.left, r.bottom + by.top};
@@ -43,13 +52,10 @@ CMailWnd::~CMailWnd() {
   m_rows.clear();
 }
 
-CMailWnd* CMailWnd::Open(CBaseWnd* owner) {
-  auto* wnd = new CMailWnd;
-  if (ZFailed(wnd->Create(kWndId, plat::Rect{}, GetRootWnd(), 0, &IslandInbox(), &BossOutbox()))) {
-    delete wnd;
-    return nullptr;
-  }
-  wnd->m_pOwner = owner;
+CMailWnd* CMailWnd::Open(CBaseWnd* owner, CMailbox* inbox) {
+  CMailWnd* wnd = NewCreatedWnd<CMailWnd>(kWndId, plat::Rect{}, GetRootWnd(), 0u,
+                                          inbox != nullptr ? inbox : &IslandInbox(), &BossOutbox());
+  if (wnd != nullptr) wnd->m_pOwner = owner;
   return wnd;
 }
 
@@ -57,28 +63,13 @@ ZRESULT CMailWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, u
   return Create(id, rect, parent, style, nullptr, nullptr);
 }
 
-void CMailWnd::SetUpPane(CScrollView& view, CImageButton& up, int32_t upId, const char* upSection,
-                         CImageButton& down, int32_t downId, const char* downSection, CScrollBar& bar,
-                         int32_t barId, const CInoSection* barSection) {
-  AddButton(up, upId, upSection);
-  up.m_pOwner = &view;
-  AddButton(down, downId, downSection);
-  down.m_pOwner = &view;
-  view.SetScrollButtonId(kScrollButtonUp, upId);
-  view.SetScrollButtonId(kScrollButtonDown, downId);
-  plat::Rect barRect;
-  uint32_t back = 0, released = 0, pressed = 0;
-  if (barSection != nullptr) {
-    barSection->GetRect("scroller_bar_rect", barRect);
-    back = barSection->GetUInt("scroller_bar_back", 0);
-    released = barSection->GetUInt("scroller_bar_rel_btn", 0);
-    pressed = barSection->GetUInt("scroller_bar_pr_btn", 0);
-  }
-  bar.CreateFromIds(barId, barRect, this, kBarStyle, back, 0, released, pressed, kBarTicksPerFrame);
-  bar.m_pOwner = &view;
-  view.AttachScroller(kAxisVertical, barId, &bar);
-  bar.SetRange(view.GetScrollRange(kAxisVertical));
-  view.SetScrollSteps(kAxisVertical, kSlowStep, kFastStep, kFastDelay);
+void CMailWnd::SetUpPane(CScrollView& view, CImageButton& up, int32_t upId, const char* upSection, CImageButton& down,
+                         int32_t downId, const char* downSection, CScrollBar& bar, int32_t barId,
+                         const CInoSection* barSection) {
+  AddScrollButton(up, upId, upSection, view, kScrollButtonUp);
+  AddScrollButton(down, downId, downSection, view, kScrollButtonDown);
+  if (barSection != nullptr) AttachSectionScrollBar(view, bar, barId, this, kBarStyle, barSection, kAxisVertical);
+  view.SetScrollSteps(kAxisVertical, kDialogScrollSlow, kDialogScrollFast, kDialogScrollDelay);
 }
 
 ZRESULT CMailWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style, CMailbox* inbox,
@@ -284,7 +275,7 @@ void CMailWnd::SelectMessage(int i) {
   }
   if (auto* button = static_cast<CImageButton*>(m_rows[i].button.Get())) button->SetState(kButtonDisabled, true);
   m_nReadCountdown = (message->flags & kMailUnread) ? kReadDelay : -1;
-  m_text.SetText(message->text);
+  m_text.SetText(WithLabelBreaks(message->text));
   // The label is as high as its text (and at least the pane while the text
   // fits), so that the pane scrolls over the whole text.
   const int wanted = m_text.GetTextHeight() + kTextBottom;

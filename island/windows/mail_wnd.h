@@ -84,9 +84,9 @@ class CMailWnd : public CDialogWnd {
   CMailWnd();
   ~CMailWnd() override;
 
-  // A new mail window over the root for the island's inbox, owned by
-  // `owner`; null when it could not be made.
-  static CMailWnd* Open(CBaseWnd* owner);
+  // A new mail window over the root for an inbox (null: the island's),
+  // owned by `owner`; null when it could not be made.
+  static CMailWnd* Open(CBaseWnd* owner, CMailbox* inbox = nullptr);
 
   // Without mailboxes: 0xC8660070.
   ZRESULT Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style) override;

@@ -50,12 +50,8 @@ CStatusWnd::CStatusWnd() : CDialogWnd("status_wnd") { m_nZOrder = kZOrder; }
 CStatusWnd::~CStatusWnd() = default;
 
 CStatusWnd* CStatusWnd::Open(CBaseWnd* owner) {
-  auto* wnd = new CStatusWnd;
-  if (ZFailed(wnd->Create(kWndId, plat::Rect{}, GetRootWnd(), 0))) {
-    delete wnd;
-    return nullptr;
-  }
-  wnd->m_pOwner = owner;
+  CStatusWnd* wnd = NewCreatedWnd<CStatusWnd>(kWndId, plat::Rect{}, GetRootWnd(), 0u);
+  if (wnd != nullptr) wnd->m_pOwner = owner;
   return wnd;
 }
 
@@ -104,7 +100,8 @@ ZRESULT CStatusWnd::CreateFor(int32_t id, const plat::Rect& rect, CBaseWnd* pare
     if (m_pSection->GetRect("rank_ot_rect", rankRect)) {
       char key[32];
       std::snprintf(key, sizeof key, "%d_rank_img", static_cast<int>(m_nTowerLevel));
-      m_rank.CreateFromIds(kRankId, &rankRect, this, 0, m_pSection->GetUInt(key, 0), 0, kRankTicksPerFrame);
+      m_rank.CreateFromIds(kRankId, &rankRect, this, kWndStyleKeyedBlit, m_pSection->GetUInt(key, 0), 0,
+                           kRankTicksPerFrame);
       m_bHasRank = 1;
     }
   }

@@ -54,4 +54,19 @@ inline void ExpectCreditedOnce(const std::string& exe, const char* resource, int
   ResetAllStores();
 }
 
+// Moves the game clock of a saved island (its "game_physics" section) to
+// `seconds`. Whether the file was rewritten.
+inline bool SetSavedGameTime(const std::string& settings, uint32_t seconds) {
+  // A loaded file is changed through a writable copy of its sections.
+  CInoFile loaded, f;
+  loaded.SetScramble(1);
+  const std::u16string path = plat::Utf8ToUtf16(settings);
+  if (loaded.LoadFile(path.c_str()) < 0) return false;
+  const int doc = f.CopyFrom(loaded);
+  CInoSection* physics = doc >= 0 ? f.FindSection("game_physics") : nullptr;
+  if (physics == nullptr) return false;
+  physics->DeleteKey("cur_time_sec");
+  return physics->SetUInt("cur_time_sec", seconds) == 1 && f.SaveDocument(doc, path.c_str()) == 1;
+}
+
 }  // namespace zeph_test

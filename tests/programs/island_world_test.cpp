@@ -20,6 +20,7 @@
 #include "platform/system/bytes.h"
 #include "platform/system/files.h"
 #include "platform/system/text.h"
+#include "island_credit.h"
 #include "run_program.h"
 
 namespace {
@@ -138,20 +139,8 @@ TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   // the settings of a first run moved on by hand.
   zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n", "", kBuild);
   ASSERT_EQ(first.status, 0) << first.output;
-  {
-    // A loaded file is changed through a writable copy of its sections.
-    CInoFile loaded, f;
-    loaded.SetScramble(1);
-    const std::u16string path = plat::Utf8ToUtf16(runner.Home() + "/zephyrholms/Settings.ino");
-    ASSERT_GE(loaded.LoadFile(path.c_str()), 0);
-    const int doc = f.CopyFrom(loaded);
-    ASSERT_GE(doc, 0);
-    CInoSection* physics = f.FindSection("game_physics");
-    ASSERT_NE(physics, nullptr);
-    physics->DeleteKey("cur_time_sec");
-    ASSERT_EQ(physics->SetUInt("cur_time_sec", 86400 + 23 * 3600), 1);  // day 1, 23:00
-    ASSERT_EQ(f.SaveDocument(doc, path.c_str()), 1);
-  }
+  ASSERT_TRUE(zeph_test::SetSavedGameTime(runner.Home() + "/zephyrholms/Settings.ino", 86400 + 23 * 3600))
+      << "day 1, 23:00";
   zeph_test::ProgramRun night = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\ndump night\nquit\n");
   ASSERT_EQ(night.status, 0) << night.output;
   EXPECT_NE(night.output.find("island: settings loaded"), std::string::npos) << night.output;

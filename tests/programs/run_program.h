@@ -107,12 +107,18 @@ inline std::map<std::string, std::string> ReadExpectedFrames() {
 
 // Compares a dumped frame with its golden CRC; returns an empty string when
 // they agree (or the golden value was updated), else what differs.
+// ZEPH_UPDATE_EXPECTED=1: the run rewrites what the tree keeps (golden CRCs,
+// kept frames).
+inline bool UpdatingExpected() {
+  const char* update = std::getenv("ZEPH_UPDATE_EXPECTED");
+  return update != nullptr && std::string(update) == "1";
+}
+
 inline std::string CheckFrame(const ProgramRun& run, const std::string& key, const std::string& dump) {
   auto it = run.frames.find(dump);
   if (it == run.frames.end()) return "no frame '" + dump + "' was dumped";
   std::map<std::string, std::string> expected = ReadExpectedFrames();
-  const char* update = getenv("ZEPH_UPDATE_EXPECTED");
-  if (update && std::string(update) == "1") {
+  if (UpdatingExpected()) {
     if (expected[key] != it->second) {
       expected[key] = it->second;
       std::ofstream out(ExpectedFramesFile());
@@ -128,9 +134,12 @@ inline std::string CheckFrame(const ProgramRun& run, const std::string& key, con
          "/" + dump + ".png";
 }
 
-// Keeps a dumped frame in tests/programs/frames/ for a person to look at.
+// Keeps a dumped frame for a person to look at: in <build>/test_frames/programs,
+// and with ZEPH_UPDATE_EXPECTED=1 in tests/programs/frames/, the copies kept
+// in the tree (a plain run leaves the tree as it was).
 inline void KeepFrame(const ProgramRun& run, const std::string& dump, const std::string& as) {
-  const std::string folder = std::string(ZEPH_TEST_DIR) + "/frames";
+  const std::string folder = UpdatingExpected() ? std::string(ZEPH_TEST_DIR) + "/frames"
+                                                 : std::string(ZEPH_BINARY_DIR) + "/test_frames/programs";
   std::filesystem::create_directories(folder);
   std::error_code ec;
   std::filesystem::copy_file(run.dumpDir + "/" + dump + ".png", folder + "/" + as + ".png",

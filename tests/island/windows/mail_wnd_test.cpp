@@ -153,6 +153,11 @@ TEST_F(MailWindow, AMessageBecomesReadOnTheSixthTickAfterItsSelection) {
   TapRow(0);
   ASSERT_EQ(mail.GetSelectedRow(), 0);
   EXPECT_TRUE(mail.Text().m_text == u"Text of news");
+  // The boss's texts break lines with real line feeds: the pane shows them.
+  inbox_.Find(id)->text = u"Line one\nLine two\r\nLine three";
+  mail.SelectMessage(0);
+  EXPECT_EQ(mail.Text().GetLines().size(), 3u);
+  EXPECT_EQ(mail.GetReadCountdown(), CMailWnd::kReadDelay);
   EXPECT_EQ(mail.RowButton(0).GetState(), kButtonDisabled);  // the selected look
   env_.Tick(5);
   EXPECT_TRUE(inbox_.Find(id)->flags & kMailUnread);
