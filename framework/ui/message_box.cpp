@@ -47,6 +47,19 @@ ZRESULT CMessageBox::JoinRoot(int32_t id, uint32_t style) {
   return Z_OK;
 }
 
+CMessageBox* CMessageBox::Open(int32_t id, const WCHAR* text, uint32_t style, const CInoSection* section,
+                              CBaseWnd* owner) {
+  auto* box = new CMessageBox;
+  if (ZFailed(box->CreateFromSection(id, text, style, 150, section))) {
+    delete box;
+    return nullptr;
+  }
+  // Create starts every box without it.
+  box->SetDeleteOnClose(true);
+  if (owner != nullptr) box->m_pOwner = owner;
+  return box;
+}
+
 ZRESULT CMessageBox::CreateFromSection(int32_t id, const WCHAR* text, uint32_t style, int32_t,
                                        const CInoSection* section) {
   const ZRESULT r =

@@ -92,6 +92,12 @@ class CMessageBox : public CBaseWnd {
   virtual ZRESULT CreateFromSection(int32_t id, const WCHAR* text, uint32_t style, int32_t unused,
                                     const CInoSection* section);
 
+  // A box that deletes itself once answered: made from the section (as
+  // CreateFromSection), its answer going to `owner` (the root window when
+  // null). Null, and nothing left behind, when it cannot be made.
+  static CMessageBox* Open(int32_t id, const WCHAR* text, uint32_t style, const CInoSection* section,
+                           CBaseWnd* owner = nullptr);
+
   void SetDeleteOnClose(bool on) { m_bDeleteOnClose = on ? 1 : 0; }
   bool GetDeleteOnClose() const { return m_bDeleteOnClose != 0; }
   bool HasCancel() const { return (m_dwBoxStyle & kMsgBoxStyleCancel) && (m_dwBoxStyle & kMsgBoxStyleQuestion); }

@@ -590,13 +590,7 @@ void CIslandApp::ShowErrorBox(const char* key, const WCHAR* fallback) {
   const CInoSection* section = GuiStore().FindSection("message_box_error");
   CWideString text(fallback);
   if (section) section->GetString(key, text);
-  auto* box = new CMessageBox;
-  if (ZFailed(box->CreateFromSection(kMsgBoxId, text.c_str(), 0x30000, 150, section))) {
-    delete box;
-    return;
-  }
-  // Create starts every box without it: the box goes once it is answered.
-  box->SetDeleteOnClose(true);
+  if (CMessageBox::Open(kMsgBoxId, text.c_str(), 0x30000, section) == nullptr) return;
   Say(std::string("box ") + key);
 }
 

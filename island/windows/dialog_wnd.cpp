@@ -67,15 +67,7 @@ void CDialogWnd::AddButton(CImageButton& button, int32_t id, const char* section
 }
 
 CMessageBox* NewMessageBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style, CBaseWnd* owner) {
-  auto* box = new CMessageBox;
-  if (ZFailed(box->CreateFromSection(id, text, style, 150, GuiStore().FindSection(sectionName)))) {
-    delete box;
-    return nullptr;
-  }
-  // Create starts the box without it.
-  box->SetDeleteOnClose(true);
-  box->m_pOwner = owner;
-  return box;
+  return CMessageBox::Open(id, text, style, GuiStore().FindSection(sectionName), owner);
 }
 
 CMessageBox* CDialogWnd::OpenBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style) {

@@ -86,16 +86,11 @@ void CMenuMenu::OpenWindow(CBaseWnd* wnd, int32_t id) {
 void CMenuMenu::AskNewGame() {
   CWideString text(kNewGameQuestion);
   m_pSection->GetString("mess_box_new_game_question1", text);
-  auto* box = new CMessageBox;
-  if (ZFailed(box->CreateFromSection(kNewGameBoxId, text.c_str(), kNewGameBoxStyle, 150,
-                                     GuiStore().FindSection("message_box_qerry")))) {
-    delete box;
+  CMessageBox* box = NewMessageBox("message_box_qerry", kNewGameBoxId, text.c_str(), kNewGameBoxStyle, this);
+  if (box == nullptr) {
     Forget();
     return;
   }
-  // Create starts every box without it.
-  box->SetDeleteOnClose(true);
-  box->m_pOwner = this;
   m_open = CWndRef(box);
 }
 

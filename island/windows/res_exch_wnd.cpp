@@ -277,17 +277,8 @@ void CResExchWnd::ShowBox(const char* boxSection, int32_t id, uint32_t style, co
                           bool owned) {
   CWideString text(fallback);
   m_pSection->GetString(key, text);
-  auto* box = new CMessageBox;
-  if (ZFailed(box->CreateFromSection(id, text.c_str(), style, 150, GuiStore().FindSection(boxSection)))) {
-    delete box;
-    return;
-  }
-  // Create starts a box without it.
-  box->SetDeleteOnClose(true);
-  if (owned) {
-    box->m_pOwner = this;
-    m_question = CWndRef(box);
-  }
+  CMessageBox* box = NewMessageBox(boxSection, id, text.c_str(), style, owned ? this : nullptr);
+  if (box != nullptr && owned) m_question = CWndRef(box);
 }
 
 void CResExchWnd::AskExchange() {

@@ -231,15 +231,9 @@ ZRESULT CBubbleGameWnd::PenDown(int x, int y, const ZPoint* screenPt) {
 
 void CBubbleGameWnd::ShowAbout() {
   if (m_about.Get() != nullptr) return;
-  auto* box = new CMessageBox();
-  if (box->CreateFromSection(kAboutBoxId, kAboutText, kAboutStyle, 150, GuiStore().FindSection("message_box")) !=
-      Z_OK) {
-    delete box;
-    return;
-  }
   // Its answer comes here, not to the root window: OK only closes it.
-  box->m_pOwner = this;
-  box->SetDeleteOnClose(true);
+  CMessageBox* box = CMessageBox::Open(kAboutBoxId, kAboutText, kAboutStyle, GuiStore().FindSection("message_box"), this);
+  if (box == nullptr) return;
   m_about = CWndRef(box);
 }
 

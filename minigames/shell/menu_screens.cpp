@@ -495,15 +495,12 @@ intptr_t CInGameMenuScreen::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
     m_pAsking = FindButton(static_cast<int32_t>(a));
     if (m_pAsking == nullptr || m_pAsking->GetState() != kMenuLookPressed) return kWndAnswer;
     if (m_box.Get() == nullptr) {
-      auto* box = new CMessageBox();
-      if (box->CreateFromSection(kQuestionId, u"This will end \\nyour current game!\\nAre you sure?", 0x2030200, 150,
-                                 GuiStore().FindSection("message_box")) != Z_OK) {
-        delete box;
+      CMessageBox* box = CMessageBox::Open(kQuestionId, u"This will end \\nyour current game!\\nAre you sure?",
+                                           0x2030200, GuiStore().FindSection("message_box"), this);
+      if (box == nullptr) {
         m_pAsking->SetState(kMenuLookAppearing, true);
         return 0;
       }
-      box->m_pOwner = this;
-      box->SetDeleteOnClose(true);
       m_box = CWndRef(box);
     }
     return 0;

@@ -272,12 +272,7 @@ void CMiniGameApp::RunRequestedProgram() {
     const CInoSection* section = GuiStore().FindSection("message_box_error");
     CWideString text(u"\\n \\n Error. Plugin not found!\\nReinstall application.!");
     if (section) section->GetString("global_err_no_plugin", text);
-    auto* box = new CMessageBox;
-    // Create starts every box without delete-on-close: set it after.
-    if (ZFailed(box->CreateFromSection(kNoPluginBoxId, text.c_str(), 0x30000, 150, section)))
-      delete box;
-    else
-      box->SetDeleteOnClose(true);
+    CMessageBox::Open(kNoPluginBoxId, text.c_str(), 0x30000, section);
     m_sLaunchPath.Empty();
     return;
   }

@@ -452,17 +452,14 @@ intptr_t CInGameMenuWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   if (!button || (button->command != kCmdInGamePlayAgain && button->command != kCmdInGameMainMenu))
     return CMenuWnd::OnMessage(type, p, a);
   button->wnd->SetState(kButtonPressed, false);
-  auto* box = new CMessageBox();
   const int32_t boxId = button->command == kCmdInGamePlayAgain ? kPlayAgainBox : kMainMenuBox;
-  if (ZFailed(box->CreateFromSection(boxId, u"This will end \\nyour current game!\\nAre you sure?", 0x2030200, 150,
-                                     GuiStore().FindSection("message_box_qerry")))) {
+  CMessageBox* box = CMessageBox::Open(boxId, u"This will end \\nyour current game!\\nAre you sure?", 0x2030200,
+                                       GuiStore().FindSection("message_box_qerry"), this);
+  if (box == nullptr) {
     // No box: the button is usable again.
-    delete box;
     button->wnd->SetState(kButtonReleased, false);
     return 2;
   }
-  box->m_pOwner = this;
-  box->SetDeleteOnClose(true);
   m_box = CWndRef(box);
   return 2;
 }

@@ -90,10 +90,14 @@ class MessageBoxTest : public ::testing::Test {
     EXPECT_EQ(CBaseWnd::PendingDeleteCount(), 0);
   }
 
-  // A box made as the windows make them: new, owner set, delete on close.
-  CMessageBox* Open(const char* section, uint32_t style, ZRESULT expect = Z_OK) {
-    return Open(new CMessageBox, section, style, expect);
+  // A box made as the windows make them (CMessageBox::Open): owner set,
+  // delete on close.
+  CMessageBox* Open(const char* section, uint32_t style) {
+    CMessageBox* box = CMessageBox::Open(kMsgBoxId, u"Leave the island?", style, store_[section], &owner_);
+    EXPECT_NE(box, nullptr);
+    return box;
   }
+  // The same for a box of another class.
   CMessageBox* Open(CMessageBox* box, const char* section, uint32_t style, ZRESULT expect = Z_OK) {
     EXPECT_EQ(box->CreateFromSection(kMsgBoxId, u"Leave the island?", style, 150, store_[section]), expect);
     box->m_pOwner = &owner_;
@@ -310,6 +314,12 @@ TEST_F(MessageBoxTest, CreationFailures) {
   }
   CMessageBox none;
   EXPECT_TRUE(ZFailed(none.CreateFromSection(kMsgBoxId, u"x", kInfo, 150, nullptr)));
+  // The windows' way leaves nothing behind either.
+  const auto children = screen_.m_children.GetSize();
+  EXPECT_EQ(CMessageBox::Open(kMsgBoxId, u"x", kInfo, store_["no_image"], &owner_), nullptr);
+  EXPECT_EQ(CMessageBox::Open(kMsgBoxId, u"x", kInfo, nullptr, &owner_), nullptr);
+  EXPECT_EQ(screen_.m_children.GetSize(), children);
+  EXPECT_EQ(CBaseWnd::GetModalWnd(), nullptr);
   // A section without buttons makes a box only its owner can remove.
   CMessageBox* bare = Open("no_buttons", kQuestion);
   EXPECT_EQ(bare->OkButton().m_pParent, nullptr);
