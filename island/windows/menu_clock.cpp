@@ -13,6 +13,8 @@
 #include "island/core/game_clock.h"
 #include "island/core/mailbox.h"
 #include "island/windows/bar_images.h"
+#include "island/windows/mail_wnd.h"
+#include "island/windows/status_wnd.h"
 #include "platform/kit/blit.h"
 #include "platform/kit/reduce.h"
 #include "platform/system/process.h"
@@ -262,11 +264,13 @@ void CMenuClock::RefreshMail() {
 
 void CMenuClock::PlayMailSound(bool alert) { (alert ? m_alertSound : m_msgSound).PlaySound(1, kNoticeVolume); }
 
-CBaseWnd* CMenuClock::OpenMailWnd() { return nullptr; }
+CBaseWnd* CMenuClock::OpenMailWnd() { return CMailWnd::Open(this); }
 
-CBaseWnd* CMenuClock::OpenStatusWnd() { return nullptr; }
+CBaseWnd* CMenuClock::OpenStatusWnd() { return CStatusWnd::Open(this); }
 
-void CMenuClock::RefreshMailWnd(CBaseWnd*) {}
+void CMenuClock::RefreshMailWnd(CBaseWnd* wnd) {
+  if (auto* mail = dynamic_cast<CMailWnd*>(wnd)) mail->Refresh();
+}
 
 // ================================================================ system time
 
