@@ -5,15 +5,11 @@
 // kept in tests/programs/frames/ for a person to look at.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
-#include "platform/kit/blit.h"
-#include "platform/kit/image_io.h"
 #include "platform/kit/surface.h"
-#include "platform/null/frame_dump.h"
 #include "platform/system/text.h"
 #include "run_program.h"
 
@@ -57,16 +53,7 @@ uint32_t Volume(const std::string& home, const WCHAR* name) {
   return v;
 }
 
-// The CRC-32 of a part of a dumped frame, "" without the dump.
-std::string RegionCrc(const zeph_test::ProgramRun& run, const std::string& dump, const plat::Rect& r) {
-  plat::Surface s;
-  if (plat::LoadImageFromFile(run.dumpDir + "/" + dump + ".png", s) != 0) return "";
-  plat::Surface part(r.Width(), r.Height());
-  plat::Blit(part, 0, 0, s, &r, 0);
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(plat::FrameCrc32(part)));
-  return hex;
-}
+using zeph_test::RegionCrc;
 
 TEST(IslandBarsProgram, OptionsChangedAndConfirmedSurviveARestart) {
   zeph_test::ProgramRunner runner;
