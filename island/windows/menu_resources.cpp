@@ -40,6 +40,9 @@ ZRESULT CMenuResources::Create(int32_t id, const plat::Rect& rect, CBaseWnd* par
   const ZRESULT result = LoadImages();
   m_pFont = CreateFontFromSection(g_pWndPackList, &m_font, m_pSection, "font", "font_a", "font_chars");
   m_slots = ReadSlots(GuiStore().FindSection("res_out_rect"));
+  // The pop-up joins the bar's parent: the island screen, which is the root
+  // once it is shown (the bar is made before the screen joins the tree).
+  m_bDetail = !ZFailed(m_detail.Create(kDetailWndId, plat::Rect{}, parent, 0));
   return result;
 }
 
@@ -71,17 +74,11 @@ ZRESULT CMenuResources::PenUp(int, int, const ZPoint*) {
 }
 
 void CMenuResources::ShowDetail(int x, int y, CResource* resource) {
-  // Made at the first touch, when the screen is the root it joins.
-  if (m_detail == nullptr) {
-    auto detail = std::make_unique<CResDetailWnd>();
-    if (ZFailed(detail->Create(kDetailWndId, plat::Rect{}, GetRootWnd(), 0))) return;
-    m_detail = std::move(detail);
-  }
-  m_detail->Show(x, y, resource);
+  if (m_bDetail) m_detail.Show(x, y, resource);
 }
 
 void CMenuResources::HideDetail() {
-  if (m_detail != nullptr) m_detail->Hide();
+  if (m_bDetail) m_detail.Hide();
 }
 
 intptr_t CMenuResources::OnMessage(uint32_t type, intptr_t p, intptr_t a) {

@@ -2,8 +2,10 @@
 // 4444002). A background picture on which every good shows its icon and its
 // count; the counters are laid out and drawn by the world's resource table
 // in the slots this window reads from the gui section "res_out_rect".
-// Holding the stylus on a counter shows the good's detail pop-up until the
-// stylus is lifted, wherever that happens (the bar keeps the capture).
+// Holding the stylus on a counter shows the good's detail pop-up
+// (CResDetailWnd, id 100, gui "res_detail_wnd", a child of the bar's parent)
+// until the stylus is lifted, wherever that happens (the bar keeps the
+// capture).
 //
 // Gui section "menu_resources": `rect` (when Create gets an empty one),
 // `sprite` and `sprite_a` (background and its alpha image), `font`,
@@ -29,9 +31,9 @@
 #include "framework/gfx/image_surface.h"
 #include "framework/ui/base_wnd.h"
 #include "island/core/resources.h"
+#include "island/windows/res_detail_wnd.h"
 
 class CInoSection;
-class CResDetailWnd;
 
 class CMenuResources : public CBaseWnd {
  public:
@@ -66,11 +68,12 @@ class CMenuResources : public CBaseWnd {
   static std::vector<ZCounterLayout> ReadSlots(const CInoSection* section);
   const std::vector<ZCounterLayout>& GetSlots() const { return m_slots; }
   const CBitmapFont* GetFont() const { return m_pFont; }
+  CResDetailWnd& GetDetail() { return m_detail; }
   bool HasBackground() const { return m_back != nullptr; }
 
  protected:
-  // The detail pop-up of a good at the bar's position (CResDetailWnd, made
-  // at the first touch as a child of the root), and its end.
+  // The detail pop-up of a good at the bar's position, and its end (the
+  // pop-up's Show and Hide).
   virtual void ShowDetail(int x, int y, CResource* resource);
   virtual void HideDetail();
 
@@ -84,6 +87,6 @@ class CMenuResources : public CBaseWnd {
   CResourceTable* m_pTable = nullptr;
   CBitmapFont m_font;
   CBitmapFont* m_pFont = nullptr;
-  // The detail pop-up (res_detail_wnd.h), a child of the root.
-  std::unique_ptr<CResDetailWnd> m_detail;
+  CResDetailWnd m_detail;
+  bool m_bDetail = false;
 };

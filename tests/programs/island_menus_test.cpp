@@ -26,17 +26,7 @@ namespace {
 
 const WCHAR kMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 
-// The CRC-32 of a part of a dumped frame (8 hex digits), "" when the dump
-// is missing.
-std::string RegionCrc(const zeph_test::ProgramRun& run, const std::string& dump, const plat::Rect& r) {
-  plat::Surface s;
-  if (plat::LoadImageFromFile(run.dumpDir + "/" + dump + ".png", s) != 0) return "";
-  plat::Surface part(r.Width(), r.Height());
-  plat::Blit(part, 0, 0, s, &r, 0);
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(plat::FrameCrc32(part)));
-  return hex;
-}
+using zeph_test::RegionCrc;
 
 // Compares a part of a dump with its golden CRC (key <prefix><dump>).
 std::string CheckRegion(zeph_test::ProgramRun& run, const std::string& dump, const plat::Rect& r,

@@ -130,7 +130,7 @@ TEST(IslandWorldProgram, ACompletedTowerEndsTheGameAndYesStartsANewIsland) {
   ASSERT_NE(fresh, std::string::npos) << run.output;
   EXPECT_LT(over, fresh) << run.output;
   EXPECT_NE(run.output.find("island: state intro", fresh), std::string::npos) << run.output;
-  KeepFrame(run, "gameover", "island_gameover");
+  zeph_test::KeepFrame(run, "gameover", "island_gameover");
 }
 
 TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {

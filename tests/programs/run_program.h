@@ -13,6 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "platform/kit/blit.h"
+#include "platform/kit/image_io.h"
+#include "platform/kit/surface.h"
+#include "platform/null/frame_dump.h"
+
 // A fresh home starts the island with its intro; once the intro's text runs,
 // a tap on its skip button (bottom right) goes on to the island.
 #define SKIP_INTRO "at 200\ntap 390 604\n"
@@ -144,6 +149,18 @@ inline void KeepFrame(const ProgramRun& run, const std::string& dump, const std:
   std::error_code ec;
   std::filesystem::copy_file(run.dumpDir + "/" + dump + ".png", folder + "/" + as + ".png",
                              std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// The CRC-32 of a part of a dumped frame (8 hex digits), "" when the dump
+// is missing.
+inline std::string RegionCrc(const ProgramRun& run, const std::string& dump, const plat::Rect& r) {
+  plat::Surface s;
+  if (plat::LoadImageFromFile(run.dumpDir + "/" + dump + ".png", s) != 0) return "";
+  plat::Surface part(r.Width(), r.Height());
+  plat::Blit(part, 0, 0, s, &r, 0);
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(plat::FrameCrc32(part)));
+  return hex;
 }
 
 inline std::string BuiltProgram(const std::string& name) {

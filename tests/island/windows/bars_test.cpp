@@ -333,6 +333,28 @@ TEST(ResourcesMenu, HoldingACounterShowsItsDetailUntilThePenIsLiftedAnywhere) {
   EXPECT_EQ(CBaseWnd::GetCaptureWnd(), nullptr);
 }
 
+TEST(ResourcesMenu, ThePopUpShowsThePressedGoodUnderItsCounterAndFadesAfterThePenIsLifted) {
+  DialogEnv env(kResourcesGui + "[res_detail_wnd]\nrect=0 52 100 60\n", "", Images());
+  CResourceTable table;
+  ASSERT_EQ(table.LoadDefinitions(GuiStore().FindSection("goods"), &GuiStore()), Z_OK);
+  CMenuResources bar;
+  ASSERT_EQ(bar.Create(4444002, plat::Rect{}, &env.root, 0), Z_OK);
+  bar.SetResourceTable(&table);
+  bar.BindResources();
+  CResDetailWnd& detail = bar.GetDetail();
+  ASSERT_EQ(detail.m_pParent, &env.root);
+  EXPECT_EQ(detail.m_bVisible, 0);
+  env.Down(150, 20);
+  EXPECT_EQ(detail.m_bVisible, 1);
+  EXPECT_EQ(detail.GetShown(), table.GetAt(1));
+  EXPECT_EQ(detail.m_rcWindow.left, 100) << "under the counter's press rectangle";
+  env.Tick(10);
+  env.Up(300, 400);
+  EXPECT_TRUE(detail.IsHideRequested() || detail.GetFadeStep() < 0);
+  env.Tick(120);
+  EXPECT_EQ(detail.m_bVisible, 0);
+}
+
 TEST(ResourcesMenu, ReleasedAndRestoredSurfacesComeBack) {
   DialogEnv env(kResourcesGui, "", Images());
   CMenuResources bar;
