@@ -288,13 +288,7 @@ void CMenuClock::ShowSystemTime() {
   CWideString format(kDefaultSysTimeText);
   if (m_pSection != nullptr) m_pSection->GetString("mess_box_sys_time", format);
   const CWideString text = FormatSystemTime(format.c_str(), plat::GetLocalTime(), ReadBattery());
-  auto* box = new CMessageBox;
-  if (ZFailed(box->CreateFromSection(kMsgBoxId, text.c_str(), 0x30000, 150, GuiStore().FindSection("message_box_info")))) {
-    delete box;
-    return;
-  }
-  // Create starts every box without it.
-  box->SetDeleteOnClose(true);
+  CMessageBox::Open(kMsgBoxId, text.c_str(), 0x30000, GuiStore().FindSection("message_box_info"));
 }
 
 // ==================================================================== messages
