@@ -15,6 +15,7 @@
 #include "framework/core/ino_file.h"
 #include "platform/system/text.h"
 #include "run_program.h"
+#include "saved_island.h"
 
 namespace {
 
@@ -36,36 +37,6 @@ constexpr const char* kHouseB = "79 368";
 constexpr const char* kRepairButton = "240 440";
 constexpr const char* kDestroyTab = "364 141";
 constexpr const char* kBoxOk = "140 370";
-
-struct Saved {
-  bool loaded = false;
-  std::map<int, int> stock;          // good id -> count
-  std::vector<std::string> names;    // the items in order
-  std::vector<double> energies;
-};
-
-Saved ReadSaved(const std::string& home) {
-  Saved s;
-  CInoFile f;
-  f.SetScramble(1);
-  if (f.LoadFile(plat::Utf8ToUtf16(home + "/zephyrholms/Settings.ino").c_str()) < 0) return s;
-  s.loaded = true;
-  if (const CInoSection* res = f.FindSection("resources")) {
-    for (int n = 1; n <= res->GetInt("res_count", 0); ++n) {
-      int v[8] = {};
-      if (res->GetEightInts((std::to_string(n) + "_res").c_str(), v)) s.stock[v[0]] = v[1];
-    }
-  }
-  if (const CInoSection* save = f.FindSection("world_save")) {
-    for (int n = 1; n <= save->GetInt("item_count", 0); ++n) {
-      const CInoSection* item = f.FindSection((std::to_string(n) + "_item").c_str());
-      if (item == nullptr) continue;
-      s.names.push_back(item->FindValue("name") ? item->FindValue("name") : "");
-      s.energies.push_back(item->GetDouble("energy", -1));
-    }
-  }
-  return s;
-}
 
 // What a cottage costs (gold, wood, brick, water) and gives back (half).
 constexpr int kCost[4] = {60, 30, 20, 5};
@@ -103,7 +74,7 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
   EXPECT_NE(run.frames.at("bw_status"), run.frames.at("bw_built"));
   EXPECT_NE(run.frames.at("bw_repairing"), run.frames.at("bw_repaired"));
 
-  const Saved saved = ReadSaved(runner.Home());
+  const zeph_test::SavedIsland saved = zeph_test::ReadSavedIsland(runner.Home());
   ASSERT_TRUE(saved.loaded);
   // The island, the tower, the repaired cottage (placed last); the other is
   // gone.

@@ -1,7 +1,7 @@
 // The island game's trade windows, run headless: the boss's due jobs open the
 // exchange and then the shop; the player trades through the exchange's keypad
-// and buys an artefact in the shop (which asks the main menu for its building
-// window), and the games page opens the exchange too. The frames of the run are kept in
+// and buys an artefact in the shop, which the main menu's building window
+// then places; the games page opens the exchange too. The frames of the run are kept in
 // tests/programs/frames/ for a person to look at.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "framework/core/ino_file.h"
 #include "platform/system/text.h"
 #include "run_program.h"
+#include "saved_island.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ constexpr const char* kTapExchange = "tap 358 450\n";  // "Exchange"
 constexpr const char* kTapYes = "tap 140 371\n";       // the question's OK
 constexpr const char* kTapExit = "tap 444 74\n";       // the exchange's exit
 constexpr const char* kTapBuy = "tap 94 262\n";        // the first artefact's buy button
+// The building window the main menu opens for it (at 10, 52): Build, then OK
+// places it where the preview starts, the middle of the grid.
+constexpr const char* kTapBuild = "tap 410 144\n";
+constexpr const char* kTapPlace = "tap 410 120\n";
 // The main menu's games tab and the first button of its strip, the exchange.
 constexpr const char* kTapGames = "tap 184 530\n";
 constexpr const char* kTapStripExchange = "tap 80 590\n";
@@ -81,27 +86,33 @@ TEST(TradeProgram, AKeypadTradeIsSavedAndTheShopAndTheGamesPageOpenTheirWindows)
   const std::string script = std::string("at 200\ndump exchange_open\n") + kTapFive + "wait 5\n" + kTapExchange +
                              "wait 10\ndump exchange_question\n" + kTapYes + "wait 10\ndump exchange_done\n" +
                              kTapExit + "wait 150\ndump shop_open\n" + kTapBuy + "wait 20\ndump shop_bought\n" +
+                             kTapBuild + "wait 10\ndump artefact_placing\n" + kTapPlace + "wait 20\n" +
                              kTapGames + "wait 5\n" + kTapStripExchange + "wait 10\ndump games_exchange\n" +
                              kTapExit + "wait 10\ndump games_exchange_closed\nquit\n";
   zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script);
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* frame : {"exchange_open", "exchange_question", "exchange_done", "shop_open", "shop_bought",
-                            "games_exchange", "games_exchange_closed"})
+                            "artefact_placing", "games_exchange", "games_exchange_closed"})
     EXPECT_EQ(run.frames.count(frame), 1u) << frame;
   zeph_test::KeepFrame(run, "exchange_open", "trade_exchange");
   zeph_test::KeepFrame(run, "exchange_question", "trade_question");
   zeph_test::KeepFrame(run, "exchange_done", "trade_exchanged");
   zeph_test::KeepFrame(run, "shop_open", "trade_shop");
   zeph_test::KeepFrame(run, "shop_bought", "trade_bought");
+  zeph_test::KeepFrame(run, "artefact_placing", "trade_artefact_placing");
   zeph_test::KeepFrame(run, "games_exchange", "trade_games_exchange");
 
   const std::map<std::string, long> after = Counts(runner.Home());
   ASSERT_EQ(after.size(), 4u);
-  // The trade: 5 gold for 9 water; nothing else moved.
-  EXPECT_EQ(after.at("1") - before.at("1"), 5) << "gold";
+  // The trade: 5 gold for 9 water; then the statue placed for 150 gold and
+  // 40 brick (buildings/make_buildings.py); nothing else moved.
+  EXPECT_EQ(after.at("1") - before.at("1"), 5 - 150) << "gold";
   EXPECT_EQ(before.at("4") - after.at("4"), 9) << "water";
   EXPECT_EQ(after.at("2"), before.at("2")) << "wood";
-  EXPECT_EQ(after.at("3"), before.at("3")) << "brick";
+  EXPECT_EQ(before.at("3") - after.at("3"), 40) << "brick";
+  const zeph_test::SavedIsland saved = zeph_test::ReadSavedIsland(runner.Home());
+  ASSERT_TRUE(saved.loaded);
+  EXPECT_EQ(saved.names.back(), "statue_1") << "the bought artefact stands on the island";
 }
 
 }  // namespace
