@@ -136,8 +136,9 @@ TEST(IslandWorldProgram, ACompletedTowerEndsTheGameAndYesStartsANewIsland) {
 TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   zeph_test::ProgramRunner runner;
   // Mini-game returns step the clock too; here the clock is put at night by
-  // the settings of a first run moved on by hand.
-  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n", "", kBuild);
+  // the settings of a first run moved on by hand (long enough for the
+  // buildings to stand).
+  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 900\nquit\n", "", kBuild);
   ASSERT_EQ(first.status, 0) << first.output;
   ASSERT_TRUE(zeph_test::SetSavedGameTime(runner.Home() + "/zephyrholms/Settings.ino", 86400 + 23 * 3600))
       << "day 1, 23:00";
