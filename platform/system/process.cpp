@@ -317,7 +317,8 @@ int BatteryPercent(const std::string& powerSupplyDir) {
     const std::string digits = Trimmed(value);
     const long percent = std::strtol(digits.c_str(), &end, 10);
     if (digits.empty() || *end != 0 || percent < 0) continue;
-    return static_cast<int>(std::min(percent, 255L));
+    // A driver that reports past full is full.
+    return static_cast<int>(std::min(percent, 100L));
   }
   return 255;
 }

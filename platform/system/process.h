@@ -141,7 +141,7 @@ uint64_t FreeMemoryFromMeminfo(const std::string& text);
 // desktop). The folder is a parameter so tests can give their own.
 bool IsOnExternalPower(const std::string& powerSupplyDir = "/sys/class/power_supply");
 // The charge of the first battery under the folder that reports one
-// ("capacity", 0..100), or 255 when none does.
+// ("capacity", held to 0..100), or 255 when none does.
 int BatteryPercent(const std::string& powerSupplyDir = "/sys/class/power_supply");
 
 // The absolute path of the running program ("" when unknown).

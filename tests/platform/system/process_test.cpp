@@ -314,6 +314,8 @@ TEST(Process, BatteryChargeFromPowerSupplies) {
       {"a charge that is no number", {{"BAT0", "Battery", "lots"}}, 255},
       {"the first battery that tells", {{"BAT1", "Battery", "80"}, {"BAT0", "Battery", nullptr}}, 80},
       {"a full battery", {{"BAT0", "Battery", "100"}}, 100},
+      {"a driver past full", {{"BAT0", "Battery", "104"}}, 100},
+      {"a negative charge", {{"BAT0", "Battery", "-3"}}, 255},
   };
   int n = 0;
   for (const Case& c : cases) {
