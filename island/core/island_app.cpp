@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/app/process_helpers.h"
 #include "framework/app/sound_object.h"
@@ -43,6 +45,10 @@ CIslandApp* g_pIslandApp = nullptr;
 plat::Speaker* g_pIslandSpeaker = nullptr;
 
 namespace {
+
+void ReportSettingsNotWritten(const std::string& path) {
+  std::fprintf(stderr, "zephyrholms: %s cannot be written\n", path.c_str());
+}
 
 // Start-up is measured from here (the program's static objects).
 const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
@@ -92,6 +98,9 @@ CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig
     : CThreadedApp(config, soundConfig) {
   g_pIslandApp = this;
   g_pIslandSpeaker = GetSpeaker();
+  m_settingsSaver.SetOnDone([](const std::string& path, const plat::SafeSaveResult& result) {
+    if (!result.Ok()) ReportSettingsNotWritten(path);
+  });
 }
 
 CIslandApp::~CIslandApp() {
@@ -218,10 +227,7 @@ ZRESULT CIslandApp::LoadSettingsFile() {
 
     for (const char* name : kSettingsSections) store.AddSection(m_nSettingsDoc, name, CInoFile::kSectionRoom);
 
-    if (store.SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) == 1)
-      key.SetString(u"UserSettings", m_sSettingsPath.c_str());
-    else
-      std::fprintf(stderr, "zephyrholms: %s cannot be written\n", m_sSettingsPath.ToUtf8().c_str());
+    if (SaveSettingsNow()) key.SetString(u"UserSettings", m_sSettingsPath.c_str());
 
     CreateFolder(dataFolder.c_str());
     CWideString snapshot = dataFolder;
@@ -308,13 +314,31 @@ ZRESULT CIslandApp::OnExit() {
   m_pIslandScreen = nullptr;
   CBaseWnd::FlushDeferredDeletes();
   m_pStartupWnd.reset();
-  if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1 && g_GameClock.GetSection()) {
-    if (UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) != 1)
-      std::fprintf(stderr, "zephyrholms: %s cannot be written\n", m_sSettingsPath.ToUtf8().c_str());
-  }
+  if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1 && g_GameClock.GetSection()) SaveSettingsNow();
   g_GameMusic.StopMusic();
   Say("exit");
   return CThreadedApp::OnExit();
+}
+
+void CIslandApp::AutosaveSettings() {
+  plat::ScopedLock lock(m_lock);
+  g_GameClock.Save();
+  std::vector<uint8_t> bytes;
+  const std::string path = m_sSettingsPath.ToUtf8();
+  if (!path.empty() && UserStore().FileImage(m_nSettingsDoc, bytes) == 1)
+    m_settingsSaver.Save(path, std::move(bytes));
+  else
+    ReportSettingsNotWritten(path);
+}
+
+bool CIslandApp::SaveSettingsNow() {
+  std::vector<uint8_t> bytes;
+  const std::string path = m_sSettingsPath.ToUtf8();
+  if (!path.empty() && UserStore().FileImage(m_nSettingsDoc, bytes) == 1 &&
+      m_settingsSaver.SaveNow(path, bytes.data(), bytes.size()).Ok())
+    return true;
+  ReportSettingsNotWritten(path);
+  return false;
 }
 
 CBaseWnd* CIslandApp::NewIntroScreen() { return new CIntroWnd; }
@@ -337,6 +361,8 @@ void CIslandApp::ResetGame(bool recreate) {
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   key.GetString(m_sSettingsPath, u"UserSettings", nullptr);
+  // An autosave not yet written would bring the old island back.
+  m_settingsSaver.Cancel();
   if (!m_sSettingsPath.IsEmpty()) plat::DeleteFile(m_sSettingsPath.ToUtf8());
   if (!recreate) return;
   // The file is gone, so this starts a new game.
@@ -563,10 +589,7 @@ int CIslandApp::RunCommand(int32_t command) {
       ResetGame(true);
       return 1;
     case kCmdSave:
-      if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1) {
-        g_GameClock.Save();
-        UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str());
-      }
+      if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1) AutosaveSettings();
       return 1;
     case kCmdGameOver:
       SetState(kStateGameOverRequested);

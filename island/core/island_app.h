@@ -5,7 +5,9 @@
 // runs the commands windows leave in the root window's pending command,
 // builds the island screen on a loader thread behind the start-up window,
 // starts a mini-game program and takes the device back from it, and saves
-// the clock and the settings file at exit.
+// the clock and the settings file at exit. The autosave's file is written by
+// a background saver, so no frame waits for the disk; the exit save waits
+// for it and writes synchronously.
 //
 // Screen states:
 //   1 switching (inside SetState only)   2 initial
@@ -41,6 +43,7 @@
 #include "framework/core/wide_string.h"
 #include "framework/ui/progress_wnd.h"
 #include "island/core/island_screen.h"
+#include "platform/system/safe_save.h"
 #include "platform/system/thread.h"
 
 // Messages of the island game.
@@ -158,6 +161,11 @@ class CIslandApp : public CThreadedApp {
   // Waits for a loader thread to end (never with the lock held).
   void JoinLoader();
   bool IsLoaderRunning() const { return m_loader.joinable() && !m_bLoaderDone.load(); }
+  // The settings file's last background save (the autosave): its result and
+  // how many have finished; safe to poll from any thread.
+  plat::BackgroundSaver::Status LastSettingsSave() const { return m_settingsSaver.LastStatus(); }
+  // Waits until a background save of the settings file is on the disk.
+  void WaitForSettingsSave() { m_settingsSaver.Wait(); }
 
  protected:
   // The screens of other states (the intro and the game-over window); null
@@ -187,6 +195,11 @@ class CIslandApp : public CThreadedApp {
   void ShowErrorBox(const char* key, const WCHAR* fallback);
   bool KeepSettingsFileAside(const CWideString& path);
   void DeleteScreen(CBaseWnd* screen);
+  // The autosave: the settings document into bytes here (lock held), the
+  // file written by the saver's thread.
+  void AutosaveSettings();
+  // Writes the settings file now, after any background save; true when saved.
+  bool SaveSettingsNow();
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
 
   uint32_t m_nFrameRate = 30;
@@ -211,4 +224,7 @@ class CIslandApp : public CThreadedApp {
   // one) come from the mini-game's time in front and are not the user leaving.
   uint32_t m_nIgnoreInactiveUntil = 0;
   bool m_bIgnoreInactive = false;
+  // Writes the settings file off the frame; last member, so its writer
+  // finishes before anything else goes.
+  plat::BackgroundSaver m_settingsSaver;
 };
