@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/kit/blit_detail.h"
 
 namespace plat {
@@ -143,6 +147,9 @@ void BuildRuns(const Surface& s, bool alpha, RunList* rl) {
     }
   }
   rl->runs.shrink_to_fit();
+  rl->allSolid = rl->runs.size() == size_t(h) && rl->firstRow == 0 && rl->endRow == h &&
+                 std::all_of(rl->runs.begin(), rl->runs.end(),
+                             [w](const Run& r) { return r.x == 0 && r.len == w; });
 }
 
 }  // namespace
@@ -382,6 +389,43 @@ RunPlan PlanRuns(const Surface& src, const Surface* s, const Surface* alpha, con
   return plan;
 }
 
+// Copies n pixels between rows that do not overlap. The runs of a sprite are
+// mostly short: they are copied inline, in 16-byte blocks (the last one
+// overlapping the one before), which costs less than a call; long runs go to
+// memcpy.
+inline void CopyPixels(uint16_t* __restrict d, const uint16_t* __restrict s, int n) {
+  if (n > 64) {
+    std::memcpy(d, s, sizeof(uint16_t) * size_t(n));
+    return;
+  }
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const int last = n - 8;
+    for (int i = 0; i < last; i += 8)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + last),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + last)));
+    return;
+  }
+#endif
+  if (n >= 4) {
+    uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 4, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 4, &b, 8);
+  } else if (n >= 2) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 2, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 2, &b, 4);
+  } else if (n == 1) {
+    d[0] = s[0];
+  }
+}
+
 // Calls draw(x0, x1, mixed) for the runs of list row `row` cut to [lo, hi).
 template <class Draw>
 inline void ForRunsInRow(const RunList& rl, int row, int lo, int hi, Draw&& draw) {
@@ -416,6 +460,26 @@ void DrawRunRows(Surface& dst, const Span& sp, const Surface& s, const Surface* 
   const uint16_t* srow = s.Row(sp.sy + j0) + sp.sx;
   const uint16_t* arow = a ? a->Row(sp.ay + j0) + sp.ax : nullptr;
   const ptrdiff_t dp = dst.Pitch(), spitch = s.Pitch(), apitch = a ? a->Pitch() : 0;
+  if (lo == 0 && hi == (a ? a->Width() : s.Width())) {
+    // The whole width of the list's surface: no run is cut.
+    for (int j = j0; j < j1; ++j) {
+      const Run* r = runs + rowStart[ly + j];
+      const Run* const end = runs + rowStart[ly + j + 1];
+      for (; r != end; ++r) {
+        const int x = r->x;
+        if (r->len & kRunMixed)
+          fn(drow + x, srow + x, arow ? arow + x : nullptr, r->len & ~kRunMixed, mixedOp);
+        else if (kCopy)
+          CopyPixels(drow + x, srow + x, r->len);
+        else
+          solidFn(drow + x, srow + x, nullptr, r->len, solidOp);
+      }
+      drow += dp;
+      srow += spitch;
+      if (arow) arow += apitch;
+    }
+    return;
+  }
   for (int j = j0; j < j1; ++j) {
     const Run* r = runs + rowStart[ly + j];
     const Run* const end = runs + rowStart[ly + j + 1];
@@ -428,7 +492,7 @@ void DrawRunRows(Surface& dst, const Span& sp, const Surface& s, const Surface* 
       if (r->len & kRunMixed)
         fn(drow + i, srow + i, arow ? arow + i : nullptr, n, mixedOp);
       else if (kCopy)
-        std::memcpy(drow + i, srow + i, sizeof(uint16_t) * size_t(n));
+        CopyPixels(drow + i, srow + i, n);
       else
         solidFn(drow + i, srow + i, nullptr, n, solidOp);
     }
@@ -471,14 +535,13 @@ ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* src
   }
 
   const uint16_t* dstPixels = static_cast<const Surface&>(dst).Pixels();
-  if (kind == 0) {
-    for (int j = 0; j < sp.h; ++j)
-      std::memcpy(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx,
-                  sizeof(uint16_t) * size_t(sp.w));
+  const RunPlan plan = kind == 0 ? RunPlan{} : PlanRuns(src, s, alpha, a, dstPixels, kind, op);
+  // A keyed image without a key pixel is copied row by row, as a plain blit.
+  if (kind == 0 || (plan.runs && plan.runs->allSolid && !plan.solidFn)) {
+    for (int j = 0; j < sp.h; ++j) CopyPixels(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx, sp.w);
     return Z_OK;
   }
   const RowFn fn = kRowTable[kind];
-  const RunPlan plan = PlanRuns(src, s, alpha, a, dstPixels, kind, op);
   if (!plan.runs) {
     for (int j = 0; j < sp.h; ++j) {
       fn(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx,
