@@ -320,15 +320,18 @@ ZRESULT CIslandApp::OnExit() {
   return CThreadedApp::OnExit();
 }
 
-void CIslandApp::AutosaveSettings() {
-  plat::ScopedLock lock(m_lock);
+bool QueueSettingsSave(plat::BackgroundSaver& saver, int document, const std::string& path) {
   g_GameClock.Save();
   std::vector<uint8_t> bytes;
+  if (path.empty() || UserStore().FileImage(document, bytes) != 1) return false;
+  saver.Save(path, std::move(bytes));
+  return true;
+}
+
+void CIslandApp::AutosaveSettings() {
+  plat::ScopedLock lock(m_lock);
   const std::string path = m_sSettingsPath.ToUtf8();
-  if (!path.empty() && UserStore().FileImage(m_nSettingsDoc, bytes) == 1)
-    m_settingsSaver.Save(path, std::move(bytes));
-  else
-    ReportSettingsNotWritten(path);
+  if (!QueueSettingsSave(m_settingsSaver, m_nSettingsDoc, path)) ReportSettingsNotWritten(path);
 }
 
 bool CIslandApp::SaveSettingsNow() {

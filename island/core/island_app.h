@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "framework/app/threaded_app.h"
@@ -93,6 +94,11 @@ void ShowSystemMessageBox(const CWideString& text, const CWideString& caption);
 
 // Whether the frame-rate overlay is drawn (the world's draw option 0x100).
 extern std::atomic<bool> g_bShowFrameRate;
+
+// The autosave's work on the frame: the clock into its section, the settings
+// document into bytes, handed to the saver that writes `path` off the frame.
+// False (nothing queued) without a path or a document image.
+bool QueueSettingsSave(plat::BackgroundSaver& saver, int document, const std::string& path);
 
 class CIslandApp;
 // The one application, set by its constructor.
