@@ -397,7 +397,9 @@ intptr_t CAppBase::WindowProc(plat::MainWindow* window, uint32_t message, intptr
       if (message == plat::kMsgPenMove && !IsActive()) return 0;
       int x = plat::PointX(lParam), y = plat::PointY(lParam);
       GetDisplay()->MapStylus(x, y);
-      if (message == plat::kMsgPenDown) OnStylusDown(x, y);
+      if (message == plat::kMsgPenMove && (static_cast<uint32_t>(wParam) & plat::kMkLeftButton) == 0)
+        OnPointerHover(x, y);
+      else if (message == plat::kMsgPenDown) OnStylusDown(x, y);
       else if (message == plat::kMsgPenUp) OnStylusUp(x, y);
       else if (message == plat::kMsgPenDoubleClick) OnStylusDoubleClick(x, y);
       else OnStylusMove(x, y);

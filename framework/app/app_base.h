@@ -108,6 +108,8 @@ class CAppBase {
   virtual ZRESULT OnStylusUp(int x, int y) { (void)x; (void)y; return 0; }
   virtual ZRESULT OnStylusDoubleClick(int x, int y) { (void)x; (void)y; return 0; }
   virtual ZRESULT OnStylusMove(int x, int y) { (void)x; (void)y; return 0; }
+  // A desktop pointer moving over the picture with no button held.
+  virtual ZRESULT OnPointerHover(int x, int y) { (void)x; (void)y; return 0; }
   virtual intptr_t WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam,
                               intptr_t lParam);
 

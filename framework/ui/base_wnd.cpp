@@ -222,7 +222,7 @@ ZRESULT TickSubtree(CBaseWnd* w, uint32_t flags) {
 
 // --- Pen events --------------------------------------------------------------------
 
-enum class PenKind { kDown, kUp, kDoubleClick, kMove, kWheel };
+enum class PenKind { kDown, kUp, kDoubleClick, kMove, kWheel, kHover };
 
 struct PenEvent {
   PenKind kind;
@@ -238,6 +238,7 @@ ZRESULT CallPen(CBaseWnd* w, const PenEvent& e, int x, int y) {
     case PenKind::kDoubleClick: return w->PenDoubleClick(x, y, e.screenPt);
     case PenKind::kMove: return w->PenMove(x, y, e.screenPt);
     case PenKind::kWheel: return w->Wheel(x, y, e.screenPt, e.keyState, e.notches);
+    case PenKind::kHover: return w->PointerHover(x, y, e.screenPt);
   }
   return ZE_FAIL;
 }
@@ -406,6 +407,7 @@ ZRESULT CBaseWnd::PenUp(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::PenDoubleClick(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::PenMove(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::Wheel(int, int, const ZPoint*, uint32_t, int32_t) { return Z_OK; }
+ZRESULT CBaseWnd::PointerHover(int, int, const ZPoint*) { return ZE_FAIL; }
 void CBaseWnd::CaptureLost(CBaseWnd*) {}
 void CBaseWnd::Moved(const plat::Rect&) {}
 
@@ -691,6 +693,10 @@ ZRESULT CBaseWnd::DispatchPenMove(CBaseWnd* screen, int x, int y, const ZPoint* 
 ZRESULT CBaseWnd::DispatchWheel(CBaseWnd* screen, int x, int y, const ZPoint* screenPt,
                                 uint32_t keyState, int32_t notches) {
   return DispatchPen(screen, PenEvent{PenKind::kWheel, screenPt, keyState, notches}, x, y);
+}
+
+ZRESULT CBaseWnd::DispatchPointerHover(CBaseWnd* screen, int x, int y, const ZPoint* screenPt) {
+  return DispatchPen(screen, PenEvent{PenKind::kHover, screenPt, 0, 0}, x, y);
 }
 
 ZRESULT CBaseWnd::HitPenDown(CBaseWnd* wnd, int x, int y, const ZPoint* screenPt) {

@@ -141,6 +141,9 @@ class CBaseWnd {
   virtual ZRESULT PenDoubleClick(int x, int y, const ZPoint* screenPt);
   virtual ZRESULT PenMove(int x, int y, const ZPoint* screenPt);
   virtual ZRESULT Wheel(int x, int y, const ZPoint* screenPt, uint32_t keyState, int32_t notches);
+  // A desktop pointer moving with no button held (a stylus never hovers).
+  // ZE_FAIL (the base) lets it go on to the window below.
+  virtual ZRESULT PointerHover(int x, int y, const ZPoint* screenPt);
   virtual void CaptureLost(CBaseWnd* newCapture);
   virtual void Moved(const plat::Rect& previous);
   // 21 releases the own surface, 22 makes it again (filled with the colour
@@ -256,6 +259,7 @@ class CBaseWnd {
   static ZRESULT DispatchPenMove(CBaseWnd* screen, int x, int y, const ZPoint* screenPt);
   static ZRESULT DispatchWheel(CBaseWnd* screen, int x, int y, const ZPoint* screenPt,
                                uint32_t keyState, int32_t notches);
+  static ZRESULT DispatchPointerHover(CBaseWnd* screen, int x, int y, const ZPoint* screenPt);
   // Hit tests: (x, y) local to wnd. ZE_FAIL from an invisible, snapshot or
   // disabled window; children first (edges included, style 8 from last to
   // first), then the window's own handler.

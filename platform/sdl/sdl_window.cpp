@@ -210,7 +210,16 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
       QueueInput(Message{kMsgPenUp, 0, PackPoint(penX_, penY_)});
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.windowID != myId || !penDown_) break;
+      if (e.motion.windowID != myId) break;
+      if (!penDown_) {
+        // A mouse moving with no button held: a hover (wParam 0) that the
+        // programs may follow. A touch screen's pointer never hovers.
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !InPicture(e.motion.x, e.motion.y)) break;
+        penX_ = e.motion.x;
+        penY_ = e.motion.y;
+        QueueInput(Message{kMsgPenMove, 0, PackPoint(penX_, penY_)});
+        break;
+      }
       penX_ = e.motion.x;
       penY_ = e.motion.y;
       ClampToPicture(penX_, penY_);

@@ -42,17 +42,20 @@ const char kNewGame[] = "240 166";
 const char kHighScores[] = "240 326";
 const char kExit[] = "240 486";
 
-// The intro is tapped away, a new game starts; four times the cutter runs
-// back into its own trail from the start point, then one cut across the
-// wood scores, and a last run into the trail ends the game with a score:
-// the name entry opens. `after` follows at `*frame`.
+// The intro is tapped away, a new game starts (its level banner shows for
+// 45 frames); four times the cutter cuts up from the start point and turns
+// a small loop back across its own trail, then one cut across the wood
+// scores, and a last loop ends the game with a score: the name entry
+// opens. `after` follows at `*frame`.
 std::string PlayToTheNameEntry(int* frame) {
   std::string s = "at 10\ntap 240 320\nat 60\ntap " + std::string(kNewGame) + "\n";
   int f = 120;
   for (int i = 0; i < 4; ++i, f += 180)
-    s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 15) + "\nkey start\nwait 4\nkey down\n";
+    s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 15) +
+         "\nkey left\nwait 4\nkey down\nwait 4\nkey right\n";
   s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 210) + "\nkey left\nat " +
-       std::to_string(f + 225) + "\nkey down\nat " + std::to_string(f + 240) + "\nkey start\nwait 4\nkey up\n";
+       std::to_string(f + 225) + "\nkey down\nat " + std::to_string(f + 240) +
+       "\nkey right\nwait 4\nkey up\nwait 4\nkey left\n";
   *frame = f + 400;
   return s;
 }
