@@ -233,7 +233,7 @@ TEST_F(SdlDriversTest, KeysTextCloseAndFocus) {
       {kMsgKeyDown, 0x0D, 0x00000001},
       {kMsgChar, 13, 1},
       {kMsgKeyDown, 0x0D, 0x40000001},
-      {kMsgChar, 13, 1},
+      {kMsgChar, 13, 0x40000001},  // the character of an auto-repeat says so too
       {kMsgKeyUp, 0x0D, static_cast<intptr_t>(0xC0000001u)},
       {kMsgChar, 'a', 1},
       {kMsgChar, 0xE9, 1},
