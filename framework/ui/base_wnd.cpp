@@ -1,5 +1,7 @@
 #include "framework/ui/base_wnd.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -281,6 +283,17 @@ ZRESULT DispatchPen(CBaseWnd* screen, const PenEvent& e, int x, int y) {
   return HitSubtree(screen, e, x, y);
 }
 
+// --- Escape -----------------------------------------------------------------------------
+
+bool EscapeSubtree(CBaseWnd* w) {
+  if (w == nullptr || !w->m_bVisible || w->m_bSnapshot) return false;
+  const PassRef self(w);
+  ChildSnapshot kids(w);
+  for (int k = kids.Size() - 1; k >= 0; --k)
+    if (EscapeSubtree(kids.Get(k))) return true;
+  return self.InTree() && w->Escape();
+}
+
 // --- Keys -------------------------------------------------------------------------------
 
 CBaseWnd* KeyTarget(CBaseWnd* screen) {
@@ -408,6 +421,13 @@ ZRESULT CBaseWnd::PenDoubleClick(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::PenMove(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::Wheel(int, int, const ZPoint*, uint32_t, int32_t) { return Z_OK; }
 ZRESULT CBaseWnd::PointerHover(int, int, const ZPoint*) { return ZE_FAIL; }
+bool CBaseWnd::Escape() { return false; }
+
+bool SectionNameEndsWith(const char* name, const char* suffix) {
+  if (name == nullptr || suffix == nullptr) return false;
+  const size_t n = std::strlen(name), m = std::strlen(suffix);
+  return n >= m && std::strcmp(name + n - m, suffix) == 0;
+}
 void CBaseWnd::CaptureLost(CBaseWnd*) {}
 void CBaseWnd::Moved(const plat::Rect&) {}
 
@@ -697,6 +717,15 @@ ZRESULT CBaseWnd::DispatchWheel(CBaseWnd* screen, int x, int y, const ZPoint* sc
 
 ZRESULT CBaseWnd::DispatchPointerHover(CBaseWnd* screen, int x, int y, const ZPoint* screenPt) {
   return DispatchPen(screen, PenEvent{PenKind::kHover, screenPt, 0, 0}, x, y);
+}
+
+bool CBaseWnd::DispatchEscape(CBaseWnd* screen) {
+  PassScope pass(true);
+  if (CBaseWnd* modal = GetModalWnd(); Routable(modal)) {
+    EscapeSubtree(modal);
+    return true;
+  }
+  return EscapeSubtree(screen);
 }
 
 ZRESULT CBaseWnd::HitPenDown(CBaseWnd* wnd, int x, int y, const ZPoint* screenPt) {

@@ -177,7 +177,9 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
       if (e.key.windowID != myId) break;
       const bool down = e.type == SDL_KEYDOWN;
       if (e.key.keysym.sym == SDLK_ESCAPE) {
-        if (down && !e.key.repeat) QueueInput(close);
+        // The application decides: it closes the topmost dialog, or acts
+        // as the close command when none is open.
+        QueueKey(kVkEscape, down, down && e.key.repeat != 0);
         break;
       }
       const uint32_t vk = DeviceKeyForSdl(e.key.keysym.sym);
