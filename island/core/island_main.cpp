@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/test_hooks.h"
 #include "framework/app/process_helpers.h"
 #include "framework/core/registry_key.h"
 #include "island/core/game_services.h"
@@ -36,7 +37,7 @@ CIslandStart ParseIslandCommandLine(int argc, const char* const* argv) {
 }
 
 uint64_t ReadFreeMemory() {
-  if (const char* fake = std::getenv("ZEPH_FREE_MEMORY")) {
+  if (const char* fake = TestHook("ZEPH_FREE_MEMORY")) {
     char* end = nullptr;
     const unsigned long long v = std::strtoull(fake, &end, 10);
     if (*fake && end && *end == 0) return v;

@@ -9,7 +9,8 @@
 //
 // Free memory: MemAvailable of /proc/meminfo; the environment variable
 // ZEPH_FREE_MEMORY (a byte count) stands in for it, so that tests can start
-// the program "on a machine with too little memory".
+// the program "on a machine with too little memory" (a test hook: only in
+// builds with ZEPH_TEST_HOOKS, framework/core/test_hooks.h).
 //
 // Exit status: the application's result; 0xA23123 (too little memory)
 // travels as 35. A run that ends with an error text prints it on stderr and
@@ -34,7 +35,7 @@ struct CIslandStart {
 // Reads the switches (and, for "-ScreenSaver", the service's screen-saver
 // setting, written back with 6 when absent).
 CIslandStart ParseIslandCommandLine(int argc, const char* const* argv);
-// The free physical memory, or ZEPH_FREE_MEMORY when set.
+// The free physical memory, or ZEPH_FREE_MEMORY when set (test builds).
 uint64_t ReadFreeMemory();
 // The text of the too-little-memory box for a program that needs `limit`
 // free bytes.

@@ -44,6 +44,9 @@ constexpr const char* kMailClose = "434 79";
 // and the mail window's list of messages.
 constexpr plat::Rect kPreviewSpot{200, 370, 280, 420};
 constexpr plat::Rect kMailList{36, 110, 414, 286};
+// The island's ground below the building window (the sky above it moves
+// with the clock).
+constexpr plat::Rect kGround{0, 250, 480, 500};
 
 // How many pixels of a part of two dumped frames differ; with one dump, how
 // many differ from its top-left pixel. -1 when a dump is missing.
@@ -84,7 +87,7 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
   script += "at 2950\ndump bw_destroyed\nquit\n";
 
   zeph_test::ProgramRunner runner;
-  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script, "", kBuild);
+  zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script, "", kBuild);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("island: built 1"), std::string::npos) << run.output;
   for (const char* dump : {"bw_building", "bw_placing", "bw_status", "bw_built", "bw_mail", "bw_repair", "bw_repairing",
@@ -95,11 +98,11 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
   // The preview shows where the cottage will stand while the player places
   // it: the frame as it was seen, and the spot no longer the bare island of
   // the frame before Build.
-  EXPECT_EQ(zeph_test::CheckFrame(run, "building_dialogs_placing", "bw_placing"), "");
+  EXPECT_EQ(zeph_test::CheckRegion(run, "building_dialogs_placing", "bw_placing", kGround), "");
   EXPECT_GT(PixelsChanged(run, "bw_building", "bw_placing", kPreviewSpot), 300);
   // Each cottage's letter is listed in the mail window (the one standing
   // from the start, then the one placed).
-  EXPECT_EQ(zeph_test::CheckFrame(run, "building_dialogs_mail", "bw_mail"), "");
+  EXPECT_EQ(zeph_test::CheckRegion(run, "building_dialogs_mail", "bw_mail", kMailList), "");
   EXPECT_GT(PixelsChanged(run, "bw_mail", "", kMailList), 50);
   // The windows closed by themselves change the frame back to the island.
   EXPECT_NE(run.frames.at("bw_status"), run.frames.at("bw_built"));

@@ -163,6 +163,15 @@ inline std::string RegionCrc(const ProgramRun& run, const std::string& dump, con
   return hex;
 }
 
+// Compares a part of a dump with its golden CRC under `key` (for frames
+// whose other parts move with the clock, as the sky does).
+inline std::string CheckRegion(ProgramRun& run, const std::string& key, const std::string& dump, const plat::Rect& r) {
+  const std::string crc = RegionCrc(run, dump, r);
+  if (crc.empty()) return "no frame '" + dump + "' was dumped";
+  run.frames[dump + "#region"] = crc;
+  return CheckFrame(run, key, dump + "#region");
+}
+
 inline std::string BuiltProgram(const std::string& name) {
   return std::string(ZEPH_BINARY_DIR) + "/programs/" + name;
 }
