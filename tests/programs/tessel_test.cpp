@@ -40,6 +40,7 @@ std::string ReadText(const std::string& path) {
 // Main menu buttons (centres) and the frames of a scripted game.
 const char kNewGame[] = "240 166";
 const char kHighScores[] = "240 326";
+const char kOptions[] = "240 246";
 const char kExit[] = "240 486";
 
 // The intro is tapped away, a new game starts (its level banner shows for
@@ -105,6 +106,20 @@ TEST(TesselProgram, FromTheMenuThroughAGameToTheHighScoreEntryAndBack) {
   const std::string report = home.String(kIslandKey, u"PlugInData");
   EXPECT_EQ(report, home.Folder() + "PlugInData.ino");
   EXPECT_EQ(Reports(report), "Tessel II:wood:" + std::to_string(score) + ";");
+}
+
+TEST(TesselProgram, EscapeGoesBackFromAMenuAndEndsTheGameFromTheMainMenu) {
+  // The options menu, left with Escape as its back button does; then Escape
+  // on the main menu, which has no way back, is the close key.
+  zeph_test::ProgramRunner runner;
+  const std::string script = std::string("at 10\ntap 240 320\nat 110\ndump menu\ntap ") + kOptions +
+                             "\nat 210\ndump options\nkey escape\nat 310\ndump back\nkey escape\nat 400\ndump late\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.frames.count("menu") && r.frames.count("options") && r.frames.count("back")) << r.output;
+  EXPECT_NE(r.frames.at("menu"), r.frames.at("options"));
+  EXPECT_EQ(r.frames.at("menu"), r.frames.at("back"));
+  EXPECT_EQ(r.frames.count("late"), 0u);
 }
 
 TEST(TesselProgram, StartUpChecks) {
