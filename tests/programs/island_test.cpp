@@ -123,6 +123,9 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
   EXPECT_EQ(home.Dword(u"game_num"), 1u);
   EXPECT_EQ(home.String(kMainKey, u"guid"), settings.FindSection("main")->FindValue("island_id"));
   EXPECT_EQ(home.String(kMainKey, u"ResFilter"), "1.0");
+  // The volumes of a first start, written back for the next.
+  EXPECT_EQ(home.Dword(u"sound_vol"), 50u);
+  EXPECT_EQ(home.Dword(u"music_vol"), 50u);
   EXPECT_NE(home.String(u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\Res", u"gui").find("zephyrholms_gui.pak"),
             std::string::npos);
   EXPECT_EQ(home.String(u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\tessel", u"exe"),

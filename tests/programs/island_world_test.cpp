@@ -5,12 +5,15 @@
 // the run are kept in tests/programs/frames/ for a person to look at.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -109,6 +112,43 @@ TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNex
   EXPECT_EQ(cinfo.image_height, 640u);
   EXPECT_EQ(cinfo.num_components, 3);
   jpeg_destroy_decompress(&cinfo);
+}
+
+// The autosave: every 601 ticks of play the island is written with the clock
+// it has at that tick. The run ends without its exit save, so whatever the
+// file holds was written by the autosave; it is watched while the game runs,
+// since a save may land on its frame or a little later.
+TEST(IslandWorldProgram, TheAutosaveWritesTheIslandEvery601TicksWithTheClockOfThatTick) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  const uint32_t start = ReadIsland(runner.Home()).clock;
+  ASSERT_GT(start, 0u);
+  // Loading steps the clock once, play every 31 ticks: 19 steps before tick
+  // 601, 38 before tick 1202. Frame 1500 comes before tick 1803.
+  const uint32_t first = start + 120 + 19 * 120, second = start + 120 + 38 * 120;
+  std::atomic<bool> ended{false};
+  zeph_test::ProgramRun run;
+  std::thread game([&] {
+    run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 1500\nquit 1234\n");
+    ended = true;
+  });
+  std::vector<uint32_t> seen;  // the clocks of the saves, in order
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  Clock::time_point endedAt{};
+  while (Clock::now() < deadline) {
+    const Island island = ReadIsland(runner.Home());
+    if (island.loaded && island.clock != start && (seen.empty() || seen.back() != island.clock))
+      seen.push_back(island.clock);
+    if (!seen.empty() && seen.back() == second) break;
+    // A save handed to another thread has a few seconds after the end.
+    if (ended && endedAt == Clock::time_point{}) endedAt = Clock::now();
+    if (ended && Clock::now() - endedAt > std::chrono::seconds(5)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  game.join();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(seen, (std::vector<uint32_t>{first, second})) << "from " << start << "\n" << run.output;
 }
 
 TEST(IslandWorldProgram, ACompletedTowerEndsTheGameAndYesStartsANewIsland) {
