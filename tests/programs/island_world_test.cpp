@@ -178,14 +178,20 @@ TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   // Mini-game returns step the clock too; here the clock is put at night by
   // the settings of a first run moved on by hand (long enough for the
   // buildings to stand).
-  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 900\nquit\n", "", kBuild);
-  ASSERT_EQ(first.status, 0) << first.output;
+  zeph_test::ProgramRun day =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 900\ndump day\nquit\n", "", kBuild);
+  ASSERT_EQ(day.status, 0) << day.output;
   ASSERT_TRUE(zeph_test::SetSavedGameTime(runner.Home() + "/zephyrholms/Settings.ino", 86400 + 23 * 3600))
       << "day 1, 23:00";
   zeph_test::ProgramRun night = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\ndump night\nquit\n");
   ASSERT_EQ(night.status, 0) << night.output;
   EXPECT_NE(night.output.find("island: settings loaded"), std::string::npos) << night.output;
   zeph_test::KeepFrame(night, "night", "island_night");
+  // The island and its sky, above the bar, much darker than by day.
+  const plat::Rect view = plat::Rect::XYWH(0, 60, 480, 440);
+  const double dark = zeph_test::MeanBrightness(night, "night", view);
+  const double light = zeph_test::MeanBrightness(day, "day", view);
+  EXPECT_LT(dark, 0.6 * light) << dark << " at night, " << light << " by day";
 }
 
 TEST(IslandWorldProgram, KillingTheGameDuringItsAutosavesNeverLeavesAnIslandThatFailsToLoad) {
