@@ -124,12 +124,13 @@ TEST(IslandWorldProgram, TheAutosaveWritesTheIslandEvery601TicksWithTheClockOfTh
   const uint32_t start = ReadIsland(runner.Home()).clock;
   ASSERT_GT(start, 0u);
   // Loading steps the clock once, play every 31 ticks: 19 steps before tick
-  // 601, 38 before tick 1202. Frame 1500 comes before tick 1803.
+  // 601, 38 before tick 1202. Frame 1700 comes before tick 1803 (the ticks
+  // start once the island has loaded).
   const uint32_t first = start + 120 + 19 * 120, second = start + 120 + 38 * 120;
   std::atomic<bool> ended{false};
   zeph_test::ProgramRun run;
   std::thread game([&] {
-    run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 1500\nquit 1234\n");
+    run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 1700\nquit 1234\n");
     ended = true;
   });
   std::vector<uint32_t> seen;  // the clocks of the saves, in order
