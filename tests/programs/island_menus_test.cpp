@@ -178,7 +178,8 @@ TEST(IslandMenusProgram, EveryPageAndEveryWindowOfTheMenusByTaps) {
   ExpectPagesShown(r, {{"island_page", 0}, {"terrain_strip", 0}, {"games_page", 1}, {"menu_page", 2},
                        {"menu_page_end", 2}});
   ExpectWindowsOpened(r, plat::Rect::XYWH(60, 100, 200, 40),
-                      {{"building_wnd", "island_page"}, {"terrain_wnd", "terrain_strip"}, {"rep_all_wnd", "terrain_strip"}});
+                      {{"building_wnd", "island_page"}, {"terrain_wnd", "terrain_strip"},
+                       {"rep_all_wnd", "terrain_strip"}});
   ExpectWindowsOpened(r, plat::Rect::XYWH(40, 60, 200, 40), {{"exch_wnd", "games_page"}, {"earn_wnd", "games_page"}});
   ExpectWindowsOpened(r, kBoxPart,
                       {{"new_game_box", "menu_page"}, {"help_wnd", "menu_page"}, {"about_wnd", "menu_page_end"},
