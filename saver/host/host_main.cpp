@@ -123,6 +123,7 @@ bool SendServiceRequest(const ServiceRequest& request, ServiceReply& reply, std:
 }
 
 int ServicesHostMain(int /*argc*/, char** /*argv*/) {
+  plat::QuitSignalScope signals;
   plat::SingleInstanceLock lock;
   switch (lock.Acquire(kHostLockName)) {
     case plat::SingleInstanceLock::Result::kAcquired:
@@ -142,7 +143,6 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
     std::fprintf(stderr, "VrnServices: cannot open the request socket: %s\n", error.c_str());
     return 1;
   }
-  plat::QuitSignalScope signals;
 
   // The user's activity and the machine's wake-up, for the services' events.
   auto activity = plat::NamedEvent::Open("PowerManager/UserActivity_Active");
