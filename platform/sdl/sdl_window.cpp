@@ -242,11 +242,11 @@ void SdlMainWindow::PumpInput() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     // The screen saver counts our own programs' input too (on a display
-    // that does not tell it the idle time itself).
+    // that does not tell it the idle time itself). Not pointer motion: a
+    // window appearing under a resting pointer reports motion too.
     switch (e.type) {
       case SDL_KEYDOWN:
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEMOTION:
       case SDL_MOUSEWHEEL:
         StampUserInput();
         break;
