@@ -23,7 +23,7 @@ TEST(ZphLibrary, ExportsOnlyItsEntryPointsAndToleratesAnyCallOrder) {
   for (const char* op : {"Close", "Deinit", "Init", "IOControl", "Open", "Read", "Seek", "Write"})
     EXPECT_TRUE(::dlsym(lib, (std::string("ZPH_") + op).c_str())) << op;
   // Its own copy of the platform stays inside.
-  EXPECT_FALSE(::dlsym(lib, "_ZN4plat9SuiteHomeEv"));
+  EXPECT_FALSE(::dlsym(lib, "_ZN4plat15WaitForAnyEventERKSt6vectorIPNS_10NamedEventESaIS2_EEj"));
   auto init = reinterpret_cast<InitFn>(::dlsym(lib, "ZPH_Init"));
   auto deinit = reinterpret_cast<InitFn>(::dlsym(lib, "ZPH_Deinit"));
   // A freshly loaded copy: Deinit with nothing started.
