@@ -2,11 +2,18 @@
 // leave it, and its calls hold in any order the host makes them.
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "framework/core/registry_key.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/named_event.h"
 #include "platform/system/text.h"
+#include "platform/system/thread.h"
 #include "platform/system/time.h"
 #include "saver/service/worker/saver_worker.h"
 
@@ -37,12 +44,24 @@ TEST(ZphLibrary, ExportsOnlyItsEntryPointsAndToleratesAnyCallOrder) {
   product.GetString(text, u"propNameAppPath", nullptr);
   EXPECT_TRUE(product.IsOpen());
   EXPECT_TRUE(text.IsEmpty());
-  // A running worker is stopped and joined at once.
+  // A running worker is stopped and joined at once, also while the user
+  // keeps working (the activity event stays set all along).
   product.SetString(u"propNameAppPath", u"/nonexistent/zephyrholms");
+  auto activity = plat::NamedEvent::Open(kUserActivityEventName);
+  ASSERT_TRUE(activity);
+  activity->Set();
   EXPECT_EQ(init(0), 1u);
+  plat::Sleep(1500);
   EXPECT_EQ(init(0), 1u);  // a second Init keeps the one worker
   const uint32_t start = plat::TickCount();
-  EXPECT_EQ(deinit(1), 0u);
+  auto stopped = std::async(std::launch::async, [&] { return deinit(1); });
+  if (stopped.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // A worker that never sees its stop event: no way to go on.
+    ADD_FAILURE() << "ZPH_Deinit did not return within 5 s";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  EXPECT_EQ(stopped.get(), 0u);
   EXPECT_LT(plat::TickCount() - start, 1500u);
   ::dlclose(lib);
 }
