@@ -8,6 +8,7 @@ namespace plat {
 
 struct X11Desktop::Impl {
   Display* display = nullptr;
+  bool lost = false;  // the connection broke (the X server went away)
   bool hasSaverExtension = false;
   XScreenSaverInfo* info = nullptr;
   Atom pidAtom = None;
@@ -20,6 +21,13 @@ std::unique_ptr<X11Desktop> X11Desktop::Open() {
   desktop->impl_ = std::make_unique<Impl>();
   Impl& d = *desktop->impl_;
   d.display = display;
+  // Xlib ends the whole process when the connection breaks; a service
+  // only loses the desktop's facts and goes on without them. (The handler
+  // is the process's; returning from it hands over to the display's exit
+  // handler below, which marks the connection lost.)
+  XSetIOErrorHandler([](Display*) { return 0; });
+  XSetIOErrorExitHandler(
+      display, [](Display*, void* impl) { static_cast<Impl*>(impl)->lost = true; }, &d);
   int event = 0, error = 0;
   d.hasSaverExtension = XScreenSaverQueryExtension(display, &event, &error) != 0;
   if (d.hasSaverExtension) d.info = XScreenSaverAllocInfo();
@@ -33,9 +41,11 @@ X11Desktop::~X11Desktop() {
   if (impl_->display) XCloseDisplay(impl_->display);
 }
 
+bool X11Desktop::Lost() const { return impl_->lost; }
+
 int64_t X11Desktop::IdleMs() {
   Impl& d = *impl_;
-  if (!d.hasSaverExtension || !d.info) return -1;
+  if (d.lost || !d.hasSaverExtension || !d.info) return -1;
   if (!XScreenSaverQueryInfo(d.display, DefaultRootWindow(d.display), d.info)) return -1;
   return static_cast<int64_t>(d.info->idle);
 }
@@ -74,6 +84,7 @@ uint32_t PidOf(Display* display, Window window, Atom pidAtom, int depth) {
 CentreWindow X11Desktop::WindowAtCentre() {
   Impl& d = *impl_;
   CentreWindow out;
+  if (d.lost) return out;
   const int screen = DefaultScreen(d.display);
   out.screenWidth = DisplayWidth(d.display, screen);
   out.screenHeight = DisplayHeight(d.display, screen);

@@ -2,7 +2,8 @@
 // screen-saver extension) and the window at the middle of the screen (its
 // rectangle, the screen's size and the process that owns it, from the
 // window's _NET_WM_PID). Each object holds its own display connection;
-// use one object from one thread.
+// use one object from one thread. A broken connection does not end the
+// process.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ class X11Desktop : public IdleSource {
   int64_t IdleMs() override;
   // The top-level window under the screen's centre.
   CentreWindow WindowAtCentre();
+  // The X server went away: every query answers "cannot tell" from then on
+  // (the process goes on, where Xlib would have ended it).
+  bool Lost() const;
 
  private:
   X11Desktop() = default;

@@ -21,6 +21,7 @@
 #include "platform/system/thread.h"
 #include "platform/system/time.h"
 #include "platform/system/window_registry.h"
+#include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
 
 namespace {
@@ -60,10 +61,12 @@ class OwnXServer {
     }
     display_ = ":" + number;
   }
-  ~OwnXServer() {
+  ~OwnXServer() { Stop(); }
+  void Stop() {
     if (server_) {
       ::kill(server_->pid(), SIGTERM);
       server_->Wait();
+      server_.reset();
     }
   }
   const std::string& display() const { return display_; }
@@ -195,6 +198,38 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   ::kill(host->pid(), SIGTERM);
   EXPECT_EQ(host->Wait(), 0u);
   XCloseDisplay(d);
+}
+
+// The X server going away (the user's session ending under it) leaves the
+// host running, answering and ending normally.
+TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
+  OwnXServer x;
+  if (x.display().empty()) GTEST_SKIP() << "no X server for this test: " << x.why();
+  testutil::TempHome home;
+  testutil::EnvVar display("DISPLAY", x.display().c_str());
+  {
+    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
+    product.SetString(u"propNameAppPath", u"/nonexistent/zephyrholms");
+    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
+    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
+    service.SetString(u"Prefix", u"ZPH");
+  }
+  auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
+  ASSERT_TRUE(host);
+  ServiceRequest find;
+  find.code = kServiceRequestFindByPrefix;
+  SetRequestText(find, u"ZPH");
+  ServiceReply reply;
+  ASSERT_TRUE(WaitFor(10000, [&] { return SendServiceRequest(find, reply); }));
+  plat::Sleep(1500);  // the feeder and the worker have asked the X server
+  x.Stop();
+  plat::Sleep(1500);
+  uint32_t code = 0;
+  ASSERT_FALSE(host->TryWait(&code)) << "the host ended with the X server, code " << code;
+  ASSERT_TRUE(SendServiceRequest(find, reply));
+  EXPECT_NE(reply.result, 0u);
+  ::kill(host->pid(), SIGTERM);
+  EXPECT_EQ(host->Wait(), 0u);
 }
 
 }  // namespace
