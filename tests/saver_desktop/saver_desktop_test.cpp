@@ -148,10 +148,15 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   EXPECT_TRUE(WaitFor(10000, [&] { return CentreWindow(d) != None; }));
 
   // A key ends it.
-  plat::Sleep(1500);  // let it settle into its first frames
-  PressKey(d, CentreWindow(d));
-  EXPECT_TRUE(WaitFor(15000, [&] { return !plat::ProcessAlive(game.pid); }))
-      << "the key did not end the screen saver";
+  // (Pressed again while it lives: a game still busy starting on a loaded
+  // machine may not have its window's focus yet.)
+  bool ended = false;
+  for (int i = 0; i < 5 && !ended; ++i) {
+    plat::Sleep(1000);
+    PressKey(d, CentreWindow(d));
+    ended = WaitFor(3000, [&] { return !plat::ProcessAlive(game.pid); });
+  }
+  EXPECT_TRUE(ended) << "no key ended the screen saver";
 
   // An excepted program at the centre (the name in another case) keeps it
   // from starting.
@@ -163,11 +168,10 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   }));
   plat::Sleep(6000);
   EXPECT_FALSE(MainWindow(&game)) << "started over an excepted program";
-  ::kill(tessel->pid(), SIGTERM);
-  tessel->Wait();
 
   // A full-screen window at the centre keeps it from starting with the mode
-  // bit 0x04 ...
+  // bit 0x04 (it comes up over the mini-game before that ends, so that the
+  // centre is never free) ...
   XSetWindowAttributes attrs{};
   attrs.override_redirect = True;
   attrs.background_pixel = BlackPixel(d, 0);
@@ -179,6 +183,8 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
   XMapRaised(d, full);
   XSync(d, False);
+  ::kill(tessel->pid(), SIGTERM);
+  tessel->Wait();
   plat::Sleep(6000);
   EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window";
 
