@@ -1,5 +1,6 @@
 #include "platform/system/named_event.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
 
 namespace plat {
@@ -37,10 +39,24 @@ std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name) {
   return std::unique_ptr<NamedEvent>(new NamedEvent(dir, path, false));
 }
 
+// Unnamed events of processes that ended without removing them.
+void RemoveOrphans(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    unsigned long pid = 0;
+    if (std::sscanf(e->d_name, "anon-%lu-", &pid) == 1 && pid != 0 &&
+        !ProcessAlive(static_cast<uint32_t>(pid)))
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 std::unique_ptr<NamedEvent> NamedEvent::CreateUnnamed(bool initiallySet) {
   static std::atomic<uint64_t> counter{0};
   std::string dir = EventDir();
   if (dir.empty()) return nullptr;
+  RemoveOrphans(dir);
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   std::string path = dir + "/anon-" + std::to_string(::getpid()) + "-" +
                      std::to_string(counter.fetch_add(1)) + "-" + std::to_string(now);

@@ -6,7 +6,9 @@
 // as another process sets the event, without polling. An unnamed event gets
 // a name of its own that nobody else knows and is removed when its object
 // is destroyed; a named one stays (set or not) for the next opener, as the
-// device keeps a named event while any handle to it is open.
+// device keeps a named event while any handle to it is open. Unnamed
+// events that a process left behind when it ended are removed when the
+// next unnamed event is created.
 //
 // Any thread may use an event; objects are not copied.
 #pragma once

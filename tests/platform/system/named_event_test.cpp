@@ -1,9 +1,12 @@
 #include "platform/system/named_event.h"
 
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/system/files.h"
+#include "platform/system/process.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/thread.h"
 #include "platform/system/time.h"
@@ -31,6 +34,20 @@ TEST(NamedEvent, OneNameIsOneEventAndAnUnnamedOneIsNobodyElses) {
   const std::string path = u2->path();
   u2.reset();
   EXPECT_FALSE(plat::FileExists(path));  // an unnamed event goes with its object
+
+  // One left by a process that ended without removing it goes at the next
+  // creation; those of live processes stay.
+  const std::string dir = path.substr(0, path.rfind('/'));
+  auto child = plat::ChildProcess::Start("/bin/true", {});
+  ASSERT_TRUE(child);
+  const std::string orphan = dir + "/anon-" + std::to_string(child->pid()) + "-0-1";
+  child->Wait();
+  { std::ofstream(orphan) << ""; }
+  auto u3 = plat::NamedEvent::CreateUnnamed(true);
+  EXPECT_FALSE(plat::FileExists(orphan));
+  EXPECT_TRUE(u3->IsSet());
+  u1->Set();
+  EXPECT_TRUE(u1->IsSet());  // this process's own stays
 }
 
 TEST(NamedEvent, WaitForAnyGivesTheFirstSetInListOrderOrTimesOut) {
