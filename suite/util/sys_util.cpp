@@ -36,6 +36,16 @@ std::string GetModulePathOfWindow(const plat::WindowHandle& window, uint32_t* pi
   return plat::ProgramPathOfProcess(window.pid);
 }
 
+bool IsWindowOfProgram(const plat::WindowHandle& window, const std::string& programPath) {
+  const std::string path = GetModulePathOfWindow(window);
+  if (path.empty() || path.size() != programPath.size()) return false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(path[i]) != lower(programPath[i])) return false;
+  }
+  return true;
+}
+
 bool WindowExists(const plat::WindowHandle& window) {
   if (window.pid == 0 || !plat::ProcessAlive(window.pid)) return false;
   return window.startTime == 0 || plat::ProcessStartTime(window.pid) == window.startTime;
@@ -236,6 +246,30 @@ bool SplitTwoDigits(int value, int& tens, int& ones) {
   tens = value / 10;
   ones = value % 10;
   return true;
+}
+
+TimeDigits TimeToDigits(const SystemTime& t, bool twelveHour) {
+  TimeDigits d;
+  int hour = t.hour;
+  if (twelveHour)
+    HourTo12(t.hour, hour, d.morning);
+  else
+    d.morning = t.hour < 12;
+  SplitTwoDigits(hour % 100, d.hourTens, d.hourOnes);
+  SplitTwoDigits(t.minute % 100, d.minuteTens, d.minuteOnes);
+  SplitTwoDigits(t.second % 100, d.secondTens, d.secondOnes);
+  return d;
+}
+
+uint64_t Ticks64From(uint32_t reading, uint32_t& last, uint32_t& wraps) {
+  if (reading < last) ++wraps;
+  last = reading;
+  return (static_cast<uint64_t>(wraps) << 32) | reading;
+}
+
+uint64_t GetTicks64() {
+  static uint32_t last = 0, wraps = 0;
+  return Ticks64From(plat::TickCount(), last, wraps);
 }
 
 int32_t TimeToNumber(const SystemTime& t) { return t.hour * 10000 + t.minute * 100 + t.second; }

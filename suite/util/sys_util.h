@@ -32,6 +32,10 @@ bool IsPlainTopLevelWindow(const plat::WindowHandle* window);
 // is gone); the process id is stored through pid when given.
 std::string GetModulePathOfWindow(const plat::WindowHandle& window, uint32_t* pid = nullptr);
 
+// True when the window's process runs the program file (compared without
+// regard to ASCII case).
+bool IsWindowOfProgram(const plat::WindowHandle& window, const std::string& programPath);
+
 // True while the window's process lives (the same process: the id and its
 // start time match).
 bool WindowExists(const plat::WindowHandle& window);
@@ -98,6 +102,17 @@ bool IsTwelveHourClock();
 void HourTo12(int hour, int& hour12, bool& morning);
 int HourTo24(int hour12, bool morning);
 bool SplitTwoDigits(int value, int& tens, int& ones);
+// The digits of a time of day for a picker: the hour in 12-hour form with
+// the morning flag when twelveHour (IsTwelveHourClock), else 0..23.
+struct TimeDigits {
+  int hourTens = 0, hourOnes = 0, minuteTens = 0, minuteOnes = 0, secondTens = 0, secondOnes = 0;
+  bool morning = true;
+};
+TimeDigits TimeToDigits(const SystemTime& time, bool twelveHour);
+// The millisecond tick count widened to 64 bits: a reading lower than the
+// last one counts a wrap. Ticks64From is the same on given readings.
+uint64_t GetTicks64();
+uint64_t Ticks64From(uint32_t reading, uint32_t& last, uint32_t& wraps);
 int32_t TimeToNumber(const SystemTime& time);
 int32_t DateToNumber(const SystemTime& time);
 // The reverse of the two, clamped into valid ranges.

@@ -1,5 +1,6 @@
 #include "suite/util/sys_util.h"
 
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <thread>
@@ -55,6 +56,27 @@ TEST(SysUtil, TimeOfDayConversionsClampAndKeepHoursPastTheDay) {
   HourTo12(0, h12, morning);
   EXPECT_EQ(h12, 12);
   EXPECT_TRUE(morning);
+}
+
+TEST(SysUtil, PickerDigitsAndWideTicks) {
+  SystemTime t;
+  t.hour = 0;
+  t.minute = 5;
+  t.second = 59;
+  TimeDigits d = TimeToDigits(t, true);
+  EXPECT_EQ(d.hourTens * 10 + d.hourOnes, 12);  // midnight is 12 in the morning
+  EXPECT_TRUE(d.morning);
+  EXPECT_EQ(d.minuteTens * 10 + d.minuteOnes, 5);
+  EXPECT_EQ(d.secondTens * 10 + d.secondOnes, 59);
+  t.hour = 13;
+  d = TimeToDigits(t, false);
+  EXPECT_EQ(d.hourTens * 10 + d.hourOnes, 13);
+  EXPECT_FALSE(d.morning);
+
+  uint32_t last = 0, wraps = 0;
+  EXPECT_EQ(Ticks64From(0xFFFFFF00u, last, wraps), 0xFFFFFF00ull);
+  EXPECT_EQ(Ticks64From(0x10u, last, wraps), 0x100000010ull);  // wrapped once
+  EXPECT_EQ(Ticks64From(0x20u, last, wraps), 0x100000020ull);
 }
 
 TEST(SysUtil, DifferencesOfSystemTimes) {
@@ -175,6 +197,13 @@ TEST(SysUtil, CloseProgramOfWindowAsksTwiceThenEnds) {
     EXPECT_LE(took, c.maxMs) << c.role;
     child->Wait();
   }
+  // The test program's own window, by its program file in another case.
+  plat::WindowHandle self;
+  self.pid = plat::CurrentProcessId();
+  std::string upper = plat::OwnExecutablePath();
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_TRUE(IsWindowOfProgram(self, upper));
+  EXPECT_FALSE(IsWindowOfProgram(self, upper + "x"));
   // Never this process.
   plat::WindowHandle own;
   own.pid = plat::CurrentProcessId();
