@@ -27,5 +27,7 @@ class CActivityFeeder {
   plat::NamedEvent* m_activity;
   plat::NamedEvent* m_powerOn;
   plat::ResumeDetector m_resume;
-  bool m_bActive = false;
+  // Taken as set at the start, so that an event left set by a host that
+  // ended abnormally is cleared at the first idle look.
+  bool m_bActive = true;
 };
