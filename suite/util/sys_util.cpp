@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/kit/display.h"
 #include "platform/system/files.h"
 #include "platform/system/process.h"
 #include "platform/system/registry.h"
@@ -92,6 +93,11 @@ bool CloseProgramOfWindow(const plat::WindowHandle& window, bool polite, plat::N
 }
 
 int ScreenScaleFor(int screenWidth) { return screenWidth > 400 ? 2 : 1; }
+
+int GetScreenScale() {
+  static const int scale = ScreenScaleFor(plat::kScreenWidth);
+  return scale;
+}
 
 // ---- control placement
 

@@ -52,6 +52,9 @@ bool CloseProgramOfWindow(const plat::WindowHandle& window, bool polite,
 
 // 2 when the screen is wider than 400 pixels, else 1.
 int ScreenScaleFor(int screenWidth);
+// The scale of the suite's screen (480 pixels wide: 2), for layouts given
+// in the small screen's units.
+int GetScreenScale();
 
 // ---- control placement
 
