@@ -48,19 +48,6 @@ constexpr plat::Rect kMailList{36, 110, 414, 286};
 // with the clock).
 constexpr plat::Rect kGround{0, 250, 480, 500};
 
-// How many pixels of a part of two dumped frames differ; with one dump, how
-// many differ from its top-left pixel. -1 when a dump is missing.
-int PixelsChanged(const zeph_test::ProgramRun& run, const std::string& a, const std::string& b, const plat::Rect& r) {
-  plat::Surface first, second;
-  if (plat::LoadImageFromFile(run.dumpDir + "/" + a + ".png", first) != 0) return -1;
-  if (!b.empty() && plat::LoadImageFromFile(run.dumpDir + "/" + b + ".png", second) != 0) return -1;
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x)
-      n += first.GetPixel(x, y) != (b.empty() ? first.GetPixel(r.left, r.top) : second.GetPixel(x, y));
-  return n;
-}
-
 // What a cottage costs (gold, wood, brick, water) and gives back (half).
 constexpr int kCost[4] = {60, 30, 20, 5};
 constexpr int kStart[4] = {500, 100, 50, 200};
@@ -99,11 +86,11 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
   // it: the frame as it was seen, and the spot no longer the bare island of
   // the frame before Build.
   EXPECT_EQ(zeph_test::CheckRegion(run, "building_dialogs_placing", "bw_placing", kGround), "");
-  EXPECT_GT(PixelsChanged(run, "bw_building", "bw_placing", kPreviewSpot), 300);
+  EXPECT_GT(zeph_test::ChangedShare(run, "bw_building", "bw_placing", kPreviewSpot), 0.08);
   // Each cottage's letter is listed in the mail window (the one standing
   // from the start, then the one placed).
   EXPECT_EQ(zeph_test::CheckRegion(run, "building_dialogs_mail", "bw_mail", kMailList), "");
-  EXPECT_GT(PixelsChanged(run, "bw_mail", "", kMailList), 50);
+  EXPECT_GT(zeph_test::LightPixels(run, "bw_mail", kMailList), 50);
   // The windows closed by themselves change the frame back to the island.
   EXPECT_NE(run.frames.at("bw_status"), run.frames.at("bw_built"));
   EXPECT_NE(run.frames.at("bw_repairing"), run.frames.at("bw_repaired"));
