@@ -52,10 +52,7 @@ animpar=0 1 1 1
 play_sound=0
 [options_back_btn]
 rect=60 0 20 20
-dis_ID=5001
 rel_ID=5002
-pres_ID=5001
-animpar=0 1 1 1
 )";
 
 class MenuScreenTest : public ::testing::Test {
