@@ -32,7 +32,6 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
 #include "island/core/human.h"
 #include "island/core/island_app.h"
 #include "island/core/island_screen.h"
@@ -41,6 +40,7 @@
 #include "platform/system/random.h"
 #include "platform/system/safe_save.h"
 #include "platform/system/text.h"
+#include "suite/game_services.h"
 
 namespace {
 

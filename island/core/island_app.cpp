@@ -24,7 +24,7 @@
 #include "framework/gfx/text_draw.h"
 #include "framework/ui/message_box.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/world_people.h"
 #include "island/windows/boss_windows.h"
 #include "island/windows/game_over_wnd.h"
@@ -58,9 +58,6 @@ constexpr uint32_t kMiniGameMusicVolume = 64;
 // How long after a mini-game inactive activations are taken as its leftovers.
 constexpr uint32_t kIgnoreInactiveMs = 5000;
 
-std::mutex g_messageBoxMutex;
-SystemMessageBoxFn g_messageBox;
-
 // One line of the program's log on stdout (read by the whole-program tests).
 void Say(const std::string& line) {
   std::printf("island: %s\n", line.c_str());
@@ -74,23 +71,6 @@ CWideString TwoDigits(int n) {
 }
 
 }  // namespace
-
-void SetSystemMessageBox(SystemMessageBoxFn fn) {
-  std::lock_guard<std::mutex> lock(g_messageBoxMutex);
-  g_messageBox = std::move(fn);
-}
-
-void ShowSystemMessageBox(const CWideString& text, const CWideString& caption) {
-  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption.ToUtf8().c_str(),
-               text.ToUtf8().c_str());
-  std::fflush(stderr);
-  SystemMessageBoxFn fn;
-  {
-    std::lock_guard<std::mutex> lock(g_messageBoxMutex);
-    fn = g_messageBox;
-  }
-  if (fn) fn(text, caption);
-}
 
 // ============================================================== construction
 
@@ -777,6 +757,12 @@ ZRESULT CIslandApp::OnStylusDown(int x, int y) { return Pen(&CBaseWnd::DispatchP
 ZRESULT CIslandApp::OnStylusUp(int x, int y) { return Pen(&CBaseWnd::DispatchPenUp, x, y); }
 ZRESULT CIslandApp::OnStylusDoubleClick(int x, int y) { return Pen(&CBaseWnd::DispatchPenDoubleClick, x, y); }
 ZRESULT CIslandApp::OnStylusMove(int x, int y) { return Pen(&CBaseWnd::DispatchPenMove, x, y); }
+
+bool CIslandApp::OnEscape() {
+  bool taken = false;
+  Forward([&taken](CBaseWnd* screen) { taken = CBaseWnd::DispatchEscape(screen); });
+  return taken;
+}
 
 ZRESULT CIslandApp::OnMouseWheel(int16_t keys, int16_t delta, uint16_t keyState, int notches) {
   // The key state and the delta stand where a point would.

@@ -11,7 +11,7 @@
 #include "framework/gfx/text_draw.h"
 #include "island/core/building.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
 #include "island/windows/build_stat_wnd.h"
@@ -229,6 +229,8 @@ ZRESULT CIslandWorld::DrawWorld(CImageSurface& target) {
   DrawScenery(target, light);
   for (CMapItem* item : m_Items) item->m_bDrawn = 0;
   for (CMapItem* person : m_People) person->m_bDrawn = 0;
+  // The preview is in no list above, yet it is drawn every frame too.
+  if (m_pPreview != nullptr) m_pPreview->m_bDrawn = 0;
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       CMapItem* item = m_Grid[column * kGridRows + row].item;
