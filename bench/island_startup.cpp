@@ -12,16 +12,22 @@
 //            run before
 //   cache 1  cold: those files dropped from the page cache first (what the
 //            kernel will drop: pages of files this user may read)
-// Every run must end with exit status 0 and must have drawn the island; the
-// counter peak_rss_MB is the largest resident size of the runs.
+// Every run must end with exit status 0 within a minute and must have drawn
+// the island; the counter peak_rss_MB is the largest resident size of the
+// runs. Each run has a runtime folder of its own, so that another copy of
+// the game on the machine is not taken for its first instance.
+// STARTUP_LOG=1 prints the output of a run that failed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +57,15 @@ Run RunOnce(const std::string& home, const std::string& script) {
     std::fputs(script.c_str(), f);
     std::fclose(f);
   }
+  // A runtime folder of the run's own: another copy of the game running on
+  // the machine (a test, another benchmark) is not this one's first instance.
+  const std::string runtime = home + "/xdg-run";
+  ::mkdir(runtime.c_str(), 0700);
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*e);
   for (const std::string& v : {"ZEPHYRHOLMS_HOME=" + home, std::string("ZEPH_DATA_DIR=") + ZEPH_DATA,
+                               "XDG_RUNTIME_DIR=" + runtime,
                                std::string("ZEPH_VIDEO=null"), std::string("ZEPH_AUDIO=null"),
                                std::string("ZEPH_SCRIPT_LOG=0"), "ZEPH_SCRIPT=" + scriptPath})
     env.push_back(v);
@@ -77,13 +89,29 @@ Run RunOnce(const std::string& home, const std::string& script) {
     ::close(out[0]);
     return run;
   }
-  FILE* in = ::fdopen(out[0], "r");
-  char line[512];
-  while (in && std::fgets(line, sizeof line, in)) {
-    if (run.ms < 0 && std::strstr(line, kIslandLine))
+  // The output as it comes, until the program closes it; a run that takes
+  // longer than a minute is killed (and fails).
+  std::string pending;
+  const Clock::time_point deadline = start + std::chrono::seconds(60);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{out[0], POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
+      ::kill(pid, SIGKILL);
+      run.ms = -1;
+      break;
+    }
+    char chunk[4096];
+    const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(chunk, static_cast<size_t>(n));
+    if (run.ms < 0 && pending.find(kIslandLine) != std::string::npos)
       run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (pending.size() > 4096) pending.erase(0, pending.size() - 256);  // keep a line cut in two
   }
-  if (in) std::fclose(in);
+  ::close(out[0]);
+  if (run.ms < 0 && std::getenv("STARTUP_LOG")) std::fprintf(stderr, "--- %s\n%s\n", home.c_str(), pending.c_str());
   int status = 0;
   if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
   return run;
