@@ -1,5 +1,7 @@
 #include "framework/ui/message_box.h"
 
+#include "platform/system/notices.h"
+
 #include "framework/core/ino_file.h"
 #include "platform/kit/blit.h"
 
@@ -191,3 +193,17 @@ intptr_t CMessageBox::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   }
   return SendTo(target, type, p, a);
 }
+
+std::vector<std::string> ShowPostedNotices(const CInoSection* section, int32_t id) {
+  std::vector<std::string> notices = plat::TakeNotices();
+  if (notices.empty()) return notices;
+  std::string text;
+  for (const std::string& notice : notices) text += (text.empty() ? "" : "\n \n") + notice;
+  if (section == nullptr ||
+      CMessageBox::Open(id, CWideString::FromUtf8(text).c_str(), 0x30000, section) == nullptr) {
+    for (const std::string& notice : notices) plat::PostNotice(notice);
+    notices.clear();
+  }
+  return notices;
+}
+

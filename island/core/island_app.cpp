@@ -15,6 +15,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
 #include "framework/gfx/bitmap_font.h"
@@ -29,6 +30,7 @@
 #include "island/windows/intro_wnd.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/random.h"
 #include "platform/system/text.h"
 #include "platform/system/time.h"
@@ -136,43 +138,32 @@ ZRESULT CIslandApp::OnPreInit() {
   return ZFailed(LoadSettingsFile()) ? ZE_FAIL : 0;
 }
 
-bool CIslandApp::KeepSettingsFileAside(const CWideString& path) {
-  const std::string file = path.ToUtf8();
-  if (!plat::FileExists(file)) return true;  // gone: nothing to keep
-  // The first free "<file>.broken", "<file>.broken.1", ...
-  std::string aside = file + ".broken";
-  for (int n = 1; plat::FileExists(aside) && n < 1000; ++n) aside = file + ".broken." + std::to_string(n);
-  if (std::rename(file.c_str(), aside.c_str()) != 0) {
-    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16("The settings file " + file +
-                                                       " cannot be read and cannot be kept aside.")
-                                         .c_str()),
-                         u"Zephyrholms Error");
-    return false;
-  }
-  std::fprintf(stderr, "zephyrholms: %s does not load; kept as %s, a new game starts\n", file.c_str(),
-               aside.c_str());
-  return true;
-}
-
 ZRESULT CIslandApp::LoadSettingsFile() {
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString path;
-  key.GetString(path, u"UserSettings", nullptr);
+  CWideString registered;
+  key.GetString(registered, u"UserSettings", nullptr);
   if (g_nScreenSaverMode == 1) {
     CWideString saver;
     key.GetString(saver, u"SS_UserSettings", nullptr);
-    if (!saver.IsEmpty() && FileExists(saver.c_str())) path = saver;
+    if (!saver.IsEmpty() && FileExists(saver.c_str())) registered = saver;
   }
+  CWideString fixedPath = GetProgramFolder();
+  fixedPath += u"Settings.ino";
 
+  // A saved island always has its "main" and its "world_save": without
+  // them the file is not one (damaged, or not ours) even when it parses.
   CInoFile loaded;
-  loaded.SetScramble(1);
-  // A settings file always has its "main" section: without it the file is
-  // not one (damaged, or not ours) even when the store could parse it.
-  if (!path.IsEmpty() && (loaded.LoadFile(path.c_str()) < 0 || !loaded.FindSection("main"))) {
-    // A file that does not load is never overwritten by the new game.
-    if (!KeepSettingsFileAside(path)) return ZE_FAIL;
-    path.Empty();
+  const CSettingsFileLoad found =
+      ::LoadSettingsFile(registered, fixedPath, true, {"main", "world_save"}, loaded, "zephyrholms");
+  if (!found.error.empty()) {
+    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16(found.error).c_str()), u"Zephyrholms Error");
+    return ZE_FAIL;
   }
+  CWideString path = found.loaded ? found.path : CWideString();
+  // The registry lost the value (or names another file): it names the
+  // file that loaded again.
+  if (found.loaded && !(registered == found.path) && g_nScreenSaverMode != 1)
+    key.SetString(u"UserSettings", found.path.c_str());
 
   CWideString dataFolder = GetProgramFolder();
   dataFolder += u"Data";
@@ -698,6 +689,14 @@ ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
       Say("first island frame after " + std::to_string(ms.count()) + " ms");
     }
     RunPendingCommand();
+    // What the player must know (a damaged file kept aside, saving that
+    // fails) shows over the island.
+    if (m_pCurrentScreen == m_pIslandScreen && g_nScreenSaverMode == 0) {
+      for (std::string notice : ShowPostedNotices(GuiStore().FindSection("message_box_error"), kMsgBoxId)) {
+        std::replace(notice.begin(), notice.end(), '\n', ' ');
+        Say("box notice: " + notice);
+      }
+    }
   }
   if (back) DrawFrameRate(*back);
   if (m_bLaunchPending) LaunchMiniGame();

@@ -185,7 +185,6 @@ class CIslandApp : public CThreadedApp {
   void RunPendingCommand();
   void DrawFrameRate(plat::Surface& back);
   void ShowErrorBox(const char* key, const WCHAR* fallback);
-  bool KeepSettingsFileAside(const CWideString& path);
   void DeleteScreen(CBaseWnd* screen);
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
 

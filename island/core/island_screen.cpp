@@ -129,8 +129,11 @@ ZRESULT CIslandScreen::SaveWorld() {
 }
 
 ZRESULT CIslandScreen::LoadWorld() {
-  m_bWorldLoaded = true;
-  return m_world.Load(UserStore().FindSection("world_save"));
+  // Only a world that loaded may write itself back: an empty one made from
+  // a file without its world_save would replace the island on disk.
+  const ZRESULT hr = m_world.Load(UserStore().FindSection("world_save"));
+  m_bWorldLoaded = ZSucceeded(hr);
+  return hr;
 }
 
 // ================================================================= the clock

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 
 namespace plat {
 
@@ -359,6 +360,24 @@ bool InitSchema(Db& db) {
   });
 }
 
+// Whether the database's tables are ours, column for column: a file of
+// another program (or another shape) that happens to have tables of these
+// names is not a registry, and every later statement would fail on it.
+bool SchemaIsOurs(Db& db) {
+  auto columns = [&db](const char* table) {
+    std::string names;
+    Stmt s(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+    while (s.ok() && s.Step() == SQLITE_ROW) names += s.ColText(1) + " ";
+    return names;
+  };
+  bool ours = false;
+  Transact(db, false, [&] {
+    ours = columns("keys") == "id parent name " && columns("vals") == "id key name type data ";
+    return true;
+  });
+  return ours;
+}
+
 // What opening a database file came to.
 struct Opened {
   std::unique_ptr<Db> db;  // set when usable
@@ -416,6 +435,11 @@ Opened TryOpen(const std::string& file) {
   if (!InitSchema(*db)) {
     out.damaged = IsDamage(db->err);
     out.why = db->errText;
+    return out;
+  }
+  if (!SchemaIsOurs(*db)) {
+    out.damaged = true;
+    out.why = "its tables are not a registry's";
     return out;
   }
   out.db = std::move(db);
@@ -518,6 +542,11 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   std::fprintf(stderr, "registry: %s is damaged (%s); kept as %s, starting a fresh registry\n",
                file.c_str(), why.c_str(), aside.c_str());
   std::fflush(stderr);
+  const size_t slash = aside.rfind('/');
+  // The window says it too (stderr has the whole line already).
+  PostNotice("The settings database was damaged.\nIt is kept as\n" +
+                    (slash == std::string::npos ? aside : aside.substr(slash + 1)) +
+                    ";\nyour saved games are kept.");
   Opened fresh = TryOpen(file);
   if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
   return std::move(fresh.db);
