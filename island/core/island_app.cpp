@@ -94,6 +94,25 @@ CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig
     : CThreadedApp(config, soundConfig) {
   g_pIslandApp = this;
   g_pIslandSpeaker = GetSpeaker();
+  SetSettingsWriter([] { return g_pIslandApp != nullptr && g_pIslandApp->WriteSettingsFile(); });
+}
+
+bool CIslandApp::WriteSettingsFile() {
+  plat::ScopedLock lock(m_lock);
+  if (m_nSettingsDoc < 0 || g_nScreenSaverMode == 1) return false;
+  if (g_GameClock.GetSection()) g_GameClock.Save();
+  const bool written = UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) == 1;
+  const std::string file = m_sSettingsPath.ToUtf8();
+  if (!written && !m_bSaveFailing) {
+    std::fprintf(stderr, "zephyrholms: %s cannot be written\n", file.c_str());
+    plat::PostNotice("The game cannot be saved\n(" + file.substr(file.rfind('/') + 1) +
+                     ").\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.");
+  } else if (written && m_bSaveFailing) {
+    std::fprintf(stderr, "zephyrholms: %s is written again\n", file.c_str());
+    plat::PostNotice("The game is saved again.");
+  }
+  m_bSaveFailing = !written;
+  return written;
 }
 
 CIslandApp::~CIslandApp() {
@@ -299,10 +318,7 @@ ZRESULT CIslandApp::OnExit() {
   m_pIslandScreen = nullptr;
   CBaseWnd::FlushDeferredDeletes();
   m_pStartupWnd.reset();
-  if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1 && g_GameClock.GetSection()) {
-    if (UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) != 1)
-      std::fprintf(stderr, "zephyrholms: %s cannot be written\n", m_sSettingsPath.ToUtf8().c_str());
-  }
+  if (g_GameClock.GetSection()) WriteSettingsFile();
   g_GameMusic.StopMusic();
   Say("exit");
   return CThreadedApp::OnExit();
@@ -554,10 +570,7 @@ int CIslandApp::RunCommand(int32_t command) {
       ResetGame(true);
       return 1;
     case kCmdSave:
-      if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1) {
-        g_GameClock.Save();
-        UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str());
-      }
+      WriteSettingsFile();
       return 1;
     case kCmdGameOver:
       SetState(kStateGameOverRequested);

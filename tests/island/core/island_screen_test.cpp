@@ -56,6 +56,8 @@ class IslandScreen : public ::testing::Test {
     UserStore().SetScramble(1);
     ASSERT_GE(UserStore().NewDocument(1), 0);
     UserStore().AddSection(0, "game_physics", 256);
+    // A new game's file has its world_save (empty).
+    UserStore().AddSection(0, "world_save", 256);
     g_nSystemSeconds = 1000;
     CGameClock::SetSystemSecondsSource(FakeSystemSeconds);
     g_GameClock.Load(UserStore().FindSection("game_physics"));
@@ -96,12 +98,22 @@ TEST_F(IslandScreen, TheClockStepsEvery31TicksAndTheAutosaveComesAtTick601) {
   EXPECT_EQ(g_GameClock.GetGameTime(), start + 120);
   for (int i = 31; i < 600; ++i) TickOnce();
   EXPECT_NE(screen_->m_nPendingCommand, kCmdSaveSettings);
-  EXPECT_EQ(UserStore().FindSection("world_save"), nullptr);
+  EXPECT_EQ(UserStore().FindSection("world_save")->FindValue("item_count"), nullptr);
   TickOnce();  // the 601st
   EXPECT_EQ(screen_->m_nPendingCommand, kCmdSaveSettings);
   ASSERT_NE(UserStore().FindSection("world_save"), nullptr);
   EXPECT_NE(UserStore().FindSection("world_save")->FindValue("item_count"), nullptr);
   EXPECT_EQ(g_GameClock.GetGameTime(), start + 19 * 120);
+}
+
+// A store without its world_save is not an island: the empty world made
+// from it must never be saved over the player's file.
+TEST_F(IslandScreen, AWorldThatDidNotLoadIsNeverSaved) {
+  UserStore().DeleteSection(UserStore().FindSectionIndex("world_save"));
+  Make();
+  for (int i = 0; i < 601; ++i) TickOnce();
+  EXPECT_NE(screen_->SaveWorld(), 0);
+  EXPECT_EQ(UserStore().FindSection("world_save"), nullptr);
 }
 
 TEST_F(IslandScreen, InTheFirstSaverModeTheAutosaveWritesNoWorld) {
