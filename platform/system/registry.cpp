@@ -372,7 +372,12 @@ bool SchemaIsOurs(Db& db) {
   };
   bool ours = false;
   Transact(db, false, [&] {
-    ours = columns("keys") == "id parent name " && columns("vals") == "id key name type data ";
+    std::string tables;
+    Stmt s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (s.ok() && s.Step() == SQLITE_ROW) tables += s.ColText(0) + " ";
+    // A new file has no tables yet; ours has exactly these two.
+    ours = tables.empty() || (tables == "keys vals " && columns("keys") == "id parent name " &&
+                              columns("vals") == "id key name type data ");
     return true;
   });
   return ours;
@@ -427,6 +432,13 @@ Opened TryOpen(const std::string& file) {
     out.why = verdict;
     return out;
   }
+  // Checked before anything is written: another program's file is kept
+  // as it was found.
+  if (!SchemaIsOurs(*db)) {
+    out.damaged = true;
+    out.why = "its tables are not a registry's";
+    return out;
+  }
   sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   // WAL lets readers go on while one program writes; where the file system
   // cannot do WAL the rollback journal stays, which is just as safe.
@@ -435,11 +447,6 @@ Opened TryOpen(const std::string& file) {
   if (!InitSchema(*db)) {
     out.damaged = IsDamage(db->err);
     out.why = db->errText;
-    return out;
-  }
-  if (!SchemaIsOurs(*db)) {
-    out.damaged = true;
-    out.why = "its tables are not a registry's";
     return out;
   }
   out.db = std::move(db);

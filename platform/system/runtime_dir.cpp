@@ -40,11 +40,21 @@ std::string UserRuntimeBase(std::vector<std::string>* tried) {
   }
   const std::string own = "zephyrholms-" + std::to_string(::geteuid());
   std::vector<std::string> temps;
-  if (const char* t = std::getenv("TMPDIR"); t && *t) temps.emplace_back(t);
-  temps.emplace_back("/tmp");
+  if (const char* t = std::getenv("TMPDIR"); t && *t)
+    temps.emplace_back(t);
+  else
+    temps.emplace_back("/tmp");
   for (const std::string& temp : temps) {
     if (!SafeParent(temp, false)) continue;
     std::string dir = JoinPath(temp, own);
+    tried->push_back(dir);
+    if (MakePrivateDir(dir)) return dir;
+  }
+  // The temporary folder's name is taken (another user may make it first):
+  // a folder inside the suite home, which is surely the user's.
+  const std::string home = SuiteHome();
+  if (!home.empty() && (IsDirectory(home) || CreateDirectories(home)) && SafeParent(home, true)) {
+    std::string dir = JoinPath(home, ".runtime");
     tried->push_back(dir);
     if (MakePrivateDir(dir)) return dir;
   }

@@ -6,7 +6,8 @@
 //
 // The folder is "zephyrholms" in $XDG_RUNTIME_DIR when that is a folder of
 // the user's that nobody else can write, else "zephyrholms-<uid>" in the
-// system's temporary folder ($TMPDIR, else /tmp). Inside it every suite home
+// system's temporary folder ($TMPDIR, else /tmp), else (that name taken by
+// someone else) ".runtime" in the suite home. Inside it every suite home
 // has a subfolder of its own, named by a hash of the home's path: programs
 // of one suite home find each other, those of another home (a test's, say)
 // never do. Every folder on the way is checked (MakePrivateDir). Read from the
