@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system/process.h"
+#include "platform/system/runtime_dir.h"
 #include "platform/system/text.h"
 
 namespace {
@@ -22,6 +23,12 @@ std::vector<std::unique_ptr<plat::SingleInstanceLock>>& HeldGuards() {
 bool HoldsSingleInstance() {
   std::lock_guard<std::mutex> l(g_guardMu);
   return !HeldGuards().empty();
+}
+
+void ReleaseSingleInstance() {
+  std::lock_guard<std::mutex> l(g_guardMu);
+  HeldGuards().clear();  // each removes its file as it lets go
+  plat::RemoveRuntimeDirIfUnused();
 }
 
 int EnsureSingleInstance(const WCHAR* name, std::string* error) {

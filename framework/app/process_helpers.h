@@ -37,6 +37,9 @@ int EnsureSingleInstance(const WCHAR* name, std::string* error = nullptr);
 // Whether this process holds a single-instance guard: then it is the only
 // copy, whatever window entries say.
 bool HoldsSingleInstance();
+// At the program's end: lets the guards go and removes the suite home's
+// runtime folder when no other program of the home uses it.
+void ReleaseSingleInstance();
 
 // The first step of a game's main: true when this copy is to run. False
 // when another copy holds the guard of `name` (that copy is raised; exit

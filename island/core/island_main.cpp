@@ -114,5 +114,6 @@ uint32_t IslandMain(int argc, const char* const* argv) {
     result = RunGameApplication(app, "zephyrholms");
   }
   RepaintAllWindows();
+  ReleaseSingleInstance();
   return result;
 }

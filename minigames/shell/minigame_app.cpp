@@ -435,5 +435,6 @@ uint32_t MiniGameMain(const CMiniGameInfo& info, int argc, const char* const* ar
     result = RunGameApplication(*app, info.program);
   }
   RepaintAllWindows();
+  ReleaseSingleInstance();
   return result;
 }

@@ -30,4 +30,10 @@ std::string RuntimeDir();
 // are the caller's to trust.
 bool MakePrivateDir(const std::string& path);
 
+// At a program's end: removes the current suite home's runtime folder when
+// no program of the home uses it any more. Lock files nobody holds go, then
+// the empty "windows" folder, then the folder itself when it is empty; a
+// held lock or a window entry keeps it.
+void RemoveRuntimeDirIfUnused();
+
 }  // namespace plat
