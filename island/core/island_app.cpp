@@ -151,10 +151,16 @@ ZRESULT CIslandApp::OnPreInit() {
                          DescStoreId::kTerrain, DescStoreId::kHuman}) {
     if (DescStore(id).GetDocumentCount() == 0) {
       ShowSystemMessageBox(u"Not all resource files found.\nReinslall program.", u"Zephyrholms Error");
+      // The run ends with this text: the program says it and exits non-zero.
+      SetErrorText(u"Not all resource files found.", 0);
       return ZE_FAIL;
     }
   }
-  return ZFailed(LoadSettingsFile()) ? ZE_FAIL : 0;
+  if (ZFailed(LoadSettingsFile())) {
+    SetErrorText(u"The settings file cannot be loaded or kept aside.", 0);
+    return ZE_FAIL;
+  }
+  return 0;
 }
 
 ZRESULT CIslandApp::LoadSettingsFile() {
