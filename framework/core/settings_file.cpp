@@ -60,7 +60,7 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
     out.keptAside.push_back(aside);
   }
   for (size_t i = 0; i < damaged.size(); ++i) {
-    plat::PostNotice("The saved game " + BaseName(damaged[i]) + " was damaged.\nIt is kept as\n" +
+    plat::PostNotice("The saved game\n" + BaseName(damaged[i]) + " was damaged.\nIt is kept as\n" +
                      BaseName(out.keptAside[i]) + (out.loaded ? "." : ";\na new game starts."));
   }
   if (!out.loaded) out.path = fixedPath;

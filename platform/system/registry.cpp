@@ -551,9 +551,8 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   std::fflush(stderr);
   const size_t slash = aside.rfind('/');
   // The window says it too (stderr has the whole line already).
-  PostNotice("The settings database was damaged.\nIt is kept as\n" +
-                    (slash == std::string::npos ? aside : aside.substr(slash + 1)) +
-                    ";\nyour saved games are kept.");
+  PostNotice("The settings database\nwas damaged. It is kept as\n" +
+             (slash == std::string::npos ? aside : aside.substr(slash + 1)) + ".\nYour saved games are kept.");
   Opened fresh = TryOpen(file);
   if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
   return std::move(fresh.db);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,7 @@ std::vector<std::string> Entries(const std::string& dir, const std::string& pref
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))
     if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());  // a file before its companions ("-wal")
   return out;
 }
 
@@ -178,7 +180,7 @@ TEST(NothingLost, ADamagedOrLostRegistryNeverCostsTheIsland) {
     EXPECT_EQ(kept.empty(), !c.keptAside);
     if (c.keptAside && !kept.empty()) {
       // Said in the window, naming the file kept.
-      EXPECT_NE(r.output.find("island: box notice: The settings database was damaged. It is kept as " + kept[0]),
+      EXPECT_NE(r.output.find("island: box notice: The settings database was damaged. It is kept as " + kept[0] + "."),
                 std::string::npos)
           << r.output;
       zeph_test::KeepFrame(r, "notice", std::string("nothing_lost_registry_") + (c.name[0] == 'g' ? "garbage" : "foreign"));
