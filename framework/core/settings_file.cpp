@@ -66,3 +66,20 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
   if (!out.loaded) out.path = fixedPath;
   return out;
 }
+
+int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what) {
+  const int result = store.LoadFile(path.c_str());
+  if (result != -10) return result;
+  const std::string file = path.ToUtf8();
+  std::string error;
+  const std::string aside = KeepFileAside(file, error);
+  if (aside.empty()) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), error.empty() ? "damaged" : error.c_str());
+    return result;
+  }
+  std::fprintf(stderr, "%s does not load; kept as %s\n", file.c_str(), aside.c_str());
+  plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " was damaged.\nIt is kept as\n" +
+                   BaseName(aside) + ".");
+  return result;
+}
+

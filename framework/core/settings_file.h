@@ -37,3 +37,11 @@ std::string KeepFileAside(const std::string& file, std::string& error);
 CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideString& fixedPath, bool scrambled,
                                    std::initializer_list<const char*> required, CInoFile& store,
                                    const char* program);
+
+// Loads one of the program's own files (a score list, a saved game) into
+// `store` (scramble flag as set): CInoFile::LoadFile's result. A file that
+// is there but damaged (-10) is kept aside first, and the player told
+// ("The <what> <file> was damaged. It is kept as <aside>."), so that the
+// next save does not write over it.
+int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what);
+

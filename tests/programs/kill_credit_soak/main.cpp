@@ -49,7 +49,11 @@ struct Soak {
     setenv("ZEPH_AUDIO", "null", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
   }
-  ~Soak() { fs::remove_all(root); }
+  ~Soak() {
+    if (keep) return;  // for a person to look at
+    fs::remove_all(root);
+  }
+  bool keep = false;
 
   // Starts the island with a script; the child is the program itself.
   std::unique_ptr<plat::ChildProcess> Start(const std::string& lines) {
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
   // A new island, skipped past its intro and saved.
   if (!soak.RunToTheEnd("at 200\ntap 390 604\nat 300\nquit\n")) {
     std::fprintf(stderr, "the first start failed: see %s/last.log\n", soak.root.c_str());
+    soak.keep = true;
     return 2;
   }
   int expected = soak.Wood();
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
     if (!soak.RunToTheEnd("at 90\nquit\n")) {
       std::fprintf(stderr, "round %d: the start after the kill failed: see %s/last.log\n", round,
                    soak.root.c_str());
+      soak.keep = true;
       return 2;
     }
     const int wood = soak.Wood();
