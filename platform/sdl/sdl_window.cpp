@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/kit/display.h"
+#include "platform/system/idle.h"
 #include "platform/system/text.h"
 
 namespace plat {
@@ -239,7 +240,21 @@ void SdlMainWindow::CheckWindowGone() {
 
 void SdlMainWindow::PumpInput() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) Translate(e);
+  while (SDL_PollEvent(&e)) {
+    // The screen saver counts our own programs' input too (on a display
+    // that does not tell it the idle time itself). Not pointer motion: a
+    // window appearing under a resting pointer reports motion too.
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEWHEEL:
+        StampUserInput();
+        break;
+      default:
+        break;
+    }
+    Translate(e);
+  }
   CheckWindowGone();
 }
 

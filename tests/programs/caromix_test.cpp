@@ -13,7 +13,7 @@
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/resources.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
@@ -63,6 +63,11 @@ std::string LoseEveryLife(int* frame) {
   return s;
 }
 
+// The name entry's keyboard; the high-score list's first two rows.
+const plat::Rect kKeyboard = plat::Rect::XYWH(40, 300, 400, 140);
+const plat::Rect kFirstRow = plat::Rect::XYWH(60, 184, 356, 36);
+const plat::Rect kSecondRow = plat::Rect::XYWH(60, 238, 356, 36);
+
 struct CaromixHome : zeph_test::ProgramHome {
   explicit CaromixHome(const zeph_test::ProgramRunner& runner) : ProgramHome(runner, "caromix") {}
 };
@@ -90,6 +95,11 @@ TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(zeph_test::CheckFrame(r, "caromix_name_entry", "entry"), "");
   EXPECT_EQ(zeph_test::CheckFrame(r, "caromix_high_scores", "scores"), "");
+  // The keyboard is up for the name; the list then shows one name, in its
+  // first row.
+  EXPECT_GT(zeph_test::LightPixels(r, "entry", kKeyboard), 10000);
+  EXPECT_GT(zeph_test::LightPixels(r, "scores", kFirstRow), 100);
+  EXPECT_LT(zeph_test::LightPixels(r, "scores", kSecondRow), 20);
   EXPECT_NE(r.audio.find("speaker: playMusic"), std::string::npos) << r.audio;
 
   CaromixHome home(runner);

@@ -87,6 +87,11 @@ TEST(IslandProgram, AFirstStartPlaysTheIntroAndItsSkipButtonGoesOn) {
     const std::string diff = zeph_test::CheckFrame(r, std::string("intro_") + frame, frame);
     EXPECT_TRUE(diff.empty()) << diff;
   }
+  // The logo: a bright sun in the middle of a dark screen; then the story's
+  // panel over it.
+  EXPECT_GT(zeph_test::MeanBrightness(r, "logo", plat::Rect::XYWH(200, 200, 80, 80)), 150);
+  EXPECT_LT(zeph_test::MeanBrightness(r, "logo", plat::Rect::XYWH(0, 0, 100, 100)), 50);
+  EXPECT_GT(zeph_test::ChangedShare(r, "logo", "story", plat::Rect::XYWH(60, 100, 360, 360)), 0.9);
   // Once the island has been saved, a start goes straight to it.
   zeph_test::ProgramRun again = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 30\nquit\n");
   EXPECT_EQ(again.output.find("island: state intro"), std::string::npos) << again.output;
@@ -123,6 +128,9 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
   EXPECT_EQ(home.Dword(u"game_num"), 1u);
   EXPECT_EQ(home.String(kMainKey, u"guid"), settings.FindSection("main")->FindValue("island_id"));
   EXPECT_EQ(home.String(kMainKey, u"ResFilter"), "1.0");
+  // The volumes of a first start, written back for the next.
+  EXPECT_EQ(home.Dword(u"sound_vol"), 50u);
+  EXPECT_EQ(home.Dword(u"music_vol"), 50u);
   EXPECT_NE(home.String(u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\Res", u"gui").find("zephyrholms_gui.pak"),
             std::string::npos);
   EXPECT_EQ(home.String(u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\tessel", u"exe"),

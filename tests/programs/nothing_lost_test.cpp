@@ -17,7 +17,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "platform/system/text.h"
 #include "platform/system/window_registry.h"
 #include "program_home.h"

@@ -19,7 +19,7 @@
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/resources.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
@@ -68,6 +68,11 @@ std::string PlayAGameAndLeave(const std::string& name) {
   return s;
 }
 
+// The name entry's keyboard; the high-score list's first two rows.
+const plat::Rect kKeyboard = plat::Rect::XYWH(40, 300, 400, 140);
+const plat::Rect kFirstRow = plat::Rect::XYWH(64, 128, 352, 32);
+const plat::Rect kSecondRow = plat::Rect::XYWH(64, 194, 352, 32);
+
 struct TesselHome : zeph_test::ProgramHome {
   explicit TesselHome(const zeph_test::ProgramRunner& runner) : ProgramHome(runner, "tessel") {}
 };
@@ -80,6 +85,11 @@ TEST(TesselProgram, FromTheMenuThroughAGameToTheHighScoreEntryAndBack) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(zeph_test::CheckFrame(r, "tessel_name_entry", "entry"), "");
   EXPECT_EQ(zeph_test::CheckFrame(r, "tessel_high_scores", "scores"), "");
+  // The keyboard is up for the name; the list then shows one name, in its
+  // first row.
+  EXPECT_GT(zeph_test::LightPixels(r, "entry", kKeyboard), 10000);
+  EXPECT_GT(zeph_test::LightPixels(r, "scores", kFirstRow), 100);
+  EXPECT_LT(zeph_test::LightPixels(r, "scores", kSecondRow), 20);
   EXPECT_NE(r.audio.find("speaker: playMusic"), std::string::npos) << r.audio;
 
   TesselHome home(runner);

@@ -138,6 +138,7 @@ TEST(ResExchQuote, WantedAmountsRoundThePaymentUpAndPaymentsRoundTheAmountDown) 
       {true, 200000, 1.0, 1.0, 10.0, {99999, 999999}},     // cost capped, q follows
       {false, 12, 1.2, 10.0, 1.0, {100, 12}},
       {false, 13, 1.2, 10.0, 1.0, {108, 13}},              // 108.3 rounds down
+      {false, 11, 1.2, 10.0, 1.0, {91, 11}},               // 91.67 rounds down too
       {false, 200000, 1.0, 10.0, 1.0, {999999, 100000}},   // amount capped, p follows
       {true, 0, 1.2, 10.0, 1.0, {0, 0}},
   };

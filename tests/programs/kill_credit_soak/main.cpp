@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
 #include "saved_island.h"

@@ -1,0 +1,217 @@
+#include "suite/game_services.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "framework/core/registry_key.h"
+#include "framework/core/settings_file.h"
+#include "framework/core/system_helpers.h"
+#include "platform/system/notices.h"
+
+const WCHAR kIslandMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
+
+int32_t g_nScreenSaverMode = 0;
+
+namespace {
+
+constexpr uint32_t kDefaultVolume = 50;
+
+std::mutex g_folderMutex;
+CWideString g_programFolder;
+
+int32_t ReadVolume(const WCHAR* normal, const WCHAR* saver) {
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  if (g_nScreenSaverMode != 0) {
+    const uint32_t v = key.GetDWord(saver, REG_DWORD_NO_DEFAULT);
+    if (v != REG_DWORD_NO_DEFAULT) return static_cast<int32_t>(v);
+  }
+  return static_cast<int32_t>(key.GetDWord(normal, kDefaultVolume));
+}
+
+void WriteVolume(const WCHAR* normal, const WCHAR* saver, int32_t volume) {
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  key.SetDWord(g_nScreenSaverMode != 0 ? saver : normal, static_cast<uint32_t>(volume));
+}
+
+const char kHighScores[] = "high_scores";
+const char kGameSave[] = "game_save";
+const char kGameSaveKey[] = "param";
+
+}  // namespace
+
+const CWideString& GetProgramFolder() {
+  std::lock_guard<std::mutex> lock(g_folderMutex);
+  return g_programFolder;
+}
+
+void SetProgramFolder(const CWideString& folder) {
+  std::lock_guard<std::mutex> lock(g_folderMutex);
+  g_programFolder = folder;
+}
+
+int32_t ReadSoundVolume() { return ReadVolume(u"sound_vol", u"ss_sound_vol"); }
+void WriteSoundVolume(int32_t volume) { WriteVolume(u"sound_vol", u"ss_sound_vol", volume); }
+int32_t ReadMusicVolume() { return ReadVolume(u"music_vol", u"ss_music_vol"); }
+void WriteMusicVolume(int32_t volume) { WriteVolume(u"music_vol", u"ss_music_vol", volume); }
+
+// ------------------------------------------------------------------ high scores
+
+void CHighScoreList::Insert(const CWideString& name, int32_t score) {
+  if (score == 0) return;
+  size_t at = 0;
+  while (at < m_entries.size() && m_entries[at].score > score) ++at;
+  if (at >= static_cast<size_t>(kMaxEntries)) return;
+  m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), Entry{name, score});
+  if (m_entries.size() > static_cast<size_t>(kMaxEntries)) m_entries.resize(kMaxEntries);
+}
+
+int CHighScoreList::Qualifies(int32_t score) const {
+  if (score == 0) return 0;
+  if (m_entries.size() < static_cast<size_t>(kMaxEntries)) return 1;
+  for (const Entry& e : m_entries)
+    if (e.score < score) return 1;
+  return 0;
+}
+
+int CHighScoreList::GetEntry(int index, CWideString& name, int32_t& score) const {
+  if (index < 0 || index >= GetCount()) return 0;
+  name = m_entries[static_cast<size_t>(index)].name;
+  score = m_entries[static_cast<size_t>(index)].score;
+  return 1;
+}
+
+void CHighScoreList::Load(const CInoFile& store) {
+  const CInoSection* section = store.FindSection(kHighScores);
+  if (!section) return;
+  Clear();
+  int count = section->GetInt("count", 0);
+  if (count > kMaxEntries) count = kMaxEntries;
+  for (int n = count; n >= 1; --n) {
+    CWideString name;
+    if (!section->GetString((std::to_string(n) + "_name").c_str(), name)) continue;
+    Insert(name, section->GetInt((std::to_string(n) + "_score").c_str(), 0));
+  }
+}
+
+void CHighScoreList::Save(CInoFile& store) const {
+  const int old = store.FindSectionIndex(kHighScores);
+  if (old >= 0) store.DeleteSection(old);
+  CInoSection* section = store.GetSection(store.AddSection(0, kHighScores, CInoFile::kSectionRoom));
+  if (!section) return;
+  const int count = GetCount() < kMaxEntries ? GetCount() : kMaxEntries;
+  section->SetInt("count", count);
+  for (int i = 1; i <= count; ++i) {
+    section->SetString((std::to_string(i) + "_name").c_str(), m_entries[static_cast<size_t>(i - 1)].name);
+    section->SetInt((std::to_string(i) + "_score").c_str(), m_entries[static_cast<size_t>(i - 1)].score);
+  }
+}
+
+// --------------------------------------------------------------- saved game
+
+int HasGameSave(const CInoFile& store) {
+  const CInoSection* section = store.FindSection(kGameSave);
+  return section && section->FindValue(kGameSaveKey) ? 1 : 0;
+}
+
+int DeleteGameSave(CInoFile& store) {
+  // Every one: a stale second section would otherwise come back as the save.
+  for (int i = store.FindSectionIndex(kGameSave); i >= 0; i = store.FindSectionIndex(kGameSave))
+    if (store.DeleteSection(i) != 1) break;
+  return 1;
+}
+
+int ReadGameSave(const CInoFile& store, int (&values)[8]) {
+  const CInoSection* section = store.FindSection(kGameSave);
+  return section && section->GetEightInts(kGameSaveKey, values) ? 1 : 0;
+}
+
+int WriteGameSave(CInoFile& store, const int (&values)[8]) {
+  DeleteGameSave(store);
+  CInoSection* section = store.GetSection(store.AddSection(0, kGameSave, CInoFile::kSectionRoom));
+  return section && section->SetEightInts(kGameSaveKey, values) == 1 ? 1 : 0;
+}
+
+// ---------------------------------------------------------- writing now
+
+namespace {
+std::atomic<bool (*)()> g_settingsWriter{nullptr};
+}  // namespace
+
+void SetSettingsWriter(bool (*writer)()) { g_settingsWriter = writer; }
+
+bool WriteSettingsNow() {
+  bool (*writer)() = g_settingsWriter;
+  return writer != nullptr && writer();
+}
+
+// ---------------------------------------------------------- earnings report
+
+ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
+                           const CWideString& folder) {
+  if (amount <= 0) return 0;
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString path;
+  key.GetString(path, u"PlugInData", nullptr);
+
+  // The reader takes the report scrambled, so it is written scrambled.
+  CInoFile report;
+  report.SetScramble(1);
+  int document = -1;
+  if (!path.IsEmpty()) {
+    CInoFile loaded;
+    loaded.SetScramble(1);
+    if (loaded.LoadFile(path.c_str()) < 0) {
+      // A report that does not load may still hold earnings: it is kept
+      // aside, never written over.
+      std::string error;
+      const std::string aside = KeepFileAside(path.ToUtf8(), error);
+      if (!error.empty()) return ZE_FAIL;
+      if (!aside.empty()) {
+        std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", path.ToUtf8().c_str(),
+                     aside.c_str());
+        plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
+                         aside.substr(aside.rfind('/') + 1) + ".");
+      }
+      path.Empty();
+    } else {
+      document = report.CopyFrom(loaded);
+      if (document < 0) return ZE_FAIL;
+    }
+  }
+  if (path.IsEmpty()) {
+    path = folder;
+    path += u"PlugInData.ino";
+    document = report.NewDocument(1);
+    CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
+    if (!main || main->SetValue("Version", "1.0") != 1) return ZE_FAIL;
+    // A failed first save is not the end: the report's own save below may
+    // still succeed, and the value is written once it has.
+    if (report.SaveDocument(document, path.c_str()) == 1) key.SetString(u"PlugInData", path.c_str());
+  }
+  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
+  if (!info) return ZE_FAIL;
+  // Its identity: the island credits a report once, also when it dies
+  // between crediting it and deleting the file.
+  ZGuid guid;
+  CreateTimeGuid(&guid);
+  const std::string id = FormatGuid(guid).ToUtf8() + "-" + std::to_string(static_cast<long>(::getpid()));
+  info->SetValue("report_id", id.c_str());
+  info->SetValue("plugin_name", pluginName);
+  info->SetInt("res_count", 1);
+  info->SetValue("1_res_name", resource);
+  info->SetInt("1_res_add", amount);
+  if (report.SaveDocument(document, path.c_str()) != 1) return ZE_FAIL;
+  // The main program only finds a report the value names.
+  CWideString named;
+  key.GetString(named, u"PlugInData", nullptr);
+  if (!(named == path)) key.SetString(u"PlugInData", path.c_str());
+  return 0;
+}
+
+ZRESULT WritePlugInReport(int32_t amount) {
+  return AppendPlugInReport("Zephyrholm", "gold", amount, GetProgramFolder());
+}

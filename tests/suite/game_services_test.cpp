@@ -1,0 +1,139 @@
+// Services the game programs share: the volumes and their screen-saver
+// values, the high-score list, the saved-game block and the earnings report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/core/ino_file.h"
+#include "framework/core/registry_key.h"
+#include "suite/game_services.h"
+#include "platform/system/files.h"
+#include "platform/system/text.h"
+#include "platform/system/temp_home.h"
+
+namespace {
+
+uint32_t MainDword(const WCHAR* name) {
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  return key.GetDWord(name, REG_DWORD_NO_DEFAULT);
+}
+
+struct SaverMode {
+  explicit SaverMode(int32_t mode) { g_nScreenSaverMode = mode; }
+  ~SaverMode() { g_nScreenSaverMode = 0; }
+};
+
+TEST(Volumes, DefaultsAreWrittenAndTheScreenSaverFallsBackToThem) {
+  testutil::TempHome home;
+  {
+    SaverMode saver(1);
+    EXPECT_EQ(ReadSoundVolume(), 50);  // no ss_sound_vol, no sound_vol: 50, written
+    EXPECT_EQ(MainDword(u"sound_vol"), 50u);
+    EXPECT_EQ(MainDword(u"ss_sound_vol"), REG_DWORD_NO_DEFAULT);
+    WriteMusicVolume(12);  // goes to ss_music_vol only
+    EXPECT_EQ(ReadMusicVolume(), 12);
+  }
+  EXPECT_EQ(MainDword(u"music_vol"), REG_DWORD_NO_DEFAULT);
+  EXPECT_EQ(ReadMusicVolume(), 50);
+  WriteSoundVolume(33);
+  EXPECT_EQ(ReadSoundVolume(), 33);
+  SaverMode saver(2);
+  EXPECT_EQ(ReadSoundVolume(), 33);
+}
+
+TEST(HighScores, OrderTiesLimitAndQualification) {
+  CHighScoreList list;
+  EXPECT_EQ(list.Qualifies(0), 0);
+  EXPECT_EQ(list.Qualifies(1), 1);  // fewer than five: any non-zero score
+  list.Insert(u"a", 10);
+  list.Insert(u"b", 30);
+  list.Insert(u"c", 20);
+  list.Insert(u"d", 30);
+  list.Insert(u"zero", 0);
+  const char16_t* names[] = {u"d", u"b", u"c", u"a"};
+  const int32_t scores[] = {30, 30, 20, 10};
+  ASSERT_EQ(list.GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    CWideString name;
+    int32_t score = 0;
+    ASSERT_EQ(list.GetEntry(i, name, score), 1);
+    EXPECT_TRUE(name == names[i]) << i;
+    EXPECT_EQ(score, scores[i]) << i;
+  }
+  list.Insert(u"e", 5);
+  EXPECT_EQ(list.Qualifies(5), 0);  // full, nothing smaller
+  EXPECT_EQ(list.Qualifies(6), 1);
+  list.Insert(u"f", 1);  // smaller than all five: not kept
+  EXPECT_EQ(list.GetCount(), 5);
+  CWideString name;
+  int32_t score = 0;
+  EXPECT_EQ(list.GetEntry(5, name, score), 0);
+
+  // Through a store and back.
+  CInoFile store;
+  store.NewDocument(1);
+  list.Save(store);
+  list.Save(store);  // rewrites, one section
+  CHighScoreList again;
+  again.Load(store);
+  ASSERT_EQ(again.GetCount(), 5);
+  again.GetEntry(0, name, score);
+  EXPECT_TRUE(name == u"d");
+  again.GetEntry(4, name, score);
+  EXPECT_EQ(score, 5);
+  int sections = 0;
+  for (int i = 0; i < store.GetSectionCount(); ++i)
+    sections += std::string(store.GetSection(i)->GetName()) == "high_scores";
+  EXPECT_EQ(sections, 1);
+}
+
+TEST(GameSave, WriteReadDelete) {
+  CInoFile store;
+  store.NewDocument(1);
+  int values[8] = {1, -2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(HasGameSave(store), 0);
+  EXPECT_EQ(WriteGameSave(store, values), 1);
+  int back[8] = {};
+  ASSERT_EQ(ReadGameSave(store, back), 1);
+  EXPECT_EQ(back[1], -2);
+  EXPECT_EQ(back[7], 8);
+  EXPECT_EQ(DeleteGameSave(store), 1);
+  EXPECT_EQ(HasGameSave(store), 0);
+}
+
+TEST(PlugInReport, IsWrittenScrambledAndAppended) {
+  testutil::TempHome home;
+  const CWideString folder = CWideString(plat::Utf8ToUtf16(home.path()).c_str()) + u"/";
+  SetProgramFolder(folder);
+  EXPECT_EQ(WritePlugInReport(0), 0);
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString path;
+  key.GetString(path, u"PlugInData", nullptr);
+  EXPECT_TRUE(path.IsEmpty());  // nothing for no amount
+
+  ASSERT_EQ(WritePlugInReport(25), 0);
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder), 0);
+  key.GetString(path, u"PlugInData", nullptr);
+  EXPECT_TRUE(path == folder + u"PlugInData.ino");
+
+  CInoFile plain;  // unscrambled, the file reads as nothing
+  plain.LoadFile(path.c_str());
+  EXPECT_EQ(plain.FindSection("main"), nullptr);
+  CInoFile report;
+  report.SetScramble(1);
+  ASSERT_GE(report.LoadFile(path.c_str()), 0);
+  ASSERT_NE(report.FindSection("main"), nullptr);
+  EXPECT_STREQ(report.FindSection("main")->FindValue("Version"), "1.0");
+  std::string seen;
+  for (int i = 0; i < report.GetSectionCount(); ++i) {
+    CInoSection* s = report.GetSection(i);
+    if (std::string(s->GetName()) != "ZephPlugInInfo") continue;
+    seen += std::string(s->FindValue("plugin_name")) + ":" + s->FindValue("1_res_name") + ":" +
+            s->FindValue("1_res_add") + ";";
+    EXPECT_EQ(s->GetInt("res_count", 0), 1);
+  }
+  EXPECT_EQ(seen, "Zephyrholm:gold:25;Tessel:wood:7;");
+  SetProgramFolder(CWideString());
+}
+
+}  // namespace
