@@ -124,6 +124,31 @@ TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   EXPECT_NE(settings.FindSection("main"), nullptr);
 }
 
+TEST(CaromixProgram, APointerMovingOverTheFieldMovesThePaddleAndAClickFires) {
+  // No button held: the mouse only moves over the field, and the paddle
+  // follows it to the left; then a click launches the ball.
+  zeph_test::ProgramRunner runner;
+  int f = 0;
+  std::string script = StartANewGame(&f);
+  script += At(f) + "dump pointer_start\nhover 200 " + std::to_string(kPaddleY) + "\nwait 2\nhover 70 " +
+            std::to_string(kPaddleY) + "\n" + At(f + 40) + "dump pointer_moved\ntap 70 " + std::to_string(kPaddleY) +
+            "\n" + At(f + 60) + "dump pointer_fired\n" + At(f + 70) + "tap " + kClose + "\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* dump : {"pointer_start", "pointer_moved", "pointer_fired"})
+    zeph_test::KeepFrame(r, dump, std::string("caromix_") + dump);
+  // The paddle's row: the paddle left the middle for the left side.
+  const plat::Rect left{20, 560, 130, 625}, middle{190, 560, 290, 625};
+  EXPECT_NE(zeph_test::RegionCrc(r, "pointer_start", left), zeph_test::RegionCrc(r, "pointer_moved", left));
+  EXPECT_NE(zeph_test::RegionCrc(r, "pointer_start", middle), zeph_test::RegionCrc(r, "pointer_moved", middle));
+  // The click launched the ball: the field above the paddle changed while
+  // the paddle stayed where the pointer is.
+  EXPECT_EQ(zeph_test::RegionCrc(r, "pointer_moved", middle), zeph_test::RegionCrc(r, "pointer_fired", middle));
+  EXPECT_NE(r.frames.at("pointer_moved"), r.frames.at("pointer_fired"));
+  CaromixHome home(runner);
+  EXPECT_GE(SavedScore(home.Folder()), 0) << "closed during play: saved";
+}
+
 TEST(CaromixProgram, AGameLeftIsSavedAndContinuedWhereItStood) {
   zeph_test::ProgramRunner runner;
   int f = 0;

@@ -31,10 +31,7 @@ using zeph_test::RegionCrc;
 // Compares a part of a dump with its golden CRC (key <prefix><dump>).
 std::string CheckRegion(zeph_test::ProgramRun& run, const std::string& dump, const plat::Rect& r,
                         const std::string& prefix = "menus_") {
-  const std::string crc = RegionCrc(run, dump, r);
-  if (crc.empty()) return "no frame '" + dump + "' was dumped";
-  run.frames[dump + "#region"] = crc;
-  return zeph_test::CheckFrame(run, prefix + dump, dump + "#region");
+  return zeph_test::CheckRegion(run, prefix + dump, dump, r);
 }
 
 // The bar below its tabs (nothing of the island shows through it).

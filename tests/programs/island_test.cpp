@@ -234,6 +234,30 @@ TEST(IslandProgram, ScreenSaverModeOneShowsTheIslandAndQuitsAtAKey) {
   EXPECT_EQ(ReadText(home.Settings()), before);  // mode 1 writes nothing
 }
 
+TEST(IslandProgram, EscapeClosesTheOpenDialogFirstAndWithNoneOpenEndsTheGame) {
+  // The building window (its exit), then the mail window; each Escape
+  // closes one and the game goes on. With nothing open Escape is the close
+  // key: the game saves and ends, and the script's later dump never comes.
+  const std::string script = SKIP_INTRO
+      "at 300\ntap 118 590\nat 310\ndump esc_building\nkey escape\nat 320\ndump esc_building_closed\n"
+      "tap 462 534\nat 330\ndump esc_mail\nkey escape\nat 340\ndump esc_mail_closed\n"
+      "key escape\nat 400\ndump esc_too_late\n";
+  zeph_test::ProgramRunner runner;
+  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* dump : {"esc_building", "esc_building_closed", "esc_mail", "esc_mail_closed"}) {
+    ASSERT_TRUE(run.frames.count(dump)) << dump;
+    zeph_test::KeepFrame(run, dump, dump);
+  }
+  EXPECT_EQ(run.frames.count("esc_too_late"), 0u);
+  // Each dialog's part of the screen shows the island again once it is
+  // closed (the sky moves on: only the difference is checked).
+  const plat::Rect building{30, 60, 450, 230}, mail{40, 110, 400, 280};
+  EXPECT_NE(zeph_test::RegionCrc(run, "esc_building", building), zeph_test::RegionCrc(run, "esc_building_closed", building));
+  EXPECT_NE(zeph_test::RegionCrc(run, "esc_mail", mail), zeph_test::RegionCrc(run, "esc_mail_closed", mail));
+  EXPECT_TRUE(std::filesystem::exists(runner.Home() + "/zephyrholms/Settings.ino"));
+}
+
 TEST(IslandProgram, PowerOnMessageEndsTheGame) {
   zeph_test::ProgramRunner runner;
   zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"),

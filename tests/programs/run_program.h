@@ -199,6 +199,15 @@ inline std::string RegionCrc(const ProgramRun& run, const std::string& dump, con
   return hex;
 }
 
+// Compares a part of a dump with its golden CRC under `key` (for frames
+// whose other parts move with the clock, as the sky does).
+inline std::string CheckRegion(ProgramRun& run, const std::string& key, const std::string& dump, const plat::Rect& r) {
+  const std::string crc = RegionCrc(run, dump, r);
+  if (crc.empty()) return "no frame '" + dump + "' was dumped";
+  run.frames[dump + "#region"] = crc;
+  return CheckFrame(run, key, dump + "#region");
+}
+
 // Whether a part of two dumps differs (both must exist: a missing dump
 // fails the calling test and counts as no difference).
 inline bool RegionDiffers(const ProgramRun& run, const std::string& a, const std::string& b, const plat::Rect& r) {

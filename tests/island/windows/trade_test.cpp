@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/ui/edit_box.h"
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
@@ -101,7 +102,11 @@ class TradeEnv {
   }
   CResource& Good(int i) { return *world->GetResources().GetAt(i); }
   // Draws past the input pause of a new dialog.
-  void Settle() { env.Draw(4); }
+  // Drawn, and ticked as long as a new text field takes no key.
+  void Settle() {
+    env.Draw(4);
+    env.Tick(CEditBox::kSettleTicks);
+  }
 
   island_test::TempHome home;
   DialogEnv env;
