@@ -17,6 +17,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
 #include "framework/gfx/bitmap_font.h"
@@ -31,6 +32,7 @@
 #include "island/windows/intro_wnd.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/random.h"
 #include "platform/system/text.h"
 #include "platform/system/time.h"
@@ -45,10 +47,6 @@ CIslandApp* g_pIslandApp = nullptr;
 plat::Speaker* g_pIslandSpeaker = nullptr;
 
 namespace {
-
-void ReportSettingsNotWritten(const std::string& path) {
-  std::fprintf(stderr, "zephyrholms: %s cannot be written\n", path.c_str());
-}
 
 // Start-up is measured from here (the program's static objects).
 const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
@@ -78,9 +76,31 @@ CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig
     : CThreadedApp(config, soundConfig) {
   g_pIslandApp = this;
   g_pIslandSpeaker = GetSpeaker();
-  m_settingsSaver.SetOnDone([](const std::string& path, const plat::SafeSaveResult& result) {
-    if (!result.Ok()) ReportSettingsNotWritten(path);
+  SetSettingsWriter([] { return g_pIslandApp != nullptr && g_pIslandApp->WriteSettingsFile(); });
+  // Runs on the saver's thread.
+  m_settingsSaver.SetOnDone([this](const std::string& path, const plat::SafeSaveResult& result) {
+    NoteSettingsSave(result.Ok(), path);
   });
+}
+
+bool CIslandApp::WriteSettingsFile() {
+  plat::ScopedLock lock(m_lock);
+  if (m_nSettingsDoc < 0 || g_nScreenSaverMode == 1) return false;
+  if (g_GameClock.GetSection()) g_GameClock.Save();
+  return SaveSettingsNow();
+}
+
+void CIslandApp::NoteSettingsSave(bool written, const std::string& file) {
+  std::lock_guard<std::mutex> hold(m_saveNoteMutex);
+  if (!written && !m_bSaveFailing) {
+    std::fprintf(stderr, "zephyrholms: %s cannot be written\n", file.c_str());
+    plat::PostNotice("The game cannot be saved\n(" + file.substr(file.rfind('/') + 1) +
+                     ").\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.");
+  } else if (written && m_bSaveFailing) {
+    std::fprintf(stderr, "zephyrholms: %s is written again\n", file.c_str());
+    plat::PostNotice("The game is saved again.");
+  }
+  m_bSaveFailing = !written;
 }
 
 CIslandApp::~CIslandApp() {
@@ -119,49 +139,44 @@ ZRESULT CIslandApp::OnPreInit() {
                          DescStoreId::kTerrain, DescStoreId::kHuman}) {
     if (DescStore(id).GetDocumentCount() == 0) {
       ShowSystemMessageBox(u"Not all resource files found.\nReinslall program.", u"Zephyrholms Error");
+      // The run ends with this text: the program says it and exits non-zero.
+      SetErrorText(u"Not all resource files found.", 0);
       return ZE_FAIL;
     }
   }
-  return ZFailed(LoadSettingsFile()) ? ZE_FAIL : 0;
-}
-
-bool CIslandApp::KeepSettingsFileAside(const CWideString& path) {
-  const std::string file = path.ToUtf8();
-  if (!plat::FileExists(file)) return true;  // gone: nothing to keep
-  // The first free "<file>.broken", "<file>.broken.1", ...
-  std::string aside = file + ".broken";
-  for (int n = 1; plat::FileExists(aside) && n < 1000; ++n) aside = file + ".broken." + std::to_string(n);
-  if (std::rename(file.c_str(), aside.c_str()) != 0) {
-    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16("The settings file " + file +
-                                                       " cannot be read and cannot be kept aside.")
-                                         .c_str()),
-                         u"Zephyrholms Error");
-    return false;
+  if (ZFailed(LoadSettingsFile())) {
+    SetErrorText(u"The settings file cannot be loaded or kept aside.", 0);
+    return ZE_FAIL;
   }
-  std::fprintf(stderr, "zephyrholms: %s does not load; kept as %s, a new game starts\n", file.c_str(),
-               aside.c_str());
-  return true;
+  return 0;
 }
 
 ZRESULT CIslandApp::LoadSettingsFile() {
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString path;
-  key.GetString(path, u"UserSettings", nullptr);
+  CWideString registered;
+  key.GetString(registered, u"UserSettings", nullptr);
   if (g_nScreenSaverMode == 1) {
     CWideString saver;
     key.GetString(saver, u"SS_UserSettings", nullptr);
-    if (!saver.IsEmpty() && FileExists(saver.c_str())) path = saver;
+    if (!saver.IsEmpty() && FileExists(saver.c_str())) registered = saver;
   }
+  CWideString fixedPath = GetProgramFolder();
+  fixedPath += u"Settings.ino";
 
+  // A saved island always has its "main" and its "world_save": without
+  // them the file is not one (damaged, or not ours) even when it parses.
   CInoFile loaded;
-  loaded.SetScramble(1);
-  // A settings file always has its "main" section: without it the file is
-  // not one (damaged, or not ours) even when the store could parse it.
-  if (!path.IsEmpty() && (loaded.LoadFile(path.c_str()) < 0 || !loaded.FindSection("main"))) {
-    // A file that does not load is never overwritten by the new game.
-    if (!KeepSettingsFileAside(path)) return ZE_FAIL;
-    path.Empty();
+  const CSettingsFileLoad found =
+      ::LoadSettingsFile(registered, fixedPath, true, {"main", "world_save"}, loaded, "zephyrholms");
+  if (!found.error.empty()) {
+    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16(found.error).c_str()), u"Zephyrholms Error");
+    return ZE_FAIL;
   }
+  CWideString path = found.loaded ? found.path : CWideString();
+  // The registry lost the value (or names another file): it names the
+  // file that loaded again.
+  if (found.loaded && !(registered == found.path) && g_nScreenSaverMode != 1)
+    key.SetString(u"UserSettings", found.path.c_str());
 
   CWideString dataFolder = GetProgramFolder();
   dataFolder += u"Data";
@@ -294,7 +309,7 @@ ZRESULT CIslandApp::OnExit() {
   m_pIslandScreen = nullptr;
   CBaseWnd::FlushDeferredDeletes();
   m_pStartupWnd.reset();
-  if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1 && g_GameClock.GetSection()) SaveSettingsNow();
+  if (g_GameClock.GetSection()) WriteSettingsFile();
   g_GameMusic.StopMusic();
   Say("exit");
   return CThreadedApp::OnExit();
@@ -311,17 +326,16 @@ bool QueueSettingsSave(plat::BackgroundSaver& saver, int document, const std::st
 void CIslandApp::AutosaveSettings() {
   plat::ScopedLock lock(m_lock);
   const std::string path = m_sSettingsPath.ToUtf8();
-  if (!QueueSettingsSave(m_settingsSaver, m_nSettingsDoc, path)) ReportSettingsNotWritten(path);
+  if (!QueueSettingsSave(m_settingsSaver, m_nSettingsDoc, path)) NoteSettingsSave(false, path);
 }
 
 bool CIslandApp::SaveSettingsNow() {
   std::vector<uint8_t> bytes;
   const std::string path = m_sSettingsPath.ToUtf8();
-  if (!path.empty() && UserStore().FileImage(m_nSettingsDoc, bytes) == 1 &&
-      m_settingsSaver.SaveNow(path, bytes.data(), bytes.size()).Ok())
-    return true;
-  ReportSettingsNotWritten(path);
-  return false;
+  const bool written = !path.empty() && UserStore().FileImage(m_nSettingsDoc, bytes) == 1 &&
+                       m_settingsSaver.SaveNow(path, bytes.data(), bytes.size()).Ok();
+  NoteSettingsSave(written, path);
+  return written;
 }
 
 CBaseWnd* CIslandApp::NewIntroScreen() { return new CIntroWnd; }
@@ -704,6 +718,14 @@ ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
       Say("first island frame after " + std::to_string(ms.count()) + " ms");
     }
     RunPendingCommand();
+    // What the player must know (a damaged file kept aside, saving that
+    // fails) shows over the island.
+    if (m_pCurrentScreen == m_pIslandScreen && g_nScreenSaverMode == 0) {
+      for (std::string notice : ShowPostedNotices(GuiStore().FindSection("message_box_error"), kMsgBoxId)) {
+        std::replace(notice.begin(), notice.end(), '\n', ' ');
+        Say("box notice: " + notice);
+      }
+    }
   }
   if (back) DrawFrameRate(*back);
   if (m_bLaunchPending) LaunchMiniGame();

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -138,6 +139,12 @@ class CIslandApp : public CThreadedApp {
   CBaseWnd* GetCurrentScreen() const { return m_pCurrentScreen; }
   CIslandScreen* GetIslandScreen() const { return m_pIslandScreen; }
   CProgressWnd* GetStartupWnd() const { return m_pStartupWnd.get(); }
+  // Writes the settings file now (the clock first), after a background save
+  // under way: the exit save and a mini-game's credit (the autosave hands
+  // its bytes to the background saver instead). True when it is on disk.
+  // The player is told once when saving starts to fail, and once when it
+  // works again.
+  bool WriteSettingsFile();
   const CWideString& GetSettingsPath() const { return m_sSettingsPath; }
   int GetSettingsDocument() const { return m_nSettingsDoc; }
   bool IsLaunchPending() const { return m_bLaunchPending; }
@@ -177,13 +184,15 @@ class CIslandApp : public CThreadedApp {
   void RunPendingCommand();
   void DrawFrameRate(plat::Surface& back);
   void ShowErrorBox(const char* key, const WCHAR* fallback);
-  bool KeepSettingsFileAside(const CWideString& path);
   void DeleteScreen(CBaseWnd* screen);
   // The autosave: the settings document into bytes here (lock held), the
   // file written by the saver's thread.
   void AutosaveSettings();
   // Writes the settings file now, after any background save; true when saved.
   bool SaveSettingsNow();
+  // Tells the player once when saving starts to fail and once when it works
+  // again (any thread: the background saver reports here).
+  void NoteSettingsSave(bool written, const std::string& path);
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
 
   uint32_t m_nFrameRate = 30;
@@ -197,6 +206,8 @@ class CIslandApp : public CThreadedApp {
   plat::RecursiveLock m_lock;
   int m_nSettingsDoc = -1;
   CWideString m_sSettingsPath;
+  bool m_bSaveFailing = false;  // the last write of the settings file failed
+  std::mutex m_saveNoteMutex;   // guards m_bSaveFailing
   std::unique_ptr<CProgressWnd> m_pStartupWnd;
   std::thread m_loader;
   std::atomic<bool> m_bLoaderDone{false};
