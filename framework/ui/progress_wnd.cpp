@@ -68,6 +68,7 @@ ZRESULT CProgressWnd::DrawBackground(const CInoSection& section, int x, int y) {
 ZRESULT CProgressWnd::Begin(const plat::Rect* box, uint32_t flags, int32_t minimum, int32_t maximum,
                             int32_t step) {
   m_bChanged.store(1);
+  m_bStepping.store(true);
   m_dwFlags = flags;
   m_nMin = minimum;
   m_nMax = maximum;
@@ -115,12 +116,21 @@ ZRESULT CProgressWnd::Reset() {
   m_nMax = 100;
   m_nPos.store(-1);
   m_nStep = 10;
+  // The loader is done: a frame that waits for its next step waits no more.
+  m_bStepping.store(false);
+  m_bChanged.store(1);
   return Z_OK;
 }
 
+void CProgressWnd::WaitForStep() {
+  // The loader's next step, at most about a second.
+  for (int i = 0; i < kWaitTries && m_bStepping.load() && m_bChanged.load() == 0; ++i) m_sleep(kWaitMs);
+}
+
 ZRESULT CProgressWnd::Draw(plat::Surface& target, int, int, intptr_t) {
-  // Wait for the loader's next step, at most about a second.
-  for (int i = 0; i < kWaitTries && m_bChanged.load() == 0; ++i) m_sleep(kWaitMs);
+  if (m_bWaitInDraw) {
+    for (int i = 0; i < kWaitTries && m_bChanged.load() == 0; ++i) m_sleep(kWaitMs);
+  }
   m_bChanged.store(0);
   const int32_t position = m_nPos.load();
   if (HasPercentImage()) {

@@ -104,6 +104,13 @@ class CProgressWnd : public CBaseWnd {
   // How Draw naps while it waits (default: plat::Sleep). Tests pass a
   // function that does not sleep.
   void SetSleepFunction(std::function<void(uint32_t)> sleep);
+  // The wait for the next step on its own, for an owner that draws the
+  // window under a lock the loader needs: it waits here, before it takes
+  // the lock, and tells Draw not to wait (SetWaitInDraw(false)); a nap under
+  // that lock would starve the loader. Waits only between Begin and Reset,
+  // and only when the window was drawn since the last step.
+  void WaitForStep();
+  void SetWaitInDraw(bool wait) { m_bWaitInDraw = wait; }
 
   const plat::Rect& GetBox() const { return m_rcBox; }
   const plat::Rect& GetInnerRect() const { return m_rcInner; }
@@ -119,6 +126,8 @@ class CProgressWnd : public CBaseWnd {
   std::atomic<int32_t> m_nPos{-1};
   int32_t m_nStep = 10;
   std::atomic<int32_t> m_bChanged{1};
+  std::atomic<bool> m_bStepping{false};  // between Begin and Reset
+  bool m_bWaitInDraw = true;
   plat::Rect m_rcPercent;        // screen coordinates after creation
   plat::Rect m_rcPercentSource;  // {0, 0, percent width, percent height}
   plat::Rect m_rcProgress;

@@ -252,6 +252,9 @@ ZRESULT CIslandApp::OnInit() {
   InstallBossWindows();
   m_pStartupWnd = std::make_unique<CProgressWnd>();
   m_pStartupWnd->SetScreenSaverMode(g_nScreenSaverMode);
+  // Frames wait for the loader's steps before they take the lock, which
+  // the loader needs to install the island screen (RenderFrame).
+  m_pStartupWnd->SetWaitInDraw(false);
   return CThreadedApp::OnInit();
 }
 
@@ -495,6 +498,7 @@ void CIslandApp::LoaderThreadProc() {
   if (!m_bLoaderCancel.load()) {
     screen = NewIslandScreen();
     if (!screen) {
+      if (m_pStartupWnd) m_pStartupWnd->Reset();
       plat::ScopedLock lock(m_lock);
       m_nState = kStateNoIslandScreen;
       RequestQuit();
@@ -708,6 +712,11 @@ void CIslandApp::DrawFrameRate(plat::Surface& back) {
 }
 
 ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
+  // While the loader builds the island, a frame of the start-up window waits
+  // for its next step here, outside the lock: a wait under the lock kept the
+  // loader from installing the island for as long as frames followed each
+  // other without a pause (a scripted run), and cost a second at every start.
+  if (m_pStartupWnd) m_pStartupWnd->WaitForStep();
   plat::ScopedLock lock(m_lock);
   if (back && m_pCurrentScreen && m_nState != kStateSwitching) {
     CBaseWnd::DrawTree(m_pCurrentScreen, *back, 0, 0, m_rcScreen, 0);

@@ -196,6 +196,32 @@ TEST_F(ProgressWndTest, DrawWaitsUpToASecondForTheNextStep) {
   EXPECT_EQ(naps.size(), 20u);
 }
 
+// An owner that draws under a lock the loader needs waits before it takes
+// the lock: Draw then never naps, and the wait ends with the loader (Reset).
+TEST_F(ProgressWndTest, AnOwnerWaitsForTheStepBeforeDrawing) {
+  wnd.CreateFromSection(3, plat::Rect{0, 0, 480, 640}, nullptr, 0, sections["boxed"]);
+  wnd.SetWaitInDraw(false);
+  wnd.WaitForStep();  // before Begin: nothing to wait for
+  EXPECT_TRUE(naps.empty());
+  wnd.Begin(nullptr, 0, 0, 7, 1);
+  wnd.WaitForStep();  // Begin counts as a change
+  Draw();
+  Draw();
+  EXPECT_TRUE(naps.empty());
+  wnd.WaitForStep();  // drawn, no step since: up to a second
+  EXPECT_EQ(naps, std::vector<uint32_t>(20, 50));
+  naps.clear();
+  wnd.StepIt();
+  wnd.WaitForStep();
+  EXPECT_TRUE(naps.empty());
+  Draw();
+  wnd.Reset();  // the loader is done
+  wnd.WaitForStep();
+  Draw();
+  wnd.WaitForStep();
+  EXPECT_TRUE(naps.empty());
+}
+
 TEST_F(ProgressWndTest, LoaderThreadStepsWhileTheWindowDraws) {
   wnd.CreateFromSection(3, plat::Rect{0, 0, 480, 640}, nullptr, 0, sections["start_up_wnd"]);
   wnd.Begin(nullptr, 0, 0, 7, 1);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <filesystem>
 #include <string>
@@ -210,6 +211,34 @@ TEST_F(IslandApp, TheIslandIdFollowsACompletedIsland) {
     ResetAllStores();
     g_ResPackList.RemoveAll();
   }
+}
+
+// Frames that follow each other without a pause (a scripted run) while the
+// loader builds the island: a frame waits for the loader's next step with
+// the application lock free, so the loader can install the island screen.
+TEST_F(IslandApp, TheStartUpWindowWaitsForTheLoaderWithoutTheLock) {
+  Start();
+  ASSERT_EQ(app_->GetState(), kStateIntro);
+  int naps = 0, napsUnderLock = 0;
+  app_->GetStartupWnd()->SetSleepFunction([&](uint32_t ms) {
+    ++naps;
+    const bool free = std::async(std::launch::async, [&] {
+                        const bool got = app_->Lock().TryLock();
+                        if (got) app_->Lock().Unlock();
+                        return got;
+                      }).get();
+    if (!free) ++napsUnderLock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10));
+  });
+  app_->GetCurrentScreen()->m_nPendingCommand = kCmdPlay;
+  for (int i = 0; i < 20000 && app_->GetState() != kStateGame; ++i) app_->RenderFrame(app_->GetBackBuffer(), 0);
+  ASSERT_EQ(app_->GetState(), kStateGame);
+  app_->JoinLoader();
+  EXPECT_EQ(napsUnderLock, 0) << "of " << naps << " naps";
+  // The loader is done: frames no longer wait.
+  naps = 0;
+  for (int i = 0; i < 5; ++i) app_->RenderFrame(app_->GetBackBuffer(), 0);
+  EXPECT_EQ(naps, 0);
 }
 
 TEST_F(IslandApp, PlayBuildsTheIslandOnceAndTheIntroReturnsToIt) {
