@@ -1,0 +1,131 @@
+// The options program on a display of its own (a private Xvfb): each page and
+// dialog is shown and kept as a picture for a person to look at, changes are
+// applied, and the registry holds them afterwards; a bad idle time is
+// refused with a message first.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/registry.h"
+#include "platform/system/text.h"
+#include "run_program.h"
+#include "suite/service_keys.h"
+
+namespace {
+
+// An X server for one test: Xvfb picks a free display and tells us which.
+class PrivateXServer {
+ public:
+  PrivateXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      if (fds[1] != 3) {
+        dup2(fds[1], 3);
+        close(fds[1]);
+      }
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x700x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    ssize_t got = 0, n;
+    while (got < static_cast<ssize_t>(sizeof buf) - 1 && (n = read(fds[0], buf + got, 1)) > 0 && buf[got] != '\n')
+      ++got;
+    close(fds[0]);
+    if (got > 0) display_ = ":" + std::string(buf, static_cast<size_t>(got));
+  }
+  ~PrivateXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
+  PrivateXServer x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  zeph_test::ProgramRunner runner;
+  // A saved island for the screen-saver copy.
+  const std::string island = runner.Home() + "/zephyrholms/Settings.ino";
+  std::filesystem::create_directories(runner.Home() + "/zephyrholms");
+  std::ofstream(island) << "island";
+  {
+    auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+    ASSERT_TRUE(reg);
+    reg->CreateKey(suite::kIslandKey)->SetString(suite::kUserSettingsValue, plat::Utf8ToUtf16(island));
+  }
+  const std::string script =
+      "shot options_game\n"
+      "check 1010 0\n"
+      "page 1\n"
+      "shot options_screensaver\n"
+      "time 0 5 30\n"
+      "click 1014\n"
+      "shot options_advanced\n"
+      "slider 1013 20\n"
+      "click 1012\n"
+      "shot options_island_copied\n"
+      "dismiss\n"
+      "ok\n"
+      "click 1009\n"
+      "shot options_exceptions\n"
+      "cancel\n"
+      "page 2\n"
+      "shot options_skins\n"
+      "select 1053 1\n"
+      "page 1\n"
+      "time 0 99 0\n"
+      "ok\n"
+      "shot options_bad_time\n"
+      "dismiss\n"
+      "time 0 5 30\n"
+      "ok\n";
+  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "",
+                                               "DISPLAY='" + x.display() + "' GDK_BACKEND=x11");
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("message: The timeout must be a time from 00:00:10"))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("message: Your current island is now saved")) << run.output;
+  for (const char* shot : {"options_game", "options_screensaver", "options_advanced", "options_island_copied",
+                           "options_exceptions", "options_skins", "options_bad_time"}) {
+    EXPECT_TRUE(std::filesystem::exists(run.dumpDir + "/" + shot + ".png")) << shot;
+    zeph_test::KeepFrame(run, shot, shot);
+  }
+
+  auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+  ASSERT_TRUE(reg);
+  auto settings = reg->OpenKey(suite::kServiceSettingsKey);
+  ASSERT_TRUE(settings);
+  uint32_t v = 0;
+  EXPECT_TRUE(settings->ReadDword(suite::kGameModeValue, v));
+  EXPECT_EQ(0u, v);
+  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverTimeoutValue, v));
+  EXPECT_EQ(330u, v);
+  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverModeValue, v));
+  EXPECT_EQ(6u, v);
+  auto islandKey = reg->OpenKey(suite::kIslandKey);
+  ASSERT_TRUE(islandKey);
+  EXPECT_TRUE(islandKey->ReadDword(suite::kSaverSoundVolumeValue, v));
+  EXPECT_EQ(20u, v);
+  std::u16string text;
+  EXPECT_TRUE(islandKey->ReadString(suite::kSaverIslandValue, text));
+  EXPECT_EQ(runner.Home() + "/zephyrholms/SS_Settings.ino", plat::Utf16ToUtf8(text));
+  EXPECT_TRUE(islandKey->ReadString(suite::kClockSkinValue, text));
+  EXPECT_EQ(zeph_test::DataDir() + "/TimeSkins/Harbour/", plat::Utf16ToUtf8(text));
+}
+
+}  // namespace
