@@ -66,7 +66,7 @@ bool WriteNumbered(plat::RegistryKey& key, const std::vector<std::pair<std::stri
 }
 
 // The program values of a key (see the header).
-void SeedPrograms(const DataKeyEntry& k, const std::string& buildDir, DataSeedReport& report) {
+void SeedPrograms(const DataKeyEntry& k, const std::string& programsDir, DataSeedReport& report) {
   for (const DataProgramEntry& p : k.programs) {
     std::string keyPath = k.key, name = p.value;
     const size_t slash = name.rfind('\\');
@@ -74,7 +74,7 @@ void SeedPrograms(const DataKeyEntry& k, const std::string& buildDir, DataSeedRe
       keyPath += "\\" + name.substr(0, slash);
       name = name.substr(slash + 1);
     }
-    const std::u16string path = plat::Utf8ToUtf16(plat::JoinPath(plat::JoinPath(buildDir, "programs"), p.file));
+    const std::u16string path = plat::Utf8ToUtf16(plat::JoinPath(programsDir, p.file));
     std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(keyPath);
     if (!key) {
       report.result = ZE_FAIL;
@@ -90,6 +90,14 @@ void SeedPrograms(const DataKeyEntry& k, const std::string& buildDir, DataSeedRe
     }
     report.changed = true;
   }
+}
+
+// Where the programs of a data folder are: "programs" beside it in a build
+// tree, "bin" of the prefix in an installed suite (<prefix>/share/zephyrholms).
+std::string ProgramsDirFor(const std::string& dataDir) {
+  const std::string build = plat::JoinPath(ParentDir(dataDir), "programs");
+  if (plat::IsDirectory(build)) return build;
+  return plat::JoinPath(ParentDir(ParentDir(dataDir)), "bin");
 }
 
 }  // namespace
@@ -160,7 +168,7 @@ std::string FindDataDir() {
   std::string exe = plat::OwnExecutablePath();
   if (exe.empty()) return "";
   std::string dir = ParentDir(exe);
-  for (const char* rel : {"../data", "data"}) {
+  for (const char* rel : {"../data", "data", "../share/zephyrholms"}) {
     std::string d = plat::JoinPath(dir, rel);
     if (HasList(d)) return AbsolutePath(d);
   }
@@ -199,7 +207,7 @@ DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
       want.emplace_back(p.name, plat::Utf8ToUtf16(path));
     }
     if (missing) continue;
-    SeedPrograms(k, ParentDir(dataDir), report);
+    SeedPrograms(k, ProgramsDirFor(dataDir), report);
     if (k.packages.empty()) continue;
     std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(k.key);
     std::unique_ptr<plat::RegistryKey> res = k.numbered ? nullptr : plat::CreateRegistryKey(k.key + "\\Res");

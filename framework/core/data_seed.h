@@ -32,8 +32,9 @@
 //   has no "Res" subkey; the names of its `package` lines are then only
 //   labels. Rewriting removes the numbered values of the old count (up to
 //   1024) first.
-// - `program VALUE FILE` names a program of the build (in the folder
-//   "programs" beside the data folder); VALUE is a value name of the key,
+// - `program VALUE FILE` names a program of the suite: in the folder
+//   "programs" beside the data folder (a build tree), else in "bin" of the
+//   installation prefix (data in <prefix>/share/zephyrholms); VALUE is a value name of the key,
 //   or "subkey\name". The value gets the program's absolute path when it is
 //   absent, empty or names a file that does not exist (a path someone set to
 //   an existing program is kept).
@@ -79,8 +80,9 @@ bool ParseDataPackageList(const std::string& text, const std::string& fileName, 
                       std::string* error);
 
 // The data folder: $ZEPH_DATA_DIR when set and not empty; else the first of
-// <program folder>/../data and <program folder>/data that holds the package
-// list; "" when none does.
+// <program folder>/../data, <program folder>/data (a build tree) and
+// <program folder>/../share/zephyrholms (an installed suite) that holds the
+// package list; "" when none does.
 std::string FindDataDir();
 
 struct DataSeedReport {

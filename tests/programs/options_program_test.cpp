@@ -2,61 +2,18 @@
 // dialog is shown and kept as a picture for a person to look at, changes are
 // applied, and the registry holds them afterwards; a bad idle time is
 // refused with a message first.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
+#include "private_x_server.h"
 #include "run_program.h"
 #include "suite/service_keys.h"
 
 namespace {
 
-// An X server for one test: Xvfb picks a free display and tells us which.
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      if (fds[1] != 3) {
-        dup2(fds[1], 3);
-        close(fds[1]);
-      }
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x700x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {};
-    ssize_t got = 0, n;
-    while (got < static_cast<ssize_t>(sizeof buf) - 1 && (n = read(fds[0], buf + got, 1)) > 0 && buf[got] != '\n')
-      ++got;
-    close(fds[0]);
-    if (got > 0) display_ = ":" + std::string(buf, static_cast<size_t>(got));
-  }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
-  PrivateXServer x;
+  zeph_test::PrivateXServer x;
   if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
   zeph_test::ProgramRunner runner;
   // A saved island for the screen-saver copy.
