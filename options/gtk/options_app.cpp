@@ -112,7 +112,7 @@ class GtkDialogHost : public DialogHost {
 // ZEPH_SCRIPT=file runs the program by a script of user actions, one a
 // line, on the innermost open window, one line every 100 ms:
 //   page N | check ID 0|1 | click ID | select ID N | slider ID V |
-//   time H M S | tree PATH | shot NAME | ok | cancel | help | dismiss | # ...
+//   time H M S | tree PATH | key NAME | shot NAME | ok | cancel | dismiss | # ...
 // "shot" writes NAME.png of the window into ZEPH_DUMP_DIR; "dismiss" closes
 // an open message box. Messages shown go to stdout as "message: ...".
 
@@ -203,14 +203,26 @@ gboolean ScriptStep(gpointer data) {
     GtkWidget* w = top.window;
     const int r = cmd == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;
     Later([w, r] { gtk_dialog_response(GTK_DIALOG(w), r); });
-  } else if (cmd == "help") {
+  } else if (cmd == "key" && in >> text) {
+    // A key pressed on the window, as the keyboard would: F1, Escape, ...
     GtkWidget* w = top.window;
-    Later([w] {
+    const guint keyval = gdk_keyval_from_name(text.c_str());
+    Later([w, keyval] {
       GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
-      e->key.keyval = GDK_KEY_F1;
+      e->key.keyval = keyval;
       e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w)));
-      gboolean handled = FALSE;
-      g_signal_emit_by_name(w, "key-press-event", e, &handled);
+      e->key.send_event = TRUE;
+      // Key bindings (Escape closes a dialog) look keys up by their code.
+      GdkDisplay* display = gtk_widget_get_display(w);
+      GdkKeymapKey* keys = nullptr;
+      gint n = 0;
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) && n > 0) {
+        e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        e->key.group = static_cast<guint8>(keys[0].group);
+      }
+      g_free(keys);
+      gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+      gtk_widget_event(w, e);
       gdk_event_free(e);
     });
   } else if (cmd == "dismiss") {

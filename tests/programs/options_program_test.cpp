@@ -25,6 +25,11 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
     ASSERT_TRUE(reg);
     reg->CreateKey(suite::kIslandKey)->SetString(suite::kUserSettingsValue, plat::Utf8ToUtf16(island));
   }
+  // The desktop's opener, as F1 starts it: it notes what it was asked.
+  const std::string bin = runner.Root() + "/bin", opened = runner.Root() + "/opened.txt";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << opened << "'\n";
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
   const std::string script =
       "shot options_game\n"
       "check 1010 0\n"
@@ -40,9 +45,11 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
       "ok\n"
       "click 1009\n"
       "shot options_exceptions\n"
-      "cancel\n"
+      "key F1\n"
+      "key Escape\n"
       "page 2\n"
       "shot options_skins\n"
+      "key F1\n"
       "select 1053 1\n"
       "page 1\n"
       "time 0 99 0\n"
@@ -52,8 +59,15 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
       "time 0 5 30\n"
       "ok\n";
   const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "",
-                                               "DISPLAY='" + x.display() + "' GDK_BACKEND=x11");
+                                               "DISPLAY='" + x.display() + "' GDK_BACKEND=x11 PATH='" + bin + ":" +
+                                                   std::getenv("PATH") + "'");
   ASSERT_EQ(0, run.status) << run.output;
+  // F1 opened the help of the dialog, then of the page, shown; Escape closed
+  // the exceptions dialog without a word (the script went on past it).
+  std::ifstream openedIn(opened);
+  const std::string help(std::istreambuf_iterator<char>(openedIn), {});
+  const std::string page = "file://" + zeph_test::DataDir() + "/VrnZephyrholms.htm#";
+  EXPECT_EQ(page + "options_exceptions\n" + page + "options_skins\n", help);
   EXPECT_NE(std::string::npos, run.output.find("message: The timeout must be a time from 00:00:10"))
       << run.output;
   EXPECT_NE(std::string::npos, run.output.find("message: Your current island is now saved")) << run.output;
