@@ -146,11 +146,18 @@ void SaveShot(GtkWidget* window, const std::string& path) {
   cairo_surface_destroy(s);
 }
 
+// Actions handed to Later that have not started yet: the script waits for
+// them, so each line acts on the window the line before left open.
+int g_pendingActions = 0;
+
 // Runs one action later, outside the script's own timer, so that an action
-// that opens a modal window does not stop the script.
+// that opens a modal window does not stop the script. A window an action
+// opens is on the frame stack before its modal loop runs.
 void Later(std::function<void()> fn) {
+  ++g_pendingActions;
   auto* f = new std::function<void()>(std::move(fn));
   g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer d) {
+    --g_pendingActions;
     (*static_cast<std::function<void()>*>(d))();
     return G_SOURCE_REMOVE;
   }, f, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
@@ -158,7 +165,7 @@ void Later(std::function<void()> fn) {
 
 gboolean ScriptStep(gpointer data) {
   auto* script = static_cast<Script*>(data);
-  if (script->next >= script->lines.size() || Frames().empty()) return G_SOURCE_CONTINUE;
+  if (script->next >= script->lines.size() || Frames().empty() || g_pendingActions > 0) return G_SOURCE_CONTINUE;
   const std::string line = script->lines[script->next++];
   std::istringstream in(line);
   std::string cmd;
