@@ -97,6 +97,7 @@ std::string SkinsPage::caption() const { return LoadTranslatedString(kStrSkinsTa
 
 void SkinsPage::LoadSkins() {
   items_.assign(1, Item{"Default skin", ""});
+  if (env_.programFolder.empty()) return;
   const std::string root = WithTrailingSlash(WithTrailingSlash(env_.programFolder) + "TimeSkins");
   std::vector<FolderEntry> entries;
   ListFolder(root, entries);

@@ -14,6 +14,7 @@
 #include "framework/core/data_seed.h"
 #include "options/gtk/gtk_view.h"
 #include "options/sheet.h"
+#include "platform/system/files.h"
 #include "platform/system/registry.h"
 
 namespace options {
@@ -249,8 +250,15 @@ bool LoadScript(const char* path, Script& script) {
 }
 
 // The folder the program's data lies in (skins and help): the suite's data
-// folder.
-std::string ProgramFolder() { return FindDataDir(); }
+// folder, else the program's own folder.
+std::string ProgramFolder() {
+  std::string dir = FindDataDir();
+  if (dir.empty()) {
+    dir = plat::OwnExecutablePath();
+    dir = dir.substr(0, dir.find_last_of('/') + 1);
+  }
+  return dir;
+}
 
 }  // namespace
 
