@@ -11,7 +11,7 @@
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
-#include "minigames/territory/game_screen.h"
+#include "minigames/territory/windows/game_screen.h"
 #include "platform/kit/display.h"
 #include "platform/system/random.h"
 

@@ -1,9 +1,11 @@
 # Small helpers shared by the folder CMakeLists.
 # Sources are picked up by folder, so adding a file needs no CMake edit.
 
-# zeph_library(<name> <folder>... [LINK <libs>...])
+# zeph_library(<name> <folder>... [LINK <libs>...] [LAYERS <prefixes>...])
+# LAYERS: the include prefixes the library's folders may use besides their
+# own ("framework/", "suite/" ...); a wrong include fails the build.
 function(zeph_library name)
-  cmake_parse_arguments(Z "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(Z "" "" "LINK;LAYERS" ${ARGN})
   set(srcs)
   foreach(dir ${Z_UNPARSED_ARGUMENTS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -19,6 +21,45 @@ function(zeph_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${Z_LINK})
+  if(Z_LAYERS)
+    file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(dirs)
+    set(allow ${Z_LAYERS})
+    foreach(dir ${Z_UNPARSED_ARGUMENTS})
+      if(dir STREQUAL ".")
+        list(APPEND dirs ${here})
+      else()
+        list(APPEND dirs ${here}/${dir})
+      endif()
+    endforeach()
+    list(APPEND allow "${here}/")
+    zeph_layer_check(${name} DIRS ${dirs} ALLOW ${allow})
+  endif()
+endfunction()
+
+# zeph_layer_check(<target> DIRS <folders>... ALLOW <prefixes>...)
+# Before the target builds, its folders' sources and headers are read, and
+# an include of the project's own folders outside ALLOW fails the build
+# (cmake/layers.cmake). Runs again when a file of the folders changes.
+function(zeph_layer_check target)
+  cmake_parse_arguments(Z "" "" "DIRS;ALLOW" ${ARGN})
+  set(files)
+  foreach(dir ${Z_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${dir}/*.h ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND files ${found})
+  endforeach()
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_layers.stamp)
+  string(REPLACE ";" "," dirs_arg "${Z_DIRS}")
+  string(REPLACE ";" "," allow_arg "${Z_ALLOW}")
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DNAME=${target} -DROOT=${PROJECT_SOURCE_DIR} -DDIRS=${dirs_arg}
+            -DALLOW=${allow_arg} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+    COMMENT "Checking the includes of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${stamp})
 endfunction()
 
 # zeph_test(<name> <folder> [PER_TEST] [OWN_PCH] [LINK <libs>...] [LABELS <labels>...])

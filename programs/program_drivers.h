@@ -5,7 +5,7 @@
 
 #include "framework/app/app_base.h"
 #include "framework/app/process_helpers.h"
-#include "island/core/island_app.h"
+#include "suite/program_main.h"
 #include "platform/kit/drivers.h"
 #include "platform/sdl/message_box.h"
 #include "platform/sdl/mixer_speaker.h"

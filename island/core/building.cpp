@@ -16,7 +16,7 @@
 #include "island/core/game_clock.h"
 #include "island/core/game_event.h"
 #include "island/core/game_message.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/inhabitants.h"
 #include "island/core/island_world.h"
 #include "island/core/item_state.h"

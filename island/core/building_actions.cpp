@@ -11,7 +11,7 @@
 #include "island/core/building.h"
 #include "island/core/game_clock.h"
 #include "island/core/game_event.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "island/core/item_state.h"
 #include "platform/system/random.h"

@@ -22,7 +22,7 @@
 #include "framework/gfx/text_draw.h"
 #include "framework/ui/message_box.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/world_people.h"
 #include "island/windows/boss_windows.h"
 #include "island/windows/game_over_wnd.h"
@@ -52,9 +52,6 @@ constexpr uint32_t kMiniGameMusicVolume = 64;
 // How long after a mini-game inactive activations are taken as its leftovers.
 constexpr uint32_t kIgnoreInactiveMs = 5000;
 
-std::mutex g_messageBoxMutex;
-SystemMessageBoxFn g_messageBox;
-
 // One line of the program's log on stdout (read by the whole-program tests).
 void Say(const std::string& line) {
   std::printf("island: %s\n", line.c_str());
@@ -68,23 +65,6 @@ CWideString TwoDigits(int n) {
 }
 
 }  // namespace
-
-void SetSystemMessageBox(SystemMessageBoxFn fn) {
-  std::lock_guard<std::mutex> lock(g_messageBoxMutex);
-  g_messageBox = std::move(fn);
-}
-
-void ShowSystemMessageBox(const CWideString& text, const CWideString& caption) {
-  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption.ToUtf8().c_str(),
-               text.ToUtf8().c_str());
-  std::fflush(stderr);
-  SystemMessageBoxFn fn;
-  {
-    std::lock_guard<std::mutex> lock(g_messageBoxMutex);
-    fn = g_messageBox;
-  }
-  if (fn) fn(text, caption);
-}
 
 // ============================================================== construction
 

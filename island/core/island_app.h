@@ -41,11 +41,12 @@
 #include "framework/core/wide_string.h"
 #include "framework/ui/progress_wnd.h"
 #include "island/core/island_screen.h"
+#include "suite/commands.h"
+#include "suite/program_main.h"
 #include "platform/system/thread.h"
 
 // Messages of the island game.
 constexpr uint32_t WM_PLUGIN_RETURNED = 0x1270F;          // to the modal window after a mini-game
-constexpr uint32_t WM_SAVER_POWER_ON = plat::kMsgSaverQuit;  // 0x1E850, from the screen-saver service
 
 // Screen states.
 enum : int32_t {
@@ -61,32 +62,8 @@ enum : int32_t {
   kStateNoIslandScreen = 11,
 };
 
-// Commands.
-enum : int32_t {
-  kCmdQuit = 1,
-  kCmdRunMiniGame = 3,
-  kCmdMinimize = 48,
-  kCmdExit = 64,
-  kCmdBack = 96,
-  kCmdNewGame = 4097,
-  kCmdSave = 4098,
-  kCmdGameOver = 4099,
-  kCmdIntro = 4100,
-  kCmdPlay = 4101,
-  kCmdDeleteAndQuit = 4102,
-};
-
-// The exit code of a game program that found too little free memory.
-constexpr uint32_t kExitNoMemory = 0xA23123u;
-
 // The settings file's sections of a new game, in order, after "main".
 extern const char* const kSettingsSections[12];
-
-// Shows a message when there may be no window: the program installs what
-// shows it (a desktop box); the text always goes to stderr as well.
-using SystemMessageBoxFn = std::function<void(const CWideString& text, const CWideString& caption)>;
-void SetSystemMessageBox(SystemMessageBoxFn fn);
-void ShowSystemMessageBox(const CWideString& text, const CWideString& caption);
 
 // Whether the frame-rate overlay is drawn (the world's draw option 0x100).
 extern std::atomic<bool> g_bShowFrameRate;

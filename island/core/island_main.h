@@ -21,9 +21,7 @@
 
 #include "framework/app/app_base.h"
 #include "framework/app/sound_app.h"
-
-// Below this many free bytes the game does not start.
-constexpr uint64_t kMinFreeMemory = 15000000;
+#include "suite/program_main.h"
 
 struct CIslandStart {
   uint32_t modeWord = 0;      // 0x100 with "/NoCloseFS"
@@ -34,25 +32,6 @@ struct CIslandStart {
 // Reads the switches (and, for "-ScreenSaver", the service's screen-saver
 // setting, written back with 6 when absent).
 CIslandStart ParseIslandCommandLine(int argc, const char* const* argv);
-// The free physical memory, or ZEPH_FREE_MEMORY when set.
-uint64_t ReadFreeMemory();
-// The text of the too-little-memory box for a program that needs `limit`
-// free bytes.
-CWideString LowMemoryText(uint64_t freeBytes, uint64_t limit = kMinFreeMemory);
-// The free-memory check every game program makes: true when at least
-// `limit` bytes are free; else false, after the box of LowMemoryText under
-// `caption` unless `silent` (started by another program of the suite).
-bool CheckFreeMemory(uint64_t limit, bool silent, const WCHAR* caption);
-
-class CThreadedApp;
-// Runs a game application. A run that ends with an error text is a
-// failure: the text goes to stderr after "<program>: " and the process ends
-// at once with status 1. Otherwise the run's result.
-uint32_t RunGameApplication(CThreadedApp& app, const char* program);
-// The stay-in-front flag of every game: 1 when bit 0 (phone-edition
-// support) of the service's `propNameGameMode` is clear (default 1, written
-// back when absent), else 0.
-uint32_t StayInFrontSetting();
 // Fills the configuration records of the island game.
 void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfig& sound);
 

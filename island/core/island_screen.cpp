@@ -14,7 +14,7 @@
 #include "framework/gfx/sprite.h"
 #include "framework/gfx/text_draw.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/world_people.h"
 #include "platform/kit/blit.h"

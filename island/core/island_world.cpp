@@ -8,7 +8,7 @@
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/windows/scrolling_image.h"
 #include "island/windows/sky.h"
 

@@ -11,7 +11,7 @@
 #include "framework/gfx/text_draw.h"
 #include "island/core/building.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
 #include "island/windows/build_stat_wnd.h"

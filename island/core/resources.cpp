@@ -11,7 +11,7 @@
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "platform/system/files.h"
 #include "platform/system/registry.h"
 

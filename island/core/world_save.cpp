@@ -14,7 +14,7 @@
 #include "framework/core/stores.h"
 #include "island/core/building.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 
 namespace {

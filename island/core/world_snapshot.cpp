@@ -7,7 +7,7 @@
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "island/core/snapshot.h"
 #include "platform/system/files.h"

@@ -5,7 +5,7 @@
 #include "framework/app/sound_object.h"
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
 #include "island/windows/options_adv_wnd.h"

@@ -5,7 +5,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/windows/dialog_wnd.h"
 

@@ -1,6 +1,6 @@
 #include "minigames/shell/earnings.h"
 
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 
 const CGameEarnings kTesselEarnings = {"Tessel II", "wood"};
 const CGameEarnings kPaddleEarnings = {"Pingrove II", "brick"};

@@ -1,6 +1,6 @@
 // What each mini-game pays into the island: its name and resource in the
 // earnings report (the writer is the suite's shared AppendPlugInReport,
-// island/core/game_services.h, which also keeps the shared sound and music
+// suite/game_services.h, which also keeps the shared sound and music
 // volumes; RunProcess in framework/app/process_helpers.h starts another
 // program and waits for it).
 #pragma once

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "framework/core/ino_file.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/shell/md5.h"
 #include "platform/system/files.h"
 #include "platform/system/safe_save.h"

@@ -1,7 +1,9 @@
-// CMd5: the MD5 message digest (RFC 1321), and Md5Hex, the digest of a byte
-// run as 32 lowercase hexadecimal digits. Used for the digest line of the
-// high-score file.
+// CMd5: the MD5 message digest (RFC 1321) over nettle's, and Md5Hex, the
+// digest of a byte run as 32 lowercase hexadecimal digits. Used for the
+// digest line of the high-score file.
 #pragma once
+
+#include <nettle/md5.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,17 +14,11 @@ class CMd5 {
   CMd5() { Init(); }
   void Init();
   void Update(const void* data, size_t length);
-  // Pads, appends the length and writes the 16 digest bytes. Init before the
-  // object is used again.
+  // Writes the 16 digest bytes and starts a new digest.
   void Final(uint8_t (&digest)[16]);
 
  private:
-  void Transform(const uint8_t* block);
-
-  uint32_t m_state[4] = {};
-  uint64_t m_nBits = 0;
-  uint8_t m_buffer[64] = {};
-  size_t m_nBuffered = 0;
+  md5_ctx m_ctx;
 };
 
 // 32 lowercase hexadecimal digits.

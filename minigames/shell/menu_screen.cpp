@@ -7,7 +7,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "framework/ui/image_ctrl.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/shell/sound_pool.h"
 
 const MenuScreenPolicy kPaddleMenuPolicy = {

@@ -13,7 +13,7 @@
 #include "framework/ui/message_box.h"
 #include "framework/ui/scroll_view.h"
 #include "framework/ui/text_label.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "platform/sound/sound.h"
 #include "platform/system/text.h"
 

@@ -14,8 +14,8 @@
 // whether the screen loads its menu state file), whether the music bar
 // starts and stops the menu music, the lose and win sounds, and the soft
 // keyboard's rows. The paddle game's set is `kPaddleScreens`
-// (minigames/paddle/menu_screens.h), the bubble game's `kBubbleScreens`
-// (programs/orbello/screens.h).
+// (minigames/paddle/windows/menu_screens.h), the bubble game's `kBubbleScreens`
+// (minigames/bubble/windows/screens.h).
 //
 // Threads: the window and game threads under the application lock.
 #pragma once

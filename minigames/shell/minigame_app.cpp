@@ -12,9 +12,9 @@
 #include "framework/core/system_helpers.h"
 #include "framework/gfx/bitmap_font.h"
 #include "framework/ui/message_box.h"
-#include "island/core/game_services.h"
-#include "island/core/island_app.h"
-#include "island/core/island_main.h"
+#include "suite/game_services.h"
+#include "suite/commands.h"
+#include "suite/program_main.h"
 #include "platform/system/files.h"
 #include "platform/system/text.h"
 

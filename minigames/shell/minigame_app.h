@@ -37,7 +37,7 @@
 #include "framework/app/threaded_app.h"
 #include "framework/core/stores.h"
 #include "framework/core/wide_string.h"
-#include "island/core/island_app.h"
+#include "suite/commands.h"
 #include "minigames/shell/loading_wnd.h"
 #include "platform/system/thread.h"
 

@@ -1,6 +1,6 @@
 // The ball-and-paddle mini-game.
 #include "platform/system/process.h"
-#include "programs/caromix/caromix_app.h"
+#include "minigames/paddle/windows/caromix_app.h"
 #include "programs/program_drivers.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The bubble-shooter mini-game.
 #include "platform/system/process.h"
-#include "programs/orbello/orbello_app.h"
+#include "minigames/bubble/windows/orbello_app.h"
 #include "programs/program_drivers.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The territory-capture mini-game.
 #include "platform/system/process.h"
 #include "programs/program_drivers.h"
-#include "programs/tessel/tessel_app.h"
+#include "minigames/territory/windows/tessel_app.h"
 
 namespace {
 

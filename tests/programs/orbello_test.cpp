@@ -15,7 +15,7 @@
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/resources.h"
 #include "platform/system/files.h"
 #include "platform/system/text.h"

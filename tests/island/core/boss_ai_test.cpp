@@ -9,7 +9,7 @@
 #include "framework/core/stores.h"
 #include "island/core/boss_ai.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/mailbox.h"
 #include "platform/system/random.h"
 #include "platform/system/text.h"

@@ -15,7 +15,7 @@
 #include "framework/core/stores.h"
 #include "framework/gfx/image_surface.h"
 #include "island/core/building.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "island/core/item_state.h"
 #include "platform/kit/blit.h"

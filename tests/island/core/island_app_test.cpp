@@ -18,7 +18,7 @@
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/windows/game_over_wnd.h"
 #include "platform/null/null_drivers.h"

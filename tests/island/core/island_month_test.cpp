@@ -19,7 +19,7 @@
 #include "island/core/boss_ai.h"
 #include "island/core/building.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/human.h"
 #include "island/core/human_ai.h"
 #include "island/core/inhabitants.h"

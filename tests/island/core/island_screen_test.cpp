@@ -13,7 +13,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_screen.h"
 #include "island/windows/earn_wnd.h"
 #include "temp_home.h"

@@ -9,7 +9,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "framework/gfx/bitmap_font.h"
 #include "framework/gfx/image_surface.h"
 #include "island/core/resources.h"

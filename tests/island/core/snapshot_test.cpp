@@ -17,7 +17,7 @@
 #include "island/core/game_clock.h"
 #include "island/core/island_app.h"
 #include "island/core/mailbox.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "island/core/snapshot.h"
 #include "platform/system/bytes.h"

@@ -6,7 +6,7 @@
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "temp_home.h"
 

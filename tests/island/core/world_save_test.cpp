@@ -7,7 +7,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "world_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "framework/core/registry_key.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "temp_home.h"
 #include "world_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/core/ino_file.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
 #include "island/windows/options_adv_wnd.h"

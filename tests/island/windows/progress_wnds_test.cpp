@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/windows/mail_send_wnd.h"
 #include "island/windows/speedup_wnd.h"
 #include "platform/system/random.h"

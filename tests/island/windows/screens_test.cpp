@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/windows/game_over_wnd.h"
 #include "island/windows/intro_wnd.h"

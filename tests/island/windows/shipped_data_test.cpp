@@ -19,7 +19,7 @@
 #include "framework/ui/image_button.h"
 #include "island/core/building.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/island_world.h"
 #include "island/core/mailbox.h"
 #include "island/core/resources.h"

@@ -9,7 +9,7 @@
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/windows/sky.h"
 #include "platform/kit/image_io.h"
 #include "platform/system/temp_home.h"

@@ -11,9 +11,9 @@
 
 #include "bubble_fixture.h"
 #include "framework/gfx/image_surface.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "framework/ui/message_box.h"
-#include "minigames/bubble/game_wnd.h"
+#include "minigames/bubble/windows/game_wnd.h"
 #include "platform/system/files.h"
 #include "platform/system/random.h"
 #include "platform/system/temp_home.h"

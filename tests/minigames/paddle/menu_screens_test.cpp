@@ -3,7 +3,7 @@
 #include "framework/ui/message_box.h"
 #include "framework/ui/scroll_view.h"
 #include "framework/ui/text_label.h"
-#include "minigames/paddle/menu_screens.h"
+#include "minigames/paddle/windows/menu_screens.h"
 #include "paddle_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/temp_home.h"
 #include "minigames/shell/earnings.h"
 #include "platform/system/files.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/core/ino_file.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/shell/high_score_table.h"
 #include "minigames/shell/md5.h"
 #include "island/core/temp_home.h"
@@ -31,6 +31,15 @@ CHighScoreTable TesselTable() {
   CHighScoreTable table(kTesselScoreCapacity, kTesselScoreSalt);
   table.SetHeader(kTesselScoreGameId, kTesselScoreVersion, kTesselScoreTitle);
   return table;
+}
+
+// "A" 500 and "B" 700 into <folder>/HighScores.sco: the result code.
+int WriteTwoEntries(const std::string& folder) {
+  CHighScoreTable table = TesselTable();
+  table.AddRecord(u"A", 500);
+  table.AddRecord(u"B", 700);
+  table.SortAndTrim();
+  return table.WriteFile(Folder(folder), false);
 }
 
 TEST(Md5, MatchesTheRfcVectors) {
@@ -63,11 +72,7 @@ TEST(Md5, MatchesTheRfcVectors) {
 
 TEST(HighScoreTable, TwoEntriesAreWrittenExactly) {
   island_test::TempHome home;
-  CHighScoreTable table = TesselTable();
-  ASSERT_TRUE(table.AddRecord(u"A", 500));
-  ASSERT_TRUE(table.AddRecord(u"B", 700));
-  table.SortAndTrim();
-  ASSERT_EQ(table.WriteFile(Folder(home.path()), false), CHighScoreTable::kOk);
+  ASSERT_EQ(WriteTwoEntries(home.path()), CHighScoreTable::kOk);
 
   const std::string body = "1004|10|Vrn Tessel II\nB|700|\nA|500|\n";
   const std::string salt = CWideString(kTesselScoreSalt).ToUtf8();
@@ -84,6 +89,22 @@ TEST(HighScoreTable, TwoEntriesAreWrittenExactly) {
   ASSERT_EQ(back.GetCount(), 2);
   EXPECT_TRUE(back.GetRecord(0).name == u"B");
   EXPECT_EQ(back.GetRecord(1).score, 500);
+}
+
+// A file kept from an earlier build, its digest made by another MD5
+// (md5sum over the text and the territory game's salt): the table reads it
+// as valid and writes the same records to the same bytes.
+TEST(HighScoreTable, AKeptFileReadsAndIsWrittenAgainByteForByte) {
+  const std::string kept = ReadText(std::string(ZEPH_TEST_DIR) + "/fixtures/HighScores.sco");
+  ASSERT_EQ(kept.substr(kept.size() - 32), "e9fa9847e4d84eb7ea05d60972d28577");
+  CHighScoreTable back = TesselTable();
+  ASSERT_TRUE(back.Parse(kept));
+  EXPECT_TRUE(back.IsDigestValid());
+  ASSERT_EQ(back.GetCount(), 2);
+
+  island_test::TempHome home;
+  ASSERT_EQ(WriteTwoEntries(home.path()), CHighScoreTable::kOk);
+  EXPECT_EQ(ReadText(home.path() + "/HighScores.sco"), kept);
 }
 
 // Files as a reader meets them: the result, the digest flag and the records

@@ -12,7 +12,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/shell/high_score_table.h"
 #include "tests/framework/ui/control_fixture.h"
 #include "tests/platform/system/temp_home.h"

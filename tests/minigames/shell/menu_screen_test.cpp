@@ -12,7 +12,7 @@
 
 #include "framework/core/stores.h"
 #include "framework/gfx/image_surface.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/shell/sound_pool.h"
 #include "platform/null/null_speaker.h"
 #include "tests/framework/ui/control_fixture.h"

@@ -13,7 +13,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "tests/framework/app/null_app_drivers.h"
 #include "tests/island/core/temp_home.h"
 

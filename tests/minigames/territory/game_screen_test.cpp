@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "minigames/territory/game_screen.h"
+#include "minigames/territory/windows/game_screen.h"
 #include "platform/kit/display.h"
 
 namespace territory_test {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "platform/system/files.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"

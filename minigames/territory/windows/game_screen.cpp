@@ -1,4 +1,4 @@
-#include "minigames/territory/game_screen.h"
+#include "minigames/territory/windows/game_screen.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "programs/orbello/screens.h"
+#include "minigames/bubble/windows/screens.h"
 
 #include <string>
 

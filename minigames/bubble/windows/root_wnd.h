@@ -1,5 +1,5 @@
 // CRootWnd: the bubble game's root window (id 10001). It owns every screen
-// (screens.h) and the game window (minigames/bubble/game_wnd.h), shows one
+// (screens.h) and the game window (minigames/bubble/windows/game_wnd.h), shows one
 // at a time as its child, and switches between them: a command only records
 // the next state (OnMessage), and the next Tick carries it out and moves to
 // a waiting state, so no screen is deleted inside its own notification. It
@@ -21,7 +21,7 @@
 
 #include "framework/ui/base_wnd.h"
 #include "minigames/shell/local_score_list.h"
-#include "programs/orbello/screens.h"
+#include "minigames/bubble/windows/screens.h"
 
 class CBubbleGameWnd;
 

@@ -1,6 +1,6 @@
 // The territory game's screen flow: from the intro through the menus into a
 // game and back, run by the main window's draws with the game's own data.
-#include "programs/tessel/main_wnd.h"
+#include "minigames/territory/windows/main_wnd.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "framework/ui/scroll_view.h"
 #include "framework/ui/soft_keyboard.h"
 #include "framework/ui/text_label.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/shell/menu_wnd.h"
 
 namespace tessel {

@@ -4,7 +4,7 @@
 // to the next level or to the win screen, the in-game menu's options and
 // back, the close button on every screen, and the about box that never
 // ends the program.
-#include "programs/orbello/root_wnd.h"
+#include "minigames/bubble/windows/root_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
-#include "island/core/game_services.h"
-#include "minigames/bubble/game_wnd.h"
+#include "suite/game_services.h"
+#include "minigames/bubble/windows/game_wnd.h"
 #include "orbello_fixture.h"
 
 namespace orbello {

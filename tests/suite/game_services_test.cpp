@@ -6,10 +6,10 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "platform/system/files.h"
 #include "platform/system/text.h"
-#include "temp_home.h"
+#include "platform/system/temp_home.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct SaverMode {
 };
 
 TEST(Volumes, DefaultsAreWrittenAndTheScreenSaverFallsBackToThem) {
-  island_test::TempHome home;
+  testutil::TempHome home;
   {
     SaverMode saver(1);
     EXPECT_EQ(ReadSoundVolume(), 50);  // no ss_sound_vol, no sound_vol: 50, written
@@ -102,7 +102,7 @@ TEST(GameSave, WriteReadDelete) {
 }
 
 TEST(PlugInReport, IsWrittenScrambledAndAppended) {
-  island_test::TempHome home;
+  testutil::TempHome home;
   const CWideString folder = CWideString(plat::Utf8ToUtf16(home.path()).c_str()) + u"/";
   SetProgramFolder(folder);
   EXPECT_EQ(WritePlugInReport(0), 0);

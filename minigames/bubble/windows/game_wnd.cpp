@@ -1,4 +1,4 @@
-#include "minigames/bubble/game_wnd.h"
+#include "minigames/bubble/windows/game_wnd.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/shell/sound_pool.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"

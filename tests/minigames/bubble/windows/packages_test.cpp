@@ -10,7 +10,7 @@
 #include "framework/core/stores.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
-#include "programs/orbello/orbello_app.h"
+#include "minigames/bubble/windows/orbello_app.h"
 
 namespace {
 

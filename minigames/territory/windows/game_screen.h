@@ -22,7 +22,7 @@
 #include "framework/ui/base_wnd.h"
 #include "framework/ui/image_button.h"
 #include "framework/ui/text_label.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/territory/game_field.h"
 
 namespace plat {
@@ -45,7 +45,7 @@ struct CGameSave {
 ZRESULT WriteGameSave(CInoFile& store, int document, const CGameSave& save);
 // The first "game_save" section's "param"; false when there is none.
 bool ReadGameSave(const CInoFile& store, CGameSave* out);
-// HasGameSave and DeleteGameSave are the suite's (island/core/game_services.h).
+// HasGameSave and DeleteGameSave are the suite's (suite/game_services.h).
 
 class CLevelBanner {
  public:

@@ -1,4 +1,4 @@
-#include "programs/tessel/menu_windows.h"
+#include "minigames/territory/windows/menu_windows.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "programs/orbello/root_wnd.h"
+#include "minigames/bubble/windows/root_wnd.h"
 
 #include <type_traits>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
-#include "island/core/game_services.h"
-#include "minigames/bubble/game_wnd.h"
+#include "suite/game_services.h"
+#include "minigames/bubble/windows/game_wnd.h"
 #include "minigames/bubble/sounds.h"
 #include "platform/sound/sound.h"
 #include "platform/system/text.h"

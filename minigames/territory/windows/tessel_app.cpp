@@ -1,6 +1,6 @@
-#include "programs/tessel/tessel_app.h"
+#include "minigames/territory/windows/tessel_app.h"
 
-#include "programs/tessel/main_wnd.h"
+#include "minigames/territory/windows/main_wnd.h"
 
 namespace tessel {
 

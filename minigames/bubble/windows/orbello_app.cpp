@@ -1,11 +1,11 @@
-#include "programs/orbello/orbello_app.h"
+#include "minigames/bubble/windows/orbello_app.h"
 
 #include <memory>
 
 #include "framework/core/package_loader.h"
 #include "platform/system/random.h"
 #include "platform/system/time.h"
-#include "programs/orbello/root_wnd.h"
+#include "minigames/bubble/windows/root_wnd.h"
 
 namespace orbello {
 

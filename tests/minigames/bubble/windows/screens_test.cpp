@@ -2,7 +2,7 @@
 // game's data: the new-game choice cycling and surviving in its menu state
 // file, which clicks sound, the puzzle level screen's wait, and the music
 // bar without the paddle game's music rule.
-#include "programs/orbello/screens.h"
+#include "minigames/bubble/windows/screens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "minigames/paddle/menu_screens.h"
+#include "minigames/paddle/windows/menu_screens.h"
 
 namespace {
 

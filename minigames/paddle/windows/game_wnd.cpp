@@ -1,9 +1,9 @@
-#include "minigames/paddle/game_wnd.h"
+#include "minigames/paddle/windows/game_wnd.h"
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/image_button.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "minigames/paddle/random_seed.h"
 #include "minigames/shell/earnings.h"
 #include "minigames/shell/sound_pool.h"

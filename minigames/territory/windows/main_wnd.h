@@ -19,10 +19,10 @@
 #include "framework/gfx/sprite.h"
 #include "framework/ui/base_wnd.h"
 #include "framework/ui/progress_wnd.h"
-#include "island/core/game_services.h"
-#include "minigames/territory/game_screen.h"
+#include "suite/game_services.h"
+#include "minigames/territory/windows/game_screen.h"
 #include "platform/kit/display.h"
-#include "programs/tessel/menu_windows.h"
+#include "minigames/territory/windows/menu_windows.h"
 
 namespace tessel {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/stores.h"
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 #include "island/core/temp_home.h"
 #include "tests/minigames/bubble/bubble_fixture.h"
 

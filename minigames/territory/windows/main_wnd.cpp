@@ -1,4 +1,4 @@
-#include "programs/tessel/main_wnd.h"
+#include "minigames/territory/windows/main_wnd.h"
 
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"

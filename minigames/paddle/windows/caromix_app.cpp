@@ -1,8 +1,8 @@
-#include "programs/caromix/caromix_app.h"
+#include "minigames/paddle/windows/caromix_app.h"
 
 #include "framework/core/res_pack.h"
 #include "minigames/paddle/bricks.h"
-#include "minigames/paddle/screen_manager.h"
+#include "minigames/paddle/windows/screen_manager.h"
 
 namespace caromix {
 

@@ -1,13 +1,13 @@
-#include "minigames/paddle/screen_manager.h"
+#include "minigames/paddle/windows/screen_manager.h"
 
 #include <type_traits>
 
 #include "framework/app/sound_object.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
-#include "island/core/game_services.h"
-#include "minigames/paddle/game_wnd.h"
-#include "minigames/paddle/menu_screens.h"
+#include "suite/game_services.h"
+#include "minigames/paddle/windows/game_wnd.h"
+#include "minigames/paddle/windows/menu_screens.h"
 #include "platform/sound/sound.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "island/core/game_services.h"
+#include "suite/game_services.h"
 
 #include <mutex>
 #include <string>

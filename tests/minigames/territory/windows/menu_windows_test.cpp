@@ -1,7 +1,7 @@
 // The territory game's menu windows: every layout builds from its sections,
 // decoration buttons take no input, and the intro and all-levels-done
 // windows close on their timers.
-#include "programs/tessel/menu_windows.h"
+#include "minigames/territory/windows/menu_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,42 @@
+# Checks that the sources of one folder include only the layers below it:
+#   cmake -DNAME=<library> -DROOT=<source root> -DDIRS=<folders> -DALLOW=<prefixes> -DSTAMP=<file> -P layers.cmake
+# DIRS: the folders checked (relative to ROOT), ','-separated; ALLOW: the
+# include prefixes ("framework/", "minigames/shell/" ...) they may use. A
+# quoted include of the project's own folders outside ALLOW stops the build
+# with the file, the line and the rule.
+cmake_minimum_required(VERSION 3.20)
+string(REPLACE "," ";" DIRS "${DIRS}")
+string(REPLACE "," ";" ALLOW "${ALLOW}")
+set(own_roots platform framework suite island minigames saver options programs tools tests bench)
+set(errors "")
+foreach(dir ${DIRS})
+  file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.c)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
+      string(REGEX MATCH "^[^/]+" top "${inc}")
+      if(NOT inc MATCHES "/" OR NOT top IN_LIST own_roots)
+        continue()  # a header beside the file, or a library's
+      endif()
+      set(ok FALSE)
+      foreach(prefix ${ALLOW})
+        string(LENGTH "${prefix}" n)
+        string(SUBSTRING "${inc}" 0 ${n} head)
+        if(head STREQUAL prefix)
+          set(ok TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT ok)
+        file(RELATIVE_PATH rel ${ROOT} ${f})
+        string(APPEND errors "  ${rel}: #include \"${inc}\"\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(errors)
+  string(REPLACE ";" " " allowed "${ALLOW}")
+  message(FATAL_ERROR "layer ${NAME} may include only ${allowed}; these reach past it:\n${errors}")
+endif()
+file(WRITE ${STAMP} "ok\n")
