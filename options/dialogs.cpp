@@ -181,9 +181,8 @@ void SelectFileDlg::FillTree(FileNode& folder) {
   if (!lister_(PathOf(folder), entries)) return;
   size_t insertAt = 0;
   for (const FolderEntry& e : entries) {
-    // Stay on the root's file system and out of linked folders.
-    const bool folderEntry =
-        e.folder && !e.link && (rootDevice_ == 0 || e.device == 0 || e.device == rootDevice_);
+    // Linked folders (loops) and the kernel's file systems are not entered.
+    const bool folderEntry = e.folder && !e.link && !e.virtualFs;
     if (!folderEntry && (e.folder || !MatchesFilter(e))) continue;
     auto node = std::make_unique<FileNode>();
     node->name = e.name;
@@ -196,7 +195,6 @@ void SelectFileDlg::FillTree(FileNode& folder) {
 
 void SelectFileDlg::Init(View& view) {
   view_ = &view;
-  rootDevice_ = DeviceOf(env_.pickerRoot);
   root_ = std::make_unique<FileNode>();
   root_->name = "/";
   root_->folder = true;

@@ -55,8 +55,8 @@ class AdvancedOptionsDlg : public Dialog {
 };
 
 // Picks a program file in a tree of folders below a root. Folders are
-// listed when first opened; links to folders and other file systems are not
-// entered. Files show when their extension is in the filter list, and under
+// listed when first opened; links to folders and the kernel's file systems
+// (/proc, /sys, ...) are not entered. Files show when their extension is in the filter list, and under
 // the "exe" filter also when they may be run.
 class SelectFileDlg : public Dialog {
  public:
@@ -94,7 +94,6 @@ class SelectFileDlg : public Dialog {
   std::string title_;
   Lister lister_;
   std::unique_ptr<FileNode> root_;
-  uint64_t rootDevice_ = 0;
   View* view_ = nullptr;
   std::string result_;
 };

@@ -2,14 +2,40 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 namespace options {
 
+bool IsVirtualFileSystem(const std::string& path) {
+  struct statfs fs {};
+  if (::statfs(path.c_str(), &fs) != 0) return false;
+  static const unsigned long kVirtual[] = {
+      0x9fa0,      // proc
+      0x62656572,  // sysfs
+      0x1cd1,      // devpts
+      0x27e0eb,    // cgroup
+      0x63677270,  // cgroup2
+      0x64626720,  // debugfs
+      0x74726163,  // tracefs
+      0x73636673,  // securityfs
+      0xcafe4a11,  // bpf
+      0x6165676c,  // pstore
+      0x62656570,  // configfs
+      0x65735543,  // fusectl
+      0x42494e4d,  // binfmt_misc
+  };
+  for (unsigned long v : kVirtual)
+    if (static_cast<unsigned long>(fs.f_type) == v) return true;
+  return false;
+}
+
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& out, size_t limit) {
   out.clear();
+  struct stat own {};
+  const uint64_t ownDevice = ::stat(path.c_str(), &own) == 0 ? static_cast<uint64_t>(own.st_dev) : 0;
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return false;
   const std::string base = path.empty() || path.back() == '/' ? path : path + "/";
@@ -25,6 +51,8 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& out, size_t l
     e.device = static_cast<uint64_t>(ls.st_dev);
     e.link = S_ISLNK(ls.st_mode);
     e.folder = S_ISDIR(ls.st_mode);
+    // Only a mount point can lie on another file system than its folder.
+    if (e.folder && e.device != ownDevice) e.virtualFs = IsVirtualFileSystem(full);
     if (S_ISREG(ls.st_mode)) {
       e.executable = ::access(full.c_str(), X_OK) == 0;
     } else if (e.link) {
@@ -38,9 +66,5 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& out, size_t l
   return true;
 }
 
-uint64_t DeviceOf(const std::string& path) {
-  struct stat s {};
-  return ::stat(path.c_str(), &s) == 0 ? static_cast<uint64_t>(s.st_dev) : 0;
-}
 
 }  // namespace options

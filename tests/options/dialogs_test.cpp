@@ -240,8 +240,8 @@ struct FakeTree {
   }
 };
 
-FolderEntry Dir(const char* name) { return FolderEntry{name, true, false, false, 0}; }
-FolderEntry File(const char* name, bool exec = false) { return FolderEntry{name, false, false, exec, 0}; }
+FolderEntry Dir(const char* name) { return FolderEntry{name, true, false, false, 0, false}; }
+FolderEntry File(const char* name, bool exec = false) { return FolderEntry{name, false, false, exec, 0, false}; }
 
 std::vector<std::string> Names(const FileNode& n) {
   std::vector<std::string> out;
@@ -265,15 +265,16 @@ TEST_F(ExceptionsTest, PickerOrdersFoldersFirstAndEachFileAfterTheFolderBeforeIt
 
 TEST_F(ExceptionsTest, PickerGivesTheFileNameAndRefusesAFolder) {
   FakeTree tree;
-  tree.folders["/"] = {Dir("Windows"), Dir("linked")};
+  tree.folders["/"] = {Dir("Windows"), Dir("linked"), Dir("proc")};
   tree.folders["/"][1].link = true;
+  tree.folders["/"][2].virtualFs = true;
   tree.folders["/Windows"] = {File("tmail.exe"), Dir("Sub")};
   env.pickerRoot = "/";
   SelectFileDlg dlg(env, {"exe"}, "Select Program");
   dlg.set_lister([&tree](const std::string& p, std::vector<FolderEntry>& o) { return tree.List(p, o); });
   FakeView view;
   dlg.Init(view);
-  // A link to a folder is not entered (nor shown).
+  // A link to a folder and the kernel's file system are not entered (nor shown).
   ASSERT_EQ((std::vector<std::string>{"Windows"}), Names(dlg.root()));
   const FileNode& windows = *dlg.root().children[0];
   EXPECT_FALSE(windows.filled);
@@ -322,6 +323,9 @@ TEST_F(ExceptionsTest, PickerOnDiskKeepsToTheRootAndSkipsLinks) {
   EXPECT_EQ((std::vector<std::string>{"run-link", "run"}), Names(*dlg.root().children[0]));
   view.SelectNode(kIdTree, dlg.root().children[0]->children[1].get());
   EXPECT_EQ(root + "/bin/run", dlg.GetSelectedPath());
+  // The kernel's process tree is no place for programs.
+  EXPECT_TRUE(IsVirtualFileSystem("/proc"));
+  EXPECT_FALSE(IsVirtualFileSystem(root));
 }
 
 }  // namespace
