@@ -56,14 +56,14 @@ std::vector<std::pair<std::string, std::string>> ReadAllTexts(const char* key) {
 bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& texts) {
   std::unique_ptr<plat::RegistryKey> k = plat::CreateRegistryKey(key);
   if (!k) return false;
-  bool ok = true;
-  for (const std::u16string& name : k->ValueNames()) ok = k->DeleteValue(name) && ok;
+  std::vector<std::pair<std::u16string, std::u16string>> values;
   for (size_t i = 0; i < texts.size(); ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%3d", static_cast<int>(i));
-    ok = k->SetString(name, plat::Utf8ToUtf16(texts[i])) && ok;
+    values.emplace_back(plat::Utf8ToUtf16(name), plat::Utf8ToUtf16(texts[i]));
   }
-  return ok;
+  // One transaction: the service never reads a half-written list.
+  return k->ReplaceWithStrings(values);
 }
 
 }  // namespace options

@@ -24,7 +24,8 @@ bool DeleteValue(const char* key, const char* name);
 // Every value of a key, as (name, text) in creation order; empty when the key
 // is absent.
 std::vector<std::pair<std::string, std::string>> ReadAllTexts(const char* key);
-// Replaces every value of the key by the texts, named "%3d" of their index.
+// Replaces every value of the key by the texts, named "%3d" of their index,
+// in one transaction.
 bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& texts);
 
 }  // namespace options
