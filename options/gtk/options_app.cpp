@@ -304,7 +304,10 @@ int RunOptionsProgram(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(dlg), 400, 440);
   GtkWidget* notebook = gtk_notebook_new();
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dlg))), notebook, TRUE, TRUE, 0);
-  gtk_dialog_add_button(GTK_DIALOG(dlg), "OK", GTK_RESPONSE_OK);
+  GtkWidget* okButton = gtk_dialog_add_button(GTK_DIALOG(dlg), "OK", GTK_RESPONSE_OK);
+  // A click on OK leaves the focus where it is, so a time field still being
+  // typed in is checked as typed (leaving the field would clamp it quietly).
+  gtk_widget_set_focus_on_click(okButton, FALSE);
   auto cancel = [dlg] { gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL); };
   std::vector<std::unique_ptr<GtkView>> views;
   using Builder = GtkWidget* (*)(GtkView&, const std::function<void()>&);
