@@ -328,4 +328,18 @@ TEST_F(ExceptionsTest, PickerOnDiskKeepsToTheRootAndSkipsLinks) {
   EXPECT_FALSE(IsVirtualFileSystem(root));
 }
 
+TEST_F(ExceptionsTest, FolderListingHasAFixedOrderAndNoDotEntries) {
+  const std::string dir = home.path() + "/list";
+  for (const char* f : {"b.exe", "a", "C", ".hidden"}) WriteFile(dir + "/" + f, "x");
+  std::filesystem::create_directory(dir + "/sub");
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(dir, entries));
+  std::vector<std::string> names;
+  for (const FolderEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ((std::vector<std::string>{".hidden", "C", "a", "b.exe", "sub"}), names);
+  EXPECT_TRUE(entries.back().folder);
+  EXPECT_FALSE(ListFolder(dir + "/missing", entries));
+  EXPECT_TRUE(entries.empty());
+}
+
 }  // namespace
