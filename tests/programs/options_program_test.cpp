@@ -100,3 +100,32 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the options program chose is what the island game shows: the clock
+// skin picked on the Skins page plates the screen saver's clock.
+TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
+  zeph_test::PrivateXServer x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  const zeph_test::ProgramRun options = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
+                                                   "page 2\nselect 1053 1\nok\n", "",
+                                                   "DISPLAY='" + x.display() + "' GDK_BACKEND=x11");
+  ASSERT_EQ(0, options.status) << options.output;
+  const zeph_test::ProgramRun saver =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 120\ndump saver\nkey a\n", "-ScreenSaver");
+  ASSERT_EQ(0, saver.status) << saver.output;
+  plat::Surface frame;
+  ASSERT_EQ(0, plat::LoadImageFromFile(saver.dumpDir + "/saver.png", frame));
+  zeph_test::KeepFrame(saver, "saver", "options_skin_in_saver");
+  // The left end of the plate (bottom centre, 200 pixels wide), clear of the
+  // digits: the Harbour plate is sea green where the built-in one is blue.
+  const uint16_t p = frame.Row(600)[150];
+  const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+  EXPECT_GT(g, b) << "rgb " << r << " " << g << " " << b;
+  EXPECT_GT(g, r) << "rgb " << r << " " << g << " " << b;
+}
+
+}  // namespace
