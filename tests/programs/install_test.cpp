@@ -60,7 +60,7 @@ TEST(InstalledSuite, ProgramsRunFromThePrefixAndFollowItWhenItMoves) {
   zeph_test::PrivateXServer x;
   if (!x.display().empty()) {
     const zeph_test::ProgramRun r = runner.Run(prefix + "/bin/VrnZephyrholmsConfig", "ok\n", "",
-                                               noDataDir + " DISPLAY='" + x.display() + "' GDK_BACKEND=x11");
+                                               noDataDir + " " + x.Env());
     EXPECT_EQ(0, r.status) << r.output;
   }
   const std::string islandKey = suite::kIslandKey;

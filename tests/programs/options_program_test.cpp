@@ -59,7 +59,7 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
       "time 0 5 30\n"
       "ok\n";
   const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "",
-                                               "DISPLAY='" + x.display() + "' GDK_BACKEND=x11 PATH='" + bin + ":" +
+                                               x.Env() + " PATH='" + bin + ":" +
                                                    std::getenv("PATH") + "'");
   ASSERT_EQ(0, run.status) << run.output;
   // F1 opened the help of the dialog, then of the page, shown; Escape closed
@@ -112,7 +112,7 @@ TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const zeph_test::ProgramRun options = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
                                                    "page 2\nselect 1053 1\nok\n", "",
-                                                   "DISPLAY='" + x.display() + "' GDK_BACKEND=x11");
+                                                   x.Env());
   ASSERT_EQ(0, options.status) << options.output;
   const zeph_test::ProgramRun saver =
       runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 120\ndump saver\nkey a\n", "-ScreenSaver");

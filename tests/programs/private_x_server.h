@@ -43,6 +43,9 @@ class PrivateXServer {
     }
   }
   const std::string& display() const { return display_; }
+  // The environment a GTK program needs to open its windows there (no
+  // accessibility bus: CI has no session bus to find one on).
+  std::string Env() const { return "DISPLAY='" + display_ + "' GDK_BACKEND=x11 NO_AT_BRIDGE=1"; }
 
  private:
   pid_t pid_ = -1;
