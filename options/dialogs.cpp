@@ -196,7 +196,7 @@ void SelectFileDlg::FillTree(FileNode& folder) {
 void SelectFileDlg::Init(View& view) {
   view_ = &view;
   root_ = std::make_unique<FileNode>();
-  root_->name = "/";
+  root_->name = env_.pickerRoot;  // "/" unless started elsewhere
   root_->folder = true;
   FillTree(*root_);
   view.ShowTree(kIdTree, *root_);

@@ -46,7 +46,7 @@ enum ControlId : int {
 enum class MessageKind { kInfo, kError };
 
 // One folder or file of the file picker's tree. Children are listed when
-// the folder is first opened (`filled`); `name` is "/" for the root.
+// the folder is first opened (`filled`); the root's `name` is its path.
 struct FileNode {
   std::string name;
   bool folder = false;

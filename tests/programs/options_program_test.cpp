@@ -44,8 +44,16 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
       "dismiss\n"
       "ok\n"
       "click 1009\n"
+      "click 1055\n"
+      "tree bin/xdg-open\n"
+      "shot options_picker\n"
+      "ok\n"
       "shot options_exceptions\n"
       "key F1\n"
+      "ok\n"
+      "click 1009\n"
+      "select 1053 0\n"
+      "click 1054\n"
       "key Escape\n"
       "page 2\n"
       "shot options_skins\n"
@@ -58,12 +66,14 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
       "dismiss\n"
       "time 0 5 30\n"
       "ok\n";
-  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "",
+  // The program picker starts in the test's folder, which holds bin/xdg-open.
+  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script,
+                                               "--picker-root='" + runner.Root() + "'",
                                                x.Env() + " PATH='" + bin + ":" +
                                                    std::getenv("PATH") + "'");
   ASSERT_EQ(0, run.status) << run.output;
   // F1 opened the help of the dialog, then of the page, shown; Escape closed
-  // the exceptions dialog without a word (the script went on past it).
+  // the exceptions dialog without keeping the removal (below).
   std::ifstream openedIn(opened);
   const std::string help(std::istreambuf_iterator<char>(openedIn), {});
   const std::string page = "file://" + zeph_test::DataDir() + "/VrnZephyrholms.htm#";
@@ -72,7 +82,7 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
       << run.output;
   EXPECT_NE(std::string::npos, run.output.find("message: Your current island is now saved")) << run.output;
   for (const char* shot : {"options_game", "options_screensaver", "options_advanced", "options_island_copied",
-                           "options_exceptions", "options_skins", "options_bad_time"}) {
+                           "options_picker", "options_exceptions", "options_skins", "options_bad_time"}) {
     EXPECT_TRUE(std::filesystem::exists(run.dumpDir + "/" + shot + ".png")) << shot;
     zeph_test::KeepFrame(run, shot, shot);
   }
@@ -97,11 +107,13 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
   EXPECT_EQ(runner.Home() + "/zephyrholms/SS_Settings.ino", plat::Utf16ToUtf8(text));
   EXPECT_TRUE(islandKey->ReadString(suite::kClockSkinValue, text));
   EXPECT_EQ(zeph_test::DataDir() + "/TimeSkins/Harbour/", plat::Utf16ToUtf8(text));
+  // The program picked in the tree, by its file name.
+  auto exceptions = reg->OpenKey(suite::kServiceExceptionsKey);
+  ASSERT_TRUE(exceptions);
+  EXPECT_EQ(std::vector<std::u16string>{u"  0"}, exceptions->ValueNames());
+  EXPECT_TRUE(exceptions->ReadString(u"  0", text));
+  EXPECT_EQ("xdg-open", plat::Utf16ToUtf8(text));
 }
-
-}  // namespace
-
-namespace {
 
 // What the options program chose is what the island game shows: the clock
 // skin picked on the Skins page plates the screen saver's clock.
