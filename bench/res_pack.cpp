@@ -149,6 +149,38 @@ void BM_OpenPackage(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPackage);
 
+// A package whose one item claims 3.75 GiB in 600 bytes: the read is
+// refused at once, without reading, allocating or retrying.
+void BM_RefuseALyingEntry(benchmark::State& state) {
+  testutil::PackItem item;
+  item.id = 5;
+  item.data = testutil::Bytes(400, 7);
+  item.rawStored = true;
+  item.packedSize = 0xF0000000u;
+  item.unpackedSize = 0xF0000000u;
+  const testutil::Bytes file = testutil::BuildPack({item});
+  char name[] = "/tmp/zeph-bench-liar-XXXXXX";
+  const int fd = mkstemp(name);
+  const bool written =
+      fd >= 0 && ::write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size());
+  if (fd >= 0) ::close(fd);
+  if (!written) {
+    state.SkipWithError("the package cannot be written");
+    std::remove(name);
+    return;
+  }
+  const std::string path = name;
+  CResPack pack(std::u16string(path.begin(), path.end()).c_str());
+  for (auto _ : state) {
+    void* block = nullptr;
+    uint32_t size = 0;
+    if (pack.ReadItemById(5, &block, &size)) state.SkipWithError("the lying entry was read");
+    std::free(block);
+  }
+  std::remove(name);
+}
+BENCHMARK(BM_RefuseALyingEntry);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "framework/app/app_base.h"
 #include "framework/app/threaded_app.h"
 #include "framework/core/registry_key.h"
+#include "framework/core/test_hooks.h"
 #include "platform/system/process.h"
 
 namespace {
@@ -42,7 +43,7 @@ uint32_t ServiceSetting(const WCHAR* name, uint32_t def) {
 }
 
 uint64_t ReadFreeMemory() {
-  if (const char* fake = std::getenv("ZEPH_FREE_MEMORY")) {
+  if (const char* fake = TestHook("ZEPH_FREE_MEMORY")) {
     char* end = nullptr;
     const unsigned long long v = std::strtoull(fake, &end, 10);
     if (*fake && end && *end == 0) return v;

@@ -5,7 +5,8 @@
 //
 // Free memory: MemAvailable of /proc/meminfo; the environment variable
 // ZEPH_FREE_MEMORY (a byte count) stands in for it, so that tests can start
-// a program "on a machine with too little memory".
+// a program "on a machine with too little memory" (a test hook: only in
+// builds with ZEPH_TEST_HOOKS, framework/core/test_hooks.h).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ using SystemMessageBoxFn = std::function<void(const CWideString& text, const CWi
 void SetSystemMessageBox(SystemMessageBoxFn fn);
 void ShowSystemMessageBox(const CWideString& text, const CWideString& caption);
 
-// The free physical memory, or ZEPH_FREE_MEMORY when set.
+// The free physical memory, or ZEPH_FREE_MEMORY when set (test builds).
 uint64_t ReadFreeMemory();
 // The text of the too-little-memory box for a program that needs `limit`
 // free bytes.

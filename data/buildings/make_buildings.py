@@ -508,8 +508,9 @@ E_BUILT, E_COLLAPSE, E_GONE = 600, 700, 701
 
 
 def building(pkg, name, title, look, windows, ground, costs, *, water=None, extra=None, earn=None,
-             factors=(0, 0, 0), energy_down=-4, jobs=0, income=0, pollution_note="", people=None):
-    """One ordinary building in two orientations (the second mirrored)."""
+             factors=(0, 0, 0), energy_down=-4, jobs=0, income=0, pollution_note="", people=None, mail=None):
+    """One ordinary building in two orientations (the second mirrored). mail: the
+    (subject, text) of the letter the island gets when the building is built."""
     w, h = look.w, look.h
     gw, gh = ground
     offset = (0, gh - h, w, h)
@@ -553,6 +554,8 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
             pairs.append(("%d_water" % o, "%s_water_%d" % (name, o)))
     if people:
         pairs.append(("AI", name + "_people"))
+    if mail:
+        pairs.append(("mail_msg", name + "_mail"))
     pairs += window_keys(pkg, name, look, INFO_TEXTS[name])
     section(name, *pairs, comment="%s: %s" % (title, pollution_note) if pollution_note else title)
 
@@ -584,7 +587,10 @@ def building(pkg, name, title, look, windows, ground, costs, *, water=None, extr
     events(name + "_placed", 205, [[1000], [1003, S_BUILD], [1005, 0, 1, STAGE_TICKS], [1004, 0, 40, 4],
                                    [1011, A_CONSTRUCTING, 0, 0, E_BUILT]])
     # Built, or restored from a saved island: the life phase replaces it all.
-    events(name + "_built", E_BUILT, [[1032, 100], [1033, 4], [1031], [1029], [1024, 201]])
+    # Message 1 of the mail section goes to the inbox once, when the walls stand.
+    events(name + "_built", E_BUILT, ([[1060, 1]] if mail else []) + [[1032, 100], [1033, 4], [1031], [1029], [1024, 201]])
+    if mail:
+        section(name + "_mail", ("msg_count", 1), ("1_subj", mail[0]), ("1_msg", '"%s"' % mail[1]))
     events(name + "_restored", 206, [[1031], [1029], [1024, 201]])
     listing(name + "_build_events", "event_count", [name + "_placed", name + "_built", name + "_restored"])
     good = [[1003, S_WORK], [1005, 0, 1, 10], [1050, 1]]
@@ -847,7 +853,9 @@ def main():
     look, windows = house()
     building(pkg, "house_1", "Cottage", look, windows, (39, 17), [("gold", 60), ("wood", 30), ("brick", 20), ("water", 5)],
              factors=(2, 10, 40), energy_down=-4, pollution_note="a home, with lit windows at night",
-             people={"max": 4, "start": 2, "home": True, "in_out": (20, 90)})
+             people={"max": 4, "start": 2, "home": True, "in_out": (20, 90)},
+             mail=("A new cottage", "The new cottage is finished and its first two islanders have moved in. "
+                   "More will come when the island calls for them.\\n\\nThe Builders"))
     look, windows = workshop()
     building(pkg, "smithy_1", "Smithy", look, windows, (49, 26), [("gold", 120), ("wood", 20), ("brick", 60), ("water", 20)],
              extra=(smoke(), (37, -14)), earn=(12, (4, 8)), factors=(30, 60, 5), energy_down=-5, jobs=2, income=12,

@@ -381,10 +381,18 @@ intptr_t CAppBase::WindowProc(plat::MainWindow* window, uint32_t message, intptr
       return 0;
     case plat::kMsgKeyDown:
       if (plat::IsKeyRepeat(lParam)) return 0;
+      if (static_cast<uint32_t>(wParam) == plat::kVkEscape) {
+        // Escape backs out of the topmost open dialog; with none it is the
+        // device's close key.
+        if (!OnEscape())
+          WindowProc(window, plat::kMsgSysCommand, static_cast<intptr_t>(plat::kSysCommandClose), 0);
+        return 0;
+      }
       if (static_cast<uint32_t>(wParam) != plat::kVkF21)
         OnKeyDown(static_cast<uint32_t>(wParam), GetInput()->GetKeyList());
       return 0;
     case plat::kMsgKeyUp:
+      if (static_cast<uint32_t>(wParam) == plat::kVkEscape) return 0;
       OnKeyUp(static_cast<uint32_t>(wParam), GetInput()->GetKeyList());
       return 0;
     case plat::kMsgSysCommand:
@@ -397,7 +405,9 @@ intptr_t CAppBase::WindowProc(plat::MainWindow* window, uint32_t message, intptr
       if (message == plat::kMsgPenMove && !IsActive()) return 0;
       int x = plat::PointX(lParam), y = plat::PointY(lParam);
       GetDisplay()->MapStylus(x, y);
-      if (message == plat::kMsgPenDown) OnStylusDown(x, y);
+      if (message == plat::kMsgPenMove && (static_cast<uint32_t>(wParam) & plat::kMkLeftButton) == 0)
+        OnPointerHover(x, y);
+      else if (message == plat::kMsgPenDown) OnStylusDown(x, y);
       else if (message == plat::kMsgPenUp) OnStylusUp(x, y);
       else if (message == plat::kMsgPenDoubleClick) OnStylusDoubleClick(x, y);
       else OnStylusMove(x, y);

@@ -108,6 +108,11 @@ class CAppBase {
   virtual ZRESULT OnStylusUp(int x, int y) { (void)x; (void)y; return 0; }
   virtual ZRESULT OnStylusDoubleClick(int x, int y) { (void)x; (void)y; return 0; }
   virtual ZRESULT OnStylusMove(int x, int y) { (void)x; (void)y; return 0; }
+  // A desktop pointer moving over the picture with no button held.
+  virtual ZRESULT OnPointerHover(int x, int y) { (void)x; (void)y; return 0; }
+  // The Escape key: true when an open dialog, box or menu screen took it
+  // (CBaseWnd::DispatchEscape); otherwise Escape is the close key.
+  virtual bool OnEscape() { return false; }
   virtual intptr_t WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam,
                               intptr_t lParam);
 

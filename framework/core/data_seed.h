@@ -38,6 +38,11 @@
 //   or "subkey\name". The value gets the program's absolute path when it is
 //   absent, empty or names a file that does not exist (a path someone set to
 //   an existing program is kept).
+// - `library VALUE FILE`: the same for a shared library of the suite: in
+//   "programs" beside the data folder, else in "lib/zephyrholms" of the
+//   prefix.
+// - `text VALUE TEXT`: a string value written when absent (one someone set
+//   is kept).
 //
 // Threads and processes: each registry call is atomic, the whole seeding is
 // not; programs seed at start-up before their other threads run, and two
@@ -58,8 +63,10 @@ struct DataPackageEntry {
 };
 
 struct DataProgramEntry {
+  enum class Kind { kProgram, kLibrary, kText };
   std::string value;  // "name" or "subkey\\name" under the key
-  std::string file;   // file name in the programs folder
+  std::string file;   // file name in the programs or libraries folder; the text for kText
+  Kind kind = Kind::kProgram;
 };
 
 struct DataKeyEntry {

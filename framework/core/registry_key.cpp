@@ -3,7 +3,8 @@
 #include <string>
 
 CRegistryKey::CRegistryKey(RegRoot /*root: only the local-machine root exists*/,
-                           const WCHAR* subKey, bool create) {
+                           const WCHAR* subKey, bool create, bool flushOnClose)
+    : m_bFlushOnClose(flushOnClose) {
   std::u16string_view path = subKey ? std::u16string_view(subKey) : std::u16string_view();
   if (create) {
     bool createdNew = false;
@@ -16,6 +17,14 @@ CRegistryKey::CRegistryKey(RegRoot /*root: only the local-machine root exists*/,
   }
 }
 
+CRegistryKey::CRegistryKey(const CRegistryKey& parent, const WCHAR* name, bool flushOnClose)
+    : m_bFlushOnClose(flushOnClose) {
+  if (parent.m_hKey && name) m_hKey = parent.m_hKey->OpenSubkey(name);
+  if (m_hKey) m_dwDisposition = REG_DISPOSITION_OPENED_EXISTING_KEY;
+}
+
+// Every write is its own committed transaction: a flush at close has
+// nothing left to do.
 CRegistryKey::~CRegistryKey() = default;
 
 void CRegistryKey::GetString(CWideString& result, const WCHAR* name, const WCHAR* def) {
@@ -40,20 +49,23 @@ void CRegistryKey::GetString(CWideString& result, const WCHAR* name, const WCHAR
 }
 
 bool CRegistryKey::SetString(const WCHAR* name, const WCHAR* text) {
-  if (!IsReadableText(name) || !IsReadableText(text) || !m_hKey) return false;
-  return m_hKey->SetString(name, text);
+  if (!IsReadableText(name) || !IsReadableText(text)) return false;
+  m_bModified = true;
+  return m_hKey && m_hKey->SetString(name, text);
 }
 
 uint32_t CRegistryKey::GetDWord(const WCHAR* name, uint32_t def) {
   uint32_t value = 0;
   if (IsReadableText(name) && m_hKey && m_hKey->ReadDword(name, value)) return value;
-  if (def != REG_DWORD_NO_DEFAULT) SetDWord(name, def);
+  // The default is written without counting as a change of the key.
+  if (def != REG_DWORD_NO_DEFAULT && IsReadableText(name) && m_hKey) m_hKey->SetDword(name, def);
   return def;
 }
 
 bool CRegistryKey::SetDWord(const WCHAR* name, uint32_t value) {
-  if (!IsReadableText(name) || !m_hKey) return false;
-  return m_hKey->SetDword(name, value);
+  if (!IsReadableText(name)) return false;
+  m_bModified = true;
+  return m_hKey && m_hKey->SetDword(name, value);
 }
 
 bool CRegistryKey::ValueNameAt(int index, CWideString& result) {
@@ -71,6 +83,31 @@ bool CRegistryKey::GetFirstValueName(CWideString& result) {
 bool CRegistryKey::GetNextValueName(CWideString& result) {
   ++m_nEnumIndex;
   return ValueNameAt(m_nEnumIndex, result);
+}
+
+bool CRegistryKey::SubKeyNameAt(int index, CWideString& result) {
+  std::u16string name;
+  if (!m_hKey || !m_hKey->SubkeyNameAt(index, name)) {
+    result.Empty();
+    return false;
+  }
+  result = name.c_str();
+  return true;
+}
+
+bool CRegistryKey::GetFirstSubKeyName(CWideString& result) {
+  m_nEnumIndex = 0;
+  return SubKeyNameAt(m_nEnumIndex, result);
+}
+
+bool CRegistryKey::GetNextSubKeyName(CWideString& result) {
+  ++m_nEnumIndex;
+  return SubKeyNameAt(m_nEnumIndex, result);
+}
+
+bool DeleteKeyTree(CRegistryKey& parent, const WCHAR* name) {
+  if (!name || !parent.GetHandle()) return false;
+  return parent.GetHandle()->DeleteSubkey(name);
 }
 
 bool IsReadableText(const WCHAR* text, int /*maxLen*/) { return text != nullptr; }

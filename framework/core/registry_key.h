@@ -29,8 +29,14 @@ constexpr uint32_t REG_DWORD_NO_DEFAULT = 0xDEF0;
 class CRegistryKey {
  public:
   // create set: opens the key, creating it and its missing parents;
-  // otherwise opens an existing key only.
-  CRegistryKey(RegRoot root, const WCHAR* subKey, bool create);
+  // otherwise opens an existing key only. flushOnClose: make the key's
+  // changes durable when it is closed, if it was written through SetString,
+  // SetDWord or a GetString default (each write is committed at once in our
+  // registry, so the close has nothing left to do; the flag is kept for the
+  // callers' sake).
+  CRegistryKey(RegRoot root, const WCHAR* subKey, bool create, bool flushOnClose = false);
+  // Opens the direct sub-key of an open key (never creates it).
+  CRegistryKey(const CRegistryKey& parent, const WCHAR* name, bool flushOnClose = false);
   virtual ~CRegistryKey();
   CRegistryKey(const CRegistryKey&) = delete;
   CRegistryKey& operator=(const CRegistryKey&) = delete;
@@ -62,14 +68,31 @@ class CRegistryKey {
   // GetNextValueName moves one on; false past the last value.
   bool GetFirstValueName(CWideString& result);
   bool GetNextValueName(CWideString& result);
+  // Sub-key names the same way; they share the index with the value names,
+  // so starting one enumeration restarts the other. On false the result is
+  // the empty text.
+  bool GetFirstSubKeyName(CWideString& result);
+  bool GetNextSubKeyName(CWideString& result);
+
+  // Whether SetString, SetDWord or a GetString default wrote to the key.
+  bool IsModified() const { return m_bModified; }
+  bool GetFlushOnClose() const { return m_bFlushOnClose; }
 
  private:
   bool ValueNameAt(int index, CWideString& result);
+  bool SubKeyNameAt(int index, CWideString& result);
 
   std::unique_ptr<plat::RegistryKey> m_hKey;
   uint32_t m_dwDisposition = REG_DISPOSITION_NONE;
   int m_nEnumIndex = 0;
+  bool m_bFlushOnClose = false;
+  bool m_bModified = false;
 };
+
+// Deletes the named sub-key of an open key with everything below it. False
+// for a null name, a key that is not open or a sub-key that does not exist.
+// (DeleteKeyContents, the same walked name by name, is in suite/util.)
+bool DeleteKeyTree(CRegistryKey& parent, const WCHAR* name);
 
 // True when the text can be read: here, when the pointer is not null.
 // maxLen (-1 = the whole text) is accepted for the callers' sake.

@@ -1,5 +1,7 @@
 #include "framework/ui/base_wnd.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -222,7 +224,7 @@ ZRESULT TickSubtree(CBaseWnd* w, uint32_t flags) {
 
 // --- Pen events --------------------------------------------------------------------
 
-enum class PenKind { kDown, kUp, kDoubleClick, kMove, kWheel };
+enum class PenKind { kDown, kUp, kDoubleClick, kMove, kWheel, kHover };
 
 struct PenEvent {
   PenKind kind;
@@ -238,6 +240,7 @@ ZRESULT CallPen(CBaseWnd* w, const PenEvent& e, int x, int y) {
     case PenKind::kDoubleClick: return w->PenDoubleClick(x, y, e.screenPt);
     case PenKind::kMove: return w->PenMove(x, y, e.screenPt);
     case PenKind::kWheel: return w->Wheel(x, y, e.screenPt, e.keyState, e.notches);
+    case PenKind::kHover: return w->PointerHover(x, y, e.screenPt);
   }
   return ZE_FAIL;
 }
@@ -278,6 +281,17 @@ ZRESULT DispatchPen(CBaseWnd* screen, const PenEvent& e, int x, int y) {
   }
   if (screen == nullptr) return ZE_FAIL;
   return HitSubtree(screen, e, x, y);
+}
+
+// --- Escape -----------------------------------------------------------------------------
+
+bool EscapeSubtree(CBaseWnd* w) {
+  if (w == nullptr || !w->m_bVisible || w->m_bSnapshot) return false;
+  const PassRef self(w);
+  ChildSnapshot kids(w);
+  for (int k = kids.Size() - 1; k >= 0; --k)
+    if (EscapeSubtree(kids.Get(k))) return true;
+  return self.InTree() && w->Escape();
 }
 
 // --- Keys -------------------------------------------------------------------------------
@@ -406,6 +420,14 @@ ZRESULT CBaseWnd::PenUp(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::PenDoubleClick(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::PenMove(int, int, const ZPoint*) { return Z_OK; }
 ZRESULT CBaseWnd::Wheel(int, int, const ZPoint*, uint32_t, int32_t) { return Z_OK; }
+ZRESULT CBaseWnd::PointerHover(int, int, const ZPoint*) { return ZE_FAIL; }
+bool CBaseWnd::Escape() { return false; }
+
+bool SectionNameEndsWith(const char* name, const char* suffix) {
+  if (name == nullptr || suffix == nullptr) return false;
+  const size_t n = std::strlen(name), m = std::strlen(suffix);
+  return n >= m && std::strcmp(name + n - m, suffix) == 0;
+}
 void CBaseWnd::CaptureLost(CBaseWnd*) {}
 void CBaseWnd::Moved(const plat::Rect&) {}
 
@@ -691,6 +713,19 @@ ZRESULT CBaseWnd::DispatchPenMove(CBaseWnd* screen, int x, int y, const ZPoint* 
 ZRESULT CBaseWnd::DispatchWheel(CBaseWnd* screen, int x, int y, const ZPoint* screenPt,
                                 uint32_t keyState, int32_t notches) {
   return DispatchPen(screen, PenEvent{PenKind::kWheel, screenPt, keyState, notches}, x, y);
+}
+
+ZRESULT CBaseWnd::DispatchPointerHover(CBaseWnd* screen, int x, int y, const ZPoint* screenPt) {
+  return DispatchPen(screen, PenEvent{PenKind::kHover, screenPt, 0, 0}, x, y);
+}
+
+bool CBaseWnd::DispatchEscape(CBaseWnd* screen) {
+  PassScope pass(true);
+  if (CBaseWnd* modal = GetModalWnd(); Routable(modal)) {
+    EscapeSubtree(modal);
+    return true;
+  }
+  return EscapeSubtree(screen);
 }
 
 ZRESULT CBaseWnd::HitPenDown(CBaseWnd* wnd, int x, int y, const ZPoint* screenPt) {

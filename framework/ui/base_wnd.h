@@ -141,6 +141,12 @@ class CBaseWnd {
   virtual ZRESULT PenDoubleClick(int x, int y, const ZPoint* screenPt);
   virtual ZRESULT PenMove(int x, int y, const ZPoint* screenPt);
   virtual ZRESULT Wheel(int x, int y, const ZPoint* screenPt, uint32_t keyState, int32_t notches);
+  // A desktop pointer moving with no button held (a stylus never hovers).
+  // ZE_FAIL (the base) lets it go on to the window below.
+  virtual ZRESULT PointerHover(int x, int y, const ZPoint* screenPt);
+  // The Escape key: a dialog, box or menu screen closes itself as its close
+  // or Cancel control does and answers true. The base answers false.
+  virtual bool Escape();
   virtual void CaptureLost(CBaseWnd* newCapture);
   virtual void Moved(const plat::Rect& previous);
   // 21 releases the own surface, 22 makes it again (filled with the colour
@@ -256,6 +262,13 @@ class CBaseWnd {
   static ZRESULT DispatchPenMove(CBaseWnd* screen, int x, int y, const ZPoint* screenPt);
   static ZRESULT DispatchWheel(CBaseWnd* screen, int x, int y, const ZPoint* screenPt,
                                uint32_t keyState, int32_t notches);
+  static ZRESULT DispatchPointerHover(CBaseWnd* screen, int x, int y, const ZPoint* screenPt);
+  // Offers Escape to the topmost window first: the modal window's subtree
+  // when there is one (which then takes the key in any case), else the
+  // screen's; in a subtree the children from the last drawn, each child's
+  // own children before it, then the window. False when nobody took it (the
+  // program then treats Escape as its close key).
+  static bool DispatchEscape(CBaseWnd* screen);
   // Hit tests: (x, y) local to wnd. ZE_FAIL from an invisible, snapshot or
   // disabled window; children first (edges included, style 8 from last to
   // first), then the window's own handler.
@@ -315,6 +328,9 @@ class CBaseWnd {
   bool m_bDeletePending = false;
   const uint64_t m_nSerial;
 };
+
+// Whether a description section's name ends with `suffix` ("_back_btn").
+bool SectionNameEndsWith(const char* name, const char* suffix);
 
 // A weak handle to a window: the address and the serial number it had when
 // the handle was made. Get() gives the window while that very window exists

@@ -180,8 +180,9 @@ void CEditBox::Notify(uint32_t type, intptr_t p) {
 
 // --- Input ------------------------------------------------------------------------------
 
-int32_t CEditBox::Char(WCHAR ch, intptr_t) {
+int32_t CEditBox::Char(WCHAR ch, intptr_t lParam) {
   const WCHAR c = ch;
+  if (c < 32 && (!m_keysDown.test(c) || plat::IsKeyRepeat(lParam))) return 0;  // not a fresh press
   const int length = m_text.GetLength();
   const bool room = length < m_nMaxLength || (m_bOverwrite && m_nCaret < m_nMaxLength);
   if (c < 32 || !room || !EditFilterAccepts(m_dwFilter, c)) {
@@ -207,6 +208,8 @@ int32_t CEditBox::Char(WCHAR ch, intptr_t) {
 }
 
 int32_t CEditBox::KeyDown(int32_t, uint32_t rawKey) {
+  if (m_nShownTicks < kSettleTicks) return 0;
+  m_keysDown.set(rawKey & 0xFF);
   m_scratch = m_text;
   const int length = m_text.GetLength();
   m_nCaret = std::clamp(m_nCaret, 0, length);
@@ -245,7 +248,10 @@ int32_t CEditBox::KeyDown(int32_t, uint32_t rawKey) {
   return 0;
 }
 
-int32_t CEditBox::KeyUp(int32_t, uint32_t) { return 0; }
+int32_t CEditBox::KeyUp(int32_t, uint32_t rawKey) {
+  m_keysDown.reset(rawKey & 0xFF);
+  return 0;
+}
 
 ZRESULT CEditBox::PenDown(int x, int, const ZPoint*) {
   SetFocus(this);
@@ -288,6 +294,7 @@ ZRESULT CEditBox::Draw(plat::Surface& target, int x, int y, intptr_t) {
 }
 
 ZRESULT CEditBox::Tick(uint32_t) {
+  if (m_bVisible && m_nShownTicks < kSettleTicks) ++m_nShownTicks;
   if (GetFocusWnd() != this) return Z_OK;
   if (m_caretImage.loaded) {
     m_caretImage.sprite.Tick();

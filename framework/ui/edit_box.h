@@ -17,6 +17,14 @@
 //    (insert: toggles overwrite) and 0x2E (delete), as the device's virtual
 //    key codes (platform/system/messages.h).
 //
+// Fresh presses only: a key acts on the box only when it was pressed while
+// the box is shown. For its first kSettleTicks ticks the box takes no key
+// (a player hammering a game's fire key, which is also Return, does not
+// confirm a screen he has not seen); a control character (Return's 13,
+// backspace's 8, ...) acts only when the box saw its key go down, and never
+// as an auto-repeat, so a key held down since before the box opened does
+// nothing. Typed text (characters from 32 up) is taken at once.
+//
 // Notifications go to the owner, else to the parent:
 //  - 96 for every character and key (p = the character or raw key, a = id);
 //  - 97 when the text changed (p = the box, a = id): before the 96 of a
@@ -25,6 +33,7 @@
 // Threads: used by the window tree's passes under the application lock.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "framework/core/wide_string.h"
@@ -66,6 +75,8 @@ class CEditBox : public CBaseWnd {
   static constexpr WCHAR kDefaultFillChar = u'_';
   // Pixels between the box's left edge and the text.
   static constexpr int kTextIndent = 2;
+  // Ticks after its creation during which the box takes no key.
+  static constexpr int32_t kSettleTicks = 10;
 
   CEditBox();
   // Run CreateWithFont / CreateDefaultFont directly.
@@ -76,7 +87,7 @@ class CEditBox : public CBaseWnd {
   ~CEditBox() override;
 
   ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t arg) override;
-  // Blinks the caret (only while the box has the focus).
+  // Counts the ticks shown; blinks the caret (only while the box has the focus).
   ZRESULT Tick(uint32_t flags) override;
   int32_t KeyDown(int32_t code, uint32_t rawKey) override;
   int32_t KeyUp(int32_t code, uint32_t rawKey) override;
@@ -121,8 +132,10 @@ class CEditBox : public CBaseWnd {
   int32_t m_nCaretBottomAdjust = 0;
   int32_t m_bPad = 0;
   WCHAR m_chFill = kDefaultFillChar;
+  int32_t m_nShownTicks = 0;
 
  private:
+  std::bitset<256> m_keysDown;  // raw keys that went down while the box took keys
   ZRESULT CreateCommon(int32_t id, const plat::Rect& rect, CBaseWnd* parent, uint32_t style,
                        CBitmapFont* font, uint32_t filter, uint32_t imageId, uint32_t caretImageId,
                        int32_t blinkPeriod, uint32_t textColor);

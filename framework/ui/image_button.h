@@ -93,6 +93,11 @@ class CImageButton : public CBaseWnd {
   ZRESULT SetPressSound(uint32_t id);
   const CSoundObject& GetPressSound() const { return m_pressSound; }
   bool IsClickPending() const { return m_bClickPending != 0; }
+  // What a tap on the button reports, without the pen: the click (32) to
+  // the owner, else the parent.
+  void Click() { Notify(kWndMsgClick); }
+  // Whether the button was made and is shown.
+  bool IsShown() const { return m_pParent != nullptr && m_bVisible != 0; }
 
  protected:
   // The internal state switch: lazy styles swap the loaded looks; with

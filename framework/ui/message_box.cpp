@@ -171,6 +171,12 @@ ZRESULT CMessageBox::Tick(uint32_t) {
   return Z_OK;
 }
 
+bool CMessageBox::Escape() {
+  CImageButton& answer = m_cancel.IsShown() ? m_cancel : m_ok;
+  OnMessage(kWndMsgClick, reinterpret_cast<intptr_t>(&answer), answer.m_nId);
+  return true;
+}
+
 intptr_t CMessageBox::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   if (CBaseWnd::OnMessage(type, p, a) == 0) return 0;
   CBaseWnd* target = m_pOwner != nullptr ? m_pOwner : m_pParent;

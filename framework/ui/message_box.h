@@ -70,6 +70,8 @@ class CMessageBox : public CBaseWnd {
   ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t arg) override;
   // Plays the show sound on the first tick.
   ZRESULT Tick(uint32_t flags) override;
+  // Answers as Cancel does when the box has Cancel, else as OK.
+  bool Escape() override;
   // A click of OK or Cancel sends the answer (and, with delete on close,
   // removes the box); everything else goes on to the owner.
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;

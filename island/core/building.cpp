@@ -20,12 +20,13 @@
 #include "island/core/inhabitants.h"
 #include "island/core/island_world.h"
 #include "island/core/item_state.h"
+#include "island/core/mailbox.h"
+#include "island/core/world_people.h"
 #include "platform/system/random.h"
 
 namespace {
 
 const CBitmapFont* g_pScoreFont = nullptr;
-CBuilding::MailSink g_MailSink;
 
 std::string OrientationKey(int orientation, const char* suffix) {
   return std::to_string(orientation) + "_" + suffix;
@@ -41,7 +42,6 @@ constexpr uint32_t kShownAndSound = CItemState::kShown | CItemState::kSoundOn;
 }  // namespace
 
 void CBuilding::SetScoreFont(const CBitmapFont* font) { g_pScoreFont = font; }
-void CBuilding::SetMailSink(MailSink sink) { g_MailSink = std::move(sink); }
 
 CBuilding::CBuilding() { m_nKind = kItemBuilding; }
 
@@ -723,7 +723,9 @@ int CBuilding::PostMailMessage(CInoSection* section, int n, uint32_t kind) {
   const std::string key = std::to_string(n);
   if (!section->GetString((key + "_subj").c_str(), subject) || !section->GetString((key + "_msg").c_str(), text))
     return 0;
-  if (g_MailSink) g_MailSink(kind | 0x201, subject, text);
+  auto* message = new CMailMessage;
+  message->Fill(kind | kMailUnread | kMailValid, subject, text);
+  IslandInbox().AddMessage(message);
   return 1;
 }
 

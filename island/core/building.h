@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,6 +101,9 @@ class CBuilding : public CMapItem {
   void FinishCrossFade();
   ZRESULT StartAnim(uint32_t id, int startLine, int lineCount, int endEvent);
   void StopAnim(uint32_t id, int clearEndEvent);
+  // Opcodes 1060 and 1061: message n of the mail section, unread, into the
+  // island's inbox (IslandInbox). 1 when posted, 0 when n or its texts are
+  // missing.
   int PostMailMessage(CInoSection* section, int n, uint32_t kind);
   void ShowFloatingText(int amount, int x, int y, int ticks);
 
@@ -137,9 +139,6 @@ class CBuilding : public CMapItem {
   // The font of the "+%d" / "-%d" texts (the world window's score font);
   // the built-in font without one.
   static void SetScoreFont(const CBitmapFont* font);
-  // Where the mail of opcodes 1060 and 1061 goes: flags, subject, text.
-  using MailSink = std::function<void(uint32_t, const CWideString&, const CWideString&)>;
-  static void SetMailSink(MailSink sink);
 
  private:
   ZRESULT LoadList(CInoSection* list, const char* countKey, ZRESULT (CBuilding::*add)(CInoSection*));

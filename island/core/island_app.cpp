@@ -732,6 +732,12 @@ ZRESULT CIslandApp::OnStylusUp(int x, int y) { return Pen(&CBaseWnd::DispatchPen
 ZRESULT CIslandApp::OnStylusDoubleClick(int x, int y) { return Pen(&CBaseWnd::DispatchPenDoubleClick, x, y); }
 ZRESULT CIslandApp::OnStylusMove(int x, int y) { return Pen(&CBaseWnd::DispatchPenMove, x, y); }
 
+bool CIslandApp::OnEscape() {
+  bool taken = false;
+  Forward([&taken](CBaseWnd* screen) { taken = CBaseWnd::DispatchEscape(screen); });
+  return taken;
+}
+
 ZRESULT CIslandApp::OnMouseWheel(int16_t keys, int16_t delta, uint16_t keyState, int notches) {
   // The key state and the delta stand where a point would.
   Forward([&](CBaseWnd* screen) { CBaseWnd::DispatchWheel(screen, keys, delta, nullptr, keyState, notches); });

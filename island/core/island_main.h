@@ -8,8 +8,8 @@
 // (--fullscreen, --video=, --script=) may stand beside them.
 //
 // Free memory: MemAvailable of /proc/meminfo; the environment variable
-// ZEPH_FREE_MEMORY (a byte count) stands in for it, so that tests can start
-// the program "on a machine with too little memory".
+// ZEPH_FREE_MEMORY (a byte count) stands in for it in test builds, so that
+// tests can start the program "on a machine with too little memory".
 //
 // Exit status: the application's result; 0xA23123 (too little memory)
 // travels as 35. A run that ends with an error text prints it on stderr and

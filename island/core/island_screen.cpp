@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/test_hooks.h"
 #include "framework/app/threaded_app.h"
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
@@ -300,8 +301,7 @@ ZRESULT CIslandScreen::Tick(uint32_t) {
     m_bTicked = true;
     BuildFromEnvironment();
     RepairFromEnvironment();
-    const char* request = std::getenv("ZEPH_MINIGAME_REQUEST");
-    if (request != nullptr && *request != 0) {
+    if (const char* request = TestHook("ZEPH_MINIGAME_REQUEST")) {
       auto* requester = new CMiniGameRequester;
       requester->Create(2, plat::Rect{}, this, 0);
       CBaseWnd::PushModal(requester);
@@ -320,8 +320,8 @@ namespace {
 // prints "island: <said> <how many entries answered true>"; nothing when the
 // variable is unset or empty.
 void RunEnvironmentList(const char* variable, const char* said, const std::function<bool(const char*)>& entry) {
-  const char* list = std::getenv(variable);
-  if (list == nullptr || *list == 0) return;
+  const char* list = TestHook(variable);
+  if (list == nullptr) return;
   int done = 0;
   const std::string text(list);
   size_t at = 0;

@@ -30,7 +30,9 @@
 // told" when told), and
 // ZEPH_ISLAND_BUILD="name column row;..." places those buildings then
 // ("island: built <n>") and ZEPH_ISLAND_REPAIR="name energy;..." starts
-// the repair of the items of that name ("island: repairs <n>").
+// the repair of the items of that name ("island: repairs <n>"). These are
+// test hooks: only builds with ZEPH_TEST_HOOKS have them
+// (framework/core/test_hooks.h).
 #pragma once
 
 #include <cstdint>

@@ -229,6 +229,8 @@ ZRESULT CIslandWorld::DrawWorld(CImageSurface& target) {
   DrawScenery(target, light);
   for (CMapItem* item : m_Items) item->m_bDrawn = 0;
   for (CMapItem* person : m_People) person->m_bDrawn = 0;
+  // The preview is in no list above, yet it is drawn every frame too.
+  if (m_pPreview != nullptr) m_pPreview->m_bDrawn = 0;
   for (int row = 0; row < kGridRows; ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       CMapItem* item = m_Grid[column * kGridRows + row].item;

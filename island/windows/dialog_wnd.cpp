@@ -64,6 +64,18 @@ ZRESULT CDialogWnd::BeginCreate(int32_t id, const plat::Rect& rect, CBaseWnd* pa
 
 void CDialogWnd::AddButton(CImageButton& button, int32_t id, const char* sectionName, uint32_t style) {
   button.CreateFromSection(id, nullptr, this, style, GuiStore().FindSection(sectionName));
+  if (SectionNameEndsWith(sectionName, "_cancel_btn")) m_pEscape[1] = &button;
+  else if (SectionNameEndsWith(sectionName, "_exit_btn")) m_pEscape[2] = &button;
+  else if (SectionNameEndsWith(sectionName, "_ok_btn")) m_pEscape[3] = &button;
+}
+
+bool CDialogWnd::Escape() {
+  for (CImageButton* button : m_pEscape)
+    if (button != nullptr && button->IsShown() && button->m_bInputEnabled) {
+      button->Click();
+      return true;
+    }
+  return false;
 }
 
 CMessageBox* NewMessageBox(const char* sectionName, int32_t id, const WCHAR* text, uint32_t style, CBaseWnd* owner) {

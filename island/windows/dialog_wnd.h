@@ -83,6 +83,11 @@ class CDialogWnd : public CBaseWnd {
   // 21 releases the background and 22 loads it again when it has no frames
   // (both answer 2); everything else is the base's.
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
+  // Escape: a click of the shown Cancel button, else of the exit button,
+  // else of the only OK (buttons added from sections named "..._cancel_btn",
+  // "..._exit_btn", "..._ok_btn", or set with SetEscapeButton). A dialog
+  // without any of them does not take the key.
+  bool Escape() override;
 
   const char* GetSectionName() const { return m_szSection; }
   const CInoSection* GetSection() const { return m_pSection; }
@@ -125,6 +130,8 @@ class CDialogWnd : public CBaseWnd {
   // refresh: sent once; without an owner yet (inside Create) nothing is
   // sent and a later call asks again.
   void RequestCloseOnce(intptr_t p, int32_t value);
+  // The button Escape clicks before any other.
+  void SetEscapeButton(CImageButton& button) { m_pEscape[0] = &button; }
   // Whether the dialog writes its place back at destruction.
   void SetWritesPosition(bool writes) { m_bWritesPosition = writes; }
   // The background's current frame at the window's place; its animation
@@ -164,6 +171,7 @@ class CDialogWnd : public CBaseWnd {
   bool m_bWritesPosition = false;
   bool m_bModal = false;
   CWndRef m_box;
+  CImageButton* m_pEscape[4] = {nullptr, nullptr, nullptr, nullptr};  // set, cancel, exit, OK
 };
 
 // A new window of type W made by its Create(args...): the window, or null

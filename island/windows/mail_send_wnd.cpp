@@ -19,6 +19,7 @@ ZRESULT CMailSendWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* paren
   if (m_pSection->GetString("cancel_bnt", cancelName)) {
     if (const CInoSection* cancel = GuiStore().FindSection(cancelName.GetAnsi())) {
       m_cancel.CreateFromSection(kCancelId, nullptr, this, 0, cancel);
+      SetEscapeButton(m_cancel);
       const plat::Rect& b = m_cancel.m_rcWindow;
       m_cancel.MoveTo((m_rcWindow.Width() - b.Width()) / 2, m_rcWindow.Height() - kCancelBottom - b.Height());
     }

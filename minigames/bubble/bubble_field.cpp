@@ -314,11 +314,14 @@ CBubbleCell CBubbleField::SnapShot(CBubble& moving, bool probe) {
   const CBubbleCell base = PointToCell(mr.left, mr.top);
   const int c = base.col, r = base.row;
   const CBubbleCell cand[4] = {{c, r}, {c + 1, r}, {c, r + 1}, {c + 1, r + 1}};
+  // A bubble in the last row next to the shot gets the row below it first,
+  // also when the contact is found on that bubble itself: the row below
+  // holds the cells the shot may snap to.
+  if (!probe && r == m_nRows - 1 &&
+      ((InGrid(c, r) && m_grid[r][c].IsOccupied()) || (InGrid(c + 1, r) && m_grid[r][c + 1].IsOccupied())))
+    AddBottomRow();
   bool contact = false;
   for (int i = 0; i < 4 && !contact; ++i) {
-    if (i == 2 && !probe && r == m_nRows - 1 &&
-        ((InGrid(c, r) && m_grid[r][c].IsOccupied()) || (InGrid(c + 1, r) && m_grid[r][c + 1].IsOccupied())))
-      AddBottomRow();
     const CBubbleCell& k = cand[i];
     if (InGrid(k.col, k.row) && m_grid[k.row][k.col].IsOccupied())
       contact = m_grid[k.row][k.col].CollidesWith(moving, true);

@@ -143,8 +143,15 @@ CMenuButton* CMenuScreen::AddButton(const char* name, int32_t id, int32_t comman
     button->m_nShowTick = m_buttons.back()->m_nShowTick + (advance ? m_nBetweenButtons : 0);
     if (button->m_nShowTick > m_nLastShowTick) m_nLastShowTick = button->m_nShowTick;
   }
+  if (SectionNameEndsWith(name, "_back_btn")) m_nEscapeCommand = command;
   m_buttons.push_back(std::move(button));
   return m_buttons.back().get();
+}
+
+bool CMenuScreen::Escape() {
+  if (m_nEscapeCommand == 0) return false;
+  NotifyParent(static_cast<uint32_t>(m_nEscapeCommand), 0, 0);
+  return true;
 }
 
 CImageCtrl* CMenuScreen::AddChild(const char* name, bool keyed) {

@@ -118,6 +118,9 @@ class CMenuScreen : public CBaseWnd {
   // From its buttons (a = id): 32 starts the pressed look (and the click
   // sound), 35 with p = 3 sends the button's command. Always 2.
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
+  // Escape: the command of the screen's back button ("..._back_btn"), as
+  // its click sends it; false for a screen without one.
+  bool Escape() override;
 
   // CBaseWnd::Create (with the overlay style when the ropes lie over the
   // buttons), then PreloadSounds, OnCreated, PlayMenuMusic. 0.
@@ -189,4 +192,5 @@ class CMenuScreen : public CBaseWnd {
 
  private:
   const MenuScreenPolicy m_policy;
+  int32_t m_nEscapeCommand = 0;  // the back button's command, 0 without one
 };

@@ -70,6 +70,12 @@ intptr_t CMenuWnd::OnMessage(uint32_t type, intptr_t, intptr_t a) {
   return 2;
 }
 
+bool CMenuWnd::Escape() {
+  if (m_nEscapeCommand == 0) return false;
+  NotifyParent(static_cast<uint32_t>(m_nEscapeCommand), 0, 0);
+  return true;
+}
+
 const CInoSection* CMenuWnd::LoadDescription(const char* name) {
   m_pSection = GuiStore().FindSection(name);
   m_nShowDelay = m_pSection ? m_pSection->GetInt("ButtonsShowDelayTicks", 0) : 0;
@@ -96,6 +102,7 @@ CImageButton* CMenuWnd::AddButton(const char* name, int32_t command, bool showWh
   b.command = command;
   b.showWhenDue = showWhenDue;
   b.playSound = section->GetInt("play_sound", 1) != 0;
+  if (SectionNameEndsWith(name, "_back_btn")) m_nEscapeCommand = command;
   b.wnd->OnMessage(kWndMsgSetVisible, 0, 0);
   if (m_buttons.empty()) {
     b.showTick = m_nShowDelay;

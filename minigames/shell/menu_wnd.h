@@ -58,6 +58,9 @@ class CMenuWnd : public CBaseWnd {
   ZRESULT PenDown(int x, int y, const ZPoint* screenPt) override;
   // 32 from a button: its command to the parent; 33: the click sound. 2.
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
+  // Escape: the command of the window's back button ("..._back_btn"), as
+  // its click sends it; false for a window without one.
+  bool Escape() override;
 
   // A decorative image from the gui section `name`; flag 2 draws it keyed.
   virtual CImageCtrl* AddChild(const char* name, uint32_t flags);
@@ -93,6 +96,7 @@ class CMenuWnd : public CBaseWnd {
   CWideString m_name;
   CImageButton m_closeButton;
   bool m_bCloseButton = false;
+  int32_t m_nEscapeCommand = 0;  // the back button's command, 0 without one
 };
 
 // The click sound every menu button plays: the sound section `name`'s

@@ -353,6 +353,13 @@ ZRESULT CMiniGameApp::OnStylusDown(int x, int y) { return Pen(&CBaseWnd::Dispatc
 ZRESULT CMiniGameApp::OnStylusUp(int x, int y) { return Pen(&CBaseWnd::DispatchPenUp, x, y); }
 ZRESULT CMiniGameApp::OnStylusDoubleClick(int x, int y) { return Pen(&CBaseWnd::DispatchPenDoubleClick, x, y); }
 ZRESULT CMiniGameApp::OnStylusMove(int x, int y) { return Pen(&CBaseWnd::DispatchPenMove, x, y); }
+ZRESULT CMiniGameApp::OnPointerHover(int x, int y) { return Pen(&CBaseWnd::DispatchPointerHover, x, y); }
+
+bool CMiniGameApp::OnEscape() {
+  bool taken = false;
+  Forward([&taken](CBaseWnd* screen) { taken = CBaseWnd::DispatchEscape(screen); });
+  return taken;
+}
 
 ZRESULT CMiniGameApp::OnMouseWheel(int16_t keys, int16_t delta, uint16_t keyState, int notches) {
   Forward([&](CBaseWnd* wnd) { CBaseWnd::DispatchWheel(wnd, keys, delta, nullptr, keyState, notches); });

@@ -111,6 +111,8 @@ class CMiniGameApp : public CThreadedApp {
   ZRESULT OnStylusUp(int x, int y) override;
   ZRESULT OnStylusDoubleClick(int x, int y) override;
   ZRESULT OnStylusMove(int x, int y) override;
+  bool OnEscape() override;
+  ZRESULT OnPointerHover(int x, int y) override;
   intptr_t WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam,
                       intptr_t lParam) override;
   ZRESULT OnMouseWheel(int16_t keys, int16_t delta, uint16_t keyState, int notches) override;

@@ -78,6 +78,9 @@ void CCutter::Stop() {
 }
 
 void CCutter::SetDirection(int d, bool) {
+  // Only the four directions and stop steer; any other key (start, the
+  // action keys) leaves the cutter and its reversal guard as they are.
+  if ((d < kDirLeft || d > kDirDown) && d != kDirStop) return;
   if (m_nInputLock >= 1) return;
   if (m_nStepsSinceTurn == 0 && d != kDirStop) return;
   if (m_nCutState == 1 && m_nDirection != kDirNone && d >= kDirLeft && d <= kDirDown &&
@@ -89,10 +92,9 @@ void CCutter::SetDirection(int d, bool) {
     case kDirUp: m_vel = FixedVec{0, -m_nSpeed}; break;
     case kDirRight: m_vel = FixedVec{m_nSpeed, 0}; break;
     case kDirDown: m_vel = FixedVec{0, m_nSpeed}; break;
-    case kDirStop: m_vel = FixedVec{0, 0}; break;
-    default: break;
+    default: m_vel = FixedVec{0, 0}; break;  // stop
   }
-  m_nDirection = (d >= kDirLeft && d <= kDirDown) ? d : kDirNone;
+  m_nDirection = d == kDirStop ? kDirNone : d;
   SetProtection(false);
 }
 

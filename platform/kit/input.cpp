@@ -127,7 +127,8 @@ void MainWindow::QueueKey(uint32_t vk, bool down, bool repeat) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (down) {
     input_.push_back(Message{kMsgKeyDown, static_cast<intptr_t>(vk), PackKeyDown(repeat)});
-    if (KeyMakesChar(vk)) input_.push_back(Message{kMsgChar, static_cast<intptr_t>(vk), 1});
+    // The key's character carries the key's repeat bit, as the key does.
+    if (KeyMakesChar(vk)) input_.push_back(Message{kMsgChar, static_cast<intptr_t>(vk), PackKeyDown(repeat)});
   } else {
     input_.push_back(Message{kMsgKeyUp, static_cast<intptr_t>(vk), PackKeyUp()});
   }

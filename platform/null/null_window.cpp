@@ -56,6 +56,11 @@ void NullMainWindow::InjectPen(uint32_t id, int x, int y) {
   QueueInput(Message{id, keys, PackPoint(x, y)});
 }
 
+void NullMainWindow::InjectHover(int x, int y) {
+  if (!IsCreated()) return;
+  QueueInput(Message{kMsgPenMove, 0, PackPoint(x, y)});
+}
+
 void NullMainWindow::InjectKey(uint32_t vk, bool down, bool repeat) {
   if (!IsCreated()) return;
   QueueKey(vk, down, repeat);

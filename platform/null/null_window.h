@@ -41,6 +41,8 @@ class NullMainWindow : public MainWindow {
   // A double click becomes a plain pen down when the window has no double
   // taps.
   void InjectPen(uint32_t id, int x, int y);
+  // A pointer moving with no button held (a desktop mouse).
+  void InjectHover(int x, int y);
   // A key down (with its character for backspace, tab, return) or up.
   void InjectKey(uint32_t vk, bool down, bool repeat = false);
   void InjectChars(std::u16string_view text);

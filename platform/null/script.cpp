@@ -172,6 +172,7 @@ class Parser {
     if (cmd == "dtap") return Tap(true);
     if (cmd == "down") return Pen(kMsgPenDown);
     if (cmd == "move") return Pen(kMsgPenMove);
+    if (cmd == "hover") return Hover();
     if (cmd == "up") return Pen(kMsgPenUp);
     if (cmd == "drag") return Drag();
     if (cmd == "key") return Key(true, true);
@@ -252,6 +253,7 @@ class Parser {
   ScriptEvent PenEvent(uint32_t id, int x, int y, uint32_t frame) {
     ScriptEvent e = Event(ScriptEvent::Kind::kPen, frame);
     e.id = id;
+    e.down = true;
     e.x = x;
     e.y = y;
     e.hasPoint = true;
@@ -295,6 +297,14 @@ class Parser {
     int x, y;
     if (!Count(2, 2) || !Point(0, x, y)) return false;
     return Add(PenEvent(id, x, y, cursor_));
+  }
+
+  bool Hover() {
+    int x, y;
+    if (!Count(2, 2) || !Point(0, x, y)) return false;
+    ScriptEvent e = PenEvent(kMsgPenMove, x, y, cursor_);
+    e.down = false;
+    return Add(std::move(e));
   }
 
   bool Drag() {

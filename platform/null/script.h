@@ -34,7 +34,7 @@ struct ScriptEvent {
   int x = 0, y = 0;
   bool hasPoint = false;
   uint32_t vk = 0;
-  bool down = false;
+  bool down = false;  // kKey: down or up; kPen with kMsgPenMove: false for a hover
   bool repeat = false;
   int delta = 0;
   int32_t code = 0;

@@ -124,7 +124,10 @@ void ScriptPlayer::Run(const ScriptEvent& e) {
       penY_ = e.y;
       int x = e.x, y = e.y;
       toWindow(x, y);
-      window_->InjectPen(e.id, x, y);
+      if (e.down)
+        window_->InjectPen(e.id, x, y);
+      else
+        window_->InjectHover(x, y);
       Log(e, "");
       break;
     }

@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/kit/display.h"
+#include "platform/system/idle.h"
 #include "platform/system/text.h"
 
 namespace plat {
@@ -177,7 +178,9 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
       if (e.key.windowID != myId) break;
       const bool down = e.type == SDL_KEYDOWN;
       if (e.key.keysym.sym == SDLK_ESCAPE) {
-        if (down && !e.key.repeat) QueueInput(close);
+        // The application decides: it closes the topmost dialog, or acts
+        // as the close command when none is open.
+        QueueKey(kVkEscape, down, down && e.key.repeat != 0);
         break;
       }
       const uint32_t vk = DeviceKeyForSdl(e.key.keysym.sym);
@@ -210,7 +213,16 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
       QueueInput(Message{kMsgPenUp, 0, PackPoint(penX_, penY_)});
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.windowID != myId || !penDown_) break;
+      if (e.motion.windowID != myId) break;
+      if (!penDown_) {
+        // A mouse moving with no button held: a hover (wParam 0) that the
+        // programs may follow. A touch screen's pointer never hovers.
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !InPicture(e.motion.x, e.motion.y)) break;
+        penX_ = e.motion.x;
+        penY_ = e.motion.y;
+        QueueInput(Message{kMsgPenMove, 0, PackPoint(penX_, penY_)});
+        break;
+      }
       penX_ = e.motion.x;
       penY_ = e.motion.y;
       ClampToPicture(penX_, penY_);
@@ -239,7 +251,21 @@ void SdlMainWindow::CheckWindowGone() {
 
 void SdlMainWindow::PumpInput() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) Translate(e);
+  while (SDL_PollEvent(&e)) {
+    // The screen saver counts our own programs' input too (on a display
+    // that does not tell it the idle time itself). Not pointer motion: a
+    // window appearing under a resting pointer reports motion too.
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEWHEEL:
+        StampUserInput();
+        break;
+      default:
+        break;
+    }
+    Translate(e);
+  }
   CheckWindowGone();
 }
 

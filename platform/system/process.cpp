@@ -358,3 +358,85 @@ uint64_t ProcessStartTime(uint32_t pid) {
 }
 
 }  // namespace plat
+
+namespace plat {
+
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::string* error) {
+  if (!IsExecutableFile(program)) {
+    if (error) *error = "not an executable file";
+    return false;
+  }
+  // Everything the children use is made before the fork: after it only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> strings;
+  strings.push_back(program);
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(&s[0]);
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  pid_t mid = ::fork();
+  if (mid < 0) {
+    if (error) *error = std::strerror(errno);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return false;
+  }
+  if (mid == 0) {
+    ::close(pipeFds[0]);
+    ::setsid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execv(argv[0], argv.data());
+      int err = errno;
+      (void)!::write(pipeFds[1], &err, sizeof err);
+      ::_exit(127);
+    }
+    if (pid < 0) {
+      int err = errno;
+      (void)!::write(pipeFds[1], &err, sizeof err);
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  int status = 0;
+  while (::waitpid(mid, &status, 0) < 0 && errno == EINTR) {
+  }
+  // The write end closes at the exec (or carries the exec's errno).
+  int err = 0;
+  ssize_t n;
+  do {
+    n = ::read(pipeFds[0], &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  ::close(pipeFds[0]);
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    if (error) *error = std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+std::string ProgramPathOfProcess(uint32_t pid) {
+  if (pid == 0) return std::string();
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  char buf[4096];
+  ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  std::string path(buf, static_cast<size_t>(n));
+  // A program file replaced since it started reads "<path> (deleted)".
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() &&
+      path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  return path;
+}
+
+}  // namespace plat

@@ -155,3 +155,19 @@ bool ProcessAlive(uint32_t pid);
 uint64_t ProcessStartTime(uint32_t pid);
 
 }  // namespace plat
+
+namespace plat {
+
+// Starts the program detached from this process (double fork and a new
+// session): it is never this process's child, so it leaves no zombie, and
+// it outlives this process. argv[0] is the program path. False (with errno's
+// text in `error` when given) when the program is not executable or the
+// exec fails; the exec's result is waited for.
+bool SpawnDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::string* error = nullptr);
+
+// The program file a process runs (/proc/<pid>/exe), "" when it cannot be
+// read (ended, or another user's).
+std::string ProgramPathOfProcess(uint32_t pid);
+
+}  // namespace plat

@@ -646,25 +646,35 @@ std::unique_ptr<RegistryKey> Registry::CreateKey(RegName path, bool* createdNew)
   return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id));
 }
 
+namespace {
+
+// Deletes the key of the id with every key and value below it; inside a
+// write transaction.
+bool DeleteTree(Db& db, int64_t id) {
+  static const char* const kSql[] = {
+      "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+      " DELETE FROM vals WHERE key IN sub",
+      "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
+      " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
+      " DELETE FROM keys WHERE id IN sub",
+  };
+  for (const char* sql : kSql) {
+    Stmt s(db, sql);
+    if (!s.ok()) return false;
+    s.BindInt(1, id);
+    if (!s.Run()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Registry::DeleteKey(RegName path) {
   return Transact(*db_, true, [&] {
     int64_t id = ResolvePath(*db_, path);
     if (id == kNoKey || id == kRootId) return false;
-    static const char* const kSql[] = {
-        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
-        " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
-        " DELETE FROM vals WHERE key IN sub",
-        "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL"
-        " SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id)"
-        " DELETE FROM keys WHERE id IN sub",
-    };
-    for (const char* sql : kSql) {
-      Stmt s(*db_, sql);
-      if (!s.ok()) return false;
-      s.BindInt(1, id);
-      if (!s.Run()) return false;
-    }
-    return true;
+    return DeleteTree(*db_, id);
   });
 }
 
@@ -771,6 +781,40 @@ bool RegistryKey::ValueNameAt(int index, std::u16string& name) const {
     if (s.Step() != SQLITE_ROW) return false;
     name = s.ColText16(0);
     return true;
+  });
+}
+
+bool RegistryKey::SubkeyNameAt(int index, std::u16string& name) const {
+  if (index < 0) return false;
+  Db& db = *registry_->db_;
+  return Transact(db, false, [&] {
+    Stmt s(db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    if (!s.ok()) return false;
+    s.BindInt(1, id_);
+    s.BindInt(2, index);
+    if (s.Step() != SQLITE_ROW) return false;
+    name = s.ColText16(0);
+    return true;
+  });
+}
+
+std::unique_ptr<RegistryKey> RegistryKey::OpenSubkey(RegName name) const {
+  Db& db = *registry_->db_;
+  int64_t id = kNoKey;
+  if (!Transact(db, false, [&] {
+        if (!KeyExists(db, id_)) return false;
+        id = FindChild(db, id_, name);
+        return id != kNoKey;
+      }))
+    return nullptr;
+  return std::unique_ptr<RegistryKey>(new RegistryKey(registry_, id));
+}
+
+bool RegistryKey::DeleteSubkey(RegName name) {
+  Db& db = *registry_->db_;
+  return Transact(db, true, [&] {
+    const int64_t id = FindChild(db, id_, name);
+    return id != kNoKey && DeleteTree(db, id);
   });
 }
 

@@ -153,6 +153,15 @@ class RegistryKey {
   // The name of the value at the index in creation order; false past the
   // last value (or on failure).
   bool ValueNameAt(int index, std::u16string& name) const;
+  // The name of the direct subkey at the index in creation order; false
+  // past the last one (or on failure).
+  bool SubkeyNameAt(int index, std::u16string& name) const;
+  // Opens the direct subkey of the name; null when it does not exist.
+  std::unique_ptr<RegistryKey> OpenSubkey(RegName name) const;
+  // Deletes the direct subkey of the name with everything below it; false
+  // when it does not exist or on failure.
+  bool DeleteSubkey(RegName name);
+
   // All value names in creation order.
   std::vector<std::u16string> ValueNames() const;
   // The names of the direct subkeys, in creation order.

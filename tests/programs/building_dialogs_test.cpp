@@ -37,6 +37,16 @@ constexpr const char* kHouseB = "79 368";
 constexpr const char* kRepairButton = "240 440";
 constexpr const char* kDestroyTab = "364 141";
 constexpr const char* kBoxOk = "140 370";
+// The clock's mail button and the mail window's exit.
+constexpr const char* kMailButton = "462 534";
+constexpr const char* kMailClose = "434 79";
+// Where the preview stands during placement (around the cottage's door),
+// and the mail window's list of messages.
+constexpr plat::Rect kPreviewSpot{200, 370, 280, 420};
+constexpr plat::Rect kMailList{36, 110, 414, 286};
+// The island's ground below the building window (the sky above it moves
+// with the clock).
+constexpr plat::Rect kGround{0, 250, 480, 500};
 
 // What a cottage costs (gold, wood, brick, water) and gives back (half).
 constexpr int kCost[4] = {60, 30, 20, 5};
@@ -53,6 +63,8 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
             "\nat 320\ndump bw_placing\ntap " + kOkButton + "\n";
   script += "at 420\ntap " + std::string(kHouseA) + "\nat 430\ndump bw_status\n";  // the walls go up
   script += "at 700\ndump bw_built\n";                                             // closed by itself
+  // The builders' letter about the new cottage, in the mail window.
+  script += "tap " + std::string(kMailButton) + "\nat 710\ndump bw_mail\ntap " + kMailClose + "\n";
   // Past the first decay (every 2160 ticks at no pollution).
   script += "at 2600\ntap " + std::string(kHouseA) + "\nat 2610\ndump bw_repair\ntap " + kRepairButton + "\n";
   script += "at 2620\ntap " + std::string(kHouseA) + "\nat 2630\ndump bw_repairing\n";
@@ -62,14 +74,23 @@ TEST(BuildingDialogsProgram, WatchBuildRepairAndTearDownWithTheGoodsTheFormulasS
   script += "at 2950\ndump bw_destroyed\nquit\n";
 
   zeph_test::ProgramRunner runner;
-  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script, "", kBuild);
+  zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script, "", kBuild);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("island: built 1"), std::string::npos) << run.output;
-  for (const char* dump : {"bw_building", "bw_placing", "bw_status", "bw_built", "bw_repair", "bw_repairing", "bw_repaired", "bw_destroy_page",
-                           "bw_destroy_question", "bw_destroyed"}) {
+  for (const char* dump : {"bw_building", "bw_placing", "bw_status", "bw_built", "bw_mail", "bw_repair", "bw_repairing",
+                           "bw_repaired", "bw_destroy_page", "bw_destroy_question", "bw_destroyed"}) {
     ASSERT_TRUE(run.frames.count(dump)) << dump;
     zeph_test::KeepFrame(run, dump, dump);
   }
+  // The preview shows where the cottage will stand while the player places
+  // it: the frame as it was seen, and the spot no longer the bare island of
+  // the frame before Build.
+  EXPECT_EQ(zeph_test::CheckRegion(run, "building_dialogs_placing", "bw_placing", kGround), "");
+  EXPECT_GT(zeph_test::ChangedShare(run, "bw_building", "bw_placing", kPreviewSpot), 0.08);
+  // Each cottage's letter is listed in the mail window (the one standing
+  // from the start, then the one placed).
+  EXPECT_EQ(zeph_test::CheckRegion(run, "building_dialogs_mail", "bw_mail", kMailList), "");
+  EXPECT_GT(zeph_test::LightPixels(run, "bw_mail", kMailList), 50);
   // The windows closed by themselves change the frame back to the island.
   EXPECT_NE(run.frames.at("bw_status"), run.frames.at("bw_built"));
   EXPECT_NE(run.frames.at("bw_repairing"), run.frames.at("bw_repaired"));

@@ -63,6 +63,11 @@ std::string LoseEveryLife(int* frame) {
   return s;
 }
 
+// The name entry's keyboard; the high-score list's first two rows.
+const plat::Rect kKeyboard = plat::Rect::XYWH(40, 300, 400, 140);
+const plat::Rect kFirstRow = plat::Rect::XYWH(60, 184, 356, 36);
+const plat::Rect kSecondRow = plat::Rect::XYWH(60, 238, 356, 36);
+
 struct CaromixHome : zeph_test::ProgramHome {
   explicit CaromixHome(const zeph_test::ProgramRunner& runner) : ProgramHome(runner, "caromix") {}
 };
@@ -90,6 +95,11 @@ TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(zeph_test::CheckFrame(r, "caromix_name_entry", "entry"), "");
   EXPECT_EQ(zeph_test::CheckFrame(r, "caromix_high_scores", "scores"), "");
+  // The keyboard is up for the name; the list then shows one name, in its
+  // first row.
+  EXPECT_GT(zeph_test::LightPixels(r, "entry", kKeyboard), 10000);
+  EXPECT_GT(zeph_test::LightPixels(r, "scores", kFirstRow), 100);
+  EXPECT_LT(zeph_test::LightPixels(r, "scores", kSecondRow), 20);
   EXPECT_NE(r.audio.find("speaker: playMusic"), std::string::npos) << r.audio;
 
   CaromixHome home(runner);
@@ -112,6 +122,31 @@ TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   CInoFile settings;
   ASSERT_GE(settings.LoadFile(plat::Utf8ToUtf16(home.Folder() + "Settings.ino").c_str()), 0);
   EXPECT_NE(settings.FindSection("main"), nullptr);
+}
+
+TEST(CaromixProgram, APointerMovingOverTheFieldMovesThePaddleAndAClickFires) {
+  // No button held: the mouse only moves over the field, and the paddle
+  // follows it to the left; then a click launches the ball.
+  zeph_test::ProgramRunner runner;
+  int f = 0;
+  std::string script = StartANewGame(&f);
+  script += At(f) + "dump pointer_start\nhover 200 " + std::to_string(kPaddleY) + "\nwait 2\nhover 70 " +
+            std::to_string(kPaddleY) + "\n" + At(f + 40) + "dump pointer_moved\ntap 70 " + std::to_string(kPaddleY) +
+            "\n" + At(f + 60) + "dump pointer_fired\n" + At(f + 70) + "tap " + kClose + "\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* dump : {"pointer_start", "pointer_moved", "pointer_fired"})
+    zeph_test::KeepFrame(r, dump, std::string("caromix_") + dump);
+  // The paddle's row: the paddle left the middle for the left side.
+  const plat::Rect left{20, 560, 130, 625}, middle{190, 560, 290, 625};
+  EXPECT_NE(zeph_test::RegionCrc(r, "pointer_start", left), zeph_test::RegionCrc(r, "pointer_moved", left));
+  EXPECT_NE(zeph_test::RegionCrc(r, "pointer_start", middle), zeph_test::RegionCrc(r, "pointer_moved", middle));
+  // The click launched the ball: the field above the paddle changed while
+  // the paddle stayed where the pointer is.
+  EXPECT_EQ(zeph_test::RegionCrc(r, "pointer_moved", middle), zeph_test::RegionCrc(r, "pointer_fired", middle));
+  EXPECT_NE(r.frames.at("pointer_moved"), r.frames.at("pointer_fired"));
+  CaromixHome home(runner);
+  EXPECT_GE(SavedScore(home.Folder()), 0) << "closed during play: saved";
 }
 
 TEST(CaromixProgram, AGameLeftIsSavedAndContinuedWhereItStood) {

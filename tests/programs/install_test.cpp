@@ -1,10 +1,13 @@
 // The installed suite: `cmake --install` into a temporary prefix, then each
 // installed program runs once by itself (no data folder named to it), finds
 // its data and its siblings beside its own file and quits with status 0; the
-// registry then points at the installed files, and still does after the
-// prefix moves. The desktop entries pass desktop-file-validate.
+// registry then points at the installed files (the services host loads the
+// installed screen saver from it), and still does after the prefix moves.
+// The desktop entries and the autostart entry pass desktop-file-validate.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -46,6 +49,7 @@ TEST(InstalledSuite, ProgramsRunFromThePrefixAndFollowItWhenItMoves) {
   ASSERT_EQ(0, Shell("'" ZEPH_CMAKE_COMMAND "' --install '" ZEPH_BINARY_DIR "' --prefix '" + prefix + "'", &out))
       << out;
   for (const char* f : {"bin/zephyrholms", "bin/tessel", "bin/caromix", "bin/orbello", "bin/VrnZephyrholmsConfig",
+                        "bin/VrnServices", "lib/zephyrholms/libVrnZPH.so", "etc/xdg/autostart/VrnServices.desktop",
                         "share/zephyrholms/packages.lst", "share/zephyrholms/VrnZephyrholms.htm",
                         "share/zephyrholms/TimeSkins/Harbour/Time_font.bmp",
                         "share/icons/hicolor/256x256/apps/zephyrholms-island.png"})
@@ -67,6 +71,19 @@ TEST(InstalledSuite, ProgramsRunFromThePrefixAndFollowItWhenItMoves) {
   EXPECT_EQ(prefix + "/bin/zephyrholms", RegText(runner.Home(), suite::kServiceProductKey, suite::kAppPathValue));
   EXPECT_EQ(prefix + "/bin/tessel", RegText(runner.Home(), islandKey + "\\tessel", "exe"));
   EXPECT_EQ(prefix + "/share/zephyrholms/zephyrholms_gui.pak", RegText(runner.Home(), islandKey + "\\Res", "gui"));
+  EXPECT_EQ(prefix + "/lib/zephyrholms/libVrnZPH.so", RegText(runner.Home(), "Services\\VrnZPH", "DLL"));
+
+  // The services host loads the installed screen saver and ends at SIGTERM.
+  const std::string hostErr = runner.Root() + "/host.err";
+  EXPECT_EQ(0, Shell("env ZEPHYRHOLMS_HOME='" + runner.Home() + "' XDG_RUNTIME_DIR='" + runner.Runtime() +
+                     "' DISPLAY= '" + prefix + "/bin/VrnServices' 2>'" + hostErr +
+                     "' & pid=$!; sleep 1; kill -TERM $pid; wait $pid",
+                     &out))
+      << out;
+  std::ifstream hostErrIn(hostErr);
+  const std::string hostSaid(std::istreambuf_iterator<char>(hostErrIn), {});
+  EXPECT_EQ(std::string::npos, hostSaid.find("cannot load")) << hostSaid;
+  EXPECT_EQ(std::string::npos, hostSaid.find("no service")) << hostSaid;
 
   // The suite moves: the next start corrects what the registry says.
   const std::string moved = runner.Root() + "/moved";
@@ -76,6 +93,7 @@ TEST(InstalledSuite, ProgramsRunFromThePrefixAndFollowItWhenItMoves) {
   EXPECT_EQ(moved + "/bin/zephyrholms", RegText(runner.Home(), suite::kServiceProductKey, suite::kAppPathValue));
   EXPECT_EQ(moved + "/bin/orbello", RegText(runner.Home(), islandKey + "\\orbello", "exe"));
   EXPECT_EQ(moved + "/share/zephyrholms/zephyrholms_gui.pak", RegText(runner.Home(), islandKey + "\\Res", "gui"));
+  EXPECT_EQ(moved + "/lib/zephyrholms/libVrnZPH.so", RegText(runner.Home(), "Services\\VrnZPH", "DLL"));
 
   // The desktop entries name the installed programs and are valid.
   int entries = 0;
@@ -87,7 +105,7 @@ TEST(InstalledSuite, ProgramsRunFromThePrefixAndFollowItWhenItMoves) {
       EXPECT_TRUE(out.empty()) << e.path() << "\n" << out;
     }
   }
-  EXPECT_GE(entries, 5);
+  EXPECT_GE(entries, 6);
 }
 
 }  // namespace

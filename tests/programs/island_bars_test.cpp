@@ -53,8 +53,6 @@ uint32_t Volume(const std::string& home, const WCHAR* name) {
   return v;
 }
 
-using zeph_test::RegionCrc;
-
 TEST(IslandBarsProgram, OptionsChangedAndConfirmedSurviveARestart) {
   zeph_test::ProgramRunner runner;
   // The options window (at 40 60): low graphics, sound 16, music 32, the
@@ -99,9 +97,7 @@ TEST(IslandBarsProgram, TheHelpWindowFollowsItsLinks) {
   zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script);
   ASSERT_EQ(run.status, 0) << run.output;
   const plat::Rect view = plat::Rect::XYWH(40, 100, 380, 400);
-  const std::string contents = RegionCrc(run, "help_contents", view);
-  ASSERT_FALSE(contents.empty());
-  EXPECT_NE(contents, RegionCrc(run, "help_page", view)) << "the link showed another page";
+  EXPECT_TRUE(zeph_test::RegionDiffers(run, "help_contents", "help_page", view)) << "the link showed another page";
   zeph_test::KeepFrame(run, "help_page", "help_page");
 }
 
@@ -120,8 +116,8 @@ TEST(IslandBarsProgram, TheBarsOpenTheirWindows) {
     zeph_test::KeepFrame(run, dump, std::string("bars_") + dump);
   // Each window covers the middle of the island, which shows again after it.
   const plat::Rect middle = plat::Rect::XYWH(140, 300, 200, 40);
-  EXPECT_NE(RegionCrc(run, "status_wnd", middle), RegionCrc(run, "mail_wnd", middle));
-  EXPECT_NE(RegionCrc(run, "mail_wnd", middle), RegionCrc(run, "time_box", middle));
+  EXPECT_TRUE(zeph_test::RegionDiffers(run, "status_wnd", "mail_wnd", middle));
+  EXPECT_TRUE(zeph_test::RegionDiffers(run, "mail_wnd", "time_box", middle));
 }
 
 }  // namespace

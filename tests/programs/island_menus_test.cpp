@@ -31,16 +31,74 @@ using zeph_test::RegionCrc;
 // Compares a part of a dump with its golden CRC (key <prefix><dump>).
 std::string CheckRegion(zeph_test::ProgramRun& run, const std::string& dump, const plat::Rect& r,
                         const std::string& prefix = "menus_") {
-  const std::string crc = RegionCrc(run, dump, r);
-  if (crc.empty()) return "no frame '" + dump + "' was dumped";
-  run.frames[dump + "#region"] = crc;
-  return zeph_test::CheckFrame(run, prefix + dump, dump + "#region");
+  return zeph_test::CheckRegion(run, prefix + dump, dump, r);
 }
 
 // The bar below its tabs (nothing of the island shows through it).
 const plat::Rect kBar = plat::Rect::XYWH(0, 548, 368, 92);
+// The strip of buttons under the tabs.
+const plat::Rect kStrip = plat::Rect::XYWH(28, 560, 312, 64);
+// A part of the screen that the question box and the large windows cover.
+const plat::Rect kBoxPart = plat::Rect::XYWH(140, 260, 200, 40);
 // A part of a dialog that the sky does not reach.
 plat::Rect Inside(int x, int y) { return plat::Rect::XYWH(x, y, 200, 40); }
+
+// The tabs' labels (island, games, menu): the page shown has its tab lit.
+const plat::Rect kTabs[3] = {plat::Rect::XYWH(10, 522, 100, 20), plat::Rect::XYWH(132, 522, 100, 20),
+                             plat::Rect::XYWH(254, 522, 100, 20)};
+
+// The tab lit in a dump: the brightest of the three.
+int LitTab(const zeph_test::ProgramRun& run, const std::string& dump) {
+  int lit = 0;
+  double best = -1;
+  for (int i = 0; i < 3; ++i) {
+    const double level = zeph_test::MeanBrightness(run, dump, kTabs[i]);
+    if (level > best) {
+      best = level;
+      lit = i;
+    }
+  }
+  return lit;
+}
+
+// Pages walked through in order: each has its tab lit, and its strip
+// differs from the one of the page before.
+struct Page {
+  const char* dump;
+  int tab;
+};
+
+void ExpectPagesShown(const zeph_test::ProgramRun& run, std::initializer_list<Page> pages) {
+  const Page* before = nullptr;
+  for (const Page& page : pages) {
+    EXPECT_EQ(LitTab(run, page.dump), page.tab) << page.dump;
+    if (before != nullptr) {
+      EXPECT_TRUE(zeph_test::RegionDiffers(run, before->dump, page.dump, kStrip)) << page.dump;
+    }
+    before = &page;
+  }
+}
+
+// Windows opened from the pages, seen through one part of the screen that
+// each of them covers: a window covers most of it where its page showed
+// the island, and no two windows look alike there (each button opened a
+// window of its own).
+struct Opened {
+  const char* dump;
+  const char* page;  // the dump of the page it was opened from
+};
+
+void ExpectWindowsOpened(const zeph_test::ProgramRun& run, const plat::Rect& part,
+                         std::initializer_list<Opened> windows) {
+  for (const Opened& w : windows) {
+    EXPECT_GT(zeph_test::ChangedShare(run, w.page, w.dump, part), 0.9) << w.dump << " over " << w.page;
+    for (const Opened& other : windows) {
+      if (std::string(w.dump) < other.dump) {
+        EXPECT_TRUE(zeph_test::RegionDiffers(run, w.dump, other.dump, part)) << w.dump << " looks like " << other.dump;
+      }
+    }
+  }
+}
 
 // The windows the menus open, each with a part the sky does not reach.
 struct Window {
@@ -112,6 +170,17 @@ TEST(IslandMenusProgram, EveryPageAndEveryWindowOfTheMenusByTaps) {
     const std::string diff = CheckRegion(r, w.dump, w.inside);
     EXPECT_TRUE(diff.empty()) << diff;
   }
+  // What a player sees, whatever the golden CRCs say: the tab of each page
+  // lit, the strip changed from page to page, and each window there.
+  ExpectPagesShown(r, {{"island_page", 0}, {"terrain_strip", 0}, {"games_page", 1}, {"menu_page", 2},
+                       {"menu_page_end", 2}});
+  ExpectWindowsOpened(r, plat::Rect::XYWH(60, 100, 200, 40),
+                      {{"building_wnd", "island_page"}, {"terrain_wnd", "terrain_strip"},
+                       {"rep_all_wnd", "terrain_strip"}});
+  ExpectWindowsOpened(r, plat::Rect::XYWH(40, 60, 200, 40), {{"exch_wnd", "games_page"}, {"earn_wnd", "games_page"}});
+  ExpectWindowsOpened(r, kBoxPart,
+                      {{"new_game_box", "menu_page"}, {"help_wnd", "menu_page"}, {"about_wnd", "menu_page_end"},
+                       {"options_wnd", "menu_page_end"}});
   zeph_test::KeepFrame(r, "island_page", "menu_island");
   zeph_test::KeepFrame(r, "games_page", "menu_games");
   zeph_test::KeepFrame(r, "menu_page", "menu_menu");
@@ -131,8 +200,8 @@ TEST(IslandMenusProgram, AGameStartedFromTheEarnWindowIsCreditedOnce) {
   // Play while the first request is taken starts nothing more.
   zeph_test::ProgramRun r =
       runner.Run(zeph_test::BuiltProgram("zephyrholms"),
-                 "at 150\ntap " TAB_GAMES "\nwait 5\ntap " STRIP_2 "\nwait 10\ntap 350 200\ntap 350 200\nwait 30\n"
-                 "dump after\nquit\n",
+                 "at 150\ntap " TAB_GAMES "\nwait 5\ndump games\ntap " STRIP_2
+                 "\nwait 10\ntap 350 200\ntap 350 200\nwait 30\ndump after\nquit\n",
                  "", "ZEPH_STUB_EARN=15 ZEPH_STUB_LOG='" + stubLog + "'");
   ASSERT_EQ(r.status, 0) << r.output;
   std::ifstream log(stubLog);
@@ -150,14 +219,20 @@ TEST(IslandMenusProgram, AGameStartedFromTheEarnWindowIsCreditedOnce) {
   ASSERT_TRUE(resources->GetEightInts("2_res", wood));
   EXPECT_EQ(wood[0], 2);
   EXPECT_EQ(wood[1], 100 + 15);  // the new island's 100 and the game's 15, once
-  // The report is gone: nothing is left to credit again.
+  // The report the stand-in wrote in its own folder is gone, and so is the
+  // value naming it: nothing is left to credit again.
+  EXPECT_TRUE(std::filesystem::is_directory(runner.Home() + "/zeph_stub_minigame"));
+  EXPECT_FALSE(std::filesystem::exists(runner.Home() + "/zeph_stub_minigame/PlugInData.ino"));
   CRegistryKey key(RegRoot::kLocalMachine, kMainKey, true);
   CWideString report;
   key.GetString(report, u"PlugInData", nullptr);
-  EXPECT_TRUE(report.IsEmpty() || !std::filesystem::exists(report.ToUtf8())) << report.ToUtf8();
+  EXPECT_TRUE(report.IsEmpty()) << report.ToUtf8();
   unsetenv("ZEPHYRHOLMS_HOME");
-  // The earn window has closed: the bar shows the games page again.
+  // The earn window has closed: the bar shows the games page again, its tab
+  // lit, and the island shows where the window stood.
   EXPECT_TRUE(CheckRegion(r, "after", kBar).empty()) << CheckRegion(r, "after", kBar);
+  EXPECT_EQ(LitTab(r, "after"), 1);
+  EXPECT_LT(zeph_test::ChangedShare(r, "games", "after", kBoxPart), 0.1);
 }
 
 // n presses of a key, then a few frames.
@@ -172,7 +247,7 @@ TEST(IslandMenusProgram, EveryPageAndEveryWindowOfTheMenusByKeys) {
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   // Tab walks the buttons of the shown page (the screen's exit button
   // first), Return presses; a window opened takes the walk until it closes.
-  const std::string script = "at 150\n" + Keys("tab", 5) + Keys("return", 1) + "dump building_wnd\n" +
+  const std::string script = "at 150\ndump island_page\n" + Keys("tab", 5) + Keys("return", 1) + "dump building_wnd\n" +
                              Keys("tab", 1) + Keys("return", 1) +
                              Keys("tab", 4) + Keys("return", 1) + "dump terrain_strip\n" +
                              Keys("tab", 2) + Keys("return", 1) + "dump games_page\n" +
@@ -205,6 +280,13 @@ TEST(IslandMenusProgram, EveryPageAndEveryWindowOfTheMenusByKeys) {
   // its exit is its first button).
   const std::string diff = CheckRegion(r, "building_wnd", Inside(30, 100), "menus_keys_");
   EXPECT_TRUE(diff.empty()) << diff;
+  // What a player sees, whatever the golden CRCs say (see the walk by taps).
+  ExpectPagesShown(r, {{"island_page", 0}, {"terrain_strip", 0}, {"games_page", 1}, {"menu_page", 2}});
+  ExpectWindowsOpened(r, plat::Rect::XYWH(60, 100, 200, 40), {{"building_wnd", "island_page"}});
+  ExpectWindowsOpened(r, plat::Rect::XYWH(40, 60, 200, 40), {{"earn_wnd", "games_page"}});
+  ExpectWindowsOpened(r, kBoxPart,
+                      {{"new_game_box", "menu_page"}, {"help_wnd", "menu_page"}, {"about_wnd", "menu_page"},
+                       {"options_wnd", "menu_page"}});
 }
 
 }  // namespace

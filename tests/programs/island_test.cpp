@@ -87,6 +87,11 @@ TEST(IslandProgram, AFirstStartPlaysTheIntroAndItsSkipButtonGoesOn) {
     const std::string diff = zeph_test::CheckFrame(r, std::string("intro_") + frame, frame);
     EXPECT_TRUE(diff.empty()) << diff;
   }
+  // The logo: a bright sun in the middle of a dark screen; then the story's
+  // panel over it.
+  EXPECT_GT(zeph_test::MeanBrightness(r, "logo", plat::Rect::XYWH(200, 200, 80, 80)), 150);
+  EXPECT_LT(zeph_test::MeanBrightness(r, "logo", plat::Rect::XYWH(0, 0, 100, 100)), 50);
+  EXPECT_GT(zeph_test::ChangedShare(r, "logo", "story", plat::Rect::XYWH(60, 100, 360, 360)), 0.9);
   // Once the island has been saved, a start goes straight to it.
   zeph_test::ProgramRun again = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 30\nquit\n");
   EXPECT_EQ(again.output.find("island: state intro"), std::string::npos) << again.output;
@@ -123,6 +128,9 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
   EXPECT_EQ(home.Dword(u"game_num"), 1u);
   EXPECT_EQ(home.String(kMainKey, u"guid"), settings.FindSection("main")->FindValue("island_id"));
   EXPECT_EQ(home.String(kMainKey, u"ResFilter"), "1.0");
+  // The volumes of a first start, written back for the next.
+  EXPECT_EQ(home.Dword(u"sound_vol"), 50u);
+  EXPECT_EQ(home.Dword(u"music_vol"), 50u);
   EXPECT_NE(home.String(u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\Res", u"gui").find("zephyrholms_gui.pak"),
             std::string::npos);
   EXPECT_EQ(home.String(u"SOFTWARE\\Varnholt\\Zephyrholms VGA\\tessel", u"exe"),
@@ -224,6 +232,30 @@ TEST(IslandProgram, ScreenSaverModeOneShowsTheIslandAndQuitsAtAKey) {
   EXPECT_NE(r.output.find("island: exit"), std::string::npos) << r.output;
   EXPECT_EQ(r.frames.count("late"), 0u) << "the key did not end the game";
   EXPECT_EQ(ReadText(home.Settings()), before);  // mode 1 writes nothing
+}
+
+TEST(IslandProgram, EscapeClosesTheOpenDialogFirstAndWithNoneOpenEndsTheGame) {
+  // The building window (its exit), then the mail window; each Escape
+  // closes one and the game goes on. With nothing open Escape is the close
+  // key: the game saves and ends, and the script's later dump never comes.
+  const std::string script = SKIP_INTRO
+      "at 300\ntap 118 590\nat 310\ndump esc_building\nkey escape\nat 320\ndump esc_building_closed\n"
+      "tap 462 534\nat 330\ndump esc_mail\nkey escape\nat 340\ndump esc_mail_closed\n"
+      "key escape\nat 400\ndump esc_too_late\n";
+  zeph_test::ProgramRunner runner;
+  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), script);
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* dump : {"esc_building", "esc_building_closed", "esc_mail", "esc_mail_closed"}) {
+    ASSERT_TRUE(run.frames.count(dump)) << dump;
+    zeph_test::KeepFrame(run, dump, dump);
+  }
+  EXPECT_EQ(run.frames.count("esc_too_late"), 0u);
+  // Each dialog's part of the screen shows the island again once it is
+  // closed (the sky moves on: only the difference is checked).
+  const plat::Rect building{30, 60, 450, 230}, mail{40, 110, 400, 280};
+  EXPECT_NE(zeph_test::RegionCrc(run, "esc_building", building), zeph_test::RegionCrc(run, "esc_building_closed", building));
+  EXPECT_NE(zeph_test::RegionCrc(run, "esc_mail", mail), zeph_test::RegionCrc(run, "esc_mail_closed", mail));
+  EXPECT_TRUE(std::filesystem::exists(runner.Home() + "/zephyrholms/Settings.ino"));
 }
 
 TEST(IslandProgram, PowerOnMessageEndsTheGame) {

@@ -5,12 +5,15 @@
 // the run are kept in tests/programs/frames/ for a person to look at.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -111,6 +114,44 @@ TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNex
   jpeg_destroy_decompress(&cinfo);
 }
 
+// The autosave: every 601 ticks of play the island is written with the clock
+// it has at that tick. The run ends without its exit save, so whatever the
+// file holds was written by the autosave; it is watched while the game runs,
+// since a save may land on its frame or a little later.
+TEST(IslandWorldProgram, TheAutosaveWritesTheIslandEvery601TicksWithTheClockOfThatTick) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  const uint32_t start = ReadIsland(runner.Home()).clock;
+  ASSERT_GT(start, 0u);
+  // Loading steps the clock once, play every 31 ticks: 19 steps before tick
+  // 601, 38 before tick 1202. Frame 1700 comes before tick 1803 (the ticks
+  // start once the island has loaded).
+  const uint32_t first = start + 120 + 19 * 120, second = start + 120 + 38 * 120;
+  std::atomic<bool> ended{false};
+  zeph_test::ProgramRun run;
+  std::thread game([&] {
+    run = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 1700\nquit 1234\n");
+    ended = true;
+  });
+  std::vector<uint32_t> seen;  // the clocks of the saves, in order
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+  Clock::time_point endedAt{};
+  while (Clock::now() < deadline) {
+    const Island island = ReadIsland(runner.Home());
+    if (island.loaded && island.clock != start && (seen.empty() || seen.back() != island.clock))
+      seen.push_back(island.clock);
+    if (!seen.empty() && seen.back() == second) break;
+    // A save handed to another thread has a few seconds after the end.
+    if (ended && endedAt == Clock::time_point{}) endedAt = Clock::now();
+    if (ended && Clock::now() - endedAt > std::chrono::seconds(5)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  game.join();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(seen, (std::vector<uint32_t>{first, second})) << "from " << start << "\n" << run.output;
+}
+
 TEST(IslandWorldProgram, ACompletedTowerEndsTheGameAndYesStartsANewIsland) {
   zeph_test::ProgramRunner runner;
   // The tower is repaired to full energy through its own repair (the
@@ -138,14 +179,20 @@ TEST(IslandWorldProgram, TheNightFrameShowsTheIslandInTheDark) {
   // Mini-game returns step the clock too; here the clock is put at night by
   // the settings of a first run moved on by hand (long enough for the
   // buildings to stand).
-  zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 900\nquit\n", "", kBuild);
-  ASSERT_EQ(first.status, 0) << first.output;
+  zeph_test::ProgramRun day =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 900\ndump day\nquit\n", "", kBuild);
+  ASSERT_EQ(day.status, 0) << day.output;
   ASSERT_TRUE(zeph_test::SetSavedGameTime(runner.Home() + "/zephyrholms/Settings.ino", 86400 + 23 * 3600))
       << "day 1, 23:00";
   zeph_test::ProgramRun night = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\ndump night\nquit\n");
   ASSERT_EQ(night.status, 0) << night.output;
   EXPECT_NE(night.output.find("island: settings loaded"), std::string::npos) << night.output;
   zeph_test::KeepFrame(night, "night", "island_night");
+  // The island and its sky, above the bar, much darker than by day.
+  const plat::Rect view = plat::Rect::XYWH(0, 60, 480, 440);
+  const double dark = zeph_test::MeanBrightness(night, "night", view);
+  const double light = zeph_test::MeanBrightness(day, "day", view);
+  EXPECT_LT(dark, 0.6 * light) << dark << " at night, " << light << " by day";
 }
 
 TEST(IslandWorldProgram, KillingTheGameDuringItsAutosavesNeverLeavesAnIslandThatFailsToLoad) {

@@ -146,7 +146,7 @@ TEST(OrbelloProgram, TheAboutBoxClosesAndTheGameGoesOn) {
                         "at 280\ndump after\nquit\n";
   zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("orbello"), s);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.frames["about"], r.frames["after"]);
+  EXPECT_TRUE(zeph_test::RegionDiffers(r, "about", "after", plat::Rect::XYWH(0, 0, 480, 640)));
   OrbelloHome home(runner);
   const CInoSection* main = home.Saved("maingame");
   ASSERT_NE(main, nullptr) << "the game was saved at the end";

@@ -2,7 +2,12 @@
 // its own, and collects what it printed and the frames it dumped.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -98,9 +103,13 @@ class ProgramRunner {
 
 // Golden frames: tests/programs/fixtures/frames.txt holds "<test frame> <crc>"
 // lines. With ZEPH_UPDATE_EXPECTED=1 a differing or missing CRC is written
-// there instead of failing. On a mismatch the PNG of the frame is kept (the
-// run's folder is not removed) so a person can look at it.
+// there instead of failing; each frame whose CRC changed is named on the
+// output and in tests/programs/frames/changed/list.txt, and its PNG is kept
+// there as <test frame>.png for a person to look at before the new CRCs are
+// committed. On a mismatch the PNG of the frame is kept (the run's folder is
+// not removed) so a person can look at it.
 inline std::string ExpectedFramesFile() { return std::string(ZEPH_TEST_DIR) + "/fixtures/frames.txt"; }
+inline std::string ChangedFramesFolder() { return std::string(ZEPH_TEST_DIR) + "/frames/changed"; }
 
 inline std::map<std::string, std::string> ReadExpectedFrames() {
   std::map<std::string, std::string> out;
@@ -110,8 +119,6 @@ inline std::map<std::string, std::string> ReadExpectedFrames() {
   return out;
 }
 
-// Compares a dumped frame with its golden CRC; returns an empty string when
-// they agree (or the golden value was updated), else what differs.
 // ZEPH_UPDATE_EXPECTED=1: the run rewrites what the tree keeps (golden CRCs,
 // kept frames).
 inline bool UpdatingExpected() {
@@ -119,24 +126,45 @@ inline bool UpdatingExpected() {
   return update != nullptr && std::string(update) == "1";
 }
 
+// The PNG of a dump ("<name>#region" is a part of the dump <name>).
+inline std::string DumpPng(const ProgramRun& run, const std::string& dump) {
+  return run.dumpDir + "/" + dump.substr(0, dump.find('#')) + ".png";
+}
+
+// Compares a dumped frame with its golden CRC; returns an empty string when
+// they agree (or the golden value was updated), else what differs.
 inline std::string CheckFrame(const ProgramRun& run, const std::string& key, const std::string& dump) {
   auto it = run.frames.find(dump);
   if (it == run.frames.end()) return "no frame '" + dump + "' was dumped";
-  std::map<std::string, std::string> expected = ReadExpectedFrames();
   if (UpdatingExpected()) {
+    // Tests running side by side update the one file in turn.
+    const std::string lockPath = std::string(ZEPH_BINARY_DIR) + "/golden_frames.lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    std::map<std::string, std::string> expected = ReadExpectedFrames();
     if (expected[key] != it->second) {
+      const std::string line = key + " " + (expected[key].empty() ? "none" : expected[key]) + " -> " + it->second;
       expected[key] = it->second;
       std::ofstream out(ExpectedFramesFile());
       for (const auto& e : expected) out << e.first << " " << e.second << "\n";
+      std::filesystem::create_directories(ChangedFramesFolder());
+      std::error_code ec;
+      std::filesystem::copy_file(DumpPng(run, dump), ChangedFramesFolder() + "/" + key + ".png",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      std::ofstream(ChangedFramesFolder() + "/list.txt", std::ios::app) << line << "\n";
+      std::printf("golden frame changed: %s (see %s/%s.png)\n", line.c_str(), ChangedFramesFolder().c_str(),
+                  key.c_str());
     }
+    if (lock >= 0) ::close(lock);
     return "";
   }
+  const std::map<std::string, std::string> expected = ReadExpectedFrames();
   auto want = expected.find(key);
   if (want == expected.end()) return "no golden CRC for '" + key + "' (run with ZEPH_UPDATE_EXPECTED=1)";
   if (want->second == it->second) return "";
   setenv("ZEPH_KEEP_TEST_FILES", "1", 1);
-  return "frame '" + key + "' has CRC " + it->second + ", expected " + want->second + "; see " + run.dumpDir +
-         "/" + dump + ".png";
+  return "frame '" + key + "' has CRC " + it->second + ", expected " + want->second + "; see " +
+         DumpPng(run, dump);
 }
 
 // Keeps a dumped frame for a person to look at: in <build>/test_frames/programs,
@@ -151,16 +179,85 @@ inline void KeepFrame(const ProgramRun& run, const std::string& dump, const std:
                              std::filesystem::copy_options::overwrite_existing, ec);
 }
 
+// A dumped frame; false (and a failure of the calling test) when the dump
+// is missing or unreadable.
+inline bool LoadDump(const ProgramRun& run, const std::string& dump, plat::Surface& s) {
+  if (plat::LoadImageFromFile(DumpPng(run, dump), s) == 0) return true;
+  ADD_FAILURE() << "no frame '" << dump << "' was dumped";
+  return false;
+}
+
 // The CRC-32 of a part of a dumped frame (8 hex digits), "" when the dump
 // is missing.
 inline std::string RegionCrc(const ProgramRun& run, const std::string& dump, const plat::Rect& r) {
   plat::Surface s;
-  if (plat::LoadImageFromFile(run.dumpDir + "/" + dump + ".png", s) != 0) return "";
+  if (plat::LoadImageFromFile(DumpPng(run, dump), s) != 0) return "";
   plat::Surface part(r.Width(), r.Height());
   plat::Blit(part, 0, 0, s, &r, 0);
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(plat::FrameCrc32(part)));
   return hex;
+}
+
+// Compares a part of a dump with its golden CRC under `key` (for frames
+// whose other parts move with the clock, as the sky does).
+inline std::string CheckRegion(ProgramRun& run, const std::string& key, const std::string& dump, const plat::Rect& r) {
+  const std::string crc = RegionCrc(run, dump, r);
+  if (crc.empty()) return "no frame '" + dump + "' was dumped";
+  run.frames[dump + "#region"] = crc;
+  return CheckFrame(run, key, dump + "#region");
+}
+
+// Whether a part of two dumps differs (both must exist: a missing dump
+// fails the calling test and counts as no difference).
+inline bool RegionDiffers(const ProgramRun& run, const std::string& a, const std::string& b, const plat::Rect& r) {
+  const std::string first = RegionCrc(run, a, r), second = RegionCrc(run, b, r);
+  EXPECT_FALSE(first.empty()) << "no frame '" << a << "' was dumped";
+  EXPECT_FALSE(second.empty()) << "no frame '" << b << "' was dumped";
+  return !first.empty() && !second.empty() && first != second;
+}
+
+// The share (0..1) of the pixels of a part that differ between two dumps;
+// 0 (and a failure of the calling test) when either is missing.
+inline double ChangedShare(const ProgramRun& run, const std::string& a, const std::string& b, const plat::Rect& r) {
+  plat::Surface first, second;
+  if (!LoadDump(run, a, first) || !LoadDump(run, b, second)) return 0;
+  int changed = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) changed += first.GetPixel(x, y) != second.GetPixel(x, y);
+  return static_cast<double>(changed) / (r.Width() * r.Height());
+}
+
+// Calls f(red, green, blue), each 0..255, for every pixel of a part of a
+// dump; false (and a failure of the calling test) when it is missing.
+template <class F>
+bool EachPixel(const ProgramRun& run, const std::string& dump, const plat::Rect& r, F f) {
+  plat::Surface s;
+  if (!LoadDump(run, dump, s)) return false;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const uint16_t p = s.GetPixel(x, y);
+      f(((p >> 11) & 31) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31);
+    }
+  return true;
+}
+
+// The mean brightness (0..255, the mean of red, green and blue) of a part
+// of a dump; -1 when it is missing.
+inline double MeanBrightness(const ProgramRun& run, const std::string& dump, const plat::Rect& r) {
+  double sum = 0;
+  if (!EachPixel(run, dump, r, [&sum](int red, int green, int blue) { sum += (red + green + blue) / 3.0; }))
+    return -1;
+  return sum / (r.Width() * r.Height());
+}
+
+// How many pixels of a part of a dump are light (red, green and blue all
+// 200 or more: text and keys on a dark ground); -1 when it is missing.
+inline int LightPixels(const ProgramRun& run, const std::string& dump, const plat::Rect& r) {
+  int n = 0;
+  if (!EachPixel(run, dump, r, [&n](int red, int green, int blue) { n += red >= 200 && green >= 200 && blue >= 200; }))
+    return -1;
+  return n;
 }
 
 inline std::string BuiltProgram(const std::string& name) {

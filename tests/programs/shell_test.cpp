@@ -32,7 +32,11 @@ TEST(ShellProgram, ScriptedInputReachesTheGameAndItQuitsCleanly) {
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
   }
   ASSERT_EQ(r.frames.count("after_tap"), 1u) << r.output;
-  EXPECT_EQ(r.frames["after_tap"].size(), 8u);
+  // The listed CRC is the one of the frame written beside it, and the frame
+  // shows the game's screen, not a blank one.
+  const plat::Rect screen = plat::Rect::XYWH(0, 0, 480, 640);
+  EXPECT_EQ(r.frames["after_tap"], zeph_test::RegionCrc(r, "after_tap", screen));
+  EXPECT_GT(zeph_test::MeanBrightness(r, "after_tap", screen), 40);
 }
 
 TEST(ShellProgram, ABadScriptIsReportedAndTheProgramFails) {

@@ -75,6 +75,16 @@ TEST(ShowcaseProgram, EveryControlAnswersAScriptedUser) {
     const std::string diff = zeph_test::CheckFrame(r, std::string("showcase_") + frame, frame);
     EXPECT_TRUE(diff.empty()) << diff;
   }
+  // What they show: each box over the screen, which dims behind it; the
+  // list moved by the scroll bar; the typed name in its field.
+  const plat::Rect box = plat::Rect::XYWH(140, 300, 200, 40), top = plat::Rect::XYWH(0, 0, 480, 60);
+  for (const char* frame : {"info_box", "question_box"}) {
+    EXPECT_GT(zeph_test::ChangedShare(r, "showcase", frame, box), 0.9) << frame;
+    EXPECT_LT(zeph_test::MeanBrightness(r, frame, top), 0.6 * zeph_test::MeanBrightness(r, "showcase", top)) << frame;
+  }
+  EXPECT_TRUE(zeph_test::RegionDiffers(r, "showcase", "scrolled", plat::Rect::XYWH(0, 170, 460, 150)));
+  const plat::Rect name = plat::Rect::XYWH(60, 326, 200, 18);
+  EXPECT_GT(zeph_test::LightPixels(r, "typed", name), zeph_test::LightPixels(r, "scrolled", name) + 30);
 }
 
 }  // namespace

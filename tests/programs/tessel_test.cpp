@@ -40,19 +40,23 @@ std::string ReadText(const std::string& path) {
 // Main menu buttons (centres) and the frames of a scripted game.
 const char kNewGame[] = "240 166";
 const char kHighScores[] = "240 326";
+const char kOptions[] = "240 246";
 const char kExit[] = "240 486";
 
-// The intro is tapped away, a new game starts; four times the cutter runs
-// back into its own trail from the start point, then one cut across the
-// wood scores, and a last run into the trail ends the game with a score:
-// the name entry opens. `after` follows at `*frame`.
+// The intro is tapped away, a new game starts (its level banner shows for
+// 45 frames); four times the cutter cuts up from the start point and turns
+// a small loop back across its own trail, then one cut across the wood
+// scores, and a last loop ends the game with a score: the name entry
+// opens. `after` follows at `*frame`.
 std::string PlayToTheNameEntry(int* frame) {
   std::string s = "at 10\ntap 240 320\nat 60\ntap " + std::string(kNewGame) + "\n";
   int f = 120;
   for (int i = 0; i < 4; ++i, f += 180)
-    s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 15) + "\nkey start\nwait 4\nkey down\n";
+    s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 15) +
+         "\nkey left\nwait 4\nkey down\nwait 4\nkey right\n";
   s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 210) + "\nkey left\nat " +
-       std::to_string(f + 225) + "\nkey down\nat " + std::to_string(f + 240) + "\nkey start\nwait 4\nkey up\n";
+       std::to_string(f + 225) + "\nkey down\nat " + std::to_string(f + 240) +
+       "\nkey right\nwait 4\nkey up\nwait 4\nkey left\n";
   *frame = f + 400;
   return s;
 }
@@ -68,6 +72,11 @@ std::string PlayAGameAndLeave(const std::string& name) {
   return s;
 }
 
+// The name entry's keyboard; the high-score list's first two rows.
+const plat::Rect kKeyboard = plat::Rect::XYWH(40, 300, 400, 140);
+const plat::Rect kFirstRow = plat::Rect::XYWH(64, 128, 352, 32);
+const plat::Rect kSecondRow = plat::Rect::XYWH(64, 194, 352, 32);
+
 struct TesselHome : zeph_test::ProgramHome {
   explicit TesselHome(const zeph_test::ProgramRunner& runner) : ProgramHome(runner, "tessel") {}
 };
@@ -80,6 +89,11 @@ TEST(TesselProgram, FromTheMenuThroughAGameToTheHighScoreEntryAndBack) {
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(zeph_test::CheckFrame(r, "tessel_name_entry", "entry"), "");
   EXPECT_EQ(zeph_test::CheckFrame(r, "tessel_high_scores", "scores"), "");
+  // The keyboard is up for the name; the list then shows one name, in its
+  // first row.
+  EXPECT_GT(zeph_test::LightPixels(r, "entry", kKeyboard), 10000);
+  EXPECT_GT(zeph_test::LightPixels(r, "scores", kFirstRow), 100);
+  EXPECT_LT(zeph_test::LightPixels(r, "scores", kSecondRow), 20);
   EXPECT_NE(r.audio.find("speaker: playMusic"), std::string::npos) << r.audio;
 
   TesselHome home(runner);
@@ -102,6 +116,20 @@ TEST(TesselProgram, FromTheMenuThroughAGameToTheHighScoreEntryAndBack) {
   const std::string report = home.String(kIslandKey, u"PlugInData");
   EXPECT_EQ(report, home.Folder() + "PlugInData.ino");
   EXPECT_EQ(Reports(report), "Tessel II:wood:" + std::to_string(score) + ";");
+}
+
+TEST(TesselProgram, EscapeGoesBackFromAMenuAndEndsTheGameFromTheMainMenu) {
+  // The options menu, left with Escape as its back button does; then Escape
+  // on the main menu, which has no way back, is the close key.
+  zeph_test::ProgramRunner runner;
+  const std::string script = std::string("at 10\ntap 240 320\nat 110\ndump menu\ntap ") + kOptions +
+                             "\nat 210\ndump options\nkey escape\nat 310\ndump back\nkey escape\nat 400\ndump late\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(r.frames.count("menu") && r.frames.count("options") && r.frames.count("back")) << r.output;
+  EXPECT_NE(r.frames.at("menu"), r.frames.at("options"));
+  EXPECT_EQ(r.frames.at("menu"), r.frames.at("back"));
+  EXPECT_EQ(r.frames.count("late"), 0u);
 }
 
 TEST(TesselProgram, StartUpChecks) {

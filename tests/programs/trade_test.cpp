@@ -94,6 +94,30 @@ TEST(TradeProgram, AKeypadTradeIsSavedAndTheShopAndTheGamesPageOpenTheirWindows)
   for (const char* frame : {"exchange_open", "exchange_question", "exchange_done", "shop_open", "shop_bought",
                             "artefact_placing", "games_exchange", "games_exchange_closed"})
     EXPECT_EQ(run.frames.count(frame), 1u) << frame;
+  // What a player sees at each step: a window where the island shows once
+  // every window has closed (the last frame), and each step changing the
+  // part of the screen it is about.
+  const plat::Rect window = plat::Rect::XYWH(40, 100, 200, 40), gold = plat::Rect::XYWH(10, 8, 90, 30);
+  for (const char* frame : {"exchange_open", "exchange_question", "exchange_done", "shop_open", "shop_bought",
+                            "artefact_placing", "games_exchange"})
+    EXPECT_GT(zeph_test::ChangedShare(run, "games_exchange_closed", frame, window), 0.9) << frame << ": no window";
+  const struct {
+    const char* before;
+    const char* after;
+    plat::Rect part;
+    const char* what;
+  } steps[] = {
+      {"exchange_open", "exchange_question", plat::Rect::XYWH(100, 220, 200, 40), "the question box"},
+      {"exchange_question", "exchange_done", plat::Rect::XYWH(100, 220, 200, 40), "the question box closed"},
+      {"exchange_open", "exchange_done", plat::Rect::XYWH(236, 200, 100, 90), "the player's stock traded"},
+      {"exchange_open", "exchange_done", gold, "the gold counter after the trade"},
+      {"exchange_done", "shop_open", window, "the shop in place of the exchange"},
+      {"shop_open", "shop_bought", window, "the building window in place of the shop"},
+      {"shop_bought", "artefact_placing", plat::Rect::XYWH(360, 100, 100, 40), "OK and Cancel in place of Build"},
+      {"shop_bought", "games_exchange", gold, "the gold counter after the statue"},
+  };
+  for (const auto& step : steps)
+    EXPECT_TRUE(zeph_test::RegionDiffers(run, step.before, step.after, step.part)) << step.what;
   zeph_test::KeepFrame(run, "exchange_open", "trade_exchange");
   zeph_test::KeepFrame(run, "exchange_question", "trade_question");
   zeph_test::KeepFrame(run, "exchange_done", "trade_exchanged");

@@ -78,7 +78,9 @@ ZRESULT CPaddleGameWnd::Tick(uint32_t) {
     NotifyParent(m_state.GetLives() <= 0 ? kPaddleGameLost : kPaddleGameWon, m_state.GetScore(), 0);
   }
   if (!m_state.IsRunning()) return Z_OK;
-  m_manager.Update(static_cast<int>(m_nInput), m_nStylusX);
+  // A hovering desktop pointer steers as a held stylus does.
+  const uint32_t input = m_nInput | (m_bFollowPointer ? kInputStylus : 0);
+  m_manager.Update(static_cast<int>(input), m_nStylusX);
   m_nInput &= ~kInputFire;
   if (m_manager.IsLevelCleared() == 1) m_state.NextLevel();
   return Z_OK;
@@ -101,18 +103,28 @@ uint32_t KeyFlag(int32_t code) {
 }  // namespace
 
 int32_t CPaddleGameWnd::KeyDown(int32_t code, uint32_t) {
-  m_nInput |= KeyFlag(code);
+  const uint32_t flag = KeyFlag(code);
+  if (flag & (kInputLeft | kInputRight)) m_bFollowPointer = false;  // the keys steer again
+  m_nInput |= flag;
   return 0;
 }
 
 int32_t CPaddleGameWnd::KeyUp(int32_t code, uint32_t) {
-  m_nInput &= ~KeyFlag(code);
+  // A fire press stays latched until the next tick has fired: a press
+  // released before it is not lost.
+  m_nInput &= ~(KeyFlag(code) & ~kInputFire);
   return 0;
 }
 
 ZRESULT CPaddleGameWnd::PenDown(int x, int, const ZPoint*) {
   m_nStylusX = x;
-  m_nInput = (m_nInput & ~kInputFire) | kInputStylus;
+  m_nInput |= kInputStylus;
+  return Z_OK;
+}
+
+ZRESULT CPaddleGameWnd::PointerHover(int x, int, const ZPoint*) {
+  m_nStylusX = x;
+  m_bFollowPointer = true;
   return Z_OK;
 }
 

@@ -11,7 +11,8 @@
 // gained (score minus the score the game started or continued with) into
 // the island as "brick".
 //
-// Input flags: 1 left, 2 right, 4 fire (one tick), 8 the stylus is held.
+// Input flags: 1 left, 2 right, 4 fire (latched from the press until the
+// next tick has used it), 8 the stylus is held.
 //
 // Threads: the window and game threads under the application lock.
 #pragma once
@@ -55,6 +56,9 @@ class CPaddleGameWnd : public CBaseWnd {
   ZRESULT PenUp(int x, int y, const ZPoint* screenPt) override;
   ZRESULT PenDoubleClick(int x, int y, const ZPoint* screenPt) override;
   ZRESULT PenMove(int x, int y, const ZPoint* screenPt) override;
+  // A desktop pointer over the field steers the paddle until an arrow key
+  // does; a click fires (as a stylus tap does).
+  ZRESULT PointerHover(int x, int y, const ZPoint* screenPt) override;
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
 
   // A new game (then the game music); 1, or 0 without level 1.
@@ -87,6 +91,7 @@ class CPaddleGameWnd : public CBaseWnd {
   CCaromixManager m_manager;
   std::unique_ptr<CImageButton> m_pMenuButton;
   int m_nStylusX = 0;
+  bool m_bFollowPointer = false;
 };
 
 // The saved game's path: the program folder's "savedstate.ino" (empty

@@ -64,21 +64,25 @@ ZRESULT CLevelBanner::Load(const CInoSection* section, plat::Display* display) {
   return Z_OK;
 }
 
-ZRESULT CLevelBanner::Show(int level, uint32_t blitFlags) {
-  plat::Surface* back = m_pDisplay ? m_pDisplay->BackBuffer() : nullptr;
-  if (back == nullptr) return Z_E_INVALIDARG;
-  plat::FillRect(*back, nullptr, 0, 128);
-  plat::Rect oldClip = back->Clip();
-  back->SetClip(nullptr);
-  if (m_image.GetFrameCount() > 0) m_image.Draw(*back, -1, m_rect.left, m_rect.top, nullptr, blitFlags | plat::kBlitKeySrc);
-  back->SetClip(&oldClip);
+void CLevelBanner::Draw(plat::Surface& target, int level, uint32_t blitFlags) {
+  plat::Rect oldClip = target.Clip();
+  target.SetClip(nullptr);
+  plat::FillRect(target, nullptr, 0, 128);
+  if (m_image.GetFrameCount() > 0) m_image.Draw(target, -1, m_rect.left, m_rect.top, nullptr, blitFlags | plat::kBlitKeySrc);
+  target.SetClip(&oldClip);
   if (m_pFont != nullptr) {
     plat::BlitFx fx;
     fx.color = m_nColor;
     CWideString text = FormatNumber("%d", level);
-    DrawBitmapText(*back, m_textCenter.x, m_textCenter.y, text.c_str(), m_pFont, plat::kTextCenter, 0,
+    DrawBitmapText(target, m_textCenter.x, m_textCenter.y, text.c_str(), m_pFont, plat::kTextCenter, 0,
                    m_nColor ? plat::kBlitColorFill : 0, m_nColor ? &fx : nullptr);
   }
+}
+
+ZRESULT CLevelBanner::Show(int level, uint32_t blitFlags) {
+  plat::Surface* back = m_pDisplay ? m_pDisplay->BackBuffer() : nullptr;
+  if (back == nullptr) return Z_E_INVALIDARG;
+  Draw(*back, level, blitFlags);
   return m_pDisplay->Flip();
 }
 
@@ -186,6 +190,7 @@ void CGameScreen::ReadAllLevels(bool newGame) {
 
 ZRESULT CGameScreen::LoadCurrentLevel() {
   m_banner.Show(m_nLevel, 0);
+  m_nBannerTicks = kBannerTicks;
   m_field.Clear();
   m_field.SetBackImage(m_pBackground);
   m_field.LoadDescription(GameStore().FindSection("game_filed"));
@@ -207,7 +212,10 @@ ZRESULT CGameScreen::NewGame(int difficulty, int level) {
 ZRESULT CGameScreen::NextLevel() {
   SetFocus(this);
   ++m_nLevel;
-  if (m_nLevel > m_nLevelLimit) return kResultLastLevelPassed;
+  if (m_nLevel > m_nLevelLimit) {
+    m_bLevelLoaded = false;  // a game won is over: nothing to continue
+    return kResultLastLevelPassed;
+  }
   ZRESULT r = LoadCurrentLevel();
   m_field.m_nScoreAtLevelStart = m_field.m_nScore;
   m_field.m_nLivesAtLevelStart = m_field.m_nLives;
@@ -255,25 +263,36 @@ ZRESULT CGameScreen::Draw(plat::Surface& target, int x, int y, intptr_t) {
 }
 
 ZRESULT CGameScreen::DrawOverlay(plat::Surface& target, int x, int y, intptr_t arg) {
-  return m_field.DrawLaser(target, x + m_rcWindow.left, y + m_rcWindow.top,
-                           static_cast<uint32_t>(arg) | kDrawLaserBeam);
+  ZRESULT r = m_field.DrawLaser(target, x + m_rcWindow.left, y + m_rcWindow.top,
+                                static_cast<uint32_t>(arg) | kDrawLaserBeam);
+  if (m_nBannerTicks > 0) m_banner.Draw(target, m_nLevel, 0);
+  return r;
 }
 
 ZRESULT CGameScreen::Tick(uint32_t) {
+  if (m_nBannerTicks > 0) {  // the field waits while the banner shows
+    --m_nBannerTicks;
+    return Z_OK;
+  }
   m_field.Step();
-  if (m_field.m_nLives == 0) NotifyParent(kCmdGameLost, reinterpret_cast<intptr_t>(this), m_nId);
+  if (m_field.m_nLives == 0) {
+    // A game lost is over: it is not offered to continue with the lives of
+    // its level's start.
+    m_bLevelLoaded = false;
+    NotifyParent(kCmdGameLost, reinterpret_cast<intptr_t>(this), m_nId);
+  }
   return Z_OK;
 }
 
 int32_t CGameScreen::KeyDown(int32_t code, uint32_t) {
-  m_field.OnKeyDown(code);
+  if (m_nBannerTicks == 0) m_field.OnKeyDown(code);
   return 0;
 }
 int32_t CGameScreen::KeyUp(int32_t code, uint32_t) {
   m_field.OnKeyUp(code);
   return 0;
 }
-ZRESULT CGameScreen::PenDown(int x, int y, const ZPoint*) { return m_field.OnPenDown(x, y); }
+ZRESULT CGameScreen::PenDown(int x, int y, const ZPoint*) { return m_nBannerTicks > 0 ? 0 : m_field.OnPenDown(x, y); }
 ZRESULT CGameScreen::PenUp(int x, int y, const ZPoint*) { return m_field.OnPenUp(x, y); }
 ZRESULT CGameScreen::PenDoubleClick(int x, int y, const ZPoint*) { return m_field.OnPenDoubleClick(x, y); }
 ZRESULT CGameScreen::PenMove(int x, int y, const ZPoint*) { return m_field.OnPenMove(x, y); }

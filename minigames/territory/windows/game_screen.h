@@ -59,6 +59,8 @@ class CLevelBanner {
   // Darkens the back buffer, draws the banner with the level number and
   // flips at once. Z_E_INVALIDARG without a back buffer.
   ZRESULT Show(int level, uint32_t blitFlags);
+  // The same drawing onto a surface of the screen's size, without a flip.
+  void Draw(plat::Surface& target, int level, uint32_t blitFlags);
 
  private:
   const CInoSection* m_pSection = nullptr;
@@ -134,6 +136,10 @@ class CGameScreen : public CBaseWnd {
   int GetLevel() const { return m_nLevel; }
   int GetLevelLimit() const { return m_nLevelLimit; }
   bool IsLevelLoaded() const { return m_bLevelLoaded; }
+  // The banner of a level stays over the field this many ticks after the
+  // level is loaded; the field waits and takes no presses meanwhile.
+  static constexpr int kBannerTicks = 45;
+  int GetBannerTicks() const { return m_nBannerTicks; }
 
  private:
   ZRESULT LoadCurrentLevel();
@@ -150,4 +156,5 @@ class CGameScreen : public CBaseWnd {
   int m_nLevelLimit = INT_MAX;  // until "all_levels" is read: a missing level fails into the menu
   int m_nLastReported = 0;
   bool m_bLevelLoaded = false;
+  int m_nBannerTicks = 0;
 };

@@ -400,6 +400,11 @@ ZRESULT CAddHighScoreWnd::Build(const MenuLayout& layout, const plat::Rect& rect
   m_pEdit->CreateWithFont(kEditId, editRect, this, 0, font, 11, 0, 0, 10);
   m_pEdit->SetMaxLength(kMaxName);
   m_pEdit->SetText(u"");
+  // Shown padded with "_" to the eight characters it takes.
+  m_pEdit->m_bPad = 1;
+  m_pEdit->m_chFill = u'_';
+  m_pEdit->m_nCaretTopAdjust = 1;
+  m_pEdit->m_nCaretBottomAdjust = -2;
   SetFocus(m_pEdit.get());
   if (!m_pSection->GetRect("keyboard_rect", keyboardRect)) return ZE_FAIL;
   m_pKeyboard = std::make_unique<CSoftKeyboard>();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -202,6 +203,25 @@ TEST(DefaultFont, InflatesToThe565FontImage) {
     runs += x % 17 == 0 && inRun;
   }
   EXPECT_EQ(runs, 161);
+}
+
+// Our texts as a player reads them: words the specification's texts got
+// wrong do not come back into our data, and the economy report, written in
+// the first minutes of a day, speaks of that day as beginning.
+TEST(DataTexts, MendedWordingStays) {
+  const std::string dataDir = std::string(ZEPH_SOURCE_DIR) + "/data";
+  const char* const kWrong[] = {"stockv", "exchage", "don`t", "stood at the end of #D"};
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dataDir)) {
+    const std::string name = entry.path().string();
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ini") != 0) continue;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(name, bytes)) << name;
+    const std::string text(bytes.begin(), bytes.end());
+    ++files;
+    for (const char* wrong : kWrong) EXPECT_EQ(text.find(wrong), std::string::npos) << wrong << " in " << name;
+  }
+  EXPECT_GT(files, 10);
 }
 
 }  // namespace

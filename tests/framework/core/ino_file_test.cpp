@@ -128,9 +128,11 @@ TEST_F(InoFileTest, ExampleFileIsByteExactPlainAndScrambled) {
 
     Bytes expected = kGolden;
     if (scramble) {
-      const size_t k = std::strlen(CInoFile::kDefaultKey);
-      ASSERT_EQ(k, 73u);
-      for (size_t i = 0; i < expected.size(); ++i) expected[i] ^= static_cast<uint8_t>(CInoFile::kDefaultKey[i % k]);
+      // The fixed key as the file format gives it, written out here: the
+      // code's own constant would agree with itself whatever it held.
+      const std::string key = "Uhsx iyurk rfovu knbe alok qqjxaaix hrwsm old fishermen mend nets by dawn";
+      ASSERT_EQ(key.size(), 73u);
+      for (size_t i = 0; i < expected.size(); ++i) expected[i] ^= static_cast<uint8_t>(key[i % key.size()]);
     }
     EXPECT_EQ(ReadFile(path), expected);
 

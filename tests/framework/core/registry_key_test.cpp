@@ -152,3 +152,79 @@ TEST(RegistryKey, TwoProcessesUpdateOneCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which calls count as a change of the key (a flush at close follows only
+// those); a GetDWord default is written without counting.
+TEST(RegistryKey, OnlyStringAndDWordWritesMarkTheKeyModified) {
+  testutil::TempHome home;
+  struct Case {
+    const char* what;
+    void (*call)(CRegistryKey&);
+    bool modified;
+  };
+  const Case cases[] = {
+      {"read of a present value", [](CRegistryKey& k) { k.GetDWord(u"Present", 1); }, false},
+      {"GetDWord default", [](CRegistryKey& k) { k.GetDWord(u"Absent", 7); }, false},
+      {"GetString default",
+       [](CRegistryKey& k) {
+         CWideString s;
+         k.GetString(s, u"AbsentText", u"");
+       },
+       true},
+      {"SetDWord", [](CRegistryKey& k) { k.SetDWord(u"N", 1); }, true},
+      {"SetString", [](CRegistryKey& k) { k.SetString(u"S", u"x"); }, true},
+  };
+  for (const Case& c : cases) {
+    CRegistryKey(RegRoot::kLocalMachine, kKey, true).SetDWord(u"Present", 3);
+    CRegistryKey key(RegRoot::kLocalMachine, kKey, true, true);
+    c.call(key);
+    EXPECT_EQ(key.IsModified(), c.modified) << c.what;
+    EXPECT_TRUE(key.GetFlushOnClose());
+    plat::DeleteRegistryKey(kKey);
+  }
+}
+
+TEST(RegistryKey, SubKeyAndValueEnumerationShareOneIndex) {
+  testutil::TempHome home;
+  CRegistryKey key(RegRoot::kLocalMachine, kKey, true);
+  for (const WCHAR* sub : {u"One", u"Two", u"Three"})
+    plat::CreateRegistryKey(std::u16string(kKey) + u"\\" + sub);
+  key.SetDWord(u"A", 1);
+  key.SetDWord(u"B", 2);
+
+  CWideString name;
+  ASSERT_TRUE(key.GetFirstSubKeyName(name));
+  EXPECT_EQ(std::u16string(name.c_str()), u"One");
+  ASSERT_TRUE(key.GetNextSubKeyName(name));
+  EXPECT_EQ(std::u16string(name.c_str()), u"Two");
+  // A value enumeration restarts the shared index ...
+  ASSERT_TRUE(key.GetFirstValueName(name));
+  EXPECT_EQ(std::u16string(name.c_str()), u"A");
+  // ... so the next sub-key is the one at index 1 again.
+  ASSERT_TRUE(key.GetNextSubKeyName(name));
+  EXPECT_EQ(std::u16string(name.c_str()), u"Two");
+  ASSERT_TRUE(key.GetNextSubKeyName(name));
+  EXPECT_FALSE(key.GetNextSubKeyName(name));
+  EXPECT_TRUE(name.IsEmpty());
+}
+
+TEST(RegistryKey, DeleteKeyTreeRemovesEveryLevelAndFailsForAnAbsentKey) {
+  testutil::TempHome home;
+  const std::u16string deep = std::u16string(kKey) + u"\\Tree\\Mid\\Leaf";
+  for (const std::u16string& path :
+       {std::u16string(kKey) + u"\\Tree", std::u16string(kKey) + u"\\Tree\\Mid", deep}) {
+    CRegistryKey k(RegRoot::kLocalMachine, path.c_str(), true);
+    k.SetDWord(u"V", 1);
+  }
+  CRegistryKey parent(RegRoot::kLocalMachine, kKey, false);
+  EXPECT_TRUE(DeleteKeyTree(parent, u"Tree"));
+  EXPECT_FALSE(plat::OpenRegistryKey(deep));
+  EXPECT_FALSE(plat::OpenRegistryKey(std::u16string(kKey) + u"\\Tree"));
+  EXPECT_TRUE(parent.IsOpen());
+  EXPECT_FALSE(DeleteKeyTree(parent, u"Tree"));
+  EXPECT_FALSE(DeleteKeyTree(parent, nullptr));
+}
+
+}  // namespace

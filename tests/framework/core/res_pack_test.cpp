@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -340,13 +339,13 @@ TEST_F(ResPackTest, EntriesThatLieAboutTheirSizesFailAtOnce) {
     InjectedRead inject;
     pack.SetRecovery(inject.Make());
 
+    // Nothing read, nothing large allocated, no pause: there is nothing the
+    // refusal could take long over (bench_res_pack times it).
     void* block = nullptr;
     uint32_t size = 0;
-    const auto start = std::chrono::steady_clock::now();
     AllocationWatch watch;
     EXPECT_FALSE(pack.ReadItemById(5, &block, &size));
     EXPECT_LT(watch.largest(), 4096u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(inject.reads, 0);
     EXPECT_TRUE(inject.sleeps.empty());

@@ -725,4 +725,55 @@ TEST_F(BaseWndTest, BaseMessageAnswers) {
   for (uint32_t type : {21u, 22u, 25u, 32u, 0x2000010u}) EXPECT_EQ(w.OnMessage(type, 0, 0), 2);
 }
 
+// A window that takes Escape when it can, and says so.
+struct EscapeWnd : CBaseWnd {
+  EscapeWnd(std::string name, std::vector<std::string>* log, bool takes) : name(std::move(name)), log(log), takes(takes) {}
+  bool Escape() override {
+    log->push_back(name);
+    return takes;
+  }
+  std::string name;
+  std::vector<std::string>* log;
+  bool takes;
+};
+
+TEST_F(BaseWndTest, EscapeGoesToTheTopmostWindowThatTakesIt) {
+  std::vector<std::string> asked;
+  EscapeWnd root("root", &asked, false), low("low", &asked, true), high("high", &asked, false),
+      inner("inner", &asked, true);
+  root.Create(1, kScreen, nullptr, 0);
+  low.Create(2, plat::Rect{0, 0, 100, 100}, &root, 0);
+  high.Create(3, plat::Rect{0, 0, 100, 100}, &root, 0);  // drawn after low: on top
+  inner.Create(4, plat::Rect{0, 0, 50, 50}, &high, 0);
+  // Each case: what is hidden, whether Escape was taken, who was asked.
+  const struct {
+    CBaseWnd* hidden;
+    bool taken;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {nullptr, true, {"inner"}},           // the top window's own child first
+      {&inner, true, {"high", "low"}},      // a hidden window is passed over
+      {&low, true, {"inner"}},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    for (CBaseWnd* w : {static_cast<CBaseWnd*>(&low), static_cast<CBaseWnd*>(&inner)}) w->m_bVisible = w != c.hidden;
+    EXPECT_EQ(CBaseWnd::DispatchEscape(&root), c.taken);
+    EXPECT_EQ(asked, c.asked);
+  }
+  // Nobody takes it: the program's close key.
+  low.m_bVisible = inner.m_bVisible = 1;
+  low.takes = inner.takes = false;
+  asked.clear();
+  EXPECT_FALSE(CBaseWnd::DispatchEscape(&root));
+  EXPECT_EQ(asked, (std::vector<std::string>{"inner", "high", "low", "root"}));
+  // A modal window is the only one asked, and the key goes no further.
+  CBaseWnd::PushModal(&low);
+  asked.clear();
+  EXPECT_TRUE(CBaseWnd::DispatchEscape(&root));
+  EXPECT_EQ(asked, (std::vector<std::string>{"low"}));
+  CBaseWnd::PopModal(&low);
+  CBaseWnd::SetRootWnd(nullptr);
+}
+
 }  // namespace

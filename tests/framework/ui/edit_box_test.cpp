@@ -51,6 +51,11 @@ class EditBoxTest : public ::testing::Test {
     box_.CreateWithFont(kBoxId, plat::Rect{10, 20, 210, 40}, &root_, 0, &font_, kEditFilterAll, 0, 0,
                         10);
     box_.m_pOwner = &owner_;
+    Settle(box_);
+  }
+  // Ticks a box past the time it takes no key.
+  static void Settle(CEditBox& box) {
+    for (int i = 0; i < CEditBox::kSettleTicks; ++i) box.Tick(0);
   }
   void TearDown() override {
     CBaseWnd::SetFocus(nullptr);
@@ -138,7 +143,6 @@ TEST_F(EditBoxTest, TypingTable) {
       {u"12345678", 5, 1, 8, 1, u"000", u"12345000", 8, 3},
       {u"abc", 1, 1, 1000, 15, u"b", u"abc", 2, 0},  // same character: no 97
       {u"ab", 2, 0, 1000, 1, u"c-1", u"ab1", 3, 1},   // filter
-      {u"ab", 1, 0, 1000, 15, u"\x1f\t", u"ab", 1, 0},  // below 32
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
@@ -162,6 +166,42 @@ TEST_F(EditBoxTest, TypingTable) {
     EXPECT_EQ(changes, c.changes);
     EXPECT_EQ(typed, static_cast<int>(c.typed.size()));
   }
+}
+
+// Keys act only when pressed while the box is shown: not in its first
+// ticks, a control character only after its own key went down in the box,
+// never as an auto-repeat; typed text at once.
+TEST_F(EditBoxTest, OnlyFreshPressesAct) {
+  CEditBox fresh(kBoxId, plat::Rect{10, 20, 210, 40}, &root_, 0, &font_, kEditFilterAll, 0, 0, 10);
+  fresh.m_pOwner = &owner_;
+  CBaseWnd::SetFocus(&fresh);
+  auto events = [&] {
+    std::vector<intptr_t> typed;
+    for (const Note& n : owner_.notes)
+      if (n.type == kWndMsgKeyTyped) typed.push_back(n.p);
+    owner_.notes.clear();
+    return typed;
+  };
+  const intptr_t repeat = plat::PackKeyDown(true), first = plat::PackKeyDown(false);
+  // Just opened: Return pressed now (its key and its character) does nothing.
+  Key(plat::kVkReturn);
+  CBaseWnd::DispatchChar(&root_, u'\r', first);
+  EXPECT_TRUE(events().empty());
+  Settle(fresh);
+  // Held since before: its repeated characters and its release do nothing;
+  // so does a control character whose key the box never saw go down.
+  CBaseWnd::DispatchChar(&root_, u'\r', repeat);
+  CBaseWnd::DispatchKeyUp(&root_, plat::kVkReturn, keys_);
+  CBaseWnd::DispatchChar(&root_, u'\t', first);
+  EXPECT_TRUE(events().empty());
+  // Typed text, then a fresh Return: its key and its character report 13.
+  Type(u"a");
+  Key(plat::kVkReturn);
+  CBaseWnd::DispatchChar(&root_, u'\r', first);
+  CBaseWnd::DispatchChar(&root_, u'\r', repeat);  // held on: no more
+  EXPECT_EQ(events(), (std::vector<intptr_t>{u'a', 13, 13}));
+  EXPECT_EQ(std::u16string(fresh.m_text.c_str()), u"a");
+  CBaseWnd::SetFocus(nullptr);
 }
 
 // Raw keys: 96 with the key first, then 97 when the text changed.
@@ -411,6 +451,7 @@ TEST_F(EditBoxTest, OwnerMayDeleteTheBoxFromANotification) {
     box->m_pOwner = &closer;
     box->SetText(u"abc");
     box->m_nCaret = 3;
+    Settle(*box);
     CBaseWnd::SetFocus(box);
     if (on == kWndMsgKeyTyped)
       Key(plat::kVkBack);

@@ -194,6 +194,23 @@ TEST_F(MessageBoxTest, CancelAnswersTwoAndTheBoxIsGoneAfterTheDispatch) {
   CBaseWnd::PopModal(&dialog);
 }
 
+TEST_F(MessageBoxTest, EscapeAnswersAsCancelOrWithoutCancelAsOk) {
+  const struct {
+    const char* section;
+    uint32_t style;
+    intptr_t answer;
+  } cases[] = {{"message_box_qerry", kQuestion, 2}, {"message_box_info", kInfo, 1}};
+  for (const auto& c : cases) {
+    CMessageBox* box = Open(c.section, c.style);
+    const CWndRef ref(box);
+    owner_.notes.clear();
+    EXPECT_TRUE(CBaseWnd::DispatchEscape(&screen_));
+    EXPECT_EQ(owner_.Answers(), (std::vector<Note>{{kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), c.answer}}))
+        << c.section;
+    EXPECT_FALSE(ref.IsAlive()) << c.section;
+  }
+}
+
 TEST_F(MessageBoxTest, OkAnswersOneAndABoxWithoutDeleteOnCloseStays) {
   CMessageBox* box = Open("message_box_qerry", kQuestion);
   box->SetDeleteOnClose(false);

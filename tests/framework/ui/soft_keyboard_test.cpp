@@ -340,6 +340,7 @@ TEST_F(SoftKeyboardTest, ControlKeyDrivesTheEditBox) {
   box.SetMaxLength(11);
   box.SetText(u"ab");
   box.m_nCaret = 2;
+  for (int i = 0; i < CEditBox::kSettleTicks; ++i) box.Tick(0);  // shown long enough to take keys
   CBaseWnd::SetFocus(&box);
   owner.log.clear();
   for (const char* k : {"back", "1", "left", "-", "shift", "a"}) Press(k);

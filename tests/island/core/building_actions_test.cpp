@@ -8,6 +8,8 @@
 #include "island/core/anim_script.h"
 #include "island/core/game_event.h"
 #include "island/core/item_state.h"
+#include "island/core/mailbox.h"
+#include "island/core/world_people.h"
 #include "platform/system/random.h"
 #include "world_fixture.h"
 
@@ -288,6 +290,32 @@ TEST_F(Actions, GoldIsPaidAndEarnedByEconomyAndEnergy) {
     EXPECT_EQ(b->GetFloatingText().ToUtf8(), c.text) << c.amount;
     EXPECT_EQ(world_->total_work_this_day, work + 1);
   }
+}
+
+TEST_F(Actions, MailLinesPostTheirMessageUnreadIntoTheIslandsInbox) {
+  Section("bld_mail", {{"msg_count", "2"}, {"1_subj", "Welcome"}, {"1_msg", "The walls stand."}, {"2_subj", "No text"}});
+  Type({State(1)}, {Event("ev", 640, {})}, {}, {{"mail_msg", "bld_mail"}});
+  CMailbox& inbox = IslandInbox();
+  inbox.DeleteAll();
+  // Each case: the line, and the flags of the message it posts (0: none).
+  const struct {
+    std::vector<int> line;
+    uint32_t flags;
+  } cases[] = {{{1060, 1}, 0x211}, {{1061, 1}, 0x221}, {{1060, 2}, 0}, {{1060, 3}, 0}, {{1060, 0}, 0}};
+  for (const auto& c : cases) {
+    Event("ev", 640, {c.line});
+    auto b = Make();
+    const int before = inbox.GetCount();
+    b->RunEvent(640, 0);
+    ASSERT_EQ(inbox.GetCount(), before + (c.flags ? 1 : 0)) << c.line[0] << " " << c.line[1];
+    if (c.flags == 0) continue;
+    const CMailMessage* m = inbox.GetAt(inbox.GetCount() - 1);  // same date: after the others
+    EXPECT_EQ(m->flags, c.flags);
+    EXPECT_EQ(m->subject.ToUtf8(), "Welcome");
+    EXPECT_EQ(m->text.ToUtf8(), "The walls stand.");
+    EXPECT_NE(m->id, 0u);
+  }
+  inbox.DeleteAll();
 }
 
 }  // namespace

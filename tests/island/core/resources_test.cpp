@@ -175,6 +175,25 @@ TEST_F(PlugInEarnings, NegativeAmountsCountAndBonusesFollowTheirHeader) {
   EXPECT_EQ(table_.GetIncomeLines(), nullptr);
 }
 
+// Only a good the report pays something of gets an income line: a line of
+// 0 adds nothing, and a header left alone goes.
+TEST_F(PlugInEarnings, ALineOfNothingAddsNoIncome) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder_), 0);
+  EditReport([](CInoFile& file) {
+    CInoSection* report = file.FindSection("ZephPlugInInfo");
+    report->DeleteKey("res_count");
+    report->SetInt("res_count", 2);
+    report->DeleteKey("1_res_add");
+    report->SetInt("1_res_add", 0);
+    report->SetValue("2_res_name", "gold");
+    report->SetInt("2_res_add", 3);
+  });
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(Lines(), "1:Tessel:0;2:gold:3;");
+  EXPECT_EQ(table_.FindByName("wood")->count, 0u);
+  EXPECT_EQ(table_.FindByName("gold")->count, 503u);
+}
+
 TEST_F(PlugInEarnings, CountsClaimingBillionsCostOnlyTheEntriesThere) {
   ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder_), 0);
   EditReport([](CInoFile& file) {

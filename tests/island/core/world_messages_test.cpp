@@ -62,6 +62,28 @@ TEST_F(WorldMessages, BroadcastGoesToItemsThenPeopleUntilOneTakesIt) {
   (void)a, (void)b, (void)q;
 }
 
+// Of several that could take a broadcast, only the first in the order gets
+// it.
+TEST_F(WorldMessages, ABroadcastStopsAtTheFirstThatTakesIt) {
+  const struct {
+    const char* takers;  // of a, b, p, q
+    Log delivered;
+  } cases[] = {
+      {"ab", {"a:512/0"}},
+      {"bq", {"a:512/0", "b:512/0"}},
+      {"aq", {"a:512/0"}},
+  };
+  TestItem* all[] = {Place("a", 5, 5), Place("b", 9, 5), Walker("p"), Walker("q")};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.takers);
+    for (TestItem* t : all) t->m_nTakes = std::string(c.takers).find(t->m_sName) != std::string::npos ? 1 : 0;
+    log_.clear();
+    world_.PostMessage(new CGameMessage(512, 0, nullptr, nullptr));
+    world_.DispatchMessages();
+    EXPECT_EQ(log_, c.delivered);
+  }
+}
+
 TEST_F(WorldMessages, AnswerComesAfterEverythingIncludingMessagesPostedMeanwhile) {
   TestItem* person = Walker("p");
   TestItem* b = Place("b", 5, 5);

@@ -31,6 +31,7 @@ class SolidItem : public TestItem {
     return x >= 0 && y >= 0 && x < m_Rect.right - m_Rect.left && y < m_Rect.bottom - m_Rect.top ? 0 : ZE_FAIL;
   }
   ZRESULT Draw(CImageSurface* target, int ox, int oy, int flags, CImageSurface*) override {
+    if (m_bDrawn) return 0;  // once per frame, as a building draws
     m_bDrawn = 1;
     drawFlags.push_back(flags);
     plat::Rect r{ox + m_Rect.left, oy + m_Rect.top, ox + m_Rect.right, oy + m_Rect.bottom};
@@ -223,6 +224,13 @@ TEST_F(WorldWindow, ItemsDrawInRowOrderOnceAndABlockedPreviewHalfTransparent) {
   EXPECT_EQ(low->drawFlags, std::vector<int>{0});
   EXPECT_EQ(preview->drawFlags, std::vector<int>{1});
   EXPECT_EQ(frame.GetPixel(35, 248 + 30), 0x001F);
+  // The next frame draws every item again, the preview as well; moved to a
+  // free spot it is drawn whole.
+  preview->SetRect(60, 45, 79, 62);
+  world_.DrawWorld(frame);
+  EXPECT_EQ(tall->drawFlags, (std::vector<int>{0, 0}));
+  EXPECT_EQ(preview->drawFlags, (std::vector<int>{1, 0}));
+  EXPECT_EQ(frame.GetPixel(70, 248 + 50), 0x07E0);
   world_.CancelPlacement();
   delete preview;
 }

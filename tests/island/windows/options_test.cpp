@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/ui/edit_box.h"
 #include "framework/core/ino_file.h"
 #include "suite/game_services.h"
 #include "island/core/island_app.h"
@@ -125,6 +126,7 @@ TEST(KeyboardWindow, EnterFromEitherKeyboardActsAsOkAndCancelAnswersNothing) {
     keyb->m_pOwner = &env.root;
     const CWndRef ref(keyb);
     env.Draw(4);
+    env.Tick(CEditBox::kSettleTicks);  // the name field takes keys from now on
     TapKey(env, 1, 1);  // "q"
     const CWideString typed = keyb->Edit().m_text;
     if (how == kSoftEnter) TapKey(env, 2, 11);

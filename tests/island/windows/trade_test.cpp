@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/ui/edit_box.h"
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
@@ -101,7 +102,11 @@ class TradeEnv {
   }
   CResource& Good(int i) { return *world->GetResources().GetAt(i); }
   // Draws past the input pause of a new dialog.
-  void Settle() { env.Draw(4); }
+  // Drawn, and ticked as long as a new text field takes no key.
+  void Settle() {
+    env.Draw(4);
+    env.Tick(CEditBox::kSettleTicks);
+  }
 
   island_test::TempHome home;
   DialogEnv env;
@@ -138,6 +143,7 @@ TEST(ResExchQuote, WantedAmountsRoundThePaymentUpAndPaymentsRoundTheAmountDown) 
       {true, 200000, 1.0, 1.0, 10.0, {99999, 999999}},     // cost capped, q follows
       {false, 12, 1.2, 10.0, 1.0, {100, 12}},
       {false, 13, 1.2, 10.0, 1.0, {108, 13}},              // 108.3 rounds down
+      {false, 11, 1.2, 10.0, 1.0, {91, 11}},               // 91.67 rounds down too
       {false, 200000, 1.0, 10.0, 1.0, {999999, 100000}},   // amount capped, p follows
       {true, 0, 1.2, 10.0, 1.0, {0, 0}},
   };

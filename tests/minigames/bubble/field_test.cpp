@@ -128,6 +128,26 @@ TEST_F(FieldTest, SnapInTheLastRowAppendsARow) {
   EXPECT_FALSE(small.SnapShot(shot).IsValid());
   EXPECT_EQ(small.GetRows(), 4);
   EXPECT_EQ(small.GetRowOffset(3), !small.GetRowOffset(2));
+
+  // A shot touching the last row's bubbles: the row below comes before
+  // the cell is chosen, and the shot sticks there (the touched cells are
+  // both full).
+  CBubbleField full;
+  MakeField(full, 2, 10);
+  for (int col = 0; col < 2; ++col) {
+    CBubble& b = full.Cell(col, 2);
+    b = full.Prototype(1);
+    b.SetRect(full.CellRect(2, col));
+  }
+  full.UpdateLowestRow(true);
+  const plat::Rect under = full.CellRect(2, 0);
+  CBubble touching = full.Prototype(1);
+  touching.SetPosition(under.left + 20, under.top + 12);
+  ASSERT_EQ(full.PointToCell(touching.GetRect().left, touching.GetRect().top).row, 2);
+  const CBubbleCell cell = full.SnapShot(touching);
+  EXPECT_EQ(full.GetRows(), 4);
+  ASSERT_TRUE(cell.IsValid());
+  EXPECT_EQ(cell.row, 3);
 }
 
 TEST_F(FieldTest, FastShotIsCaughtAtASubStep) {

@@ -181,6 +181,33 @@ TEST_F(Ball, BelowThePaddlesLineItFallsOut) {
   EXPECT_EQ(b->IsLost(), 1);
 }
 
+// The line through the centres of the paddle's end circles: a ball that
+// first meets the paddle on that line or below it goes on down and is lost;
+// one unit above, it bounces off. Straight down at speed 13654 the ball moves
+// (64 x 13654 x 48) >> 16 = 640 units a tick, 80 a sub-step; beside the left
+// end circle (radius 2560, the ball's 448) it first touches at the fourth
+// sub-step, 240 below where it starts (the third is 81 or more away).
+TEST_F(Ball, ThePaddlesBounceEndsOnTheLineOfItsEndCircles) {
+  const int line = CPaddle::kTop + CPaddle::kEndRadius;
+  const int centre = game->Paddle()->RectLeft();
+  struct Case {
+    int dx;     // from the end circle's centre, to the left
+    int touch;  // the y of the first touch
+    int angle;  // after the step
+  };
+  const Case cases[] = {
+      {3007, line - 1, CPaddle::BounceAngle(0)},  // bounces off the paddle's left end
+      {3008, line, -201},                         // on the line: goes on down
+      {3007, line + 1, -201},
+  };
+  for (const Case& c : cases) {
+    CBall* b = FreeBall(centre - c.dx, c.touch - 240, -201);
+    b->SetSpeed(13654);
+    EXPECT_EQ(b->Step(), CBall::kTouchedPaddle) << c.touch - line;
+    EXPECT_EQ(b->GetAngle(), c.angle) << c.touch - line;
+  }
+}
+
 TEST_F(Ball, BreaksABrickFromBelowAndTurnsDown) {
   // Brick (8, 10) spans y 10240..11264. The ball at y 12012 moving up
   // touches at sub-step 24 (y 11712), goes back to 11787 and turns down for
@@ -193,6 +220,32 @@ TEST_F(Ball, BreaksABrickFromBelowAndTurnsDown) {
   EXPECT_EQ(b->GetY(), 11787 + 301);
   EXPECT_EQ(game->state.GetScore(), 2) << "a ball breaking a brick on level 1";
   EXPECT_EQ(Played(), std::vector<uint32_t>{65601});
+}
+
+// Each face of a lone brick, met head-on by a ball coming towards it: the
+// brick breaks and the ball is mirrored by the face (a top or bottom face
+// turns it by half a circle, a side face mirrors its angle). Brick (8, 10)
+// spans x 15360..17280 and y 10240..11264; the ball's radius is 448.
+TEST_F(Ball, EveryFaceOfABrickStopsABallComingAtIt) {
+  struct Case {
+    const char* face;
+    int x, y, angle;
+    int turned;
+  };
+  const Case cases[] = {
+      {"top, falling onto it", 16320, 10240 - 448 - 300, -201, 0},
+      {"bottom, rising into it", 16320, 11264 + 448 + 300, 0, -201},
+      {"left, moving right", 15360 - 448 - 200, 10752, 75, -75},
+      {"right, moving left", 17280 + 448 + 200, 10752, -75, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    UseLevel(Level({"", "", "", "", "", "", "", "", "", "", "        B"}));
+    CBall* b = FreeBall(c.x, c.y, c.angle);
+    EXPECT_EQ(b->Step() & CBall::kHitBrick, CBall::kHitBrick);
+    EXPECT_EQ(game->Field()->GetBrick(8, 10), nullptr);
+    EXPECT_EQ(b->GetAngle(), c.turned);
+  }
 }
 
 TEST_F(Ball, CornerHitsSendItBack) {

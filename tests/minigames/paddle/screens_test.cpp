@@ -9,6 +9,8 @@
 #include "framework/ui/edit_box.h"
 #include "framework/ui/message_box.h"
 #include "suite/game_services.h"
+#include "minigames/paddle/geometry.h"
+#include "minigames/paddle/paddle.h"
 #include "minigames/paddle/windows/game_wnd.h"
 #include "minigames/paddle/windows/menu_screens.h"
 #include "minigames/paddle/windows/screen_manager.h"
@@ -17,6 +19,7 @@
 
 namespace {
 
+using caromix::kUnitsPerPixel;
 using paddletest::PaddleTest;
 
 // A screen manager over the built data in a fresh suite home, ticked as the
@@ -266,6 +269,34 @@ TEST_F(ScreensTest, TheGameWindowPaysOnlyThePointsItGained) {
     game.State().SetScore(1300);
   }
   EXPECT_EQ(Reported(), "Pingrove II:brick:1000;Pingrove II:brick:300;");
+}
+
+TEST_F(ScreensTest, AFirePressBetweenTicksCountsAndAHoveringPointerSteers) {
+  CPaddleGameWnd game;
+  game.Create(kPaddleGameWndId, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+  ASSERT_EQ(game.StartNewGame(), 1);
+  game.Tick(0);
+  ASSERT_GE(game.Manager().BallCount(), 1);
+  ASSERT_NE(game.Manager().GetBall(0)->IsStuck(), 0);
+  // Pressed and released between two ticks: the tick still fires, once.
+  game.KeyDown(kWndKeyStart, 0);
+  game.KeyUp(kWndKeyStart, 0);
+  game.Tick(0);
+  EXPECT_EQ(game.Manager().GetBall(0)->IsStuck(), 0);
+  EXPECT_EQ(game.GetInputFlags() & CPaddleGameWnd::kInputFire, 0u);
+
+  // The pointer moving over the field with no button held: the paddle goes
+  // there over a few ticks and stays with it; an arrow key takes over.
+  const CPaddle* paddle = game.Manager().GetPaddle();
+  const int start = paddle->GetX();
+  const int target = start / kUnitsPerPixel - 120;
+  game.PointerHover(target, 600, nullptr);
+  for (int i = 0; i < 30; ++i) game.Tick(0);
+  EXPECT_EQ(paddle->GetX(), target * kUnitsPerPixel);
+  game.KeyDown(kWndKeyRight, 0);
+  game.Tick(0);
+  EXPECT_GT(paddle->GetX(), target * kUnitsPerPixel);
+  game.KeyUp(kWndKeyRight, 0);
 }
 
 // Records the commands a window sends its parent.

@@ -50,6 +50,9 @@ rel_ID=5002
 pres_ID=5001
 animpar=0 1 1 1
 play_sound=0
+[options_back_btn]
+rect=60 0 20 20
+rel_ID=5002
 )";
 
 class MenuScreenTest : public ::testing::Test {
@@ -179,6 +182,22 @@ TEST_F(MenuScreenTest, TheCommandLeavesWhenThePressedLookHasPlayed) {
     }
     EXPECT_EQ(seen, std::vector<uint32_t>{11101}) << c.section;
   }
+}
+
+TEST_F(MenuScreenTest, EscapeSendsTheBackButtonsCommandAndAScreenWithoutOneLetsItGo) {
+  CMenuScreen plain;
+  plain.CreateFromDescription(11000, plat::Rect{0, 0, 480, 640}, &parent, 0, 0);
+  plain.AddButton("btn", 11001, 11101, true, true);
+  EXPECT_FALSE(CBaseWnd::DispatchEscape(&parent));
+  plain.m_bVisible = 0;
+  CMenuScreen options;
+  options.CreateFromDescription(12000, plat::Rect{0, 0, 480, 640}, &parent, 0, 0);
+  options.AddButton("btn", 12001, 12101, true, true);
+  options.AddButton("options_back_btn", 12002, 12102, true, true);
+  Commands();
+  // Also before the button has dropped in.
+  EXPECT_TRUE(CBaseWnd::DispatchEscape(&parent));
+  EXPECT_EQ(Commands(), std::vector<uint32_t>{12102});
 }
 
 TEST_F(MenuScreenTest, ClosingByShowTimeRepeatsEveryTickAndByTapOnce) {

@@ -110,9 +110,18 @@ TEST_F(TerritoryTest, TurningBackIntoTheOwnTrailHitsAndCapturesNothing) {
   f.OnKeyDown(kWndKeyDown);  // refused while cutting
   f.Step();
   EXPECT_EQ(c->GetDirection(), kDirUp);
-  f.OnKeyDown(kWndKeyStart);  // a non-arrow key clears the direction ...
+  // Other keys keep the guard: start and an action key, then the reverse.
+  for (int32_t other : {kWndKeyStart, kWndKeyStart + 1}) {
+    f.OnKeyDown(other);
+    f.Step();
+    f.OnKeyDown(kWndKeyDown);
+    f.Step();
+    EXPECT_EQ(c->GetDirection(), kDirUp) << other;
+    EXPECT_FALSE(c->IsHit()) << other;
+  }
+  c->SetDirection(kDirStop, true);  // a stop ends the cut's direction ...
   f.Step();
-  f.OnKeyDown(kWndKeyDown);   // ... so the reversal is taken
+  f.OnKeyDown(kWndKeyDown);  // ... so the reversal is taken
   int wood = f.Mask().CountBits(MASK_WOOD);
   f.Step();
   EXPECT_TRUE(c->IsHit());

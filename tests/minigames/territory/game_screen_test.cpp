@@ -168,7 +168,7 @@ TEST_F(GameScreenTest, PlaysTheFirstLevelToAPassWithKeys) {
   EXPECT_EQ(f.m_nScoreAtLevelStart, f.m_nScore);
 }
 
-TEST_F(GameScreenTest, RunningIntoTheOwnTrailLosesTheGameAndTheLevelIsSaved) {
+TEST_F(GameScreenTest, RunningIntoTheOwnTrailLosesTheGameAndNothingIsLeftToContinue) {
   ASSERT_EQ(screen_->NewGame(1, 1), Z_OK);
   CGameField& f = screen_->Field();
   for (int i = 0; i < 5; ++i) Frame();
@@ -178,7 +178,7 @@ TEST_F(GameScreenTest, RunningIntoTheOwnTrailLosesTheGameAndTheLevelIsSaved) {
     if (!c->IsHit() && c->GetDirection() == kDirNone && c->CellY() > 500) {
       Key(kWndKeyUp);
     } else if (!c->IsHit() && c->GetDirection() == kDirUp && c->CellY() < 480) {
-      Key(kWndKeyStart);
+      Key(255);  // stop, then back into the trail
       Frame();
       Key(kWndKeyDown);
     }
@@ -188,14 +188,33 @@ TEST_F(GameScreenTest, RunningIntoTheOwnTrailLosesTheGameAndTheLevelIsSaved) {
   Frame();
   Frame();
   EXPECT_GE(main_.Count(kCmdGameLost), 2);  // every tick while the lives are 0
-  screen_.reset();  // program end: the level played is saved
+  screen_.reset();  // program end: a lost game is not saved
+  EXPECT_FALSE(HasGameSave(UserStore()));
+  MakeScreen();
+  EXPECT_EQ(screen_->ContinueSavedGame(), ZE_FAIL);
+}
+
+TEST_F(GameScreenTest, OnlyAGameLeftUnfinishedIsSavedAtTheEnd) {
+  // Left in the middle of level 2 with a life lost on the way: the level's
+  // start values are saved and continued.
+  ASSERT_EQ(screen_->NewGame(1, 2), Z_OK);
+  Frame();
+  screen_->Field().m_nLives = 4;
+  screen_.reset();
   CGameSave save;
   ASSERT_TRUE(ReadGameSave(UserStore(), &save));
-  EXPECT_EQ(save.level, 1);
+  EXPECT_EQ(save.level, 2);
   EXPECT_EQ(save.lives, 5);
   MakeScreen();
   ASSERT_EQ(screen_->ContinueSavedGame(), Z_OK);
   EXPECT_EQ(screen_->Field().m_nLives, 5);
+  DeleteGameSave(UserStore());  // as the main window does after a continue
+  // Won: the last level passed leaves nothing to continue.
+  ASSERT_EQ(screen_->NextLevel(), Z_OK);
+  while (screen_->GetLevel() < 6) ASSERT_EQ(screen_->NextLevel(), Z_OK);
+  EXPECT_EQ(screen_->NextLevel(), kResultLastLevelPassed);
+  screen_.reset();
+  EXPECT_FALSE(HasGameSave(UserStore()));
 }
 
 TEST_F(GameScreenTest, ContinuingAboveTheLevelLimitStartsTheLastLevel) {
@@ -245,9 +264,26 @@ TEST_F(GameScreenTest, BannerDarkensTheScreenAndFlips) {
   ASSERT_EQ(screen_->NewGame(1, 1), Z_OK);
   EXPECT_EQ(display_.FrameCount(), before + 1);
   EXPECT_LT(back->GetPixel(2, 2), 0xFFFF);
-  CLevelBanner banner;
-  banner.Load(nullptr, nullptr);
-  EXPECT_EQ(banner.Show(1, 0), Z_E_INVALIDARG);
+  // The banner stays over the field for its ticks; the field waits and a
+  // press meanwhile does nothing.
+  CCutter* cutter = screen_->Field().GetCutter();
+  ASSERT_NE(cutter, nullptr);
+  const int y = cutter->CellY();
+  Key(kWndKeyUp);
+  for (int i = 1; i < CGameScreen::kBannerTicks; ++i) Frame();
+  const uint16_t banner = back->GetPixel(2, 2);
+  EXPECT_EQ(screen_->GetBannerTicks(), 1);
+  EXPECT_EQ(cutter->CellY(), y);
+  EXPECT_EQ(cutter->GetDirection(), kDirNone);
+  Frame();  // the banner's time is over: the field alone
+  EXPECT_NE(back->GetPixel(2, 2), banner);
+  for (int i = 0; i < 5; ++i) Frame();  // past the cutter's own start lock
+  Key(kWndKeyUp);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_LT(cutter->CellY(), y);
+  CLevelBanner none;
+  none.Load(nullptr, nullptr);
+  EXPECT_EQ(none.Show(1, 0), Z_E_INVALIDARG);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::string Describe(const ScriptEvent& e) {
   using K = ScriptEvent::Kind;
   switch (e.kind) {
     case K::kPen:
-      std::snprintf(b, sizeof b, "%u:pen%03x(%d,%d)", e.frame, e.id, e.x, e.y);
+      std::snprintf(b, sizeof b, "%u:%s%03x(%d,%d)", e.frame, e.down ? "pen" : "hover", e.id, e.x, e.y);
       break;
     case K::kKey:
       std::snprintf(b, sizeof b, "%u:key%s%s%02x", e.frame, e.down ? "down" : "up",
@@ -81,6 +81,7 @@ TEST(ScriptParse, CommandsBecomeTimedEvents) {
       {"dtap 1 2", "0:pen201(1,2) 0:pen202(1,2) 0:pen203(1,2) 0:pen202(1,2)"},
       {"down -5 -6\nmove 0x10 7\nup 32767 -32768",
        "0:pen201(-5,-6) 0:pen200(16,7) 0:pen202(32767,-32768)"},
+      {"hover 3 4", "0:hover200(3,4)"},
       {"wait 3\ntap 1 1\nwait 2\nkey a",
        "3:pen201(1,1) 3:pen202(1,1) 5:keydownc1 5:keyupc1"},
       {"at 7\nat 7\nkey start", "7:keydown0d 7:keyup0d"},

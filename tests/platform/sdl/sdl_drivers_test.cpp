@@ -153,7 +153,7 @@ TEST_F(SdlDriversTest, StylusPointsMapThroughTheLogicalSize) {
   // Twice as wide as the picture: it is centred, 240 pixels of bar each side.
   Resize(960, 640);
   Push(Button(SDL_MOUSEBUTTONDOWN, 100, 20));  // on the bar: ignored
-  Push(Motion(110, 30));                       // no pen down: ignored
+  Push(Motion(110, 30));                       // no pen down, on the bar: ignored
   Push(Button(SDL_MOUSEBUTTONUP, 100, 20));
   Push(Button(SDL_MOUSEBUTTONDOWN, 250, 20));
   Push(Motion(900, 30));  // dragged off the picture: clamped
@@ -176,6 +176,18 @@ TEST_F(SdlDriversTest, StylusPointsMapThroughTheLogicalSize) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].lParam, PackPoint(10, 20));
   EXPECT_EQ(got[1].lParam, PackPoint(479, 639));
+
+  // A mouse moving with no button held over the picture hovers (a move
+  // without kMkLeftButton); a touch screen's pointer never does.
+  Push(Motion(100, 200));
+  SDL_Event touch = Motion(300, 300);
+  touch.motion.which = SDL_TOUCH_MOUSEID;
+  Push(touch);
+  got = Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].id, kMsgPenMove);
+  EXPECT_EQ(got[0].wParam, 0);
+  EXPECT_EQ(got[0].lParam, PackPoint(50, 100));
 }
 
 TEST_F(SdlDriversTest, DoubleClickOnlyWithDoubleTaps) {
@@ -233,14 +245,14 @@ TEST_F(SdlDriversTest, KeysTextCloseAndFocus) {
       {kMsgKeyDown, 0x0D, 0x00000001},
       {kMsgChar, 13, 1},
       {kMsgKeyDown, 0x0D, 0x40000001},
-      {kMsgChar, 13, 1},
+      {kMsgChar, 13, 0x40000001},  // the character of an auto-repeat says so too
       {kMsgKeyUp, 0x0D, static_cast<intptr_t>(0xC0000001u)},
       {kMsgChar, 'a', 1},
       {kMsgChar, 0xE9, 1},
       {kMsgChar, 0xD83D, 1},
       {kMsgChar, 0xDE00, 1},
       {kMsgKeyDown, 0xC2, 1},
-      {kMsgSysCommand, 0xF060, 0},
+      {kMsgKeyDown, kVkEscape, 1},  // the program decides what Escape closes
       {kMsgActivate, 0, 0},
       {kMsgActivate, 1, 0},
       {kMsgWheel, static_cast<intptr_t>(0xFF100000u), 0},

@@ -14,6 +14,8 @@
 
 #include "platform/system/files.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/thread.h"
+#include <sstream>
 
 namespace {
 
@@ -340,6 +342,36 @@ TEST(Process, ProcessFacts) {
   EXPECT_FALSE(plat::ProcessAlive(pid));
   EXPECT_EQ(plat::ProcessStartTime(pid), 0u);
   EXPECT_FALSE(plat::ProcessAlive(0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpawnDetached, TheProgramRunsOutsideOurProcessTreeAndAMissingOneFails) {
+  testutil::TempHome home;
+  const std::string out = home.path() + "/spawned";
+  // The shell notes its parent and session; a detached program's parent is
+  // not us and its session is a new one.
+  ASSERT_TRUE(plat::SpawnDetached(
+      "/bin/sh", {"-c", "echo $PPID $(ps -o sid= -p $$ 2>/dev/null || echo 0) $$ > " + out}));
+  for (int i = 0; i < 300 && !plat::FileExists(out); ++i) plat::Sleep(10);
+  plat::Sleep(50);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(plat::ReadWholeFile(out, bytes));
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  long ppid = 0, sid = 0, pid = 0;
+  in >> ppid >> sid >> pid;
+  EXPECT_NE(ppid, static_cast<long>(plat::CurrentProcessId()));
+  if (sid != 0) {
+    EXPECT_NE(sid, static_cast<long>(::getsid(0)));
+  }
+
+  std::string error;
+  EXPECT_FALSE(plat::SpawnDetached(home.path() + "/missing", {}, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(plat::ProgramPathOfProcess(plat::CurrentProcessId()), plat::OwnExecutablePath());
+  EXPECT_EQ(plat::ProgramPathOfProcess(0), "");
 }
 
 }  // namespace

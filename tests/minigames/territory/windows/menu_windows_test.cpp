@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/stores.h"
+#include "framework/ui/edit_box.h"
 #include "framework/ui/message_box.h"
 #include "platform/kit/input.h"
 #include "platform/null/null_speaker.h"
@@ -222,6 +223,9 @@ TEST_F(TesselMenuTest, TheNameEntryTakesEightCharactersAndConfirmsOnEnter) {
   EXPECT_TRUE(entry.GetName() == u"abcdefgh");
   EXPECT_TRUE(parent.Types().empty());
   plat::KeyList keys;
+  CBaseWnd::DispatchKeyDown(&parent, 13u, keys);  // just shown: no key confirms yet
+  EXPECT_TRUE(parent.Types().empty());
+  for (int i = 0; i < CEditBox::kSettleTicks; ++i) CBaseWnd::TickTree(&entry, 0);
   for (uint32_t enter : {19u, 13u}) CBaseWnd::DispatchKeyDown(&parent, enter, keys);
   EXPECT_EQ(parent.Types(), (std::vector<uint32_t>{kCmdAddScoreOk, kCmdAddScoreOk}));
 }

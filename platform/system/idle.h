@@ -1,0 +1,81 @@
+// What the screen saver watches: how long the user has been idle, and
+// whether the machine has just woken from a suspend.
+//
+// Idle time comes from sources behind one interface: the display's own
+// count (the X11 screen-saver extension, platform/x11) and the input stamp
+// that our own programs leave in the runtime folder at every key, pen or
+// wheel event (the only source on a display without the extension). Tests
+// use the fake.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plat {
+
+class IdleSource {
+ public:
+  virtual ~IdleSource() = default;
+  // Milliseconds since the last user input this source saw; -1 when it
+  // cannot tell.
+  virtual int64_t IdleMs() = 0;
+};
+
+// A source the test sets.
+class FakeIdleSource : public IdleSource {
+ public:
+  explicit FakeIdleSource(int64_t idleMs = -1) : idle_(idleMs) {}
+  int64_t IdleMs() override { return idle_; }
+  void SetIdleMs(int64_t ms) { idle_ = ms; }
+
+ private:
+  int64_t idle_;
+};
+
+// The input stamp of our own programs ("<runtime folder>/input-stamp").
+class InputStampSource : public IdleSource {
+ public:
+  int64_t IdleMs() override;
+};
+
+// Notes user input of this program in the stamp (at most every 250 ms; any
+// thread).
+void StampUserInput();
+
+// The least idle time the sources report (-1 when none can tell).
+int64_t LeastIdleMs(const std::vector<IdleSource*>& sources);
+
+// The top-level window under the middle of the screen, as the desktop
+// reports it (platform/x11).
+struct CentreWindow {
+  bool found = false;       // a window of some program lies at the centre
+  uint32_t pid = 0;         // its process (0 when the window does not say)
+  int x = 0, y = 0, width = 0, height = 0;  // its rectangle on the screen
+  int screenWidth = 0, screenHeight = 0;
+
+  // The window covers the whole screen.
+  bool FullScreen() const {
+    return found && x == 0 && y == 0 && x + width == screenWidth && y + height == screenHeight;
+  }
+};
+
+// Time the machine spent suspended since boot, in ms: CLOCK_BOOTTIME runs
+// on through a suspend, CLOCK_MONOTONIC does not.
+int64_t SuspendedMs();
+
+// Tells a resume from the growth of SuspendedMs between two polls.
+class ResumeDetector {
+ public:
+  explicit ResumeDetector(int64_t thresholdMs = 2000);
+  // True when the suspended time grew by the threshold or more since the
+  // last poll (or since construction).
+  bool Poll() { return PollWith(SuspendedMs()); }
+  bool PollWith(int64_t suspendedMs);
+
+ private:
+  int64_t threshold_;
+  int64_t last_;
+};
+
+}  // namespace plat

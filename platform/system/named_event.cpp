@@ -1,0 +1,128 @@
+#include "platform/system/named_event.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/system/process.h"
+#include "platform/system/runtime_dir.h"
+
+namespace plat {
+
+namespace {
+
+std::string EventDir() {
+  const std::string run = RuntimeDir();
+  if (run.empty()) return std::string();
+  std::string dir = run + "/events";
+  return MakePrivateDir(dir) ? dir : std::string();
+}
+
+std::string FileNameFor(const std::string& name) {
+  std::string out = "ev-";
+  for (char c : name) out.push_back(c == '/' || c == '\0' ? '_' : c);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<NamedEvent> NamedEvent::Open(const std::string& name) {
+  std::string dir = EventDir();
+  if (dir.empty() || name.empty()) return nullptr;
+  std::string path = dir + "/" + FileNameFor(name);
+  return std::unique_ptr<NamedEvent>(new NamedEvent(dir, path, false));
+}
+
+// Unnamed events of processes that ended without removing them.
+void RemoveOrphans(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    unsigned long pid = 0;
+    if (std::sscanf(e->d_name, "anon-%lu-", &pid) == 1 && pid != 0 &&
+        !ProcessAlive(static_cast<uint32_t>(pid)))
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+std::unique_ptr<NamedEvent> NamedEvent::CreateUnnamed(bool initiallySet) {
+  static std::atomic<uint64_t> counter{0};
+  std::string dir = EventDir();
+  if (dir.empty()) return nullptr;
+  RemoveOrphans(dir);
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  std::string path = dir + "/anon-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter.fetch_add(1)) + "-" + std::to_string(now);
+  std::unique_ptr<NamedEvent> event(new NamedEvent(dir, path, true));
+  if (initiallySet)
+    event->Set();
+  else
+    event->Reset();
+  return event;
+}
+
+NamedEvent::~NamedEvent() {
+  if (owned_) ::unlink(path_.c_str());
+}
+
+bool NamedEvent::Set() {
+  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool NamedEvent::Reset() { return ::unlink(path_.c_str()) == 0 || errno == ENOENT; }
+
+bool NamedEvent::IsSet() const { return ::access(path_.c_str(), F_OK) == 0; }
+
+int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) {
+  if (events.empty()) return kWaitFailed;
+  for (NamedEvent* e : events)
+    if (!e || e->dir() != events[0]->dir()) return kWaitFailed;
+  const std::string& dir = events[0]->dir();
+
+  auto firstSet = [&]() -> int {
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i]->IsSet()) return static_cast<int>(i);
+    return kWaitTimeout;
+  };
+
+  int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) return kWaitFailed;
+  if (::inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
+    ::close(fd);
+    return kWaitFailed;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int result = firstSet();
+  while (result == kWaitTimeout) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    int rc = ::poll(&p, 1, static_cast<int>(left));
+    if (rc < 0 && errno != EINTR) {
+      result = kWaitFailed;
+      break;
+    }
+    if (rc > 0) {
+      char buf[4096];
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+    }
+    result = firstSet();
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace plat

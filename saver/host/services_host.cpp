@@ -1,0 +1,329 @@
+#include "saver/host/services_host.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "framework/core/registry_key.h"
+#include "platform/system/registry.h"
+#include "platform/system/text.h"
+
+const char16_t kServicesKey[] = u"Services";
+
+namespace {
+
+std::string U8(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
+
+// Handles start at a random point, so that a stale handle of an earlier
+// host run is not taken for an entry of this one.
+uint64_t NextHandle() {
+  static std::atomic<uint64_t> next{[] {
+    std::random_device rd;
+    return ((static_cast<uint64_t>(rd()) << 32) | rd()) | 1u;
+  }()};
+  return next.fetch_add(2);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ CServiceEntry
+
+CServiceEntry::CServiceEntry(std::u16string keyName, std::string libraryFolder)
+    : m_sKeyName(std::move(keyName)),
+      m_sLibraryFolder(std::move(libraryFolder)),
+      m_handle(NextHandle()) {}
+
+CServiceEntry::~CServiceEntry() = default;
+
+bool CServiceEntry::ReadFromRegistry() {
+  const std::u16string path = std::u16string(kServicesKey) + u"\\" + m_sKeyName;
+  CRegistryKey key(RegRoot::kLocalMachine, path.c_str(), true, true);
+  // A value of the wrong type is a damaged entry: said, and the entry is
+  // not used (its values are left as they are).
+  struct Expect {
+    const char16_t* name;
+    plat::RegType type;
+  };
+  static const Expect kTypes[] = {
+      {u"DLL", plat::RegType::kString},         {u"Order", plat::RegType::kDword},
+      {u"Keep", plat::RegType::kDword},         {u"Prefix", plat::RegType::kString},
+      {u"Index", plat::RegType::kDword},        {u"Context", plat::RegType::kDword},
+      {u"DisplayName", plat::RegType::kString}, {u"Description", plat::RegType::kString},
+  };
+  bool typesOk = key.IsOpen();
+  for (const Expect& e : kTypes) {
+    plat::RegValue value;
+    if (!key.GetHandle() || !key.GetHandle()->Query(e.name, value)) continue;
+    const bool ok = e.type == plat::RegType::kString
+                        ? value.type == plat::RegType::kString
+                        : (value.type == plat::RegType::kDword && value.data.size() == 4);
+    if (!ok) {
+      std::fprintf(stderr, "VrnServices: Services\\%s: the value \"%s\" is not %s; entry skipped\n",
+                   U8(m_sKeyName).c_str(), U8(e.name).c_str(),
+                   e.type == plat::RegType::kString ? "a text" : "a 32-bit number");
+      typesOk = false;
+    }
+  }
+  if (!typesOk) return false;
+  CWideString text;
+  key.GetString(text, u"DLL", u"");
+  m_sDll = text.c_str();
+  m_dwOrder = static_cast<int32_t>(key.GetDWord(u"Order", REG_DWORD_NO_DEFAULT));
+  if (static_cast<uint32_t>(m_dwOrder) == REG_DWORD_NO_DEFAULT) m_dwOrder = 0;
+  m_dwKeep = key.GetDWord(u"Keep", REG_DWORD_NO_DEFAULT);
+  if (m_dwKeep == REG_DWORD_NO_DEFAULT) m_dwKeep = 1;
+  key.GetString(text, u"Prefix", u"");
+  m_sPrefix = text.c_str();
+  m_dwIndex = key.GetDWord(u"Index", REG_DWORD_NO_DEFAULT);
+  if (m_dwIndex == REG_DWORD_NO_DEFAULT) m_dwIndex = 0;
+  m_dwContext = key.GetDWord(u"Context", REG_DWORD_NO_DEFAULT);
+  if (m_dwContext == REG_DWORD_NO_DEFAULT) m_dwContext = 0;
+  key.GetString(text, u"DisplayName", u"");
+  m_sDisplayName = text.c_str();
+  key.GetString(text, u"Description", u"");
+  m_sDescription = text.c_str();
+  return !m_sDll.empty() && !m_sPrefix.empty();
+}
+
+void* CServiceEntry::EntryPoint(const char* op) const {
+  const std::string name = U8(m_sPrefix) + "_" + op;
+  return ::dlsym(m_hModule, name.c_str());
+}
+
+bool CServiceEntry::Load() {
+  if (!m_hModule) {
+    const std::string dll = U8(m_sDll);
+    m_hModule = ::dlopen(dll.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_hModule) {
+      ::dlerror();
+      const std::string beside = m_sLibraryFolder + "/" + dll;
+      if (dll.find('/') == std::string::npos && !m_sLibraryFolder.empty())
+        m_hModule = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!m_hModule) {
+        const char* why = ::dlerror();
+        std::fprintf(stderr, "VrnServices: Services\\%s: cannot load \"%s\": %s\n",
+                     U8(m_sKeyName).c_str(), dll.c_str(), why ? why : "not found");
+        return false;
+      }
+    }
+  }
+  struct Op {
+    const char* name;
+    void** slot;
+  };
+  const Op ops[] = {
+      {"Close", reinterpret_cast<void**>(&m_pfnClose)},
+      {"Deinit", reinterpret_cast<void**>(&m_pfnDeinit)},
+      {"Init", reinterpret_cast<void**>(&m_pfnInit)},
+      {"IOControl", reinterpret_cast<void**>(&m_pfnIOControl)},
+      {"Open", reinterpret_cast<void**>(&m_pfnOpen)},
+      {"Read", reinterpret_cast<void**>(&m_pfnRead)},
+      {"Seek", reinterpret_cast<void**>(&m_pfnSeek)},
+      {"Write", reinterpret_cast<void**>(&m_pfnWrite)},
+  };
+  for (const Op& op : ops) {
+    *op.slot = EntryPoint(op.name);
+    if (!*op.slot) {
+      std::fprintf(stderr, "VrnServices: Services\\%s: \"%s\" has no entry point %s_%s\n",
+                   U8(m_sKeyName).c_str(), U8(m_sDll).c_str(), U8(m_sPrefix).c_str(), op.name);
+      return false;
+    }
+  }
+  return true;
+}
+
+void CServiceEntry::Unload() {
+  if (m_hModule) ::dlclose(m_hModule);
+  m_hModule = nullptr;
+  m_pfnClose = nullptr;
+  m_pfnDeinit = nullptr;
+  m_pfnInit = nullptr;
+  m_pfnIOControl = nullptr;
+  m_pfnOpen = nullptr;
+  m_pfnRead = nullptr;
+  m_pfnSeek = nullptr;
+  m_pfnWrite = nullptr;
+}
+
+uint32_t CServiceEntry::Init(uint32_t context) {
+  if (!m_pfnInit && !Load()) {
+    Unload();
+    m_hDeviceContext = 0;
+    return 0;
+  }
+  const uint32_t result = m_pfnInit ? m_pfnInit(context) : 0;
+  m_hDeviceContext = result;
+  if (result == 0 || m_dwKeep == 0) Unload();
+  return result;
+}
+
+uint32_t CServiceEntry::Deinit(uint32_t deviceContext) {
+  if (!m_pfnDeinit && !Load()) {
+    Unload();
+    return 0;
+  }
+  const uint32_t result = m_pfnDeinit ? m_pfnDeinit(deviceContext) : 0;
+  Unload();
+  m_hDeviceContext = 0;
+  return result;
+}
+
+// ------------------------------------------------------------ CServicesHost
+
+CServicesHost::~CServicesHost() {
+  DeinitAllServices();
+  m_entries.clear();
+}
+
+CServiceEntry* CServicesHost::CreateServiceEntry(const std::u16string& name) {
+  auto entry = std::make_unique<CServiceEntry>(name, m_sLibraryFolder);
+  if (!entry->ReadFromRegistry()) return nullptr;
+  m_entries.push_back(std::move(entry));
+  return m_entries.back().get();
+}
+
+int CServicesHost::LoadServiceEntries() {
+  {
+    CRegistryKey services(RegRoot::kLocalMachine, kServicesKey, true, true);
+    CWideString name;
+    std::vector<std::u16string> names;
+    for (bool ok = services.GetFirstSubKeyName(name); ok; ok = services.GetNextSubKeyName(name))
+      names.push_back(name.c_str());
+    for (const std::u16string& n : names) CreateServiceEntry(n);
+  }
+  std::stable_sort(m_entries.begin(), m_entries.end(),
+                   [](const std::unique_ptr<CServiceEntry>& a,
+                      const std::unique_ptr<CServiceEntry>& b) { return a->Order() < b->Order(); });
+  // Init may not change the list (requests are served only afterwards).
+  for (auto& entry : m_entries) entry->Init(entry->Context());
+  return static_cast<int>(m_entries.size());
+}
+
+void CServicesHost::DeinitAllServices() {
+  for (auto& entry : m_entries)
+    if (entry->DeviceContext() != 0) entry->Deinit(entry->DeviceContext());
+}
+
+CServiceEntry* CServicesHost::FindServiceByKeyName(const std::u16string& name) const {
+  for (const auto& entry : m_entries)
+    if (entry->KeyName() == name) return entry.get();
+  return nullptr;
+}
+
+CServiceEntry* CServicesHost::FindServiceByHandle(uint64_t handle) const {
+  for (const auto& entry : m_entries)
+    if (entry->Handle() == handle) return entry.get();
+  return nullptr;
+}
+
+CServiceEntry* CServicesHost::FindServiceByPrefix(const std::u16string& prefix) const {
+  // The first three characters, compared exactly; a shorter prefix compares
+  // with its terminator, as the device's comparison does.
+  const std::u16string want = prefix.substr(0, 3);
+  for (const auto& entry : m_entries) {
+    const std::u16string have = entry->Prefix().substr(0, 3);
+    if (have == want) return entry.get();
+  }
+  return nullptr;
+}
+
+CServiceEntry* CServicesHost::ActivateServiceByName(const std::u16string& name,
+                                                    bool& slotWritten) {
+  slotWritten = false;
+  if (CServiceEntry* listed = FindServiceByKeyName(name)) return listed;
+  CServiceEntry* entry = CreateServiceEntry(name);
+  if (!entry || entry->Init(entry->Context()) == 0) return nullptr;
+  slotWritten = true;
+  return entry;
+}
+
+bool CServicesHost::DeactivateServiceEntry(uint64_t handle) {
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    if ((*it)->Handle() != handle) continue;
+    (*it)->Deinit((*it)->DeviceContext());
+    m_entries.erase(it);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The text up to its terminator; false when the array holds none.
+bool TextOf(const ServiceRequest& request, std::u16string& out) {
+  for (size_t i = 0; i <= kServiceTextChars; ++i) {
+    if (request.text[i] == 0) {
+      out.assign(request.text, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ServiceReply CServicesHost::HandleRequest(const void* data, size_t size) {
+  ServiceReply reply;
+  reply.status = kServiceStatusMalformed;
+  ServiceRequest request;
+  if (!data || size != sizeof request) return reply;
+  std::memcpy(&request, data, sizeof request);
+  if (request.magic != kServiceRequestMagic) return reply;
+  std::u16string text;
+  switch (request.code) {
+    case kServiceRequestActivate: {
+      // A key name is one name under "Services": no path, nothing empty.
+      if (!TextOf(request, text) || text.empty() || text.find(u'\\') != std::u16string::npos ||
+          request.handle != 0 || request.flags != 0 || request.capacity != 0)
+        return reply;
+      bool written = false;
+      CServiceEntry* entry = ActivateServiceByName(text, written);
+      reply.status = kServiceStatusDone;
+      reply.result = entry ? entry->Handle() : 0;
+      reply.slotWritten = written ? 1 : 0;
+      reply.slot = written ? reply.result : 0;
+      return reply;
+    }
+    case kServiceRequestDeactivate:
+      if (request.flags != 0 || request.capacity != 0 || request.text[0] != 0) return reply;
+      reply.status = kServiceStatusDone;
+      reply.result = DeactivateServiceEntry(request.handle) ? 1 : 0;
+      return reply;
+    case kServiceRequestFindByPrefix: {
+      if (!TextOf(request, text) || text.empty() || request.handle != 0 ||
+          (request.flags & ~(kServiceWantLength | kServiceWantDll)) != 0 ||
+          ((request.flags & kServiceWantDll) && !(request.flags & kServiceWantLength)) ||
+          request.capacity > kServiceTextChars + 1)
+        return reply;
+      CServiceEntry* entry = FindServiceByPrefix(text);
+      reply.status = kServiceStatusDone;
+      reply.result = entry ? entry->Handle() : 0;
+      reply.slot = reply.result;
+      if (entry && (request.flags & kServiceWantLength)) {
+        const std::u16string& dll = entry->Dll();
+        reply.length = static_cast<uint32_t>(dll.size());
+        if ((request.flags & kServiceWantDll) && request.capacity > 0) {
+          // Never more than the client's buffer holds, terminator included.
+          const size_t n = std::min<size_t>({dll.size(), request.capacity - 1, kServiceTextChars});
+          std::copy(dll.begin(), dll.begin() + static_cast<std::ptrdiff_t>(n), reply.dll);
+          reply.dll[n] = 0;
+        }
+      }
+      return reply;
+    }
+    default:
+      return reply;
+  }
+}
+
+bool SetRequestText(ServiceRequest& request, const std::u16string& text) {
+  if (text.size() > kServiceTextChars) return false;
+  std::fill(std::begin(request.text), std::end(request.text), u'\0');
+  std::copy(text.begin(), text.end(), request.text);
+  return true;
+}

@@ -1,0 +1,244 @@
+#include "saver/service/worker/saver_worker.h"
+
+#include <cstdio>
+
+#include "framework/core/registry_key.h"
+#include "platform/system/messages.h"
+#include "platform/system/process.h"
+#include "platform/system/text.h"
+#include "platform/x11/x11_desktop.h"
+
+const char16_t kSaverSettingsKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings";
+const char16_t kSaverExceptionsKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Exceptions";
+const char16_t kSaverProductKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Product";
+const char kUserActivityEventName[] = "PowerManager/UserActivity_Active";
+const char kPowerOnEventName[] = "VrnZPH_PPCPowerON";
+const char16_t kMainWindowClass[] = u"VrnZephyrholms1_WndClass";
+
+namespace {
+
+const char16_t kModeValue[] = u"propNameScreenSaverMode";
+const char16_t kTimeoutValue[] = u"propNameScreenSaverTimeout";
+const char16_t kFSGameActiveValue[] = u"propFSGameActive";
+const char16_t kAppPathValue[] = u"propNameAppPath";
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+SaverSettings CScreenSaverWorker::LoadSaverSettings() {
+  CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, true, true);
+  SaverSettings s;
+  s.mode = key.GetDWord(kModeValue, 6);
+  s.timeoutMs = key.GetDWord(kTimeoutValue, 120) * 1000u;
+  return s;
+}
+
+void CScreenSaverWorker::RepairFullScreenFlag(const plat::CentreWindow& centre) {
+  CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, true, true);
+  const uint32_t flag = key.GetDWord(kFSGameActiveValue, REG_DWORD_NO_DEFAULT);
+  // A game that ended without leaving the full screen left the flag up.
+  // (The taskbar the device shows again has no stand-in here.)
+  if (flag != REG_DWORD_NO_DEFAULT && flag != 0 && !centre.FullScreen())
+    key.SetDWord(kFSGameActiveValue, 0);
+}
+
+bool CScreenSaverWorker::IsExceptionProgramInFront(const plat::CentreWindow& centre) {
+  if (!centre.found || centre.pid == 0) return false;
+  const std::string path = m_system.ProgramOfProcess(centre.pid);
+  if (path.empty()) return false;
+  const std::string name = Lower(FileNameOfPath(path));
+  CRegistryKey key(RegRoot::kLocalMachine, kSaverExceptionsKey, true, true);
+  CWideString valueName, text;
+  for (bool ok = key.GetFirstValueName(valueName); ok; ok = key.GetNextValueName(valueName)) {
+    key.GetString(text, valueName.c_str(), nullptr);
+    const std::string excepted = Lower(plat::Utf16ToUtf8(text.c_str()));
+    if (!excepted.empty() && excepted == name) return true;
+  }
+  return false;
+}
+
+void CScreenSaverWorker::Begin() {
+  m_idleStart = m_system.Now();
+  m_prevCycle = SystemTime{};
+  m_bLaunched = false;
+}
+
+bool CScreenSaverWorker::Cycle(SaverWake wake) {
+  const SystemTime now = m_system.Now();
+  bool goOn = true;
+  switch (wake) {
+    case SaverWake::kActivity:
+      m_idleStart = now;
+      m_bLaunched = false;
+      m_system.Pause(1000);
+      break;
+    case SaverWake::kStop:
+      goOn = false;
+      break;
+    case SaverWake::kPowerOn: {
+      m_idleStart = now;
+      const bool password = m_system.PowerOnPasswordSet();
+      if (m_bLaunched || password) {
+        plat::WindowHandle window;
+        if (m_system.FindMainWindow(window)) {
+          if (password)
+            m_system.CloseProgram(window);
+          else
+            m_system.PostPowerOn(window);
+        }
+      }
+      m_bLaunched = false;
+      m_system.Pause(1000);
+      break;
+    }
+    case SaverWake::kTimeout:
+      IdleTest(now);
+      break;
+    case SaverWake::kFailed:
+      // The wait itself failed: neither spin nor start anything.
+      m_system.Pause(1000);
+      break;
+  }
+  m_prevCycle = now;
+  return goOn;
+}
+
+void CScreenSaverWorker::IdleTest(const SystemTime& now) {
+  const SaverSettings settings = LoadSaverSettings();
+  const plat::CentreWindow centre = m_system.WindowAtCentre();
+  RepairFullScreenFlag(centre);
+  if (settings.mode & kSaverModeDisabled) {
+    m_system.Pause(1000);
+    return;
+  }
+  if ((settings.mode & kSaverModeAcOnly) && !m_system.OnExternalPower()) {
+    m_idleStart = now;
+    return;
+  }
+  if (m_prevCycle.year == 0) {
+    m_idleStart = now;
+    return;
+  }
+  // Asleep, or the clock jumped forward: count afresh. A clock set back
+  // passes here and waits in the next test until it has caught up.
+  if (SystemTimeDiffMs(now, m_prevCycle) >= 5000) {
+    m_idleStart = now;
+    return;
+  }
+  const int64_t idle = SystemTimeDiffMs(now, m_idleStart);
+  if (idle < 0 || idle < static_cast<int64_t>(settings.timeoutMs)) return;
+  if (m_bLaunched) return;
+  m_idleStart = now;  // every attempt waits a full time-out for the next
+  if (IsExceptionProgramInFront(centre)) return;
+  if ((settings.mode & kSaverModeNoFullScreen) && centre.FullScreen()) return;
+  if (m_system.StartProgram(m_sAppPath, {"-ScreenSaver"})) m_bLaunched = true;
+}
+
+// ---------------------------------------------------------------- service
+
+namespace {
+
+class RealSaverSystem : public SaverSystem {
+ public:
+  explicit RealSaverSystem(plat::NamedEvent* stop) : m_stop(stop) {}
+
+  SystemTime Now() override { return plat::GetLocalTime(); }
+  void Pause(uint32_t ms) override { plat::WaitForAnyEvent({m_stop}, ms); }
+  bool OnExternalPower() override {
+    const char* root = std::getenv("ZEPH_POWER_SUPPLY_DIR");
+    return plat::IsOnExternalPower(root && *root ? root : "/sys/class/power_supply");
+  }
+  plat::CentreWindow WindowAtCentre() override {
+    // Connected on first use, on this thread; without a display nothing
+    // lies at the centre.
+    if (!m_triedDesktop) {
+      m_triedDesktop = true;
+      m_desktop = plat::X11Desktop::Open();
+    }
+    return m_desktop ? m_desktop->WindowAtCentre() : plat::CentreWindow{};
+  }
+  std::string ProgramOfProcess(uint32_t pid) override { return plat::ProgramPathOfProcess(pid); }
+  bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {
+    std::string error;
+    if (plat::SpawnDetached(path, args, &error)) return true;
+    std::fprintf(stderr, "VrnZPH: cannot start %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  bool FindMainWindow(plat::WindowHandle& out) override {
+    return plat::FindWindow(kMainWindowClass, u"", &out);
+  }
+  void PostPowerOn(const plat::WindowHandle& window) override {
+    plat::PostToWindow(window, plat::Message{plat::kMsgSaverQuit, 0, 0});
+  }
+  void CloseProgram(const plat::WindowHandle& window) override {
+    CloseProgramOfWindow(window, true, m_stop);
+  }
+  bool PowerOnPasswordSet() override { return IsPowerOnPasswordSet(); }
+
+ private:
+  plat::NamedEvent* m_stop;
+  bool m_triedDesktop = false;
+  std::unique_ptr<plat::X11Desktop> m_desktop;
+};
+
+}  // namespace
+
+bool CScreenSaverService::Start() {
+  if (m_thread.joinable()) return true;
+  m_stop = plat::NamedEvent::CreateUnnamed();
+  m_activity = plat::NamedEvent::Open(kUserActivityEventName);
+  if (!m_stop || !m_activity) {
+    std::fprintf(stderr, "VrnZPH: cannot create the service's events (no runtime folder)\n");
+    m_stop.reset();
+    m_activity.reset();
+    return false;
+  }
+  CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true, true);
+  CWideString path;
+  product.GetString(path, kAppPathValue, u"");
+  m_sAppPath = plat::Utf16ToUtf8(path.c_str());
+  m_thread = std::thread([this] { ThreadMain(); });
+  return true;
+}
+
+void CScreenSaverService::Stop() {
+  if (m_thread.joinable()) {
+    m_stop->Set();
+    m_thread.join();
+  }
+  m_stop.reset();
+  m_activity.reset();
+}
+
+void CScreenSaverService::ThreadMain() {
+  // No program to start: no screen saver.
+  if (m_sAppPath.empty()) return;
+  std::unique_ptr<plat::NamedEvent> powerOn = plat::NamedEvent::Open(kPowerOnEventName);
+  RealSaverSystem system(m_stop.get());
+  CScreenSaverWorker worker(system, m_sAppPath);
+  worker.Begin();
+  // The stop event comes first, so that a user who keeps working does not
+  // keep the service from stopping; power-on before activity, so that the
+  // key that woke the machine does not hide the wake-up.
+  std::vector<plat::NamedEvent*> events{m_stop.get(), powerOn.get(), m_activity.get()};
+  const bool canWait = powerOn != nullptr;
+  for (;;) {
+    SaverWake wake = SaverWake::kFailed;
+    const int r = canWait ? plat::WaitForAnyEvent(events, 1000) : plat::kWaitFailed;
+    if (r == 0)
+      wake = SaverWake::kStop;
+    else if (r == 1) {
+      powerOn->Reset();
+      wake = SaverWake::kPowerOn;
+    } else if (r == 2)
+      wake = SaverWake::kActivity;
+    else if (r == plat::kWaitTimeout)
+      wake = SaverWake::kTimeout;
+    if (!worker.Cycle(wake)) break;
+  }
+}

@@ -1,0 +1,114 @@
+// The screen saver's worker: counts the user's idle time and starts the main
+// program with "-ScreenSaver" once the configured time has passed, unless
+// the screen saver is off, needs external power that is missing, or an
+// excepted program or a full-screen window lies at the screen's centre. At
+// a power-on (resume) it asks a main program it started to end, or closes
+// the main program when a power-on password is set. Every idle second it
+// re-reads its settings and repairs a stale "propFSGameActive".
+//
+// The world is reached through SaverSystem, so the idle logic runs in tests
+// on an injected clock. One worker belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/idle.h"
+#include "platform/system/named_event.h"
+#include "platform/system/window_registry.h"
+#include "suite/util/sys_util.h"
+
+// Registry keys and values of the service.
+extern const char16_t kSaverSettingsKey[];    // "SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings"
+extern const char16_t kSaverExceptionsKey[];  // "...\\Exceptions"
+extern const char16_t kSaverProductKey[];     // "...\\Product"
+
+// Mode bits of "propNameScreenSaverMode".
+constexpr uint32_t kSaverModeAcOnly = 0x02;
+constexpr uint32_t kSaverModeNoFullScreen = 0x04;
+constexpr uint32_t kSaverModeDisabled = 0x10;
+
+// Event names shared with the host and the tests.
+extern const char kUserActivityEventName[];  // "PowerManager/UserActivity_Active"
+extern const char kPowerOnEventName[];       // "VrnZPH_PPCPowerON"
+// The main program's window class.
+extern const char16_t kMainWindowClass[];    // "VrnZephyrholms1_WndClass"
+
+struct SaverSettings {
+  uint32_t mode = 6;
+  uint32_t timeoutMs = 120000;
+};
+
+// What the worker asks of the world.
+class SaverSystem {
+ public:
+  virtual ~SaverSystem() = default;
+  virtual SystemTime Now() = 0;  // local time
+  // Sleeps; the real one wakes early when the service stops.
+  virtual void Pause(uint32_t ms) = 0;
+  virtual bool OnExternalPower() = 0;
+  virtual plat::CentreWindow WindowAtCentre() = 0;
+  virtual std::string ProgramOfProcess(uint32_t pid) = 0;
+  virtual bool StartProgram(const std::string& path, const std::vector<std::string>& args) = 0;
+  virtual bool FindMainWindow(plat::WindowHandle& out) = 0;
+  virtual void PostPowerOn(const plat::WindowHandle& window) = 0;
+  virtual void CloseProgram(const plat::WindowHandle& window) = 0;
+  virtual bool PowerOnPasswordSet() = 0;
+};
+
+enum class SaverWake { kActivity, kStop, kPowerOn, kTimeout, kFailed };
+
+class CScreenSaverWorker {
+ public:
+  CScreenSaverWorker(SaverSystem& system, std::string appPath)
+      : m_system(system), m_sAppPath(std::move(appPath)) {}
+
+  // The thread's start: idle counting begins now.
+  void Begin();
+  // One cycle after the wait gave `wake`; false once the stop was seen.
+  bool Cycle(SaverWake wake);
+
+  bool IsLaunched() const { return m_bLaunched; }
+  const SystemTime& IdleStart() const { return m_idleStart; }
+
+  // The registry reads of a cycle, also used by the tests.
+  static SaverSettings LoadSaverSettings();
+  bool IsExceptionProgramInFront(const plat::CentreWindow& centre);
+
+ private:
+  void IdleTest(const SystemTime& now);
+  void RepairFullScreenFlag(const plat::CentreWindow& centre);
+
+  SaverSystem& m_system;
+  std::string m_sAppPath;
+  SystemTime m_idleStart{};
+  SystemTime m_prevCycle{};
+  bool m_bLaunched = false;
+};
+
+// The service as the library runs it: the events, the worker's thread and
+// the real world.
+class CScreenSaverService {
+ public:
+  CScreenSaverService() = default;
+  ~CScreenSaverService() { Stop(); }
+  CScreenSaverService(const CScreenSaverService&) = delete;
+  CScreenSaverService& operator=(const CScreenSaverService&) = delete;
+
+  // Creates the events, reads "propNameAppPath" and starts the thread.
+  bool Start();
+  // Sets the stop event and joins the thread; closes the events. Safe to
+  // call when nothing was started.
+  void Stop();
+
+ private:
+  void ThreadMain();
+
+  std::unique_ptr<plat::NamedEvent> m_stop;
+  std::unique_ptr<plat::NamedEvent> m_activity;
+  std::string m_sAppPath;
+  std::thread m_thread;
+};

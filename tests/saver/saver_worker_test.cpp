@@ -1,0 +1,267 @@
+// The screen saver's idle logic on an injected clock: each scenario is a
+// table of steps (what happens, how the world changes) and what the worker
+// must have done by then.
+#include "saver/service/worker/saver_worker.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "framework/core/registry_key.h"
+#include "platform/system/registry.h"
+#include "platform/system/temp_home.h"
+
+namespace {
+
+class FakeSystem : public SaverSystem {
+ public:
+  FakeSystem() {
+    now.year = 2026;
+    now.month = 12;
+    now.day = 14;
+    now.hour = 20;
+  }
+  SystemTime Now() override { return now; }
+  void Pause(uint32_t ms) override { Advance(ms); }
+  bool OnExternalPower() override { return onAc; }
+  plat::CentreWindow WindowAtCentre() override { return centre; }
+  std::string ProgramOfProcess(uint32_t pid) override { return programs[pid]; }
+  bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {
+    lastPath = path;
+    lastArgs = args;
+    ++starts;
+    startedAtMs.push_back(elapsedMs);
+    return startWorks;
+  }
+  bool FindMainWindow(plat::WindowHandle& out) override {
+    out.pid = 4242;
+    return mainWindow;
+  }
+  void PostPowerOn(const plat::WindowHandle&) override { ++posted; }
+  void CloseProgram(const plat::WindowHandle&) override { ++closed; }
+  bool PowerOnPasswordSet() override { return password; }
+
+  void Advance(int64_t ms) {
+    AddMsToSystemTime(now, ms);
+    elapsedMs += ms;
+  }
+
+  SystemTime now;
+  int64_t elapsedMs = 0;
+  bool onAc = true;
+  plat::CentreWindow centre;
+  std::map<uint32_t, std::string> programs;
+  bool startWorks = true;
+  bool mainWindow = true;
+  bool password = false;
+  int starts = 0, posted = 0, closed = 0;
+  std::vector<int64_t> startedAtMs;
+  std::string lastPath;
+  std::vector<std::string> lastArgs;
+};
+
+// One time-out cycle: the wait ran its full second.
+void IdleCycles(FakeSystem& sys, CScreenSaverWorker& worker, int n) {
+  for (int i = 0; i < n; ++i) {
+    sys.Advance(1000);
+    worker.Cycle(SaverWake::kTimeout);
+  }
+}
+
+void SetSetting(const char16_t* name, uint32_t value) {
+  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(name, value);
+}
+
+plat::CentreWindow FullScreenWindow(uint32_t pid) {
+  plat::CentreWindow c;
+  c.found = true;
+  c.pid = pid;
+  c.width = c.screenWidth = 800;
+  c.height = c.screenHeight = 480;
+  return c;
+}
+
+class SaverWorker : public ::testing::Test {
+ protected:
+  testutil::TempHome home;
+  FakeSystem sys;
+  CScreenSaverWorker worker{sys, "/opt/zeph/zephyrholms"};
+  void SetUp() override { worker.Begin(); }
+};
+
+TEST_F(SaverWorker, DefaultsOnExternalPowerStartOnceAfterTwoMinutes) {
+  IdleCycles(sys, worker, 119);
+  EXPECT_EQ(sys.starts, 0);
+  IdleCycles(sys, worker, 2);
+  ASSERT_EQ(sys.starts, 1);
+  EXPECT_EQ(sys.lastPath, "/opt/zeph/zephyrholms");
+  EXPECT_EQ(sys.lastArgs, std::vector<std::string>{"-ScreenSaver"});
+  // The first cycle only starts the count: the start is 120 s after it.
+  EXPECT_GE(sys.startedAtMs[0], 120000);
+  EXPECT_LE(sys.startedAtMs[0], 122000);
+  // No second start while the user stays away, even after the game ended.
+  IdleCycles(sys, worker, 600);
+  EXPECT_EQ(sys.starts, 1);
+  // The defaults were written back for the options program.
+  CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
+  EXPECT_EQ(key.GetDWord(u"propNameScreenSaverMode", REG_DWORD_NO_DEFAULT), 6u);
+  EXPECT_EQ(key.GetDWord(u"propNameScreenSaverTimeout", REG_DWORD_NO_DEFAULT), 120u);
+  // Activity ends "launched": the next idle time-out starts it again.
+  sys.Advance(1000);
+  worker.Cycle(SaverWake::kActivity);
+  EXPECT_FALSE(worker.IsLaunched());
+  IdleCycles(sys, worker, 125);
+  EXPECT_EQ(sys.starts, 2);
+}
+
+TEST_F(SaverWorker, DisabledStartsNothingAndPausesEachCycle) {
+  SetSetting(u"propNameScreenSaverMode", 0x16);
+  IdleCycles(sys, worker, 300);
+  EXPECT_EQ(sys.starts, 0);
+  EXPECT_EQ(sys.elapsedMs, 600000);  // two seconds a cycle
+}
+
+TEST_F(SaverWorker, OnBatteryWithAcOnlyWaitsForThePlugAndCountsFromThere) {
+  SetSetting(u"propNameScreenSaverMode", 0x02);
+  sys.onAc = false;
+  IdleCycles(sys, worker, 300);
+  EXPECT_EQ(sys.starts, 0);
+  sys.onAc = true;
+  const int64_t plugged = sys.elapsedMs;
+  IdleCycles(sys, worker, 125);
+  ASSERT_EQ(sys.starts, 1);
+  EXPECT_GE(sys.startedAtMs[0] - plugged, 120000);
+  EXPECT_LE(sys.startedAtMs[0] - plugged, 122000);
+}
+
+TEST_F(SaverWorker, AGapOfFiveSecondsOrMoreRestartsTheCount) {
+  IdleCycles(sys, worker, 100);
+  sys.Advance(3600 * 1000);  // an hour asleep
+  const int64_t woke = sys.elapsedMs;
+  IdleCycles(sys, worker, 119);
+  EXPECT_EQ(sys.starts, 0);
+  IdleCycles(sys, worker, 3);
+  ASSERT_EQ(sys.starts, 1);
+  EXPECT_GE(sys.startedAtMs[0] - woke, 120000);
+}
+
+TEST_F(SaverWorker, AClockSetBackWaitsUntilTheOldIdleStartPlusTheTimeOut) {
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  IdleCycles(sys, worker, 5);
+  const SystemTime idleStart = worker.IdleStart();
+  AddMsToSystemTime(sys.now, -30000);  // the user sets the clock back
+  // 25 s before the idle start now: 35 cycles to reach it plus the time-out.
+  IdleCycles(sys, worker, 35);
+  EXPECT_EQ(sys.starts, 0);
+  IdleCycles(sys, worker, 1);
+  ASSERT_EQ(sys.starts, 1);
+  EXPECT_GE(SystemTimeDiffMs(sys.now, idleStart), 10000);
+}
+
+TEST_F(SaverWorker, AnExceptedProgramAtTheCentreBlocksAndDelaysAFullTimeOut) {
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"1", u"");
+  CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"2", u"tessel");
+  sys.centre.found = true;
+  sys.centre.pid = 77;
+  sys.centre.width = 100;
+  sys.centre.height = 100;
+  sys.programs[77] = "/some/where/TESSEL";  // another case, another folder
+  // The count starts at the first cycle: the attempt comes at the 11th.
+  IdleCycles(sys, worker, 11);
+  EXPECT_EQ(sys.starts, 0);
+  const int64_t blocked = sys.elapsedMs;
+  sys.programs[77] = "/some/where/caromix";  // another program comes to the front
+  IdleCycles(sys, worker, 9);
+  EXPECT_EQ(sys.starts, 0);  // the blocked attempt counts as one
+  IdleCycles(sys, worker, 1);
+  ASSERT_EQ(sys.starts, 1);
+  EXPECT_GE(sys.startedAtMs[0] - blocked, 10000);
+}
+
+TEST_F(SaverWorker, AFullScreenWindowBlocksOnlyWithItsModeBit) {
+  struct Case {
+    uint32_t mode;
+    int starts;
+  };
+  for (const Case& c : {Case{0x06, 0}, Case{0x02, 1}}) {
+    FakeSystem s;
+    CScreenSaverWorker w(s, "/opt/zeph/zephyrholms");
+    w.Begin();
+    SetSetting(u"propNameScreenSaverMode", c.mode);
+    SetSetting(u"propNameScreenSaverTimeout", 10);
+    s.centre = FullScreenWindow(5);
+    IdleCycles(s, w, 15);
+    EXPECT_EQ(s.starts, c.starts) << c.mode;
+  }
+}
+
+TEST_F(SaverWorker, PowerOnTellsOrClosesTheMainProgram) {
+  struct Case {
+    const char* what;
+    bool launched, password;
+    int posted, closed;
+  };
+  const Case cases[] = {
+      {"started by the service", true, false, 1, 0},
+      {"started by the user", false, false, 0, 0},
+      {"started by the user, with a password", false, true, 0, 1},
+      {"started by the service, with a password", true, true, 0, 1},
+  };
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  for (const Case& c : cases) {
+    FakeSystem s;
+    CScreenSaverWorker w(s, "/opt/zeph/zephyrholms");
+    w.Begin();
+    if (c.launched) IdleCycles(s, w, 12);
+    ASSERT_EQ(w.IsLaunched(), c.launched) << c.what;
+    s.password = c.password;
+    s.Advance(1000);
+    w.Cycle(SaverWake::kPowerOn);
+    EXPECT_EQ(s.posted, c.posted) << c.what;
+    EXPECT_EQ(s.closed, c.closed) << c.what;
+    EXPECT_FALSE(w.IsLaunched()) << c.what;
+  }
+}
+
+TEST_F(SaverWorker, AStaleFullScreenFlagIsClearedUnlessAGameHoldsTheScreen) {
+  struct Case {
+    bool fullScreen;
+    uint32_t after;
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 3}}) {
+    SetSetting(u"propFSGameActive", 3);
+    sys.centre = c.fullScreen ? FullScreenWindow(9) : plat::CentreWindow{};
+    IdleCycles(sys, worker, 1);
+    CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
+    EXPECT_EQ(key.GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT), c.after);
+  }
+  // Absent, it stays absent.
+  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).GetHandle()->DeleteValue(
+      u"propFSGameActive");
+  IdleCycles(sys, worker, 1);
+  CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
+  EXPECT_EQ(key.GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT), REG_DWORD_NO_DEFAULT);
+}
+
+TEST_F(SaverWorker, StopEndsTheLoopAndAFailedWaitNeitherSpinsNorStarts) {
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  for (int i = 0; i < 30; ++i) EXPECT_TRUE(worker.Cycle(SaverWake::kFailed));
+  EXPECT_EQ(sys.starts, 0);
+  EXPECT_EQ(sys.elapsedMs, 30000);  // a second's pause each
+  EXPECT_FALSE(worker.Cycle(SaverWake::kStop));
+}
+
+TEST_F(SaverWorker, AFailedStartIsTriedAgainAFullTimeOutLater) {
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  sys.startWorks = false;
+  IdleCycles(sys, worker, 11);
+  EXPECT_EQ(sys.starts, 1);
+  EXPECT_FALSE(worker.IsLaunched());
+  IdleCycles(sys, worker, 9);
+  EXPECT_EQ(sys.starts, 1);
+  IdleCycles(sys, worker, 1);
+  EXPECT_EQ(sys.starts, 2);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The whole screen saver on an X display of its own (Xvfb): the services
+// host loads VrnZPH; after the idle time the real main program starts in
+// screen-saver mode; a key ends it; an excepted program or a full-screen
+// window at the centre keeps it from starting; a power-on ends it.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "framework/core/registry_key.h"
+#include "platform/system/named_event.h"
+#include "platform/system/process.h"
+#include "platform/system/temp_home.h"
+#include "platform/system/thread.h"
+#include "platform/system/time.h"
+#include "platform/system/window_registry.h"
+#include "saver/host/service_requests.h"
+#include "saver/service/worker/saver_worker.h"
+
+namespace {
+
+bool WaitFor(uint32_t ms, const std::function<bool()>& done) {
+  const uint32_t start = plat::TickCount();
+  while (plat::TickCount() - start < ms) {
+    if (done()) return true;
+    plat::Sleep(50);
+  }
+  return done();
+}
+
+// An X server of the test's own; display() is empty when it did not start.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    server_ = plat::ChildProcess::Start(
+        "/usr/bin/Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "800x720x24",
+                          "-nolisten", "tcp", "-noreset"});
+    ::close(fds[1]);
+    if (!server_) {
+      ::close(fds[0]);
+      why_ = "/usr/bin/Xvfb is missing or cannot be run";
+      return;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+      why_ = "Xvfb did not report a display within 10 s";
+      return;
+    }
+    display_ = ":" + number;
+  }
+  ~OwnXServer() { Stop(); }
+  void Stop() {
+    if (server_) {
+      ::kill(server_->pid(), SIGTERM);
+      server_->Wait();
+      server_.reset();
+    }
+  }
+  const std::string& display() const { return display_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::unique_ptr<plat::ChildProcess> server_;
+  std::string display_, why_;
+};
+
+bool MainWindow(plat::WindowHandle* out) {
+  return plat::FindWindow(kMainWindowClass, u"", out);
+}
+
+// The top-level X window under the screen's centre.
+Window CentreWindow(Display* d) {
+  Window root = DefaultRootWindow(d), child = None;
+  int x, y;
+  XTranslateCoordinates(d, root, root, DisplayWidth(d, 0) / 2, DisplayHeight(d, 0) / 2, &x, &y,
+                        &child);
+  return child;
+}
+
+// A key press as the user's: the window gets the focus and the key.
+void PressKey(Display* d, Window w) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XSync(d, False);
+  plat::Sleep(200);
+  for (int type : {KeyPress, KeyRelease}) {
+    XKeyEvent ev{};
+    ev.type = type;
+    ev.display = d;
+    ev.window = w;
+    ev.root = DefaultRootWindow(d);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.same_screen = True;
+    ev.keycode = XKeysymToKeycode(d, XK_Return);
+    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               reinterpret_cast<XEvent*>(&ev));
+    XSync(d, False);
+  }
+}
+
+TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScreenEndsAtPowerOn) {
+  OwnXServer x;
+  if (x.display().empty()) GTEST_SKIP() << "no X server for this test: " << x.why();
+  testutil::TempHome home;
+  testutil::EnvVar display("DISPLAY", x.display().c_str());
+  testutil::EnvVar video("ZEPH_VIDEO", nullptr);
+  testutil::EnvVar sdl("SDL_VIDEODRIVER", "x11");
+  testutil::EnvVar audio("ZEPH_AUDIO", "null");
+  testutil::EnvVar data("ZEPH_DATA_DIR", ZEPH_DATA_DIR);
+  // The programs' SDL brings in D-Bus, whose allocations at exit are its own.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeaks = std::string(asan ? asan : "") + ":detect_leaks=0";
+  testutil::EnvVar asanVar("ASAN_OPTIONS", noLeaks.c_str());
+  const std::string power = home.path() + "/power_supply";
+  testutil::EnvVar powerDir("ZEPH_POWER_SUPPLY_DIR", power.c_str());
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_TRUE(d);
+
+  {
+    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
+    product.SetString(u"propNameAppPath", ZEPH_MAIN_PROGRAM_U);
+    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
+    settings.SetDWord(u"propNameScreenSaverTimeout", 2);
+    settings.SetDWord(u"propNameScreenSaverMode", 6);
+    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
+    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
+    service.SetString(u"Prefix", u"ZPH");
+  }
+  auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
+  ASSERT_TRUE(host);
+
+  // Idle: the main program starts in screen-saver mode.
+  plat::WindowHandle game;
+  ASSERT_TRUE(WaitFor(30000, [&] { return MainWindow(&game); })) << "no start after idle time";
+  EXPECT_TRUE(WaitFor(10000, [&] { return CentreWindow(d) != None; }));
+
+  // A key ends it.
+  // (Pressed again while it lives: a game still busy starting on a loaded
+  // machine may not have its window's focus yet.)
+  bool ended = false;
+  for (int i = 0; i < 5 && !ended; ++i) {
+    plat::Sleep(1000);
+    PressKey(d, CentreWindow(d));
+    ended = WaitFor(3000, [&] { return !plat::ProcessAlive(game.pid); });
+  }
+  EXPECT_TRUE(ended) << "no key ended the screen saver";
+
+  // An excepted program at the centre (the name in another case) keeps it
+  // from starting.
+  CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"game", u"TESSEL");
+  auto tessel = plat::ChildProcess::Start(ZEPH_TESSEL_PROGRAM, {});
+  ASSERT_TRUE(tessel);
+  ASSERT_TRUE(WaitFor(30000, [&] {
+    return !plat::FindWindowsOfProgram(ZEPH_TESSEL_PROGRAM, u"").empty();
+  }));
+  plat::Sleep(6000);
+  EXPECT_FALSE(MainWindow(&game)) << "started over an excepted program";
+
+  // A full-screen window at the centre keeps it from starting with the mode
+  // bit 0x04 (it comes up over the mini-game before that ends, so that the
+  // centre is never free) ...
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  attrs.background_pixel = BlackPixel(d, 0);
+  Window full = XCreateWindow(d, DefaultRootWindow(d), 0, 0, DisplayWidth(d, 0),
+                              DisplayHeight(d, 0), 0, CopyFromParent, InputOutput, CopyFromParent,
+                              CWOverrideRedirect | CWBackPixel, &attrs);
+  const unsigned long pid = ::getpid();
+  XChangeProperty(d, full, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapRaised(d, full);
+  XSync(d, False);
+  ::kill(tessel->pid(), SIGTERM);
+  tessel->Wait();
+  plat::Sleep(6000);
+  EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window";
+
+  // ... and not without it.
+  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true)
+      .SetDWord(u"propNameScreenSaverMode", 2);
+  ASSERT_TRUE(WaitFor(30000, [&] { return MainWindow(&game); }));
+  XDestroyWindow(d, full);
+  XSync(d, False);
+
+  // A power-on ends the program the service started.
+  plat::Sleep(1500);
+  plat::NamedEvent::Open(kPowerOnEventName)->Set();
+  EXPECT_TRUE(WaitFor(15000, [&] { return !plat::ProcessAlive(game.pid); }))
+      << "the power-on did not end the screen saver";
+
+  ::kill(host->pid(), SIGTERM);
+  EXPECT_EQ(host->Wait(), 0u);
+  XCloseDisplay(d);
+}
+
+// The X server going away (the user's session ending under it) leaves the
+// host running, answering and ending normally.
+TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
+  OwnXServer x;
+  if (x.display().empty()) GTEST_SKIP() << "no X server for this test: " << x.why();
+  testutil::TempHome home;
+  testutil::EnvVar display("DISPLAY", x.display().c_str());
+  {
+    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
+    product.SetString(u"propNameAppPath", u"/nonexistent/zephyrholms");
+    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
+    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
+    service.SetString(u"Prefix", u"ZPH");
+  }
+  auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
+  ASSERT_TRUE(host);
+  ServiceRequest find;
+  find.code = kServiceRequestFindByPrefix;
+  SetRequestText(find, u"ZPH");
+  ServiceReply reply;
+  ASSERT_TRUE(WaitFor(10000, [&] { return SendServiceRequest(find, reply); }));
+  plat::Sleep(1500);  // the feeder and the worker have asked the X server
+  x.Stop();
+  plat::Sleep(1500);
+  uint32_t code = 0;
+  ASSERT_FALSE(host->TryWait(&code)) << "the host ended with the X server, code " << code;
+  ASSERT_TRUE(SendServiceRequest(find, reply));
+  EXPECT_NE(reply.result, 0u);
+  ::kill(host->pid(), SIGTERM);
+  EXPECT_EQ(host->Wait(), 0u);
+}
+
+}  // namespace
