@@ -1,9 +1,16 @@
 #include "suite/game_services.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "framework/core/registry_key.h"
+#include "framework/core/settings_file.h"
+#include "framework/core/system_helpers.h"
+#include "platform/system/notices.h"
 
 const WCHAR kIslandMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 
@@ -128,6 +135,19 @@ int WriteGameSave(CInoFile& store, const int (&values)[8]) {
   return section && section->SetEightInts(kGameSaveKey, values) == 1 ? 1 : 0;
 }
 
+// ---------------------------------------------------------- writing now
+
+namespace {
+std::atomic<bool (*)()> g_settingsWriter{nullptr};
+}  // namespace
+
+void SetSettingsWriter(bool (*writer)()) { g_settingsWriter = writer; }
+
+bool WriteSettingsNow() {
+  bool (*writer)() = g_settingsWriter;
+  return writer != nullptr && writer();
+}
+
 // ---------------------------------------------------------- earnings report
 
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
@@ -145,6 +165,17 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
     CInoFile loaded;
     loaded.SetScramble(1);
     if (loaded.LoadFile(path.c_str()) < 0) {
+      // A report that does not load may still hold earnings: it is kept
+      // aside, never written over.
+      std::string error;
+      const std::string aside = KeepFileAside(path.ToUtf8(), error);
+      if (!error.empty()) return ZE_FAIL;
+      if (!aside.empty()) {
+        std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", path.ToUtf8().c_str(),
+                     aside.c_str());
+        plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
+                         aside.substr(aside.rfind('/') + 1) + ".");
+      }
       path.Empty();
     } else {
       document = report.CopyFrom(loaded);
@@ -163,6 +194,12 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   }
   CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
   if (!info) return ZE_FAIL;
+  // Its identity: the island credits a report once, also when it dies
+  // between crediting it and deleting the file.
+  ZGuid guid;
+  CreateTimeGuid(&guid);
+  const std::string id = FormatGuid(guid).ToUtf8() + "-" + std::to_string(static_cast<long>(::getpid()));
+  info->SetValue("report_id", id.c_str());
   info->SetValue("plugin_name", pluginName);
   info->SetInt("res_count", 1);
   info->SetValue("1_res_name", resource);

@@ -80,6 +80,13 @@ int DeleteGameSave(CInoFile& store);
 int ReadGameSave(const CInoFile& store, int (&values)[8]);
 int WriteGameSave(CInoFile& store, const int (&values)[8]);
 
+// --- writing the settings file now ----------------------------------------------
+// The program's step that writes its settings file (the island with
+// everything in the user store) to disk at once; true when it is there.
+// Set by the main program; unset (or failing) it answers false.
+void SetSettingsWriter(bool (*writer)());
+bool WriteSettingsNow();
+
 // --- earnings report -----------------------------------------------------------
 // Appends a report of `amount` gold from the main program ("Zephyrholm").
 // Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report file

@@ -74,6 +74,12 @@ uint32_t RunGameApplication(CThreadedApp& app, const char* program) {
     std::fflush(stdout);
     std::_Exit(1);
   }
+  // A start that failed (packages missing, the settings file that cannot
+  // be kept) is a failure too, whatever its code's low byte.
+  if (ZFailed(static_cast<ZRESULT>(result))) {
+    std::fprintf(stderr, "%s: the start failed (0x%08X)\n", program, result);
+    return 1;
+  }
   return result;
 }
 

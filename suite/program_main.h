@@ -38,7 +38,8 @@ bool CheckFreeMemory(uint64_t limit, bool silent, const WCHAR* caption);
 
 // Runs a game application. A run that ends with an error text is a
 // failure: the text goes to stderr after "<program>: " and the process ends
-// at once with status 1. Otherwise the run's result.
+// at once with status 1. A failed result (a start that did not get as far
+// as the window) gives 1 as well. Otherwise the run's result.
 uint32_t RunGameApplication(CThreadedApp& app, const char* program);
 // The stay-in-front flag of every game: 1 when bit 0 (phone-edition
 // support) of the service's `propNameGameMode` is clear (default 1, written

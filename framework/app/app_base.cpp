@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/app/process_helpers.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/res_pack.h"
 #include "platform/system/process.h"
@@ -172,11 +173,16 @@ ZRESULT CAppBase::Run() {
     SetErrorText(u"Invalid configuration.", 0);
     return Z_E_FAIL;
   }
-  // Another instance with our class and title: bring it to the front.
+  // Another instance with our class and title: bring it to the front. A
+  // program that holds its single-instance guard is the only copy: a window
+  // entry found then is stale or forged and must not end this start.
   plat::WindowHandle other;
   if (plat::FindWindow(m_sClassName.c_str(), m_config.title, &other)) {
-    plat::PostToWindow(other, plat::Message{plat::kMsgRaiseWindow, 0, 0});
-    return 0;
+    if (!HoldsSingleInstance()) {
+      plat::PostToWindow(other, plat::Message{plat::kMsgRaiseWindow, 0, 0});
+      return 0;
+    }
+    std::fprintf(stderr, "a window entry of this program's class and title belongs to no running copy; ignored\n");
   }
 
   // Every program keeps its settings in the suite home's registry.

@@ -8,21 +8,39 @@
 #include <vector>
 
 #include "platform/system/process.h"
+#include "platform/system/runtime_dir.h"
 #include "platform/system/text.h"
+
+namespace {
+// Guards taken stay held until the process ends.
+std::mutex g_guardMu;
+std::vector<std::unique_ptr<plat::SingleInstanceLock>>& HeldGuards() {
+  static auto* held = new std::vector<std::unique_ptr<plat::SingleInstanceLock>>();
+  return *held;
+}
+}  // namespace
+
+bool HoldsSingleInstance() {
+  std::lock_guard<std::mutex> l(g_guardMu);
+  return !HeldGuards().empty();
+}
+
+void ReleaseSingleInstance() {
+  std::lock_guard<std::mutex> l(g_guardMu);
+  HeldGuards().clear();  // each removes its file as it lets go
+  plat::RemoveRuntimeDirIfUnused();
+}
 
 int EnsureSingleInstance(const WCHAR* name, std::string* error) {
   if (error) error->clear();
   if (!name) return 1;
-  // Guards taken stay held until the process ends.
-  static std::mutex mu;
-  static std::vector<std::unique_ptr<plat::SingleInstanceLock>> held;
 
   std::string guard = "VrnRunOnce V1.0 " + plat::Utf16ToUtf8(name);
   auto lock = std::make_unique<plat::SingleInstanceLock>();
   const plat::SingleInstanceLock::Result result = lock->Acquire(guard);
   if (result == plat::SingleInstanceLock::Result::kAcquired) {
-    std::lock_guard<std::mutex> l(mu);
-    held.push_back(std::move(lock));
+    std::lock_guard<std::mutex> l(g_guardMu);
+    HeldGuards().push_back(std::move(lock));
     return 1;
   }
   if (result == plat::SingleInstanceLock::Result::kFailed && error) *error = lock->error();

@@ -34,6 +34,12 @@ struct CWindowSearch {
 // cannot be made, `error` (if given) says which file and why; it is left
 // empty when another instance holds the guard.
 int EnsureSingleInstance(const WCHAR* name, std::string* error = nullptr);
+// Whether this process holds a single-instance guard: then it is the only
+// copy, whatever window entries say.
+bool HoldsSingleInstance();
+// At the program's end: lets the guards go and removes the suite home's
+// runtime folder when no other program of the home uses it.
+void ReleaseSingleInstance();
 
 // The first step of a game's main: true when this copy is to run. False
 // when another copy holds the guard of `name` (that copy is raised; exit

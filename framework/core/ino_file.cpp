@@ -258,9 +258,14 @@ void CInoFile::RemoveDocumentAt(int index) {
   if (m_nFilter >= m_documents.GetSize()) m_nFilter = -1;
 }
 
-int CInoFile::AdoptImage(uint8_t* image, int size, const CWideString& path) {
+int CInoFile::AdoptImage(uint8_t* image, int size, const CWideString& path, bool own) {
   UnscrambleBuffer(image, static_cast<size_t>(size));
-  if (!CheckHeader(image, size)) {
+  // A file the suite wrote itself is whole or refused: its header, its
+  // checksum and every record. Damage to the header must not turn the
+  // check off, and a record that does not parse must not cut the file
+  // short unnoticed.
+  const bool sound = own ? IsWholeImage(image, size) : CheckHeader(image, size);
+  if (!sound) {
     std::free(image);
     return -10;
   }
@@ -308,7 +313,7 @@ int CInoFile::LoadFile(const WCHAR* path) {
     std::free(image);
     return -5;
   }
-  return AdoptImage(image, static_cast<int>(size), CWideString(path));
+  return AdoptImage(image, static_cast<int>(size), CWideString(path), true);
 }
 
 int CInoFile::LoadFromMemory(void* block, int size, const WCHAR* name) {
@@ -316,7 +321,7 @@ int CInoFile::LoadFromMemory(void* block, int size, const WCHAR* name) {
     std::free(block);
     return -1;
   }
-  return AdoptImage(static_cast<uint8_t*>(block), size, CWideString(name ? name : u"mem"));
+  return AdoptImage(static_cast<uint8_t*>(block), size, CWideString(name ? name : u"mem"), false);
 }
 
 int CInoFile::NewDocument(int scramble) {
@@ -356,6 +361,18 @@ bool CInoFile::CheckHeader(const void* image, int size) {
   if (size < kHeaderSize) return false;
   uLong crc = crc32(0L, p + kHeaderSize, static_cast<uInt>(size - kHeaderSize));
   return static_cast<uint32_t>(crc) == plat::Le32(p + 4);
+}
+
+bool CInoFile::IsWholeImage(const void* image, int size) {
+  if (image == nullptr || size < kHeaderSize) return false;
+  const auto* p = static_cast<const uint8_t*>(image);
+  if (!IsHeaderRecord(p, static_cast<size_t>(size)) || !CheckHeader(image, size)) return false;
+  for (size_t at = kHeaderSize; at < static_cast<size_t>(size);) {
+    const uint32_t length = CheckRecord(p + at, static_cast<size_t>(size) - at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
 }
 
 int CInoFile::ParseDocument(int document, uint8_t* image, int size) {

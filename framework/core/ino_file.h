@@ -208,12 +208,17 @@ class CInoFile {
 
   // --- Documents -------------------------------------------------------------
   // Loads a whole file as a new document (unscrambled when the flag is set).
+  // Files on disk are the ones the suite writes itself (saves, reports,
+  // score lists, menu state): they load only whole (IsWholeImage).
   // The document index, or -3 cannot be opened, -4 no memory, -5 empty file
-  // or read error, -10 CRC mismatch. No document is added on failure.
+  // or read error, -10 damaged (no header, CRC mismatch, a record that does
+  // not parse). No document is added on failure.
   int LoadFile(const WCHAR* path);
   // Adopts a block from the C heap (std::malloc) as a new document named
-  // `name`; the store frees it, also when the load fails. The document
-  // index, or -1 no block or size <= 0, -10 CRC mismatch.
+  // `name`; the store frees it, also when the load fails. Description texts
+  // ship without a header and load so: only an image that has the header
+  // is checked (CheckHeader). The document index, or -1 no block or
+  // size <= 0, -10 CRC mismatch.
   int LoadFromMemory(void* block, int size, const WCHAR* name);
   // Adds an empty document "newfile.ino" and sets the scramble flag; returns
   // its index.
@@ -240,6 +245,9 @@ class CInoFile {
   // False only when the image starts with the header record and is shorter
   // than the header or its CRC-32 differs.
   static bool CheckHeader(const void* image, int size);
+  // True only for an image as the store writes it: the header record with
+  // its CRC-32 intact, then records that all parse to the end.
+  static bool IsWholeImage(const void* image, int size);
 
   // --- Sections --------------------------------------------------------------
   // New empty writable section of the document with room for
@@ -308,7 +316,8 @@ class CInoFile {
   // Adds a document; its index. The store takes the image.
   int AddDocument(const CWideString& path, uint8_t* image, int size);
   // Common tail of LoadFile and LoadFromMemory: unscramble, check, parse.
-  int AdoptImage(uint8_t* image, int size, const CWideString& path);
+  // `own`: a file the suite wrote (IsWholeImage), else CheckHeader.
+  int AdoptImage(uint8_t* image, int size, const CWideString& path, bool own);
   void RemoveDocumentAt(int index);  // the last document only (used on failure)
 
   CPointerArray<CInoSection*> m_sections;

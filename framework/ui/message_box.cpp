@@ -1,5 +1,7 @@
 #include "framework/ui/message_box.h"
 
+#include "platform/system/notices.h"
+
 #include "framework/core/ino_file.h"
 #include "platform/kit/blit.h"
 
@@ -197,3 +199,22 @@ intptr_t CMessageBox::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   }
   return SendTo(target, type, p, a);
 }
+
+std::vector<std::string> ShowPostedNotices(const CInoSection* section, int32_t id) {
+  std::vector<std::string> notices = plat::TakeNotices();
+  if (notices.empty()) return notices;
+  // Lines break where the notices say, written as the description texts
+  // write them (backslash, n).
+  std::string text;
+  for (const std::string& notice : notices) {
+    if (!text.empty()) text += "\\n \\n";
+    for (char c : notice) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  if (section == nullptr ||
+      CMessageBox::Open(id, CWideString::FromUtf8(text).c_str(), 0x30000, section) == nullptr) {
+    for (const std::string& notice : notices) plat::PostNotice(notice);
+    notices.clear();
+  }
+  return notices;
+}
+

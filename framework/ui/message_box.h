@@ -26,6 +26,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "framework/app/sound_object.h"
 #include "framework/gfx/bitmap_font.h"
@@ -136,3 +138,11 @@ class CMessageBox : public CBaseWnd {
   int32_t m_nTicks = 0;
   uint32_t m_dwBoxStyle = 0;
 };
+
+// Shows the notices posted for the player (plat::PostNotice) in one box made
+// from `section` (the gui store's "message_box_error"): the box that says a
+// damaged file was kept aside, or that saving fails. Under the application
+// lock, with a root window up. The notices shown; none are lost when the
+// box cannot be made (they wait for the next call).
+std::vector<std::string> ShowPostedNotices(const CInoSection* section, int32_t id);
+

@@ -79,11 +79,14 @@ int CInhabitants::IsWorkPoint(int column, int row) const {
 
 int CInhabitants::AddPeople(int n) {
   if (m_nHumanCount >= m_nMaxHumans) return n;
-  m_nHumanCount += n;
-  if (m_nHumanCount <= m_nMaxHumans) return 0;
-  int excess = m_nHumanCount - m_nMaxHumans;
+  // Compared before adding: a count in the billions must not wrap.
+  const int room = m_nMaxHumans - m_nHumanCount;
+  if (n <= room) {
+    m_nHumanCount += n;
+    return 0;
+  }
   m_nHumanCount = m_nMaxHumans;
-  return excess;
+  return n - room;
 }
 
 ZRESULT CInhabitants::SaveState(CInoSection* s) {
@@ -96,7 +99,13 @@ ZRESULT CInhabitants::SaveState(CInoSection* s) {
 }
 
 ZRESULT CInhabitants::LoadState(CInoSection* s) {
-  if (s != nullptr) m_nHumanCount = s->GetInt("CurHumanCount", 0);
+  if (s == nullptr) return 0;
+  // A saved count is held to what the building can hold.
+  const int saved = s->GetInt("CurHumanCount", 0);
+  m_nHumanCount = std::clamp(saved, 0, std::max(0, m_nMaxHumans));
+  if (m_nHumanCount != saved)
+    std::fprintf(stderr, "zephyrholms: a building saved %d people for %d places; it holds %d\n", saved,
+                 m_nMaxHumans, m_nHumanCount);
   return 0;
 }
 

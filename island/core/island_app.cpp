@@ -15,6 +15,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
 #include "framework/gfx/bitmap_font.h"
@@ -29,6 +30,7 @@
 #include "island/windows/intro_wnd.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/random.h"
 #include "platform/system/text.h"
 #include "platform/system/time.h"
@@ -72,6 +74,25 @@ CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig
     : CThreadedApp(config, soundConfig) {
   g_pIslandApp = this;
   g_pIslandSpeaker = GetSpeaker();
+  SetSettingsWriter([] { return g_pIslandApp != nullptr && g_pIslandApp->WriteSettingsFile(); });
+}
+
+bool CIslandApp::WriteSettingsFile() {
+  plat::ScopedLock lock(m_lock);
+  if (m_nSettingsDoc < 0 || g_nScreenSaverMode == 1) return false;
+  if (g_GameClock.GetSection()) g_GameClock.Save();
+  const bool written = UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) == 1;
+  const std::string file = m_sSettingsPath.ToUtf8();
+  if (!written && !m_bSaveFailing) {
+    std::fprintf(stderr, "zephyrholms: %s cannot be written\n", file.c_str());
+    plat::PostNotice("The game cannot be saved\n(" + file.substr(file.rfind('/') + 1) +
+                     ").\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.");
+  } else if (written && m_bSaveFailing) {
+    std::fprintf(stderr, "zephyrholms: %s is written again\n", file.c_str());
+    plat::PostNotice("The game is saved again.");
+  }
+  m_bSaveFailing = !written;
+  return written;
 }
 
 CIslandApp::~CIslandApp() {
@@ -110,49 +131,44 @@ ZRESULT CIslandApp::OnPreInit() {
                          DescStoreId::kTerrain, DescStoreId::kHuman}) {
     if (DescStore(id).GetDocumentCount() == 0) {
       ShowSystemMessageBox(u"Not all resource files found.\nReinslall program.", u"Zephyrholms Error");
+      // The run ends with this text: the program says it and exits non-zero.
+      SetErrorText(u"Not all resource files found.", 0);
       return ZE_FAIL;
     }
   }
-  return ZFailed(LoadSettingsFile()) ? ZE_FAIL : 0;
-}
-
-bool CIslandApp::KeepSettingsFileAside(const CWideString& path) {
-  const std::string file = path.ToUtf8();
-  if (!plat::FileExists(file)) return true;  // gone: nothing to keep
-  // The first free "<file>.broken", "<file>.broken.1", ...
-  std::string aside = file + ".broken";
-  for (int n = 1; plat::FileExists(aside) && n < 1000; ++n) aside = file + ".broken." + std::to_string(n);
-  if (std::rename(file.c_str(), aside.c_str()) != 0) {
-    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16("The settings file " + file +
-                                                       " cannot be read and cannot be kept aside.")
-                                         .c_str()),
-                         u"Zephyrholms Error");
-    return false;
+  if (ZFailed(LoadSettingsFile())) {
+    SetErrorText(u"The settings file cannot be loaded or kept aside.", 0);
+    return ZE_FAIL;
   }
-  std::fprintf(stderr, "zephyrholms: %s does not load; kept as %s, a new game starts\n", file.c_str(),
-               aside.c_str());
-  return true;
+  return 0;
 }
 
 ZRESULT CIslandApp::LoadSettingsFile() {
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString path;
-  key.GetString(path, u"UserSettings", nullptr);
+  CWideString registered;
+  key.GetString(registered, u"UserSettings", nullptr);
   if (g_nScreenSaverMode == 1) {
     CWideString saver;
     key.GetString(saver, u"SS_UserSettings", nullptr);
-    if (!saver.IsEmpty() && FileExists(saver.c_str())) path = saver;
+    if (!saver.IsEmpty() && FileExists(saver.c_str())) registered = saver;
   }
+  CWideString fixedPath = GetProgramFolder();
+  fixedPath += u"Settings.ino";
 
+  // A saved island always has its "main" and its "world_save": without
+  // them the file is not one (damaged, or not ours) even when it parses.
   CInoFile loaded;
-  loaded.SetScramble(1);
-  // A settings file always has its "main" section: without it the file is
-  // not one (damaged, or not ours) even when the store could parse it.
-  if (!path.IsEmpty() && (loaded.LoadFile(path.c_str()) < 0 || !loaded.FindSection("main"))) {
-    // A file that does not load is never overwritten by the new game.
-    if (!KeepSettingsFileAside(path)) return ZE_FAIL;
-    path.Empty();
+  const CSettingsFileLoad found =
+      ::LoadSettingsFile(registered, fixedPath, true, {"main", "world_save"}, loaded, "zephyrholms");
+  if (!found.error.empty()) {
+    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16(found.error).c_str()), u"Zephyrholms Error");
+    return ZE_FAIL;
   }
+  CWideString path = found.loaded ? found.path : CWideString();
+  // The registry lost the value (or names another file): it names the
+  // file that loaded again.
+  if (found.loaded && !(registered == found.path) && g_nScreenSaverMode != 1)
+    key.SetString(u"UserSettings", found.path.c_str());
 
   CWideString dataFolder = GetProgramFolder();
   dataFolder += u"Data";
@@ -288,10 +304,7 @@ ZRESULT CIslandApp::OnExit() {
   m_pIslandScreen = nullptr;
   CBaseWnd::FlushDeferredDeletes();
   m_pStartupWnd.reset();
-  if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1 && g_GameClock.GetSection()) {
-    if (UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) != 1)
-      std::fprintf(stderr, "zephyrholms: %s cannot be written\n", m_sSettingsPath.ToUtf8().c_str());
-  }
+  if (g_GameClock.GetSection()) WriteSettingsFile();
   g_GameMusic.StopMusic();
   Say("exit");
   return CThreadedApp::OnExit();
@@ -543,10 +556,7 @@ int CIslandApp::RunCommand(int32_t command) {
       ResetGame(true);
       return 1;
     case kCmdSave:
-      if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1) {
-        g_GameClock.Save();
-        UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str());
-      }
+      WriteSettingsFile();
       return 1;
     case kCmdGameOver:
       SetState(kStateGameOverRequested);
@@ -678,6 +688,14 @@ ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
       Say("first island frame after " + std::to_string(ms.count()) + " ms");
     }
     RunPendingCommand();
+    // What the player must know (a damaged file kept aside, saving that
+    // fails) shows over the island.
+    if (m_pCurrentScreen == m_pIslandScreen && g_nScreenSaverMode == 0) {
+      for (std::string notice : ShowPostedNotices(GuiStore().FindSection("message_box_error"), kMsgBoxId)) {
+        std::replace(notice.begin(), notice.end(), '\n', ' ');
+        Say("box notice: " + notice);
+      }
+    }
   }
   if (back) DrawFrameRate(*back);
   if (m_bLaunchPending) LaunchMiniGame();

@@ -129,6 +129,10 @@ class CIslandApp : public CThreadedApp {
   CBaseWnd* GetCurrentScreen() const { return m_pCurrentScreen; }
   CIslandScreen* GetIslandScreen() const { return m_pIslandScreen; }
   CProgressWnd* GetStartupWnd() const { return m_pStartupWnd.get(); }
+  // Writes the settings file now (the clock first): the autosave, the exit
+  // save and a mini-game's credit. True when it is on disk. The player is
+  // told once when saving starts to fail, and once when it works again.
+  bool WriteSettingsFile();
   const CWideString& GetSettingsPath() const { return m_sSettingsPath; }
   int GetSettingsDocument() const { return m_nSettingsDoc; }
   bool IsLaunchPending() const { return m_bLaunchPending; }
@@ -163,7 +167,6 @@ class CIslandApp : public CThreadedApp {
   void RunPendingCommand();
   void DrawFrameRate(plat::Surface& back);
   void ShowErrorBox(const char* key, const WCHAR* fallback);
-  bool KeepSettingsFileAside(const CWideString& path);
   void DeleteScreen(CBaseWnd* screen);
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
 
@@ -178,6 +181,7 @@ class CIslandApp : public CThreadedApp {
   plat::RecursiveLock m_lock;
   int m_nSettingsDoc = -1;
   CWideString m_sSettingsPath;
+  bool m_bSaveFailing = false;  // the last write of the settings file failed
   std::unique_ptr<CProgressWnd> m_pStartupWnd;
   std::thread m_loader;
   std::atomic<bool> m_bLoaderDone{false};

@@ -67,5 +67,6 @@ uint32_t IslandMain(int argc, const char* const* argv) {
     result = RunGameApplication(app, "zephyrholms");
   }
   RepaintAllWindows();
+  ReleaseSingleInstance();
   return result;
 }

@@ -130,8 +130,11 @@ ZRESULT CIslandScreen::SaveWorld() {
 }
 
 ZRESULT CIslandScreen::LoadWorld() {
-  m_bWorldLoaded = true;
-  return m_world.Load(UserStore().FindSection("world_save"));
+  // Only a world that loaded may write itself back: an empty one made from
+  // a file without its world_save would replace the island on disk.
+  const ZRESULT hr = m_world.Load(UserStore().FindSection("world_save"));
+  m_bWorldLoaded = ZSucceeded(hr);
+  return hr;
 }
 
 // ================================================================= the clock
@@ -154,22 +157,25 @@ void CIslandScreen::LoadClockSkin() {
     std::string dir = folder.ToUtf8();
     if (dir.back() != '/') dir += '/';
     const std::string bmp = dir + "Time_font.bmp", png = dir + "Time_font.png";
-    auto* font = CreateFontFromFiles(g_pWndPackList, new CBitmapFont, plat::Utf8ToUtf16(bmp).c_str(),
-                                     plat::Utf8ToUtf16(png).c_str(), chars.c_str());
-    if (font == nullptr) {
+    auto font = std::make_unique<CBitmapFont>();
+    bool made = CreateFontFromFiles(g_pWndPackList, font.get(), plat::Utf8ToUtf16(bmp).c_str(),
+                                    plat::Utf8ToUtf16(png).c_str(), chars.c_str()) != nullptr;
+    if (!made) {
       // The image alone, without an alpha image.
-      font = CreateFontFromFiles(g_pWndPackList, new CBitmapFont, plat::Utf8ToUtf16(png).c_str(), nullptr,
-                                 chars.c_str());
+      font = std::make_unique<CBitmapFont>();
+      made = CreateFontFromFiles(g_pWndPackList, font.get(), plat::Utf8ToUtf16(png).c_str(), nullptr,
+                                 chars.c_str()) != nullptr;
     }
-    if (font != nullptr) {
-      m_pSkinFont.reset(font);
+    if (made) {
+      m_pSkinFont = std::move(font);
       plat::LoadImageFromFile(dir + "Time_back.png", m_clockBack, &m_clockBackA);
       plat::LoadImageFromFile(dir + "Time_night.png", m_night, &m_nightA);
     }
   }
   if (!m_pSkinFont) {
-    m_pSkinFont.reset(CreateFontFromSection(g_pWndPackList, new CBitmapFont, section, "font", "font_a",
-                                            "font_chars"));
+    auto font = std::make_unique<CBitmapFont>();
+    if (CreateFontFromSection(g_pWndPackList, font.get(), section, "font", "font_a", "font_chars") != nullptr)
+      m_pSkinFont = std::move(font);
     LoadPackImage(section->GetUInt("back", 0), m_clockBack);
     LoadPackImage(section->GetUInt("back_a", 0), m_clockBackA);
     LoadPackImage(section->GetUInt("night", 0), m_night);

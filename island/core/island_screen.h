@@ -88,9 +88,11 @@ class CIslandScreen : public CBaseWnd {
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
 
   // The world into "world_save" of the user store (made in document 0 with
-  // 1024 bytes of room when missing); the world's result.
+  // 1024 bytes of room when missing); the world's result. Refused unless the
+  // world loaded.
   ZRESULT SaveWorld();
-  // The world from "world_save" (none when missing).
+  // The world from "world_save"; without it the world stays empty and is
+  // never saved.
   ZRESULT LoadWorld();
   // The screen-saver clock's text: "HH:mm", or "hh:mmam"/"hh:mmpm" without
   // a 24-hour clock; every second call blanks the first colon.

@@ -33,6 +33,11 @@ uint32_t CIslandWorld::DebugFlagsFromCheats(uint32_t value) {
 CIslandWorld::CIslandWorld() {
   LoadLandscape(LandscapeStore().FindSection("main_land_1"));
   if (CInoSection* goods = AddonStore().FindSection("main_gameres")) m_Resources.LoadDefinitions(goods);
+  // A mini-game's credit is on disk before its report goes.
+  m_Resources.SetPersist([this] {
+    CInoSection* worldSave = UserStore().FindSection("world_save");
+    return worldSave != nullptr && g_nScreenSaverMode != 1 && ZSucceeded(Save(worldSave)) && WriteSettingsNow();
+  });
   last_reset_works_day = static_cast<int>(g_GameClock.GetDaysSinceStart());
   CRegistryKey product(RegRoot::kLocalMachine, kIslandMainKey, false);
   if (product.IsOpen()) m_nDebugFlags = DebugFlagsFromCheats(product.GetDWord(u"dorvo_cheats", kCheatsAbsent));

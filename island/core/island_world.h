@@ -101,6 +101,8 @@ struct ZWorldMakers {
   CWorldAgent* (*islandAi)(CIslandWorld& world) = nullptr;
   CWorldAgent* (*boss)(CIslandWorld& world) = nullptr;
   void (*mailboxes)(CIslandWorld& world) = nullptr;
+  // Writes the player's inbox into the store the world saves into.
+  void (*saveInbox)(CIslandWorld& world, CInoFile& store) = nullptr;
   // A walking person cloned from the prototype (not yet in the world).
   CMapItem* (*clonePerson)(CIslandWorld& world) = nullptr;
   // The island ("island_1") or the tower ("gravity_tower") placed with its

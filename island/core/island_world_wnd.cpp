@@ -2,6 +2,7 @@
 // the draw options (the model is in island_world.cpp).
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "framework/core/ino_file.h"
@@ -14,6 +15,8 @@
 #include "suite/game_services.h"
 #include "island/core/island_app.h"
 #include "island/core/island_world.h"
+
+#include <memory>
 #include "island/windows/build_stat_wnd.h"
 #include "island/windows/repair_wnd.h"
 #include "island/windows/scrolling_image.h"
@@ -91,8 +94,11 @@ void CIslandWorld::LoadScoreFont() {
   if (g_pScoreFont != nullptr) return;
   const CInoSection* section = GuiStore().FindSection("add_scores_font");
   if (section == nullptr) return;
-  // Lives for the process, as the fonts of the framework do.
-  g_pScoreFont = CreateFontFromPrefix(g_pWndPackList, new CBitmapFont, section, "text");
+  // Lives for the process, as the fonts of the framework do; one that
+  // cannot be made is freed at once.
+  auto font = std::make_unique<CBitmapFont>();
+  if (CreateFontFromPrefix(g_pWndPackList, font.get(), section, "text") == nullptr) return;
+  g_pScoreFont = font.release();
   CBuilding::SetScoreFont(g_pScoreFont);
 }
 

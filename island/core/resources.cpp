@@ -1,6 +1,10 @@
 #include "island/core/resources.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <string>
 
@@ -17,16 +21,27 @@
 
 namespace {
 
+// A report's amount as a size, cut to what one report may pay (a damaged
+// or hostile report cannot wrap the counters).
 int AbsValue(const CInoSection* s, const std::string& key) {
-  return std::abs(s->GetInt(key.c_str(), 0));
+  const int64_t v = s->GetInt(key.c_str(), 0);
+  return static_cast<int>(std::min<int64_t>(v < 0 ? -v : v, CResourceTable::kMaxReportAmount));
 }
+
+// Counters saturate instead of wrapping.
+int AddSaturated(int a, uint32_t n) {
+  return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(a) + n, INT32_MAX));
+}
+
+constexpr char kCreditedKey[] = "credited_reports";
+constexpr size_t kMaxCreditedIds = 64;
 }  // namespace
 
 // --- CResource ----------------------------------------------------------------------
 
 uint32_t CResource::Spend(uint32_t n) {
-  total_spending += static_cast<int>(n);
-  spending += static_cast<int>(n);
+  total_spending = AddSaturated(total_spending, n);
+  spending = AddSaturated(spending, n);
   if (count < n) {
     uint32_t shortfall = n - count;
     count = 0;
@@ -37,9 +52,9 @@ uint32_t CResource::Spend(uint32_t n) {
 }
 
 void CResource::Add(uint32_t n) {
-  count += n;
-  total_income += static_cast<int>(n);
-  income += static_cast<int>(n);
+  count = n > UINT32_MAX - count ? UINT32_MAX : count + n;
+  total_income = AddSaturated(total_income, n);
+  income = AddSaturated(income, n);
 }
 
 int CResource::RollPeriod() {
@@ -189,6 +204,9 @@ ZRESULT CResourceTable::Save(CInoSection* section) const {
   }
   section->SetInt("res_count", n);
   section->SetUInt("days_in_game", m_nDaysInGame);
+  std::string credited;
+  for (const std::string& id : m_credited) credited += (credited.empty() ? "" : " ") + id;
+  if (!credited.empty()) section->SetValue(kCreditedKey, credited.c_str());
   return 0;
 }
 
@@ -202,6 +220,10 @@ ZRESULT CResourceTable::Load(CInoSection* section) {
     if (!section->GetEightInts(NumberedKey("%d_res", i).c_str(), v)) continue;
     CResource* r = FindById(static_cast<uint32_t>(v[0]));
     if (r == nullptr) continue;
+    if (v[1] < 0) {
+      std::fprintf(stderr, "zephyrholms: the saved stock of %s is negative (%d); it loads as 0\n", r->name, v[1]);
+      v[1] = 0;
+    }
     r->count = static_cast<uint32_t>(v[1]);
     r->exchange_stock = v[2];
     r->total_income = v[3];
@@ -210,6 +232,12 @@ ZRESULT CResourceTable::Load(CInoSection* section) {
     r->spending = v[6];
     r->last_income = static_cast<uint32_t>(v[5]);
     r->last_spending = static_cast<uint32_t>(v[6]);
+  }
+  m_credited.clear();
+  if (const char* credited = section->FindValue(kCreditedKey)) {
+    std::istringstream in(credited);
+    std::string id;
+    while (m_credited.size() < kMaxCreditedIds && in >> id) m_credited.push_back(id);
   }
   return 0;
 }
@@ -244,7 +272,7 @@ void CResourceTable::CreditReport(const CInoSection* report) {
         break;
       }
     if (line)
-      line->amount += amount;
+      line->amount = AddSaturated(line->amount, static_cast<uint32_t>(amount));
     else
       m_Lines.Add(new CIncomeLine{CWideString::FromUtf8(name), plugin, r, amount, CIncomeLine::kResource});
   }
@@ -279,7 +307,14 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   }
   for (int i = 0; i < report.GetSectionCount(); ++i) {
     const CInoSection* s = report.GetSection(i);
-    if (s != nullptr && std::strcmp(s->GetName(), "ZephPlugInInfo") == 0) CreditReport(s);
+    if (s == nullptr || std::strcmp(s->GetName(), "ZephPlugInInfo") != 0) continue;
+    // A report credited before the program died (its file not yet gone)
+    // is not credited again.
+    const char* id = s->FindValue("report_id");
+    if (id != nullptr && std::find(m_credited.begin(), m_credited.end(), id) != m_credited.end()) continue;
+    CreditReport(s);
+    m_bCreditUnsaved = true;
+    if (id != nullptr && m_credited.size() < kMaxCreditedIds) m_credited.push_back(id);
   }
   // A header left without lines goes.
   for (int i = m_Lines.GetSize() - 1; i >= 0; --i) {
@@ -289,9 +324,16 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
       m_Lines.RemoveAt(i);
     }
   }
+  // The credit reaches the disk before the report goes: a program killed
+  // in between finds the report again and its id in the save.
+  if (m_bCreditUnsaved && m_persist) {
+    if (!m_persist()) return ZE_FAIL;  // the report stays for a later start
+    m_bCreditUnsaved = false;
+  }
   // What was credited must never be credited again: the file goes first,
   // whatever becomes of the value.
   const bool fileGone = plat::DeleteFile(file);
   const bool valueGone = deleteValue();
+  if (fileGone) m_credited.clear();
   return fileGone && valueGone ? 0 : ZE_FAIL;
 }

@@ -7,6 +7,10 @@
 // `PlugInData`).
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <cstdint>
 
 #include "framework/core/pointer_array.h"
@@ -118,7 +122,21 @@ class CResourceTable {
 
   const CPointerArray<CIncomeLine*>* GetIncomeLines() const { return m_Lines.GetSize() ? &m_Lines : nullptr; }
   void ClearIncomeLines();
+  // Credits the mini-games' pending report (PlugInData.ino). Each report
+  // carries its identity (report_id): one credited is listed (and saved with
+  // the table) until its file is gone, so a report is never credited twice,
+  // also when the program dies between crediting and deleting it. With a
+  // persist step set, the credit is made durable (the island saved) before
+  // the file goes; when that fails the file stays for a later start.
   ZRESULT ImportPlugInEarnings();
+  // The step that writes the island with its credit to disk; true when it
+  // is there. Unset: the report is deleted once credited.
+  void SetPersist(std::function<bool()> persist) { m_persist = std::move(persist); }
+  const std::vector<std::string>& GetCreditedReports() const { return m_credited; }
+
+  // The most one report may pay of one good: a bigger (or damaged) amount
+  // is cut to it.
+  static constexpr int kMaxReportAmount = 1000000;
 
  private:
   void CreditReport(const CInoSection* report);
@@ -129,4 +147,7 @@ class CResourceTable {
   CInoSection* m_pDefinitions = nullptr;
   uint32_t m_nDaysInGame = 0;
   uint32_t m_nPreviousDay = 0;
+  std::function<bool()> m_persist;
+  std::vector<std::string> m_credited;  // report ids credited, file not yet gone
+  bool m_bCreditUnsaved = false;        // a credit not yet made durable
 };

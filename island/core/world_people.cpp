@@ -49,6 +49,8 @@ void LoadMailboxes(CIslandWorld&) {
   g_Outbox.Load(&LandscapeStore(), "boss_outbox");
 }
 
+void SaveInbox(CIslandWorld&, CInoFile& store) { g_Inbox.Save(&store); }
+
 }  // namespace
 
 void InstallWorldPeople() {
@@ -58,6 +60,7 @@ void InstallWorldPeople() {
   makers.islandAi = MakeIslandAi;
   makers.boss = MakeBoss;
   makers.mailboxes = LoadMailboxes;
+  makers.saveInbox = SaveInbox;
   SetWorldMakers(makers);
 }
 

@@ -33,6 +33,13 @@ CInoSection* AddSection(CInoFile& store, const std::string& name) {
   return store.FindSection(name.c_str());
 }
 
+// A stored count of "%d_<suffix>" sections, cut to 0..the sections the store
+// holds: a damaged count in the billions costs no more than the sections
+// that are there.
+int StoredSectionCount(const CInoSection* worldSave, const char* key, const CInoFile& store) {
+  return std::clamp(worldSave->GetInt(key, 0), 0, store.GetSectionCount());
+}
+
 // Writes each object into "%d_<suffix>" sections numbered without gaps; the
 // number written.
 int SaveList(CInoFile& store, const CPointerArray<CMapItem*>& list, const char* suffix) {
@@ -81,7 +88,7 @@ ZRESULT CIslandWorld::Save(CInoSection* worldSave) {
   if (worldSave == nullptr || worldSave->GetStore() == nullptr) return ZE_FAIL;
   CInoFile& store = *worldSave->GetStore();
 
-  const int oldItems = worldSave->GetInt("item_count", 0);
+  const int oldItems = StoredSectionCount(worldSave, "item_count", store);
   for (int n = 1; n <= oldItems; ++n) DeleteSection(store, Numbered(n, "_item"));
   worldSave->DeleteKey("item_count");
   // Sections are looked up by name again: deleting and adding may move them.
@@ -92,7 +99,7 @@ ZRESULT CIslandWorld::Save(CInoSection* worldSave) {
   if (worldSave == nullptr) return ZE_FAIL;
   worldSave->SetInt("item_count", items);
 
-  const int oldPeople = worldSave->GetInt("human_count", 0);
+  const int oldPeople = StoredSectionCount(worldSave, "human_count", store);
   for (int n = 1; n <= oldPeople; ++n) DeleteSection(store, Numbered(n, "_human"));
   worldSave = store.FindSection("world_save");
   if (worldSave == nullptr) return ZE_FAIL;
@@ -109,6 +116,9 @@ ZRESULT CIslandWorld::Save(CInoSection* worldSave) {
 
   DeleteSection(store, "resources");
   if (CInoSection* resources = AddSection(store, "resources")) m_Resources.Save(resources);
+
+  // The player's mail, with its read and deleted flags and the id counter.
+  if (GetWorldMakers().saveInbox != nullptr) GetWorldMakers().saveInbox(*this, store);
 
   if (CInoSection* options = UserStore().FindSection("options")) {
     options->DeleteKey("draw_options");
@@ -139,7 +149,7 @@ ZRESULT CIslandWorld::Load(CInoSection* worldSave) {
       worldSave->GetUInt("last_reset_works_day", g_GameClock.GetDaysSinceStart()));
   total_work_this_day = worldSave->GetInt("total_work_this_day", 0);
 
-  const int items = worldSave->GetInt("item_count", 0);
+  const int items = StoredSectionCount(worldSave, "item_count", store);
   for (int n = 1; n <= items; ++n) {
     CInoSection* section = store.FindSection(Numbered(n, "_item").c_str());
     if (section == nullptr) continue;
@@ -171,7 +181,7 @@ ZRESULT CIslandWorld::Load(CInoSection* worldSave) {
     }
   }
 
-  const int people = worldSave->GetInt("human_count", 0);
+  const int people = StoredSectionCount(worldSave, "human_count", store);
   for (int n = 1; n <= people; ++n) {
     CInoSection* section = store.FindSection(Numbered(n, "_human").c_str());
     if (section == nullptr || makers.clonePerson == nullptr) continue;

@@ -5,6 +5,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/gfx/char_lists.h"
 #include "framework/gfx/text_draw.h"
@@ -42,7 +43,7 @@ int CPaddleGameState::LoadSavedGame(const CWideString& path) {
   if (path.IsEmpty()) return 0;
   CInoFile store;
   store.SetScramble(1);
-  if (store.LoadFile(path.c_str()) < 0 || store.FindSection("gamestate") == nullptr) return 0;
+  if (LoadOwnFile(store, path, "saved game") < 0 || store.FindSection("gamestate") == nullptr) return 0;
   Load(store);
   m_bLevelsFinished = 0;
   m_nStartScore = m_nScore;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "framework/core/ino_file.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "suite/game_services.h"
 #include "minigames/shell/high_score_table.h"
@@ -75,7 +76,8 @@ int CLocalScoreList::Load() {
   if (GetProgramFolder().IsEmpty() || m_name.IsEmpty()) return 0;
   CInoFile doc;
   doc.SetScramble(1);
-  if (doc.LoadFile(FilePath().c_str()) < 0) return 0;
+  // A damaged list is kept aside: the next save must not write over it.
+  if (LoadOwnFile(doc, FilePath(), "score list") < 0) return 0;
   const CInoSection* head = doc.FindSection("highscores");
   const int count = head != nullptr ? head->GetInt("total_scores", 0) : 0;
   // A count is only believed as far as the file holds entry sections.

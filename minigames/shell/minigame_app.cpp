@@ -1,5 +1,7 @@
 #include "minigames/shell/minigame_app.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/system_helpers.h"
 #include "framework/gfx/bitmap_font.h"
 #include "framework/ui/message_box.h"
@@ -22,6 +25,14 @@ namespace {
 
 constexpr ZRESULT kFailure = ZR(0xC8660001);
 constexpr int32_t kNoPluginBoxId = 0x2000000;
+constexpr int32_t kNoticeBoxId = 0x2000000;
+
+// The box a mini-game's texts describe for errors (each game names its own).
+const CInoSection* NoticeBoxSection() {
+  for (const char* name : {"message_box_error", "message_box", "message_box_info"})
+    if (const CInoSection* section = GuiStore().FindSection(name)) return section;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -82,19 +93,21 @@ ZRESULT CMiniGameApp::OnPreInit() {
 ZRESULT CMiniGameApp::LoadUserSettings() {
   const bool scrambled = m_info.settings == MiniGameSettings::kScrambled;
   CRegistryKey key(RegRoot::kLocalMachine, m_info.productKey, true);
-  CWideString path;
-  key.GetString(path, u"UserSettings", nullptr);
+  CWideString registered;
+  key.GetString(registered, u"UserSettings", nullptr);
+  CWideString fixedPath = GetProgramFolder();
+  fixedPath += u"Settings.ino";
 
+  // A settings file always has its section "main"; one that does not load
+  // whole is kept aside, never replaced by a fresh one.
   CInoFile loaded;
-  loaded.SetScramble(scrambled ? 1 : 0);
-  // A file that does not load is replaced by a new one; so is one without
-  // its section "main", which is not a settings file at all.
-  if (!path.IsEmpty() && (loaded.LoadFile(path.c_str()) < 0 || !loaded.FindSection("main"))) path.Empty();
+  const CSettingsFileLoad found =
+      ::LoadSettingsFile(registered, fixedPath, scrambled, {"main"}, loaded, m_info.program);
+  if (!found.error.empty()) return FailStart(CWideString(plat::Utf8ToUtf16(found.error).c_str()).c_str());
 
   CInoFile& store = UserStore();
-  if (path.IsEmpty()) {
-    m_sSettingsPath = GetProgramFolder();
-    m_sSettingsPath += u"Settings.ino";
+  m_sSettingsPath = found.path;
+  if (!found.loaded) {
     m_nSettingsDoc = store.NewDocument(scrambled ? 1 : 0);
     if (m_nSettingsDoc >= 0) {
       store.AddSection(m_nSettingsDoc, "main", CInoFile::kSectionRoom);
@@ -105,7 +118,8 @@ ZRESULT CMiniGameApp::LoadUserSettings() {
     }
     return 0;
   }
-  m_sSettingsPath = path;
+  // A lost value names the file again.
+  if (!(registered == found.path)) key.SetString(u"UserSettings", found.path.c_str());
   m_nSettingsDoc = store.CopyFrom(loaded);
   if (m_nSettingsDoc < 0) {
     return FailStart(u"Error create user settins copy.");
@@ -316,6 +330,12 @@ ZRESULT CMiniGameApp::RenderFrame(plat::Surface* back, uint32_t) {
       RequestQuit();
     else
       OfferResult();
+    if (m_pCurrent == m_pRoot) {
+      for (std::string notice : ShowPostedNotices(NoticeBoxSection(), kNoticeBoxId)) {
+        std::replace(notice.begin(), notice.end(), '\n', ' ');
+        std::fprintf(stderr, "%s: box notice: %s\n", m_info.program, notice.c_str());
+      }
+    }
   }
   CBaseWnd::FlushDeferredDeletes();
   return 0;
@@ -422,5 +442,6 @@ uint32_t MiniGameMain(const CMiniGameInfo& info, int argc, const char* const* ar
     result = RunGameApplication(*app, info.program);
   }
   RepaintAllWindows();
+  ReleaseSingleInstance();
   return result;
 }

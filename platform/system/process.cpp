@@ -160,31 +160,60 @@ SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) 
     error_ = "no private runtime folder for the lock of " + name;
     return Result::kFailed;
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    error_ = path + ": " + std::strerror(errno);
-    return Result::kFailed;
+  // A holder removes the file as it lets go (Release, RemoveUnheldLockFile):
+  // a lock taken on a file that is no longer the one at the path is worth
+  // nothing, and the next try takes the new file.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      error_ = path + ": " + std::strerror(errno);
+      return Result::kFailed;
+    }
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return Result::kHeldElsewhere;
+      error_ = path + ": " + std::strerror(err);
+      return Result::kFailed;
+    }
+    if (!IsFileAtPath(fd, path)) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    path_ = path;
+    return Result::kAcquired;
   }
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK) return Result::kHeldElsewhere;
-    error_ = path + ": " + std::strerror(err);
-    return Result::kFailed;
-  }
-  fd_ = fd;
-  return Result::kAcquired;
+  error_ = path + ": keeps being replaced";
+  return Result::kFailed;
 }
 
 void SingleInstanceLock::Release() {
   if (fd_ >= 0) {
+    // Removed while still held: nobody can take the old file meanwhile.
+    if (IsFileAtPath(fd_, path_)) ::unlink(path_.c_str());
     ::close(fd_);  // closing the only descriptor releases the lock
     fd_ = -1;
   }
+}
+
+bool SingleInstanceLock::IsFileAtPath(int fd, const std::string& path) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+bool SingleInstanceLock::RemoveUnheldLockFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool removed = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsFileAtPath(fd, path)) removed = ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
 }
 
 // -------------------------------------------- signals that ask to end

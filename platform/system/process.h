@@ -87,9 +87,14 @@ class SingleInstanceLock {
   // Tries once, without waiting. Releases a lock this object held before.
   // The lock file is opened (created when missing) and locked in one
   // step: of any number of processes that try at once, exactly one gets
-  // it. The file is never removed, so every process locks the same file.
+  // it. A lock on a file that was removed meanwhile (by a holder letting
+  // go) does not count: the try is made again on the new file.
   Result Acquire(const std::string& name);
+  // Removes the lock file (still holding it), then lets go.
   void Release();
+  // Removes a lock file that nobody holds (the same way); false when it is
+  // held, gone or not a lock file of ours.
+  static bool RemoveUnheldLockFile(const std::string& path);
   bool held() const { return fd_ >= 0; }
   // After kFailed: the lock file's path and why it could not be used.
   const std::string& error() const { return error_; }
@@ -99,7 +104,10 @@ class SingleInstanceLock {
   static std::string PathFor(const std::string& name);
 
  private:
+  static bool IsFileAtPath(int fd, const std::string& path);
+
   int fd_ = -1;
+  std::string path_;
   std::string error_;
 };
 

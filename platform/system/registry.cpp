@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 
 namespace plat {
 
@@ -359,6 +360,29 @@ bool InitSchema(Db& db) {
   });
 }
 
+// Whether the database's tables are ours, column for column: a file of
+// another program (or another shape) that happens to have tables of these
+// names is not a registry, and every later statement would fail on it.
+bool SchemaIsOurs(Db& db) {
+  auto columns = [&db](const char* table) {
+    std::string names;
+    Stmt s(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+    while (s.ok() && s.Step() == SQLITE_ROW) names += s.ColText(1) + " ";
+    return names;
+  };
+  bool ours = false;
+  Transact(db, false, [&] {
+    std::string tables;
+    Stmt s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (s.ok() && s.Step() == SQLITE_ROW) tables += s.ColText(0) + " ";
+    // A new file has no tables yet; ours has exactly these two.
+    ours = tables.empty() || (tables == "keys vals " && columns("keys") == "id parent name " &&
+                              columns("vals") == "id key name type data ");
+    return true;
+  });
+  return ours;
+}
+
 // What opening a database file came to.
 struct Opened {
   std::unique_ptr<Db> db;  // set when usable
@@ -406,6 +430,13 @@ Opened TryOpen(const std::string& file) {
   if (verdict != "ok") {
     out.damaged = true;
     out.why = verdict;
+    return out;
+  }
+  // Checked before anything is written: another program's file is kept
+  // as it was found.
+  if (!SchemaIsOurs(*db)) {
+    out.damaged = true;
+    out.why = "its tables are not a registry's";
     return out;
   }
   sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -518,6 +549,10 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   std::fprintf(stderr, "registry: %s is damaged (%s); kept as %s, starting a fresh registry\n",
                file.c_str(), why.c_str(), aside.c_str());
   std::fflush(stderr);
+  const size_t slash = aside.rfind('/');
+  // The window says it too (stderr has the whole line already).
+  PostNotice("The settings database\nwas damaged. It is kept as\n" +
+             (slash == std::string::npos ? aside : aside.substr(slash + 1)) + ".\nYour saved games are kept.");
   Opened fresh = TryOpen(file);
   if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
   return std::move(fresh.db);

@@ -1,5 +1,6 @@
 #include "platform/system/runtime_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/system/files.h"
+#include "platform/system/process.h"
 
 namespace plat {
 
@@ -40,11 +42,21 @@ std::string UserRuntimeBase(std::vector<std::string>* tried) {
   }
   const std::string own = "zephyrholms-" + std::to_string(::geteuid());
   std::vector<std::string> temps;
-  if (const char* t = std::getenv("TMPDIR"); t && *t) temps.emplace_back(t);
-  temps.emplace_back("/tmp");
+  if (const char* t = std::getenv("TMPDIR"); t && *t)
+    temps.emplace_back(t);
+  else
+    temps.emplace_back("/tmp");
   for (const std::string& temp : temps) {
     if (!SafeParent(temp, false)) continue;
     std::string dir = JoinPath(temp, own);
+    tried->push_back(dir);
+    if (MakePrivateDir(dir)) return dir;
+  }
+  // The temporary folder's name is taken (another user may make it first):
+  // a folder inside the suite home, which is surely the user's.
+  const std::string home = SuiteHome();
+  if (!home.empty() && (IsDirectory(home) || CreateDirectories(home)) && SafeParent(home, true)) {
+    std::string dir = JoinPath(home, ".runtime");
     tried->push_back(dir);
     if (MakePrivateDir(dir)) return dir;
   }
@@ -98,6 +110,22 @@ std::string RuntimeDir() {
                  list.empty() ? "no usable temporary folder" : list.c_str());
   }
   return std::string();
+}
+
+void RemoveRuntimeDirIfUnused() {
+  const std::string dir = RuntimeDir();
+  if (dir.empty()) return;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    std::vector<std::string> locks;
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0) locks.push_back(JoinPath(dir, name));
+    }
+    ::closedir(d);
+    for (const std::string& lock : locks) SingleInstanceLock::RemoveUnheldLockFile(lock);
+  }
+  ::rmdir(JoinPath(dir, "windows").c_str());
+  ::rmdir(dir.c_str());  // only when empty
 }
 
 }  // namespace plat

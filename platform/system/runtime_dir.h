@@ -6,7 +6,8 @@
 //
 // The folder is "zephyrholms" in $XDG_RUNTIME_DIR when that is a folder of
 // the user's that nobody else can write, else "zephyrholms-<uid>" in the
-// system's temporary folder ($TMPDIR, else /tmp). Inside it every suite home
+// system's temporary folder ($TMPDIR, else /tmp), else (that name taken by
+// someone else) ".runtime" in the suite home. Inside it every suite home
 // has a subfolder of its own, named by a hash of the home's path: programs
 // of one suite home find each other, those of another home (a test's, say)
 // never do. Every folder on the way is checked (MakePrivateDir). Read from the
@@ -28,5 +29,11 @@ std::string RuntimeDir();
 // user. True when the path is such a folder afterwards. The folders above it
 // are the caller's to trust.
 bool MakePrivateDir(const std::string& path);
+
+// At a program's end: removes the current suite home's runtime folder when
+// no program of the home uses it any more. Lock files nobody holds go, then
+// the empty "windows" folder, then the folder itself when it is empty; a
+// held lock or a window entry keeps it.
+void RemoveRuntimeDirIfUnused();
 
 }  // namespace plat

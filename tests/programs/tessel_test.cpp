@@ -197,6 +197,8 @@ TEST(TesselProgram, ADamagedSettingsFileIsReplacedAndPackagesOfAnotherFilterDoNo
     ASSERT_GE(file.LoadFile(plat::Utf8ToUtf16(home.Folder() + "Settings.ino").c_str()), 0);
     EXPECT_NE(file.FindSection("main"), nullptr);
     EXPECT_EQ(home.String(kTesselKey, u"UserSettings"), home.Folder() + "Settings.ino");
+    // The damaged one is kept beside it, as it was.
+    EXPECT_EQ(ReadText(home.Folder() + "Settings.ino.broken"), "scribbled over");
     // Every package says filter 1.0: with another filter none loads.
     home.SetString(kTesselKey, u"ResFilter", "2.0");
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/core/ino_file.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/message_box.h"
 #include "suite/game_services.h"
@@ -321,7 +322,7 @@ ZRESULT CBubbleGameWnd::SaveGame() {
 ZRESULT CBubbleGameWnd::LoadGame() {
   CInoFile store;
   store.SetScramble(1);
-  if (store.LoadFile(plat::Utf8ToUtf16(SavePath()).c_str()) < 0) return ZE_FAIL;
+  if (LoadOwnFile(store, CWideString(plat::Utf8ToUtf16(SavePath()).c_str()), "saved game") < 0) return ZE_FAIL;
   const CInoSection* m = store.FindSection("maingame");
   if (m == nullptr || store.FindSection("finalize") == nullptr) return ZE_FAIL;
   if (SectionText(m, "gamemode") != m_gameMode) return ZE_FAIL;

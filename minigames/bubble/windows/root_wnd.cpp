@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "framework/core/ino_file.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/system_helpers.h"
 #include "suite/game_services.h"
@@ -48,7 +49,7 @@ bool HasSavedBubbleGame() {
   CInoFile store;
   store.SetScramble(1);
   const std::string path = GetProgramFolder().ToUtf8() + "gamestate.ino";
-  return store.LoadFile(plat::Utf8ToUtf16(path).c_str()) >= 0 && store.FindSection("finalize") != nullptr;
+  return LoadOwnFile(store, CWideString(plat::Utf8ToUtf16(path).c_str()), "saved game") >= 0 && store.FindSection("finalize") != nullptr;
 }
 
 CRootWnd::CRootWnd() {

@@ -1,6 +1,7 @@
 #include "minigames/paddle/windows/game_wnd.h"
 
 #include "framework/core/ino_file.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/image_button.h"
 #include "suite/game_services.h"
@@ -32,7 +33,7 @@ bool HasSavedPaddleGame() {
   if (path.IsEmpty()) return false;
   CInoFile store;
   store.SetScramble(1);
-  return store.LoadFile(path.c_str()) >= 0;
+  return LoadOwnFile(store, path, "saved game") >= 0;
 }
 
 CPaddleGameWnd::CPaddleGameWnd() = default;

@@ -195,9 +195,75 @@ TEST_F(InoFileTest, ScrambledFileReadWithoutTheKeyDoesNotCrash) {
   std::string path = PathOf("s.ino");
   ASSERT_EQ(store.SaveDocument(0, Wide(path).c_str()), 1);
   CInoFile plain;
-  int doc = plain.LoadFile(Wide(path).c_str());
-  ASSERT_EQ(doc, 0);  // without the header record nothing is checked
-  EXPECT_EQ(plain.FindSection("main"), nullptr);
+  // Read without the key the header is not there: a file of ours without
+  // its header is damaged.
+  EXPECT_EQ(plain.LoadFile(Wide(path).c_str()), -10);
+  EXPECT_EQ(plain.GetDocumentCount(), 0);
+}
+
+// A file the store wrote loads only whole: damage to the header record must
+// not turn the checksum off, and a record that does not parse must not cut
+// the file short unnoticed (a saved island would lose its later sections).
+struct DamagedFileCase {
+  const char* name;
+  void (*damage)(Bytes& bytes);
+};
+
+void PrintTo(const DamagedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class InoDamagedFileTest : public ::testing::TestWithParam<DamagedFileCase> {};
+
+// A file of three sections, as the store writes it (plain).
+Bytes SavedThreeSections(const std::string& path) {
+  CInoFile store;
+  const int doc = store.NewDocument(0);
+  for (const char* name : {"main", "1_item", "2_item"}) {
+    CInoSection* s = store.GetSection(store.AddSection(doc, name, 64));
+    s->SetValue("name", name);
+  }
+  EXPECT_EQ(store.SaveDocument(doc, Wide(path).c_str()), 1);
+  return ReadFile(path);
+}
+
+TEST_P(InoDamagedFileTest, IsRefusedAsAWhole) {
+  TempDir dir;
+  const std::string path = dir.path() + "/saved.ino";
+  Bytes bytes = SavedThreeSections(path);
+  GetParam().damage(bytes);
+  WriteFile(path, bytes);
+  CInoFile loaded;
+  EXPECT_EQ(loaded.LoadFile(Wide(path).c_str()), -10);
+  EXPECT_EQ(loaded.GetSectionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InoDamagedFileTest,
+    ::testing::Values(
+        DamagedFileCase{"HeaderTag", [](Bytes& b) { b[2] ^= 0xFF; }},
+        DamagedFileCase{"HeaderLength", [](Bytes& b) { b[0] = 0; b[1] = 0; }},
+        // Bytes 0..3 and a record: without the header it would parse as
+        // header-less and stop at the broken record.
+        DamagedFileCase{"HeaderAndARecord",
+                        [](Bytes& b) {
+                          for (int i = 0; i < 4; ++i) b[i] = 0x55;
+                          b[b.size() - 10] = 0xFF;
+                          b[b.size() - 9] = 0xFF;
+                        }},
+        DamagedFileCase{"CutShort", [](Bytes& b) { b.resize(b.size() - 3); }},
+        DamagedFileCase{"HeaderOnly", [](Bytes& b) { b.resize(20); }}),
+    [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InoFileTest, AWholeFileOfOursLoadsAndHeaderlessTextsStillLoadFromMemory) {
+  TempDir dir;
+  const std::string path = dir.path() + "/saved.ino";
+  SavedThreeSections(path);
+  CInoFile loaded;
+  ASSERT_EQ(loaded.LoadFile(Wide(path).c_str()), 0);
+  EXPECT_EQ(loaded.GetSectionCount(), 3);
+  // The shipped description texts have no header and load from packages.
+  CInoFile texts;
+  EXPECT_EQ(LoadBytes(texts, Cat({Header("a"), Record("k", "v")})), 0);
+  EXPECT_STREQ(texts.FindSection("a")->FindValue("k"), "v");
 }
 
 // --- Damaged records ----------------------------------------------------------

@@ -145,6 +145,8 @@ TEST_F(Boss, IncomeReportListsTheLinesOnce) {
   island_test::TempHome home;
   const CWideString folder = CWideString(plat::Utf8ToUtf16(home.path()).c_str()) + u"/";
   ASSERT_EQ(AppendPlugInReport("Tessel", "gold", 7, folder), 0);
+  // The program has written the island before the report goes.
+  world_.GetResources().SetPersist([] { return true; });
   ASSERT_EQ(world_.GetResources().ImportPlugInEarnings(), 0);
   ASSERT_NE(world_.GetResources().GetIncomeLines(), nullptr);
   boss_->PostIncomeReport();

@@ -78,6 +78,28 @@ TEST_F(Inhabitants, PeopleCountsStayWithinCapacity) {
   EXPECT_EQ(b->GetHousing(), 2);
 }
 
+// Numbers from a save are held to the building: a count in the billions or
+// below zero loads within 0..capacity, and adding a huge number does not wrap.
+TEST_F(Inhabitants, SavedCountsAreHeldToCapacity) {
+  CBuilding* b = Working();
+  CInoFile f;
+  const int doc = f.NewDocument(0);
+  CInoSection* s = f.GetSection(f.AddSection(doc, "1_item", 64));
+  const struct {
+    const char* saved;
+    int count;
+  } cases[] = {{"2000000000", 4}, {"-5", 0}, {"3", 3}};
+  for (const auto& c : cases) {
+    s->Clear();
+    s->SetValue("CurHumanCount", c.saved);
+    Of(b)->LoadState(s);
+    EXPECT_EQ(b->GetPeopleCount(), c.count) << c.saved;
+  }
+  b->RemovePeople(3);
+  EXPECT_EQ(b->AddPeople(2147483647), 2147483647 - 4);
+  EXPECT_EQ(b->GetPeopleCount(), 4);
+}
+
 TEST_F(Inhabitants, SendOutDelaysComeFromTheInOutRange) {
   struct Case {
     const char* key;

@@ -23,6 +23,7 @@
 #include "island/windows/game_over_wnd.h"
 #include "platform/null/null_drivers.h"
 #include "platform/null/null_speaker.h"
+#include "platform/system/notices.h"
 #include "platform/system/text.h"
 #include "temp_home.h"
 #include "tests/framework/app/null_app_drivers.h"
@@ -413,6 +414,55 @@ TEST_F(IslandApp, ACorruptSettingsFileIsKeptAside) {
   EXPECT_EQ(kept, "not a settings file");
   EXPECT_GE(LoadSettings(app_->GetSettingsPath())->GetSectionCount(), 13);
   WaitForGame();
+}
+
+// The registry lost its UserSettings (a damaged registry replaced, the
+// value deleted): the saved island is found at its place and named again,
+// never replaced by a new game.
+TEST_F(IslandApp, ALostRegistryValueFindsTheIslandAtItsPlace) {
+  Start(false);
+  WaitForGame();
+  const std::string settings = app_->GetSettingsPath().ToUtf8();
+  app_.reset();
+  ResetAllStores();
+  g_ResPackList.RemoveAll();
+  {
+    CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+    key.GetHandle()->DeleteValue(u"UserSettings");
+  }
+  plat::TakeNotices();
+  Start(false);
+  EXPECT_EQ(app_->GetSettingsPath().ToUtf8(), settings);
+  EXPECT_FALSE(std::filesystem::exists(settings + ".broken"));
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString named;
+  key.GetString(named, u"UserSettings", nullptr);
+  EXPECT_EQ(named.ToUtf8(), settings);
+  EXPECT_EQ(key.GetDWord(u"game_num", 0), 1u);  // no new game
+  EXPECT_TRUE(plat::TakeNotices().empty());
+  WaitForGame();
+}
+
+// Saving that starts to fail is told once, and once more when it works
+// again; the player is not told at every autosave.
+TEST_F(IslandApp, SavingThatFailsIsToldOnceAndAgainWhenItWorks) {
+  Start(false);
+  WaitForGame();
+  plat::TakeNotices();
+  const std::string folder = home_.path() + "/zephyrholms";
+  EXPECT_TRUE(app_->WriteSettingsFile());
+  std::filesystem::rename(folder, folder + ".away");
+  EXPECT_FALSE(app_->WriteSettingsFile());
+  EXPECT_FALSE(app_->WriteSettingsFile());
+  std::vector<std::string> told = plat::TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("cannot be saved"), std::string::npos) << told[0];
+  std::filesystem::rename(folder + ".away", folder);
+  EXPECT_TRUE(app_->WriteSettingsFile());
+  EXPECT_TRUE(app_->WriteSettingsFile());
+  told = plat::TakeNotices();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("saved again"), std::string::npos) << told[0];
 }
 
 TEST_F(IslandApp, TheGameThreadIsHeldWhileTheIslandIsBuiltButNeverHoldsItself) {

@@ -15,6 +15,7 @@
 #include "island/core/game_clock.h"
 #include "suite/game_services.h"
 #include "island/core/island_screen.h"
+#include "island/core/island_world.h"
 #include "island/windows/earn_wnd.h"
 #include "temp_home.h"
 
@@ -56,6 +57,8 @@ class IslandScreen : public ::testing::Test {
     UserStore().SetScramble(1);
     ASSERT_GE(UserStore().NewDocument(1), 0);
     UserStore().AddSection(0, "game_physics", 256);
+    // A new game's file has its world_save (empty).
+    UserStore().AddSection(0, "world_save", 256);
     g_nSystemSeconds = 1000;
     CGameClock::SetSystemSecondsSource(FakeSystemSeconds);
     g_GameClock.Load(UserStore().FindSection("game_physics"));
@@ -96,12 +99,22 @@ TEST_F(IslandScreen, TheClockStepsEvery31TicksAndTheAutosaveComesAtTick601) {
   EXPECT_EQ(g_GameClock.GetGameTime(), start + 120);
   for (int i = 31; i < 600; ++i) TickOnce();
   EXPECT_NE(screen_->m_nPendingCommand, kCmdSaveSettings);
-  EXPECT_EQ(UserStore().FindSection("world_save"), nullptr);
+  EXPECT_EQ(UserStore().FindSection("world_save")->FindValue("item_count"), nullptr);
   TickOnce();  // the 601st
   EXPECT_EQ(screen_->m_nPendingCommand, kCmdSaveSettings);
   ASSERT_NE(UserStore().FindSection("world_save"), nullptr);
   EXPECT_NE(UserStore().FindSection("world_save")->FindValue("item_count"), nullptr);
   EXPECT_EQ(g_GameClock.GetGameTime(), start + 19 * 120);
+}
+
+// A store without its world_save is not an island: the empty world made
+// from it must never be saved over the player's file.
+TEST_F(IslandScreen, AWorldThatDidNotLoadIsNeverSaved) {
+  UserStore().DeleteSection(UserStore().FindSectionIndex("world_save"));
+  Make();
+  for (int i = 0; i < 601; ++i) TickOnce();
+  EXPECT_NE(screen_->SaveWorld(), 0);
+  EXPECT_EQ(UserStore().FindSection("world_save"), nullptr);
 }
 
 TEST_F(IslandScreen, InTheFirstSaverModeTheAutosaveWritesNoWorld) {
@@ -227,6 +240,33 @@ TEST_F(IslandScreen, AScreenThatCouldNotBeBuiltLeavesTheSavedIslandAlone) {
   EXPECT_EQ(screen_->Create(kIslandScreenId, plat::Rect{0, 0, 480, 640}, nullptr, 0), ZE_RESNOTREADY);
   screen_.reset();
   EXPECT_EQ(UserStore().FindSection("world_save")->GetInt("item_count", 0), 5);
+}
+
+// A score font that cannot be made is freed, not left behind (the sanitizer
+// build's leak check fails the suite otherwise). A suite of its own: the
+// font, once made, lives for the process.
+TEST(ScoreFont, OneThatCannotBeMadeIsNotLeaked) {
+  island_test::TempHome home;
+  setenv("ZEPH_DATA_DIR", ZEPH_BINARY_DIR "/data", 1);
+  ASSERT_EQ(SeedDataRegistry().result, Z_OK);
+  LoadRegisteredPackages(kIslandMainKey);
+  g_pWndPackList = &g_ResPackList;
+  // The shipped font's section gives way to one naming no image.
+  GuiStore().DeleteSection(GuiStore().FindSectionIndex("add_scores_font"));
+  const int doc = GuiStore().NewDocument(0);
+  CInoSection* broken = GuiStore().GetSection(GuiStore().AddSection(doc, "add_scores_font", 64));
+  ASSERT_NE(broken, nullptr);
+  broken->SetUInt("text_font", 0x7FFFFFF0u);
+  {
+    CIslandWorld world;
+    world.Create(1, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+    EXPECT_EQ(GetScoreFont(), nullptr);
+  }
+  CBaseWnd::FlushDeferredDeletes();
+  ResetAllStores();
+  g_ResPackList.RemoveAll();
+  g_pWndPackList = nullptr;
+  unsetenv("ZEPH_DATA_DIR");
 }
 
 }  // namespace

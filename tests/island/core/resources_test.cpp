@@ -231,6 +231,86 @@ TEST_F(PlugInEarnings, MissingFileKeepsTheValueAndWrongVersionIsDeletedUnread) {
 
 namespace {
 
+// A credit reaches the disk before the report goes, and a report is
+// credited once across a kill at any step. `save` stands for the island's
+// save: it keeps the table's section as the file would.
+TEST_F(PlugInEarnings, ACreditIsDurableBeforeTheReportGoesAndNeverCreditedTwice) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder_), 0);
+  const std::string kept = FilePath() + ".copy";
+  std::filesystem::copy_file(FilePath(), kept);
+  CInoSection* save = Add("resources", {});
+  bool saveWorks = false;
+  table_.SetPersist([&] {
+    save->Clear();
+    table_.Save(save);
+    return saveWorks;
+  });
+
+  // The save fails (a full disk): the report stays for a later start, and
+  // this run does not credit it a second time.
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
+  EXPECT_TRUE(std::filesystem::exists(FilePath()));
+  EXPECT_TRUE(ValuePresent());
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
+
+  // It works again: the credit is saved, then the report goes.
+  saveWorks = true;
+  EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
+  EXPECT_FALSE(std::filesystem::exists(FilePath()));
+  EXPECT_EQ(save->GetInt("2_res", 0), 2);  // the good's id: wood was saved
+
+  // Killed after the save and before the report went: the next start loads
+  // the saved island and finds the report again; it pays nothing twice, and
+  // a report the mini-game appended meanwhile still pays.
+  std::filesystem::copy_file(kept, FilePath());
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 5, folder_), 0);
+  CResourceTable restarted;
+  restarted.LoadDefinitions(store_.FindSection("main_gameres"), &store_);
+  ASSERT_EQ(restarted.Load(save), 0);
+  EXPECT_EQ(restarted.FindByName("wood")->count, 7u);
+  EXPECT_EQ(restarted.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(restarted.FindByName("wood")->count, 12u);
+  EXPECT_FALSE(std::filesystem::exists(FilePath()));
+  EXPECT_TRUE(restarted.GetCreditedReports().empty());
+}
+
+// Numbers from a report or a save are not taken as they stand: amounts are
+// cut to what one report may pay, counters saturate, a negative stock
+// loads as 0.
+TEST_F(PlugInEarnings, HugeAmountsAreCutAndCountersSaturate) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, folder_), 0);
+  EditReport([](CInoFile& file) {
+    CInoSection* report = file.FindSection("ZephPlugInInfo");
+    report->DeleteKey("res_count");
+    report->SetInt("res_count", 2);
+    report->DeleteKey("1_res_add");
+    report->SetValue("1_res_add", "2147483647");
+    report->SetValue("2_res_name", "gold");
+    report->SetValue("2_res_add", "-2147483648");
+  });
+  table_.FindByName("wood")->count = 100;
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 100u + CResourceTable::kMaxReportAmount);
+  EXPECT_EQ(table_.FindByName("gold")->count, 500u + CResourceTable::kMaxReportAmount);
+
+  CResource* wood = table_.FindByName("wood");
+  wood->count = 4294967290u;
+  wood->total_income = 2147483640;
+  wood->Add(100);
+  EXPECT_EQ(wood->count, 4294967295u);
+  EXPECT_EQ(wood->total_income, 2147483647);
+  wood->total_spending = 2147483640;
+  wood->Spend(100);
+  EXPECT_EQ(wood->total_spending, 2147483647);
+
+  CInoSection* saved = Add("resources", {{"res_count", "1"}, {"1_res", "2 -5 0 0 0 0 0 0"}});
+  ASSERT_EQ(table_.Load(saved), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 0u);
+}
+
 TEST_F(Resources, CountersTakeTheirLayoutAnswerTapsAndCanBeRemoved) {
   // Two counters side by side; a third layout entry has no good to take it.
   const ZCounterLayout layout[3] = {

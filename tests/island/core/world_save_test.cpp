@@ -9,6 +9,8 @@
 #include "framework/core/stores.h"
 #include "suite/game_services.h"
 #include "island/core/island_world.h"
+#include "island/core/mailbox.h"
+#include "island/core/world_people.h"
 #include "world_fixture.h"
 
 namespace {
@@ -137,6 +139,80 @@ TEST_F(WorldSave, WithoutASectionNothingChanges) {
   EXPECT_EQ(world.Load(nullptr), ZE_FAIL);
   EXPECT_EQ(world.Save(nullptr), ZE_FAIL);
   EXPECT_EQ(world.GetItems().GetSize(), 2);
+}
+
+
+// A damaged count in the billions must cost no more than the sections that
+// are there, on loading and on the next save (which deletes the old ones).
+TEST_F(WorldSave, HugeStoredCountsAreBoundByTheSectionsPresent) {
+  AddItemSection(1, "hut", 100000, 10, 10, 40);
+  WorldSection()->SetInt("item_count", 2000000000);
+  WorldSection()->SetInt("human_count", 2000000000);
+  CIslandWorld world;
+  ASSERT_EQ(world.Load(WorldSection()), 0);
+  EXPECT_EQ(world.GetItems().GetSize(), 3);
+  ASSERT_EQ(world.Save(WorldSection()), 0);
+  EXPECT_EQ(WorldSection()->GetInt("item_count", 0), 3);
+  EXPECT_EQ(WorldSection()->GetInt("human_count", -1), 0);
+}
+
+// The player's mail goes with the island: after a save and a new start from
+// the file, the messages, their read and deleted flags and the id counter
+// are all there.
+TEST_F(WorldSave, TheInboxIsSavedWithTheWorld) {
+  InstallWorldPeople();
+  ZWorldMakers makers = GetWorldMakers();
+  makers.personPrototype = nullptr;  // no people data here
+  makers.clonePerson = nullptr;
+  makers.islandAi = nullptr;
+  makers.boss = nullptr;
+  makers.mailboxes = nullptr;
+  makers.newBuilding = NewSaved;
+  makers.fixedBuilding = Fixed;
+  SetWorldMakers(makers);
+
+  CMailbox& inbox = IslandInbox();
+  ASSERT_EQ(inbox.Load(&UserStore(), "messages"), 0);
+  for (int i = 0; i < 3; ++i) {
+    auto* m = new CMailMessage;
+    int date[8] = {100 + i, 0, 0, 0, 0, 0, 0, 0};
+    m->Fill(kMailFromBoss, u"subject", u"text", date);
+    inbox.AddMessage(m);
+  }
+  const uint32_t readId = inbox.GetAt(0)->id, deletedId = inbox.GetAt(1)->id;
+  inbox.GetAt(0)->flags = (inbox.GetAt(0)->flags & ~kMailUnread) | kMailRead;
+  ASSERT_EQ(inbox.DeleteMessage(deletedId, false), 0);
+
+  CIslandWorld world;
+  ASSERT_EQ(world.Load(WorldSection()), 0);
+  ASSERT_EQ(world.Save(WorldSection()), 0);
+
+  // A new start: the file, read back.
+  uint8_t* image = nullptr;
+  const int size = UserStore().Serialize(0, &image);
+  ASSERT_GT(size, 0);
+  inbox.DeleteAll();
+  ResetAllStores();
+  UserStore().SetScramble(0);
+  ASSERT_GE(UserStore().LoadFromMemory(image, size, u"mem"), 0);
+  CInoFile& disk = UserStore();
+  CInoFile copy;
+  ASSERT_GE(copy.CopyFrom(disk), 0);
+  CMailbox again;
+  ASSERT_EQ(again.Load(&copy, "messages"), 0);
+  ASSERT_EQ(again.GetCount(), 3);
+  const CMailMessage* read = nullptr;
+  const CMailMessage* deleted = nullptr;
+  for (int i = 0; i < again.GetCount(); ++i) {
+    if (again.GetAt(i)->id == readId) read = again.GetAt(i);
+    if (again.GetAt(i)->id == deletedId) deleted = again.GetAt(i);
+  }
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_EQ(read->flags & kMailUnread, 0u);
+  EXPECT_NE(deleted->flags & kMailDeleted, 0u);
+  // Ids go on past the saved ones.
+  EXPECT_GT(copy.FindSection("messages")->GetUInt("last_msg_id", 0), 3u);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
 
 namespace {
@@ -239,6 +241,15 @@ void CutTo(const std::string& db, size_t size) {
   WriteBytes(db, bytes.substr(0, size));
 }
 
+// Runs SQL on a database file of another program's making.
+bool ExecSql(const std::string& db, const char* sql) {
+  sqlite3* conn = nullptr;
+  bool ok = sqlite3_open(db.c_str(), &conn) == SQLITE_OK &&
+            sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(conn);
+  return ok;
+}
+
 const Damage kDamages[] = {
     {"Garbage", [](const std::string& db) { WriteBytes(db, std::string(4096, 'J')); }},
     {"CutInHalf", [](const std::string& db) { CutTo(db, ReadBytes(db).size() / 2); }},
@@ -248,6 +259,18 @@ const Damage kDamages[] = {
        std::string bytes = ReadBytes(db);
        for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
        WriteBytes(db, bytes);
+     }},
+    // Sound SQLite files that are not a registry: every start would fail
+    // on them until the user deleted the file.
+    {"ForeignSchemaSameTableNames",
+     [](const std::string& db) {
+       std::filesystem::remove(db);
+       ASSERT_TRUE(ExecSql(db, "CREATE TABLE keys (k TEXT); CREATE TABLE vals (v BLOB);"));
+     }},
+    {"ForeignSchemaOtherTables",
+     [](const std::string& db) {
+       std::filesystem::remove(db);
+       ASSERT_TRUE(ExecSql(db, "CREATE TABLE notes (id INTEGER, text TEXT); INSERT INTO notes VALUES (1, 'x');"));
      }},
     {"AFolderInItsPlace",
      [](const std::string& db) {
@@ -310,6 +333,10 @@ TEST_P(RegistryDamage, IsKeptAsideAndAFreshDatabaseStarts) {
   EXPECT_NE(said.find(aside), std::string::npos) << said;
   EXPECT_EQ(said.find(db + " is damaged ()"), std::string::npos) << said;  // a reason is given
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  // The window is to say it too, naming the file kept.
+  const std::vector<std::string> notices = plat::TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(kept[0]), std::string::npos) << notices[0];
 
   // The fresh database is empty and works; a second open finds it sound.
   EXPECT_EQ(reg->OpenKey(kGame), nullptr);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/files.h"
+#include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/temp_home.h"
 
@@ -366,6 +367,30 @@ TEST(RuntimeDir, PrivateToTheUserAndToTheSuiteHome) {
   ASSERT_EQ(::mkdir(ours.c_str(), 0700), 0);
   ASSERT_EQ(::chown(ours.c_str(), kStranger, kStranger), 0);
   EXPECT_EQ(plat::RuntimeDir().rfind(fallback + "/home-", 0), 0u);
+}
+
+// Without $XDG_RUNTIME_DIR (su, cron, a bare ssh session) and with the
+// temporary folder's name taken by someone else, the programs still meet,
+// and their single-instance lock still works: in a folder of the suite home.
+TEST(RuntimeDir, WithTheTemporaryNameTakenTheSuiteHomeServes) {
+  testutil::TempHome home;
+  const std::string tmp = home.path() + "/tmp";
+  ASSERT_EQ(::mkdir(tmp.c_str(), 01777), 0);
+  testutil::EnvVar tmpdir("TMPDIR", tmp.c_str());
+  testutil::EnvVar noXdg("XDG_RUNTIME_DIR", nullptr);
+  const std::string taken = tmp + "/zephyrholms-" + std::to_string(::geteuid());
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(taken.c_str(), kStranger, kStranger), 0);
+  } else {
+    std::ofstream(taken) << "x";  // the name taken by a file
+  }
+  const std::string dir = plat::RuntimeDir();
+  EXPECT_EQ(dir.rfind(plat::SuiteHome() + "/.runtime/home-", 0), 0u) << dir;
+  EXPECT_EQ(ModeOf(plat::SuiteHome() + "/.runtime"), 0700u);
+  plat::SingleInstanceLock first, second;
+  EXPECT_EQ(first.Acquire("fallback"), plat::SingleInstanceLock::Result::kAcquired);
+  EXPECT_EQ(second.Acquire("fallback"), plat::SingleInstanceLock::Result::kHeldElsewhere);
 }
 
 // A window takes exactly one message of ours per datagram, and of those only

@@ -1,0 +1,373 @@
+// Nothing the player has on disk is lost: the programs run headless on a
+// suite home whose files were damaged in turn (the registry, the saved
+// island, a mini-game's settings, a pending earnings report). After each,
+// the next start keeps every building, mail, score and credit that was on
+// disk, or keeps the damaged file aside and says so in the window.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/core/ino_file.h"
+#include "framework/core/registry_key.h"
+#include "suite/game_services.h"
+#include "platform/system/text.h"
+#include "platform/system/window_registry.h"
+#include "program_home.h"
+#include "run_program.h"
+#include "saved_island.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const WCHAR kIslandKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
+const WCHAR kTesselKey[] = u"SOFTWARE\\Varnholt\\Tessel VGA";
+// A loaded island shows at once; a new game plays its intro first.
+const char kLoadedRun[] = "at 150\ndump notice\nquit\n";
+const char kNewGameRun[] = SKIP_INTRO "at 350\ndump notice\nquit\n";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool ExecSql(const std::string& db, const char* sql) {
+  sqlite3* conn = nullptr;
+  const bool ok = sqlite3_open(db.c_str(), &conn) == SQLITE_OK &&
+                  sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(conn);
+  return ok;
+}
+
+// Rewrites a settings file after `edit` changed a writable copy of it.
+bool EditSettings(const std::string& path, const std::function<void(CInoFile&)>& edit) {
+  CInoFile loaded, copy;
+  loaded.SetScramble(1);
+  const std::u16string wide = plat::Utf8ToUtf16(path);
+  if (loaded.LoadFile(wide.c_str()) < 0) return false;
+  const int doc = copy.CopyFrom(loaded);
+  if (doc < 0) return false;
+  edit(copy);
+  return copy.SaveDocument(doc, wide.c_str()) == 1;
+}
+
+// The player's island as a test knows it: named, with a stock of wood and
+// a letter in the inbox.
+constexpr int kWood = 4321;
+constexpr char kIslandName[] = "Marker Isle";
+
+void MarkIsland(CInoFile& f) {
+  CInoSection* main = f.FindSection("main");
+  main->DeleteKey("island_name");
+  main->SetValue("island_name", kIslandName);
+  CInoSection* goods = f.FindSection("resources");
+  goods->DeleteKey("2_res");
+  goods->SetValue("2_res", ("2 " + std::to_string(kWood) + " 0 0 0 0 0 0").c_str());
+  CInoSection* inbox = f.FindSection("messages");
+  inbox->Clear();
+  inbox->SetUInt("start_msg_id", 7);
+  inbox->SetUInt("last_msg_id", 8);
+  CInoSection* letter = f.GetSection(f.AddSection(0, "7_msg", 256));
+  letter->SetUInt("msgID", 7);
+  letter->SetUInt("flags", 0x109);
+  letter->SetValue("subject", "Kept letter");
+  letter->SetValue("text", "It survives.");
+  letter->SetValue("date_time", "100 0 0 0 0 0 0 0");
+}
+
+// What of the marked island a home holds now; "" when all of it.
+std::string WhatIsMissing(const std::string& home) {
+  const std::string file = home + "/zephyrholms/Settings.ino";
+  const zeph_test::SavedIsland saved = zeph_test::ReadSavedIsland(home);
+  if (!saved.loaded) return "the settings file does not load";
+  CInoFile f;
+  f.SetScramble(1);
+  f.LoadFile(plat::Utf8ToUtf16(file).c_str());
+  std::string missing;
+  const char* name = f.FindSection("main") ? f.FindSection("main")->FindValue("island_name") : nullptr;
+  if (name == nullptr || std::string(name) != kIslandName) missing += "the island's name; ";
+  if (saved.stock.count(2) == 0 || saved.stock.at(2) != kWood) missing += "the wood; ";
+  if (saved.names != std::vector<std::string>{"island_1", "gravity_tower"}) missing += "the buildings; ";
+  const CInoSection* letter = f.FindSection("7_msg");
+  if (letter == nullptr || letter->FindValue("subject") == nullptr ||
+      std::string(letter->FindValue("subject")) != "Kept letter")
+    missing += "the letter; ";
+  return missing;
+}
+
+// A suite home with the marked island saved, made once and copied for each
+// case (a first start costs a run).
+class MarkedHome {
+ public:
+  static const std::string& Path() {
+    static MarkedHome made;
+    return made.runner_.Home();
+  }
+
+ private:
+  MarkedHome() {
+    EXPECT_EQ(runner_.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+    EXPECT_TRUE(EditSettings(runner_.Home() + "/zephyrholms/Settings.ino", MarkIsland));
+    EXPECT_EQ(WhatIsMissing(runner_.Home()), "");
+  }
+  zeph_test::ProgramRunner runner_;
+};
+
+// A copy of the marked home for a case's runner; the registry names the
+// copy's settings file.
+void CopyHome(const zeph_test::ProgramRunner& runner) {
+  fs::remove_all(runner.Home());
+  fs::copy(MarkedHome::Path(), runner.Home(), fs::copy_options::recursive);
+  zeph_test::ProgramHome home(runner, "zephyrholms");
+  home.SetString(kIslandKey, u"UserSettings", runner.Home() + "/zephyrholms/Settings.ino");
+}
+
+std::vector<std::string> Entries(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());  // a file before its companions ("-wal")
+  return out;
+}
+
+// --- The registry -------------------------------------------------------------
+
+struct RegistryCase {
+  const char* name;
+  void (*damage)(const std::string& db);
+  bool keptAside;  // the file was a damaged database (else it was empty or gone)
+};
+
+TEST(NothingLost, ADamagedOrLostRegistryNeverCostsTheIsland) {
+  const RegistryCase cases[] = {
+      {"garbage", [](const std::string& db) { WriteText(db, std::string(4096, 'J')); }, true},
+      {"zero bytes", [](const std::string& db) { WriteText(db, ""); }, false},
+      {"deleted", [](const std::string& db) { fs::remove(db); }, false},
+      {"foreign schema",
+       [](const std::string& db) {
+         fs::remove(db);
+         ExecSql(db, "CREATE TABLE keys (k TEXT); CREATE TABLE vals (v BLOB);");
+       },
+       true},
+  };
+  for (const RegistryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    CopyHome(runner);
+    const std::string db = runner.Home() + "/registry.db";
+    for (const char* companion : {"-wal", "-shm"}) fs::remove(db + companion);
+    c.damage(db);
+
+    zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("island: settings loaded"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("island: new game"), std::string::npos) << r.output;
+    EXPECT_EQ(WhatIsMissing(runner.Home()), "");
+    const std::vector<std::string> kept = Entries(runner.Home(), "registry.db.corrupt-");
+    EXPECT_EQ(kept.empty(), !c.keptAside);
+    if (c.keptAside && !kept.empty()) {
+      // Said in the window, naming the file kept.
+      EXPECT_NE(r.output.find("island: box notice: The settings database was damaged. It is kept as " + kept[0] + "."),
+                std::string::npos)
+          << r.output;
+      zeph_test::KeepFrame(r, "notice", std::string("nothing_lost_registry_") + (c.name[0] == 'g' ? "garbage" : "foreign"));
+    }
+    // The registry names the island again.
+    zeph_test::ProgramHome home(runner, "zephyrholms");
+    EXPECT_EQ(home.String(kIslandKey, u"UserSettings"), runner.Home() + "/zephyrholms/Settings.ino");
+  }
+}
+
+// --- The saved island -------------------------------------------------------------
+
+struct SettingsCase {
+  const char* name;
+  void (*damage)(const std::string& file);
+  bool keptAside;
+};
+
+void FlipByte(const std::string& file, size_t at) {
+  std::string bytes = ReadText(file);
+  ASSERT_LT(at, bytes.size());
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+  WriteText(file, bytes);
+}
+
+TEST(NothingLost, ADamagedSavedIslandIsKeptAsideAndSaidNeverOverwritten) {
+  const SettingsCase cases[] = {
+      {"header tag", [](const std::string& f) { FlipByte(f, 2); }, true},
+      {"a record", [](const std::string& f) { FlipByte(f, ReadText(f).size() / 2); }, true},
+      {"no world_save",
+       [](const std::string& f) {
+         EditSettings(f, [](CInoFile& s) { s.DeleteSection(s.FindSectionIndex("world_save")); });
+       },
+       true},
+      // A count in the billions in a sound file: loads at once, all kept.
+      {"a huge count",
+       [](const std::string& f) {
+         EditSettings(f, [](CInoFile& s) {
+           CInoSection* w = s.FindSection("world_save");
+           w->DeleteKey("item_count");
+           w->SetValue("item_count", "2000000000");
+           w->DeleteKey("human_count");
+           w->SetValue("human_count", "2000000000");
+         });
+       },
+       false},
+  };
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    CopyHome(runner);
+    const std::string file = runner.Home() + "/zephyrholms/Settings.ino";
+    c.damage(file);
+    const std::string damaged = ReadText(file);
+
+    const auto start = std::chrono::steady_clock::now();
+    zeph_test::ProgramRun r =
+        runner.Run(zeph_test::BuiltProgram("zephyrholms"), c.keptAside ? kNewGameRun : kLoadedRun);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    if (!c.keptAside) {
+      EXPECT_EQ(WhatIsMissing(runner.Home()), "");
+      continue;
+    }
+    // The player's file as it was, beside a new game; the window says so.
+    EXPECT_EQ(ReadText(file + ".broken"), damaged);
+    EXPECT_NE(r.output.find("island: new game"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("island: box notice: The saved game Settings.ino was damaged. It is kept as "
+                            "Settings.ino.broken; a new game starts."),
+              std::string::npos)
+        << r.output;
+    EXPECT_LT(r.output.find("island: box notice"), r.output.find("dump notice")) << r.output;
+    zeph_test::KeepFrame(r, "notice", std::string("nothing_lost_settings_") + (c.name[0] == 'h' ? "header" : c.name[0] == 'a' ? "record" : "no_world"));
+  }
+}
+
+// --- A mini-game's settings ------------------------------------------------------
+
+TEST(NothingLost, AMiniGamesScoresSurviveALostRegistryAndADamagedFileIsKept) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+  const std::string file = runner.Home() + "/tessel/Settings.ino";
+  ASSERT_TRUE(EditSettings(file, [](CInoFile& f) {
+    CInoSection* scores = f.GetSection(f.AddSection(0, "high_scores", 256));
+    scores->SetValue("1_name", "Ann");
+    scores->SetValue("1_score", "777");
+  }));
+
+  // The registry lost: the scores are found at their place.
+  fs::remove(runner.Home() + "/registry.db");
+  for (const char* companion : {"-wal", "-shm"}) fs::remove(runner.Home() + "/registry.db" + companion);
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  {
+    CInoFile f;
+    f.SetScramble(1);
+    ASSERT_GE(f.LoadFile(plat::Utf8ToUtf16(file).c_str()), 0);
+    ASSERT_NE(f.FindSection("high_scores"), nullptr);
+    EXPECT_STREQ(f.FindSection("high_scores")->FindValue("1_name"), "Ann");
+    zeph_test::ProgramHome home(runner, "tessel");
+    EXPECT_EQ(home.String(kTesselKey, u"UserSettings"), file);
+  }
+
+  // A damaged one is kept, and the window says so.
+  FlipByte(file, 30);
+  const std::string damaged = ReadText(file);
+  r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 30\ndump notice\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReadText(file + ".broken"), damaged);
+  EXPECT_NE(r.output.find("tessel: box notice: The saved game Settings.ino was damaged."), std::string::npos)
+      << r.output;
+  zeph_test::KeepFrame(r, "notice", "nothing_lost_tessel");
+}
+
+// --- A pending earnings report -------------------------------------------------------
+
+TEST(NothingLost, APendingReportIsCreditedOnceAlsoWhenFoundAgainAfterItsCredit) {
+  zeph_test::ProgramRunner runner;
+  CopyHome(runner);
+  std::string report;
+  {
+    zeph_test::ProgramHome home(runner, "tessel");
+    fs::create_directories(home.Folder());
+    ASSERT_EQ(AppendPlugInReport("Tessel II", "wood", 37,
+                                 CWideString(plat::Utf8ToUtf16(home.Folder()).c_str())),
+              0);
+    report = home.String(kIslandKey, u"PlugInData");
+  }
+  const std::string pending = ReadText(report);
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun).status, 0);
+  EXPECT_FALSE(fs::exists(report));
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], kWood + 37);
+
+  // The island died after saving its credit and before the report went:
+  // the save lists the report, which is found again. Nothing more is
+  // credited, and it goes.
+  std::string id;
+  {
+    CInoFile f;
+    f.SetScramble(1);
+    WriteText(report, pending);
+    ASSERT_GE(f.LoadFile(plat::Utf8ToUtf16(report).c_str()), 0);
+    id = f.FindSection("ZephPlugInInfo")->FindValue("report_id");
+  }
+  ASSERT_TRUE(EditSettings(runner.Home() + "/zephyrholms/Settings.ino", [&id](CInoFile& f) {
+    f.FindSection("resources")->SetValue("credited_reports", id.c_str());
+  }));
+  {
+    zeph_test::ProgramHome home(runner, "tessel");
+    home.SetString(kIslandKey, u"PlugInData", report);
+  }
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun).status, 0);
+  EXPECT_FALSE(fs::exists(report));
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], kWood + 37);
+}
+
+// --- Starting --------------------------------------------------------------------------
+
+TEST(NothingLost, EveryFailedStartEndsWithStatusOne) {
+  for (const char* program : {"zephyrholms", "tessel"}) {
+    zeph_test::ProgramRunner runner;
+    zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram(program), "at 5\nquit\n", "",
+                                         "ZEPH_DATA_DIR=" + runner.Root() + "/nowhere");
+    EXPECT_EQ(r.status, 1) << program << "\n" << r.output;
+    EXPECT_NE(r.output.find("Not all resource files found."), std::string::npos) << r.output;
+  }
+}
+
+// A window entry of the island's class and title that is no running copy
+// (planted by a process of the same user) must not end a start that holds
+// the single-instance lock; and the home's runtime folder goes with the
+// last program.
+TEST(NothingLost, AForgedWindowEntryDoesNotEndAStart) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  EXPECT_TRUE(Entries(runner.Runtime() + "/zephyrholms", "home-").empty());
+  setenv("ZEPHYRHOLMS_HOME", runner.Home().c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runner.Runtime().c_str(), 1);
+  auto forged = plat::WindowRegistration::Register(u"VrnZephyrholms1_WndClass", u"Vrn Zephyrholms v1.1 VGA");
+  ASSERT_NE(forged, nullptr);
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\nquit\n");
+  forged.reset();
+  unsetenv("ZEPHYRHOLMS_HOME");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("island: state game"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("island: exit"), std::string::npos) << r.output;
+}
+
+}  // namespace
