@@ -19,12 +19,15 @@
 // Run the cases interleaved with repetitions and compare medians from one
 // run (bench/README.md): bench/ratios.py prints the table.
 #include <SDL.h>
+#include <emmintrin.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,13 +201,51 @@ T* Keep(T value) {
   return kept.back().get();
 }
 
-void Register(const std::string& name, std::function<void()> body, int64_t pixels) {
+// Cases whose two sides did not draw the same pixels: the case's name (the
+// work/image part) and what differed. Their benchmarks end with an error.
+std::map<std::string, std::string>& Mismatches() {
+  static std::map<std::string, std::string> m;
+  return m;
+}
+
+std::string CaseOf(const std::string& name) { return name.substr(0, name.rfind('/')); }
+
+// Every body of a case (ours and SDL's ways) as registered, for the check.
+std::map<std::string, std::vector<std::pair<std::string, std::function<void()>>>>& Bodies() {
+  static std::map<std::string, std::vector<std::pair<std::string, std::function<void()>>>> b;
+  return b;
+}
+
+// `before`, when given, runs before every repetition of the body with the
+// timing paused (the cold cases flush the caches there).
+void Register(const std::string& name, std::function<void()> body, int64_t pixels,
+              std::function<void()> before = nullptr) {
   body();  // once before timing: SDL encodes RLE, ours makes its run lists
   body();
-  benchmark::RegisterBenchmark(name.c_str(), [body, pixels](benchmark::State& state) {
-    for (auto _ : state) body();
+  Bodies()[CaseOf(name)].emplace_back(name, body);
+  benchmark::RegisterBenchmark(name.c_str(), [name, body, pixels, before](benchmark::State& state) {
+    const auto bad = Mismatches().find(CaseOf(name));
+    if (bad != Mismatches().end()) {
+      state.SkipWithError(bad->second.c_str());
+      return;
+    }
+    for (auto _ : state) {
+      if (before) {
+        state.PauseTiming();
+        before();
+        state.ResumeTiming();
+      }
+      body();
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * pixels);
   });
+}
+
+// Writes back and drops the cache lines of a block of memory.
+void Flush(const void* p, size_t bytes) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  for (size_t i = 0; i < bytes; i += 64) _mm_clflush(b + i);
+  _mm_mfence();
 }
 
 struct KeyedImage {
@@ -260,6 +301,17 @@ void AlphaCases(const char* name, plat::Surface* colour, plat::Surface* mask, bo
     Register(work + name + (rle ? "/sdl_rle" : "/sdl"),
              [s] { SDL_BlitSurface(s, nullptr, Screen().sdl.get(), nullptr); }, int64_t(kW) * kH);
   }
+  if (!opacity) return;
+  // SDL's best way to draw a sprite at a fixed opacity: the opacity baked into
+  // the ARGB alpha once (set-up, not timed), then RLE.
+  SDL_Surface* baked = Keep(SdlArgb(*colour, *mask))->get();
+  for (int y = 0; y < baked->h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(baked->pixels) + y * baked->pitch);
+    for (int x = 0; x < baked->w; ++x) row[x] = (((row[x] >> 24) * 128 / 255) << 24) | (row[x] & 0xFFFFFF);
+  }
+  SDL_SetSurfaceRLE(baked, 1);
+  Register(work + name + "/sdl_rle_baked",
+           [baked] { SDL_BlitSurface(baked, nullptr, Screen().sdl.get(), nullptr); }, int64_t(kW) * kH);
 }
 
 // Stretched blits of `src` into `to`, with the flags (key and opacity 128).
@@ -332,6 +384,7 @@ void RegisterAll() {
   const KeyedImage keyed[] = {
       {"disc", Keep(Disc(kW, kH, 0.874)), false},
       {"sprites70", Keep(Disc(kSprite, kSprite, 1.0)), true},
+      {"opaque70", Keep(Keyed(kSprite, kSprite, 12, [](int, int, Rng&) { return false; })), true},
       {"runs", Keep(RandomRuns(kW, kH)), false},
       {"noise", Keep(KeyNoise(kW, kH)), false},
       {"stripes", Keep(Stripes(kW, kH)), false},
@@ -374,8 +427,83 @@ void RegisterAll() {
 
   Register("fill/screen/ours", [] { plat::FillRect(Screen().ours, nullptr, 0x1234); }, screen);
   Register("fill/screen/sdl", [] { SDL_FillRect(Screen().sdl.get(), nullptr, 0x1234); }, screen);
+
+  // The same copy and fill with source and screen out of every cache, as a
+  // frame finds a back buffer it last touched a frame ago.
+  {
+    const auto flushOurs = [noise] {
+      Flush(noise->Pixels(), size_t(kW) * kH * 2);
+      Flush(Screen().ours.Pixels(), size_t(kW) * kH * 2);
+    };
+    SDL_Surface* s = Keep(Sdl565(*noise))->get();
+    const auto flushSdl = [s] {
+      Flush(s->pixels, size_t(s->pitch) * kH);
+      Flush(Screen().sdl->pixels, size_t(Screen().sdl->pitch) * kH);
+    };
+    Register("copy_cold/noise/ours", [noise] { plat::Blit(Screen().ours, 0, 0, *noise); }, screen, flushOurs);
+    Register("copy_cold/noise/sdl", [s] { SDL_BlitSurface(s, nullptr, Screen().sdl.get(), nullptr); }, screen,
+             flushSdl);
+    Register("fill_cold/screen/ours", [] { plat::FillRect(Screen().ours, nullptr, 0x1234); }, screen, flushOurs);
+    Register("fill_cold/screen/sdl", [] { SDL_FillRect(Screen().sdl.get(), nullptr, 0x1234); }, screen,
+             flushSdl);
+  }
   Register("fill_opacity/screen/ours", [] { plat::FillRect(Screen().ours, nullptr, 0, 128); },
            screen);
+}
+
+// How far apart two RGB565 pixels are: the largest difference of a channel,
+// in that channel's own steps (5 bits red and blue, 6 bits green).
+int ChannelDistance(uint16_t a, uint16_t b) {
+  const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+            db = std::abs((a & 31) - (b & 31));
+  return std::max({dr, dg, db});
+}
+
+// Blends round differently on the two sides (SDL works in 8-bit channels
+// and, for a mask, from an ARGB source): a blended case may differ by this
+// many steps of a channel. Everything else must match exactly.
+int Tolerance(const std::string& work) {
+  for (const char* blended : {"opacity", "alpha"})
+    if (work.find(blended) != std::string::npos) return 2;
+  return 0;
+}
+
+// Draws every case once on each side from the same screen and holds SDL's
+// ways against ours; a case that differs is marked (its benchmarks then end
+// with an error saying where).
+void CheckSamePixels() {
+  for (const auto& [work, bodies] : Bodies()) {
+    std::vector<uint16_t> ours;
+    for (const auto& [name, body] : bodies) {
+      if (name.substr(name.rfind('/') + 1) != "ours") continue;
+      Screen().ours.Fill(0x1234);
+      body();
+      for (int y = 0; y < kH; ++y) ours.insert(ours.end(), Screen().ours.Row(y), Screen().ours.Row(y) + kW);
+    }
+    if (ours.empty()) continue;
+    for (const auto& [name, body] : bodies) {
+      if (name.substr(name.rfind('/') + 1) == "ours") continue;
+      SDL_Surface* sdl = Screen().sdl.get();
+      SDL_FillRect(sdl, nullptr, 0x1234);
+      body();
+      int worst = 0, count = 0, wx = 0, wy = 0;
+      for (int y = 0; y < kH; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(sdl->pixels) + y * sdl->pitch);
+        for (int x = 0; x < kW; ++x) {
+          const int d = ChannelDistance(row[x], ours[size_t(y) * kW + x]);
+          if (d > Tolerance(work)) ++count;
+          if (d > worst) worst = d, wx = x, wy = y;
+        }
+      }
+      if (std::getenv("BLIT_CHECK_LOG"))
+        std::fprintf(stderr, "%s: worst %d at %d,%d, %d over\n", name.c_str(), worst, wx, wy, count);
+      if (count > 0 && !Mismatches().count(work))
+        Mismatches()[work] = name + " drew " + std::to_string(count) + " pixels unlike ours, first at (" +
+                             std::to_string(wx) + ", " + std::to_string(wy) + ")";
+    }
+  }
+  Screen().ours.Fill(0x1234);
+  SDL_FillRect(Screen().sdl.get(), nullptr, 0x1234);
 }
 
 }  // namespace
@@ -384,6 +512,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterAll();
+  CheckSamePixels();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

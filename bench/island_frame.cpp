@@ -1,29 +1,58 @@
-// One island frame as the game makes it 30 times a second: the island
-// screen's tick (world, buildings, sky) and its draw into the back buffer,
-// with 20 buildings on the shipped data, at each sky quality; and one
-// autosave (the world into the store and the settings file written).
+// The island as the player plays it, one frame as the game makes it 30 times
+// a second: the island screen's tick (world with its people, island
+// behaviour and boss, buildings, sky) and its draw into the back buffer, on
+// the shipped data at night (light layer, stars) at the highest sky quality.
+//
+// BM_IslandFrame/<buildings>/<people>: 10 buildings or the most the grid
+// takes (0 below), with 10, 100 or 500 persons walking. Every frame is timed
+// on its own; the counters are the median and the 99th percentile of the
+// frames in ms, and the median of a memcpy of the whole frame (480 x 640
+// RGB565) timed in the same loop, with the frame's ratio to it.
+//
+// BM_AutosaveFrame: the frame that autosaves against the ones that do not,
+// in one loop (every tenth frame autosaves, as the game does every 601
+// ticks, with the writer idle at its start): the world into the store, the
+// settings document into bytes and handed to the background saver. The
+// counters give both medians and the extra cost of the autosaving frame.
+//
+// BM_Autosave: the whole save, the file written and flushed to the disk.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "island/core/game_clock.h"
-#include "suite/game_services.h"
+#include "island/core/human.h"
+#include "island/core/island_app.h"
 #include "island/core/island_screen.h"
+#include "island/core/world_people.h"
 #include "platform/system/files.h"
+#include "platform/system/random.h"
+#include "platform/system/safe_save.h"
 #include "platform/system/text.h"
+#include "suite/game_services.h"
 
 namespace {
 
-// A suite home of the bench's own with the build's packages and a new game.
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMostBuildings = 0;  // the argument for "as many as the grid takes"
+
+// A suite home of the bench's own with the build's packages and a new game,
+// its island with buildings and walking people.
 class Island {
  public:
-  Island() {
+  Island(int buildings, int people) {
     char tmpl[] = "/tmp/zeph-bench-XXXXXX";
     home_ = mkdtemp(tmpl);
     setenv("ZEPHYRHOLMS_HOME", home_.c_str(), 1);
@@ -34,15 +63,15 @@ class Island {
     SetProgramFolder(CWideString(plat::Utf8ToUtf16(home_ + "/").c_str()));
     UserStore().SetScramble(1);
     UserStore().NewDocument(1);
-    for (const char* s : {"main", "options", "game_physics", "world_save"}) UserStore().AddSection(0, s, 1024);
+    UserStore().AddSection(0, "main", 1024);
+    for (const char* name : kSettingsSections) UserStore().AddSection(0, name, 1024);
     g_GameClock.Load(UserStore().FindSection("game_physics"));
+    InstallWorldPeople();
+    plat::SRand(5);
     screen_ = std::make_unique<CIslandScreen>();
     screen_->Create(kIslandScreenId, plat::Rect{0, 0, 480, 640}, nullptr, 0);
-    // Twenty buildings of the shipped types in rows over the grid.
-    const char* const types[] = {"house_1", "smithy_1", "bathhouse_1", "windmill_1"};
-    CIslandWorld& world = screen_->GetWorld();
-    for (int i = 0; built_ < 20 && i < 200; ++i)
-      if (world.BuildAt(types[i % 4], 2 + (i % 8) * 5, 6 + (i / 8) * 5) == 0) ++built_;
+    Build(buildings == kMostBuildings ? INT_MAX : buildings);
+    Populate(people);
   }
   ~Island() {
     screen_.reset();
@@ -53,38 +82,151 @@ class Island {
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "bench: %s left behind\n", home_.c_str());
   }
   CIslandScreen& Screen() { return *screen_; }
+  CIslandWorld& World() { return screen_->GetWorld(); }
   int Built() const { return built_; }
+  int People() const { return static_cast<int>(people_.size()); }
   std::string SettingsPath() const { return home_ + "/Settings.ino"; }
 
+  // Sends the persons that stand idle on to another cell (outside timing).
+  int SendIdleOn() {
+    int walking = 0;
+    for (CHuman* p : people_) {
+      if (p->m_nWalkState == kWalkIdle) p->WalkTo(plat::Rand() % kGridColumns, plat::Rand() % kGridRows);
+      walking += p->m_nWalkState == kWalkMoving;
+    }
+    return walking;
+  }
+
  private:
+  // Shipped building types in rows over the grid, up to `count` of them.
+  void Build(int count) {
+    const char* const types[] = {"house_1", "smithy_1", "bathhouse_1", "windmill_1"};
+    for (int row = 0; row < kGridRows && built_ < count; ++row)
+      for (int column = 0; column < kGridColumns && built_ < count; ++column)
+        for (const char* type : types)
+          if (built_ < count && World().BuildAt(type, column, row) == 0) ++built_;
+  }
+  // Persons copied from the world's prototype on free cells, sent walking.
+  void Populate(int count) {
+    const auto* prototype = dynamic_cast<const CHuman*>(World().GetPersonPrototype());
+    if (!prototype) return;
+    for (int cell = 0; cell < kGridColumns * kGridRows && People() < count; ++cell) {
+      const int column = (cell * 7) % kGridColumns, row = (cell * 7 / kGridColumns + cell) % kGridRows;
+      if (!World().IsCellFreeFor(column, row, nullptr)) continue;
+      auto* p = new CHuman;
+      p->CloneFrom(*prototype, column, row);
+      p->SetCell(column, row, true);
+      World().AddHuman(p);
+      people_.push_back(p);
+    }
+    SendIdleOn();
+  }
+
   std::string home_;
   std::unique_ptr<CIslandScreen> screen_;
+  std::vector<CHuman*> people_;
   int built_ = 0;
 };
 
-void BM_IslandFrame(benchmark::State& state) {
-  Island island;
-  CIslandScreen& screen = island.Screen();
-  screen.GetWorld().ApplyDrawOptions(kDrawNightHigh | static_cast<uint32_t>(state.range(0)));
-  // Evening: the light layer and the stars are in use.
-  g_GameClock.SetGameTime(kGameDay + 20 * 3600);
-  plat::Surface back(480, 640);
-  const plat::Rect clip{0, 0, 480, 640};
-  for (auto _ : state) {
-    CBaseWnd::TickTree(&screen, 0);
-    CBaseWnd::DrawTree(&screen, back, 0, 0, clip, 0);
-  }
-  state.counters["buildings"] = island.Built();
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
-BENCHMARK(BM_IslandFrame)->Arg(kDrawSkyMedium)->Arg(kDrawSkyLow)->Arg(kDrawSkyHigh)->Unit(benchmark::kMillisecond);
+
+// Night at the highest sky quality, in the evening: light layer and stars.
+void Evening(Island& island) {
+  island.World().ApplyDrawOptions(kDrawNightHigh | kDrawSkyHigh);
+  g_GameClock.SetGameTime(kGameDay + 20 * 3600);
+}
+
+void Frame(CIslandScreen& screen, plat::Surface& back) {
+  static const plat::Rect clip{0, 0, 480, 640};
+  CBaseWnd::TickTree(&screen, 0);
+  CBaseWnd::DrawTree(&screen, back, 0, 0, clip, 0);
+}
+
+void BM_IslandFrame(benchmark::State& state) {
+  Island island(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Evening(island);
+  plat::Surface back(480, 640);
+  std::vector<uint16_t> copy(size_t(480) * 640);
+  std::vector<double> frames, copies;
+  int walking = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    Frame(island.Screen(), back);
+    const Clock::time_point t1 = Clock::now();
+    std::memcpy(copy.data(), back.Pixels(), copy.size() * sizeof(uint16_t));
+    benchmark::ClobberMemory();
+    const Clock::time_point t2 = Clock::now();
+    frames.push_back(Ms(t1 - t0));
+    copies.push_back(Ms(t2 - t1));
+    state.PauseTiming();
+    walking = island.SendIdleOn();
+    state.ResumeTiming();
+  }
+  const double median = Percentile(frames, 0.5), memcpyMs = Percentile(copies, 0.5);
+  state.counters["buildings"] = island.Built();
+  state.counters["people"] = island.People();
+  state.counters["walking"] = walking;
+  state.counters["p50_ms"] = median;
+  state.counters["p99_ms"] = Percentile(frames, 0.99);
+  state.counters["memcpy_ms"] = memcpyMs;
+  state.counters["frame_per_memcpy"] = memcpyMs > 0 ? median / memcpyMs : 0;
+}
+BENCHMARK(BM_IslandFrame)
+    ->ArgNames({"buildings", "people"})
+    ->ArgsProduct({{10, kMostBuildings}, {10, 100, 500}})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AutosaveFrame(benchmark::State& state) {
+  Island island(20, 100);
+  Evening(island);
+  plat::Surface back(480, 640);
+  plat::BackgroundSaver saver;
+  const std::string path = island.SettingsPath();
+  std::vector<double> plain, saving;
+  int frame = 0;
+  bool queued = true;
+  for (auto _ : state) {
+    const bool autosave = ++frame % 10 == 0;
+    if (autosave) {
+      state.PauseTiming();
+      saver.Wait();  // the game autosaves every 20 s: its writer is idle then
+      state.ResumeTiming();
+    }
+    const Clock::time_point t0 = Clock::now();
+    Frame(island.Screen(), back);
+    if (autosave) {
+      island.Screen().SaveWorld();
+      queued = QueueSettingsSave(saver, 0, path) && queued;
+    }
+    (autosave ? saving : plain).push_back(Ms(Clock::now() - t0));
+  }
+  saver.Wait();
+  if (!queued || !saver.LastStatus().result.Ok()) state.SkipWithError("the settings file was not written");
+  const double p = Percentile(plain, 0.5), s = Percentile(saving, 0.5);
+  state.counters["frame_ms"] = p;
+  state.counters["autosave_frame_ms"] = s;
+  state.counters["extra_ms"] = s - p;
+  state.counters["autosave_p99_ms"] = Percentile(saving, 0.99);
+}
+BENCHMARK(BM_AutosaveFrame)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 void BM_Autosave(benchmark::State& state) {
-  Island island;
+  Island island(20, 100);
   const std::u16string path = plat::Utf8ToUtf16(island.SettingsPath());
   for (auto _ : state) {
     island.Screen().SaveWorld();
     g_GameClock.Save();
-    UserStore().SaveDocument(0, path.c_str());
+    if (UserStore().SaveDocument(0, path.c_str()) != 1) {
+      state.SkipWithError("the settings file was not written");
+      break;
+    }
   }
   state.counters["buildings"] = island.Built();
 }

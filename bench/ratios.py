@@ -1,57 +1,80 @@
 #!/usr/bin/env python3
-"""Prints bench_blit's comparison table from one run's JSON output.
+"""Prints bench_blit's comparison table from the JSON output of one or more runs.
 
   bench_blit --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
-      --benchmark_out=blit.json --benchmark_out_format=json
-  bench/ratios.py blit.json [median|min]
+      --benchmark_out=blit1.json --benchmark_out_format=json
+  bench/ratios.py [--min] blit1.json [blit2.json ...]
 
-Each row is one work on one image: our median time (or the fastest
-repetition's with "min"), SDL's best median of the
-ways it has (plain, RLE, stretch-then-blit) and which one that was, and ours
-divided by SDL's (below 1: ours is faster). The floor rows give memcpy and
-memset of a whole screen.
+For each run, each work on one image gets our median time (or the fastest
+repetition's with --min) and SDL's best of the ways it has (plain, RLE,
+RLE with the opacity baked in, stretch-then-blit). With several runs the
+table gives the median over the runs of those figures and of ours / SDL,
+with the spread (lowest and highest run) of the ratio; below 1 ours is
+faster. The floor rows give memcpy and memset of a whole screen.
 """
 import json
+import statistics
 import sys
 
+SCALE = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
-def main(path, stat="median"):
+
+def one_run(path, stat):
+    """{case: {who: time in µs}} and the cases' order, from one JSON file."""
     with open(path) as f:
         data = json.load(f)
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-    runs = {}
-    order = {}
+    runs, order = {}, {}
     for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate":
-            continue  # worked out here from the repetitions
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            continue  # aggregates are worked out here from the repetitions
         name = b.get("run_name", b["name"])
         order.setdefault(name.rsplit("/", 1)[0], b.get("family_index", len(order)))
-        runs.setdefault(name, []).append(b["cpu_time"] * scale[b["time_unit"]])
+        runs.setdefault(name, []).append(b["cpu_time"] * SCALE[b["time_unit"]])
     pick = (lambda v: v[0]) if stat == "min" else (lambda v: v[len(v) // 2])
-    times = {k: pick(sorted(v)) for k, v in runs.items()}
-
     cases = {}
-    for name, t in times.items():
-        parts = name.rsplit("/", 1)
-        if len(parts) == 2:
-            cases.setdefault(parts[0], {})[parts[1]] = t
-    print(f"{stat} of {max(len(v) for v in runs.values())} repetitions")
-    print("| work / image | ours µs | SDL best µs | SDL path | ours / SDL |")
-    print("|---|---|---|---|---|")
-    for case, who in sorted(cases.items(), key=lambda c: order[c[0]]):
-        if case == "floor" or "ours" not in who:
+    for name, times in runs.items():
+        case, who = name.rsplit("/", 1)
+        cases.setdefault(case, {})[who] = pick(sorted(times))
+    return cases, order
+
+
+def main(args):
+    stat = "median"
+    if args and args[0] == "--min":
+        stat, args = "min", args[1:]
+    per_run = [one_run(p, stat) for p in args]
+    order = per_run[0][1]
+    print(f"{stat} of the repetitions, median of {len(per_run)} run(s)")
+    print("| work / image | ours µs | SDL best µs | SDL path | ours / SDL | spread |")
+    print("|---|---|---|---|---|---|")
+    for case in sorted(order, key=order.get):
+        if case == "floor":
             continue
-        sdl = {k: v for k, v in who.items() if k.startswith("sdl")}
+        ours, sdl, ratio, paths = [], [], [], []
+        for cases, _ in per_run:
+            who = cases.get(case, {})
+            if "ours" not in who:
+                continue
+            ours.append(who["ours"])
+            ways = {k: v for k, v in who.items() if k.startswith("sdl")}
+            if ways:
+                best = min(ways, key=ways.get)
+                paths.append(best)
+                sdl.append(ways[best])
+                ratio.append(who["ours"] / ways[best])
+        if not ours:
+            continue
         if not sdl:
-            print(f"| {case} | {who['ours']:.1f} | | | |")
+            print(f"| {case} | {statistics.median(ours):.1f} | | | | |")
             continue
-        best = min(sdl, key=sdl.get)
-        print(f"| {case} | {who['ours']:.2f} | {sdl[best]:.2f} | {best} | "
-              f"{who['ours'] / sdl[best]:.2f} |")
+        path = max(set(paths), key=paths.count)
+        print(f"| {case} | {statistics.median(ours):.2f} | {statistics.median(sdl):.2f} | {path} | "
+              f"{statistics.median(ratio):.2f} | {min(ratio):.2f}–{max(ratio):.2f} |")
     for k in ("memcpy", "memset"):
-        if f"floor/{k}" in times:
-            print(f"| floor: {k} of a 480x640 RGB565 screen | {times['floor/' + k]:.1f} | | | |")
+        floor = [c["floor"][k] for c, _ in per_run if k in c.get("floor", {})]
+        if floor:
+            print(f"| floor: {k} of a 480x640 RGB565 screen | {statistics.median(floor):.1f} | | | | |")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else "median")
+    main(sys.argv[1:])

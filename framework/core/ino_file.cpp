@@ -532,20 +532,27 @@ int CInoFile::Serialize(int document, uint8_t** image) const {
   return static_cast<int>(total);
 }
 
-int CInoFile::SaveDocument(int document, const WCHAR* path) {
+int CInoFile::FileImage(int document, std::vector<uint8_t>& bytes) const {
+  bytes.clear();
   if (document < 0 || document >= m_documents.GetSize()) return -4;
-  if (path == nullptr || path[0] == 0) return -1;
   uint8_t* image = nullptr;
   int size = Serialize(document, &image);
   if (size < 0) return -3;
-  if (size == 0) {
-    std::free(image);
-    return -4;
+  if (size > 0) {
+    ScrambleBuffer(image, static_cast<size_t>(size));
+    bytes.assign(image, image + size);
   }
-  ScrambleBuffer(image, static_cast<size_t>(size));
-  plat::SafeSaveResult result =
-      plat::SafeSaveFile(plat::Utf16ToUtf8(path), image, static_cast<size_t>(size), m_saveHooks);
   std::free(image);
+  return size == 0 ? -4 : 1;
+}
+
+int CInoFile::SaveDocument(int document, const WCHAR* path) {
+  if (document < 0 || document >= m_documents.GetSize()) return -4;
+  if (path == nullptr || path[0] == 0) return -1;
+  std::vector<uint8_t> image;
+  const int made = FileImage(document, image);
+  if (made != 1) return made;
+  plat::SafeSaveResult result = plat::SafeSaveFile(plat::Utf16ToUtf8(path), image.data(), image.size(), m_saveHooks);
   switch (result.failed) {
     case plat::SaveStep::kNone: return 1;
     case plat::SaveStep::kCreate: return -1;

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/pointer_array.h"
 #include "framework/core/wide_string.h"
@@ -283,6 +284,10 @@ class CInoFile {
   // file cannot be created, -2 write failed, -3 no memory for the image,
   // -4 empty image (no such document), -10 the final rename failed.
   int SaveDocument(int document, const WCHAR* path);
+  // The bytes SaveDocument writes (scrambled when the store scrambles), for
+  // a save done elsewhere (plat::BackgroundSaver). 1, or -3 no memory, -4
+  // empty image (no such document); `bytes` is then empty.
+  int FileImage(int document, std::vector<uint8_t>& bytes) const;
 
   // The tick count written into the header (default: plat::TickCount).
   void SetTickSource(uint32_t (*source)()) { m_pTickSource = source; }

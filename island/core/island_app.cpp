@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/app/process_helpers.h"
 #include "framework/app/sound_object.h"
@@ -75,14 +77,21 @@ CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig
   g_pIslandApp = this;
   g_pIslandSpeaker = GetSpeaker();
   SetSettingsWriter([] { return g_pIslandApp != nullptr && g_pIslandApp->WriteSettingsFile(); });
+  // Runs on the saver's thread.
+  m_settingsSaver.SetOnDone([this](const std::string& path, const plat::SafeSaveResult& result) {
+    NoteSettingsSave(result.Ok(), path);
+  });
 }
 
 bool CIslandApp::WriteSettingsFile() {
   plat::ScopedLock lock(m_lock);
   if (m_nSettingsDoc < 0 || g_nScreenSaverMode == 1) return false;
   if (g_GameClock.GetSection()) g_GameClock.Save();
-  const bool written = UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) == 1;
-  const std::string file = m_sSettingsPath.ToUtf8();
+  return SaveSettingsNow();
+}
+
+void CIslandApp::NoteSettingsSave(bool written, const std::string& file) {
+  std::lock_guard<std::mutex> hold(m_saveNoteMutex);
   if (!written && !m_bSaveFailing) {
     std::fprintf(stderr, "zephyrholms: %s cannot be written\n", file.c_str());
     plat::PostNotice("The game cannot be saved\n(" + file.substr(file.rfind('/') + 1) +
@@ -92,7 +101,6 @@ bool CIslandApp::WriteSettingsFile() {
     plat::PostNotice("The game is saved again.");
   }
   m_bSaveFailing = !written;
-  return written;
 }
 
 CIslandApp::~CIslandApp() {
@@ -214,10 +222,7 @@ ZRESULT CIslandApp::LoadSettingsFile() {
 
     for (const char* name : kSettingsSections) store.AddSection(m_nSettingsDoc, name, CInoFile::kSectionRoom);
 
-    if (store.SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) == 1)
-      key.SetString(u"UserSettings", m_sSettingsPath.c_str());
-    else
-      std::fprintf(stderr, "zephyrholms: %s cannot be written\n", m_sSettingsPath.ToUtf8().c_str());
+    if (SaveSettingsNow()) key.SetString(u"UserSettings", m_sSettingsPath.c_str());
 
     CreateFolder(dataFolder.c_str());
     CWideString snapshot = dataFolder;
@@ -310,6 +315,29 @@ ZRESULT CIslandApp::OnExit() {
   return CThreadedApp::OnExit();
 }
 
+bool QueueSettingsSave(plat::BackgroundSaver& saver, int document, const std::string& path) {
+  g_GameClock.Save();
+  std::vector<uint8_t> bytes;
+  if (path.empty() || UserStore().FileImage(document, bytes) != 1) return false;
+  saver.Save(path, std::move(bytes));
+  return true;
+}
+
+void CIslandApp::AutosaveSettings() {
+  plat::ScopedLock lock(m_lock);
+  const std::string path = m_sSettingsPath.ToUtf8();
+  if (!QueueSettingsSave(m_settingsSaver, m_nSettingsDoc, path)) NoteSettingsSave(false, path);
+}
+
+bool CIslandApp::SaveSettingsNow() {
+  std::vector<uint8_t> bytes;
+  const std::string path = m_sSettingsPath.ToUtf8();
+  const bool written = !path.empty() && UserStore().FileImage(m_nSettingsDoc, bytes) == 1 &&
+                       m_settingsSaver.SaveNow(path, bytes.data(), bytes.size()).Ok();
+  NoteSettingsSave(written, path);
+  return written;
+}
+
 CBaseWnd* CIslandApp::NewIntroScreen() { return new CIntroWnd; }
 
 CBaseWnd* CIslandApp::NewGameOverScreen() { return new CGameOverWnd; }
@@ -330,6 +358,8 @@ void CIslandApp::ResetGame(bool recreate) {
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   key.GetString(m_sSettingsPath, u"UserSettings", nullptr);
+  // An autosave not yet written would bring the old island back.
+  m_settingsSaver.Cancel();
   if (!m_sSettingsPath.IsEmpty()) plat::DeleteFile(m_sSettingsPath.ToUtf8());
   if (!recreate) return;
   // The file is gone, so this starts a new game.
@@ -556,7 +586,7 @@ int CIslandApp::RunCommand(int32_t command) {
       ResetGame(true);
       return 1;
     case kCmdSave:
-      WriteSettingsFile();
+      if (m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1) AutosaveSettings();
       return 1;
     case kCmdGameOver:
       SetState(kStateGameOverRequested);

@@ -5,7 +5,9 @@
 // runs the commands windows leave in the root window's pending command,
 // builds the island screen on a loader thread behind the start-up window,
 // starts a mini-game program and takes the device back from it, and saves
-// the clock and the settings file at exit.
+// the clock and the settings file at exit. The autosave's file is written by
+// a background saver, so no frame waits for the disk; the exit save waits
+// for it and writes synchronously.
 //
 // Screen states:
 //   1 switching (inside SetState only)   2 initial
@@ -35,12 +37,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "framework/app/threaded_app.h"
 #include "framework/core/wide_string.h"
 #include "framework/ui/progress_wnd.h"
 #include "island/core/island_screen.h"
+#include "platform/system/safe_save.h"
 #include "suite/commands.h"
 #include "suite/program_main.h"
 #include "platform/system/thread.h"
@@ -67,6 +72,11 @@ extern const char* const kSettingsSections[12];
 
 // Whether the frame-rate overlay is drawn (the world's draw option 0x100).
 extern std::atomic<bool> g_bShowFrameRate;
+
+// The autosave's work on the frame: the clock into its section, the settings
+// document into bytes, handed to the saver that writes `path` off the frame.
+// False (nothing queued) without a path or a document image.
+bool QueueSettingsSave(plat::BackgroundSaver& saver, int document, const std::string& path);
 
 class CIslandApp;
 // The one application, set by its constructor.
@@ -129,9 +139,11 @@ class CIslandApp : public CThreadedApp {
   CBaseWnd* GetCurrentScreen() const { return m_pCurrentScreen; }
   CIslandScreen* GetIslandScreen() const { return m_pIslandScreen; }
   CProgressWnd* GetStartupWnd() const { return m_pStartupWnd.get(); }
-  // Writes the settings file now (the clock first): the autosave, the exit
-  // save and a mini-game's credit. True when it is on disk. The player is
-  // told once when saving starts to fail, and once when it works again.
+  // Writes the settings file now (the clock first), after a background save
+  // under way: the exit save and a mini-game's credit (the autosave hands
+  // its bytes to the background saver instead). True when it is on disk.
+  // The player is told once when saving starts to fail, and once when it
+  // works again.
   bool WriteSettingsFile();
   const CWideString& GetSettingsPath() const { return m_sSettingsPath; }
   int GetSettingsDocument() const { return m_nSettingsDoc; }
@@ -140,6 +152,11 @@ class CIslandApp : public CThreadedApp {
   // Waits for a loader thread to end (never with the lock held).
   void JoinLoader();
   bool IsLoaderRunning() const { return m_loader.joinable() && !m_bLoaderDone.load(); }
+  // The settings file's last background save (the autosave): its result and
+  // how many have finished; safe to poll from any thread.
+  plat::BackgroundSaver::Status LastSettingsSave() const { return m_settingsSaver.LastStatus(); }
+  // Waits until a background save of the settings file is on the disk.
+  void WaitForSettingsSave() { m_settingsSaver.Wait(); }
 
  protected:
   // The screens of other states (the intro and the game-over window); null
@@ -168,6 +185,14 @@ class CIslandApp : public CThreadedApp {
   void DrawFrameRate(plat::Surface& back);
   void ShowErrorBox(const char* key, const WCHAR* fallback);
   void DeleteScreen(CBaseWnd* screen);
+  // The autosave: the settings document into bytes here (lock held), the
+  // file written by the saver's thread.
+  void AutosaveSettings();
+  // Writes the settings file now, after any background save; true when saved.
+  bool SaveSettingsNow();
+  // Tells the player once when saving starts to fail and once when it works
+  // again (any thread: the background saver reports here).
+  void NoteSettingsSave(bool written, const std::string& path);
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
 
   uint32_t m_nFrameRate = 30;
@@ -182,6 +207,7 @@ class CIslandApp : public CThreadedApp {
   int m_nSettingsDoc = -1;
   CWideString m_sSettingsPath;
   bool m_bSaveFailing = false;  // the last write of the settings file failed
+  std::mutex m_saveNoteMutex;   // guards m_bSaveFailing
   std::unique_ptr<CProgressWnd> m_pStartupWnd;
   std::thread m_loader;
   std::atomic<bool> m_bLoaderDone{false};
@@ -193,4 +219,7 @@ class CIslandApp : public CThreadedApp {
   // one) come from the mini-game's time in front and are not the user leaving.
   uint32_t m_nIgnoreInactiveUntil = 0;
   bool m_bIgnoreInactive = false;
+  // Writes the settings file off the frame; last member, so its writer
+  // finishes before anything else goes.
+  plat::BackgroundSaver m_settingsSaver;
 };

@@ -79,7 +79,7 @@ namespace {
 // short gap is cheaper to test than to skip, a short solid run cheaper to test
 // than to start (a short solid stretch on its own stays solid). The lists thus
 // hold at most about one run per 16 pixels: an eighth of the pixels' memory,
-// plus a word per row.
+// plus two words per row.
 constexpr int kMinGap = 16, kMinSolid = 16;
 
 enum PixelClass : uint8_t { kClear = 0, kSolid = 1, kPartial = 2 };
@@ -143,6 +143,17 @@ void BuildRuns(const Surface& s, bool alpha, RunList* rl) {
     }
   }
   rl->runs.shrink_to_fit();
+  rl->rowRun.assign(size_t(h), Run{0, 0});
+  for (int y = 0; y < h; ++y) {
+    const uint32_t b = rl->rowStart[size_t(y)], e = rl->rowStart[size_t(y) + 1];
+    if (e == b + 1 && !(rl->runs[b].len & kRunMixed))
+      rl->rowRun[size_t(y)] = rl->runs[b];
+    else if (e != b)
+      rl->rowRun[size_t(y)] = Run{0, kRowOfRuns};
+  }
+  rl->allSolid = rl->runs.size() == size_t(h) && rl->firstRow == 0 && rl->endRow == h &&
+                 std::all_of(rl->runs.begin(), rl->runs.end(),
+                             [w](const Run& r) { return r.x == 0 && r.len == w; });
 }
 
 }  // namespace
@@ -166,6 +177,7 @@ const RunList* RunsOf(const Surface& s, bool alpha) {
     rl.version = ~uint64_t(0);
     std::vector<Run>().swap(rl.runs);  // pixels that change between blits keep no runs
     std::vector<uint32_t>().swap(rl.rowStart);
+    std::vector<Run>().swap(rl.rowRun);
     return nullptr;
   }
   BuildRuns(s, alpha, &rl);
@@ -362,24 +374,134 @@ struct RunPlan {
 RunPlan PlanRuns(const Surface& src, const Surface* s, const Surface* alpha, const Surface* a,
                  const uint16_t* dstPixels, unsigned kind, const PixelOp& op) {
   RunPlan plan;
-  plan.solidOp = op;
   unsigned solid = kind;
   if (alpha) {
     if (a != alpha || alpha->Pixels() == dstPixels) return plan;
     plan.runs = detail::RunsOf(*alpha, true);
     solid &= ~unsigned(kRowAlpha);
-    if (solid & kRowOpacity) {
-      // alpha 255 scaled by the opacity, as the mask kernel weighs it
-      const uint32_t a8 = (255u * op.opw) >> 8;
-      plan.solidOp.opw = Weight(a8);
-    }
   } else {
     if (!(kind & kRowKey) || s != &src || src.Pixels() == dstPixels) return plan;
     plan.runs = detail::RunsOf(src, false);
     solid &= ~unsigned(kRowKey);
   }
-  if (solid != 0) plan.solidFn = kRowTable[solid];
+  // A plain copy needs no parameters (not copying them spares the copy
+  // loops a stall on the fields just written).
+  if (solid == 0) return plan;
+  plan.solidFn = kRowTable[solid];
+  plan.solidOp = op;
+  if (alpha && (solid & kRowOpacity)) {
+    // alpha 255 scaled by the opacity, as the mask kernel weighs it
+    const uint32_t a8 = (255u * op.opw) >> 8;
+    plan.solidOp.opw = Weight(a8);
+  }
   return plan;
+}
+
+// Copies n pixels between rows that do not overlap. The runs of a sprite are
+// mostly short: up to 64 pixels they are copied inline, without a loop (a
+// loop would be turned back into a call), in blocks from both ends that may
+// overlap in the middle; long runs go to memcpy. The blocks are fixed-size
+// copies, which the compiler makes one vector move each where the code is
+// built for AVX-512 (two or four moves on older machines, see CopyRunRows).
+template <size_t kBytes>
+__attribute__((always_inline)) inline void CopyBlock(uint16_t* d, const uint16_t* s) {
+  typedef uint8_t Block __attribute__((vector_size(kBytes), aligned(1), may_alias));
+  *reinterpret_cast<Block*>(d) = *reinterpret_cast<const Block*>(s);
+}
+
+__attribute__((always_inline)) inline void CopyPixels(uint16_t* __restrict d, const uint16_t* __restrict s, int n) {
+  if (n > 64) {
+    std::memcpy(d, s, sizeof(uint16_t) * size_t(n));
+  } else if (n > 32) {
+    CopyBlock<64>(d, s), CopyBlock<64>(d + n - 32, s + n - 32);
+  } else if (n >= 16) {
+    CopyBlock<32>(d, s), CopyBlock<32>(d + n - 16, s + n - 16);
+  } else if (n >= 8) {
+    CopyBlock<16>(d, s), CopyBlock<16>(d + n - 8, s + n - 8);
+  } else if (n >= 4) {
+    CopyBlock<8>(d, s), CopyBlock<8>(d + n - 4, s + n - 4);
+  } else if (n >= 2) {
+    CopyBlock<4>(d, s), CopyBlock<4>(d + n - 2, s + n - 2);
+  } else if (n == 1) {
+    d[0] = s[0];
+  }
+}
+
+// The copy loops below are built for AVX-512 and AVX2 beside the baseline,
+// the one the machine runs being picked when the program loads: wider moves
+// mean fewer stores for a sprite's runs, which is what they cost.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define KIT_COPY_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef KIT_COPY_CLONES
+#define KIT_COPY_CLONES
+#endif
+
+// Copies h rows of w pixels.
+KIT_COPY_CLONES void CopyRows(uint16_t* d, ptrdiff_t dp, const uint16_t* s, ptrdiff_t sp, int w, int h) {
+  for (int j = 0; j < h; ++j, d += dp, s += sp) CopyPixels(d, s, w);
+}
+
+// Draws h list rows along their runs cut to the list's columns [lo, hi),
+// the row pointers at column lo: mixed runs by fn, solid ones by
+// solid(d, s, n).
+template <class Solid>
+__attribute__((always_inline)) inline void DrawCutRunRows(const Run* __restrict runs,
+                                                          const uint32_t* __restrict rowStart, int h, int lo, int hi,
+                                                          uint16_t* __restrict d, ptrdiff_t dp,
+                                                          const uint16_t* __restrict s, ptrdiff_t sp,
+                                                          const uint16_t* __restrict a, ptrdiff_t ap, RowFn fn,
+                                                          const PixelOp& op, Solid solid) {
+  const Run* r = runs + rowStart[0];
+  for (int j = 0; j < h; ++j, d += dp, s += sp, a = a ? a + ap : a) {
+    const Run* const end = runs + rowStart[j + 1];
+    for (; r != end; ++r) {
+      const int x = r->x, len = r->len & ~kRunMixed;
+      if (x >= hi) {
+        r = end;  // the rest of the row lies right of the blit
+        break;
+      }
+      const int x0 = std::max(x, lo), n = std::min(x + len, hi) - x0;
+      if (n <= 0) continue;
+      const int i = x0 - lo;  // offset in the blit's rows
+      if (r->len & kRunMixed)
+        fn(d + i, s + i, a ? a + i : nullptr, n, op);
+      else
+        solid(d + i, s + i, n);
+    }
+  }
+}
+
+// DrawCutRunRows with solid runs copied.
+KIT_COPY_CLONES void CopyRunRows(const Run* runs, const uint32_t* rowStart, int h, int lo, int hi, uint16_t* d,
+                                 ptrdiff_t dp, const uint16_t* s, ptrdiff_t sp, const uint16_t* a, ptrdiff_t ap,
+                                 RowFn fn, const PixelOp& op) {
+  DrawCutRunRows(runs, rowStart, h, lo, hi, d, dp, s, sp, a, ap, fn, op,
+                 [](uint16_t* to, const uint16_t* from, int n) { CopyPixels(to, from, n); });
+}
+
+// The same for a blit of the list's whole width, row by row from rowRun
+// (pointing at the first row's entry): most rows of a sprite are one run.
+KIT_COPY_CLONES void CopyWholeRunRows(const Run* __restrict runs, const uint32_t* __restrict rowStart,
+                                      const Run* __restrict rowRun, int h, uint16_t* __restrict d, ptrdiff_t dp,
+                                      const uint16_t* __restrict s, ptrdiff_t sp, const uint16_t* __restrict a,
+                                      ptrdiff_t ap, RowFn fn, const PixelOp& op) {
+  for (int j = 0; j < h; ++j, d += dp, s += sp, a = a ? a + ap : a) {
+    const Run one = rowRun[j];
+    if (one.len != detail::kRowOfRuns) {
+      CopyPixels(d + one.x, s + one.x, one.len);
+      continue;
+    }
+    for (const Run *r = runs + rowStart[j], *end = runs + rowStart[j + 1]; r != end; ++r) {
+      const int x = r->x;
+      if (r->len & kRunMixed)
+        fn(d + x, s + x, a ? a + x : nullptr, r->len & ~kRunMixed, op);
+      else
+        CopyPixels(d + x, s + x, r->len);
+    }
+  }
 }
 
 // Calls draw(x0, x1, mixed) for the runs of list row `row` cut to [lo, hi).
@@ -409,33 +531,26 @@ void DrawRunRows(Surface& dst, const Span& sp, const Surface& s, const Surface* 
   // them again for every run.
   const Run* const runs = rl.runs.data();
   const uint32_t* const rowStart = rl.rowStart.data();
-  const RowFn solidFn = plan.solidFn;
-  const PixelOp solidOp = plan.solidOp, mixedOp = op;
   const int lo = lx, hi = lx + sp.w;
   uint16_t* drow = dst.Row(sp.dy + j0) + sp.dx;
   const uint16_t* srow = s.Row(sp.sy + j0) + sp.sx;
   const uint16_t* arow = a ? a->Row(sp.ay + j0) + sp.ax : nullptr;
   const ptrdiff_t dp = dst.Pitch(), spitch = s.Pitch(), apitch = a ? a->Pitch() : 0;
-  for (int j = j0; j < j1; ++j) {
-    const Run* r = runs + rowStart[ly + j];
-    const Run* const end = runs + rowStart[ly + j + 1];
-    for (; r != end; ++r) {
-      const int x = r->x, len = r->len & ~kRunMixed;
-      if (x >= hi) break;
-      const int x0 = std::max(x, lo), n = std::min(x + len, hi) - x0;
-      if (n <= 0) continue;
-      const int i = x0 - lo;  // offset in the blit's rows
-      if (r->len & kRunMixed)
-        fn(drow + i, srow + i, arow ? arow + i : nullptr, n, mixedOp);
-      else if (kCopy)
-        std::memcpy(drow + i, srow + i, sizeof(uint16_t) * size_t(n));
-      else
-        solidFn(drow + i, srow + i, nullptr, n, solidOp);
-    }
-    drow += dp;
-    srow += spitch;
-    if (arow) arow += apitch;
+  if (kCopy && lo == 0 && hi == (a ? a->Width() : s.Width())) {
+    CopyWholeRunRows(runs, rowStart + ly + j0, rl.rowRun.data() + ly + j0, j1 - j0, drow, dp, srow, spitch, arow,
+                     apitch, fn, op);
+    return;
   }
+  if (kCopy) {
+    CopyRunRows(runs, rowStart + ly + j0, j1 - j0, lo, hi, drow, dp, srow, spitch, arow, apitch, fn, op);
+    return;
+  }
+  const RowFn solidFn = plan.solidFn;
+  const PixelOp solidOp = plan.solidOp;
+  DrawCutRunRows(runs, rowStart + ly + j0, j1 - j0, lo, hi, drow, dp, srow, spitch, arow, apitch, fn, op,
+                 [solidFn, &solidOp](uint16_t* to, const uint16_t* from, int n) {
+                   solidFn(to, from, nullptr, n, solidOp);
+                 });
 }
 
 ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* srcRect,
@@ -471,14 +586,13 @@ ZRESULT BlitImpl(Surface& dst, int x, int y, const Surface& src, const Rect* src
   }
 
   const uint16_t* dstPixels = static_cast<const Surface&>(dst).Pixels();
-  if (kind == 0) {
-    for (int j = 0; j < sp.h; ++j)
-      std::memcpy(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx,
-                  sizeof(uint16_t) * size_t(sp.w));
+  const RunPlan plan = kind == 0 ? RunPlan{} : PlanRuns(src, s, alpha, a, dstPixels, kind, op);
+  // A keyed image without a key pixel is copied row by row, as a plain blit.
+  if (kind == 0 || (plan.runs && plan.runs->allSolid && !plan.solidFn)) {
+    CopyRows(dst.Row(sp.dy) + sp.dx, dst.Pitch(), s->Row(sp.sy) + sp.sx, s->Pitch(), sp.w, sp.h);
     return Z_OK;
   }
   const RowFn fn = kRowTable[kind];
-  const RunPlan plan = PlanRuns(src, s, alpha, a, dstPixels, kind, op);
   if (!plan.runs) {
     for (int j = 0; j < sp.h; ++j) {
       fn(dst.Row(sp.dy + j) + sp.dx, s->Row(sp.sy + j) + sp.sx,

@@ -52,9 +52,14 @@ struct RunList {
   uint64_t askedAt = ~uint64_t(0);  // the version a blit last asked about
   uint16_t key = 0;                 // keyed lists: the colour key
   int firstRow = 0, endRow = 0;     // the rows that have runs lie in [firstRow, endRow)
+  bool allSolid = false;            // every row is one solid run across the surface
   std::vector<uint32_t> rowStart;   // height + 1 offsets into runs
   std::vector<Run> runs;
+  // Per row: its one solid run, {0, 0} for a row without runs, or kRowOfRuns
+  // as the length when the row has several or a mixed one (then see runs).
+  std::vector<Run> rowRun;
 };
+constexpr uint16_t kRowOfRuns = 0xFFFF;
 
 struct RunCache {
   RunList keyed, alpha;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace plat {
 
@@ -266,6 +267,103 @@ SafeSaveResult SafeSaveStream(const std::string& path,
   }
   std::free(buffer);
   return result;
+}
+
+BackgroundSaver::BackgroundSaver(SafeSaveHooks hooks) : hooks_(std::move(hooks)) {}
+
+BackgroundSaver::~BackgroundSaver() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+void BackgroundSaver::SetOnDone(DoneFn done) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_ = std::move(done);
+}
+
+void BackgroundSaver::Save(std::string path, std::vector<uint8_t> bytes) {
+  std::vector<uint8_t> replaced;  // freed outside the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    path_.swap(path);
+    replaced.swap(bytes_);
+    bytes_.swap(bytes);
+    queued_ = true;
+    if (!writer_.joinable()) writer_ = std::thread(&BackgroundSaver::Run, this);
+  }
+  wake_.notify_one();
+}
+
+void BackgroundSaver::Wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return !queued_ && !writing_; });
+}
+
+void BackgroundSaver::Cancel() {
+  std::vector<uint8_t> dropped;
+  std::unique_lock<std::mutex> lock(mutex_);
+  queued_ = false;
+  dropped.swap(bytes_);
+  idle_.wait(lock, [this] { return !writing_; });
+}
+
+SafeSaveResult BackgroundSaver::SaveNow(const std::string& path, const void* data, size_t size) {
+  std::vector<uint8_t> dropped;
+  std::unique_lock<std::mutex> lock(mutex_);
+  queued_ = false;
+  dropped.swap(bytes_);
+  idle_.wait(lock, [this] { return !writing_; });
+  writing_ = true;
+  lock.unlock();
+  const SafeSaveResult result = SafeSaveFile(path, data, size, hooks_);
+  lock.lock();
+  Finished(result);
+  return result;
+}
+
+void BackgroundSaver::Finished(const SafeSaveResult& result) {
+  ++status_.finished;
+  status_.result = result;
+  writing_ = false;
+  idle_.notify_all();
+  wake_.notify_all();
+}
+
+BackgroundSaver::Status BackgroundSaver::LastStatus() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return status_;
+}
+
+bool BackgroundSaver::Busy() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queued_ || writing_;
+}
+
+void BackgroundSaver::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // A queued save is finished even when the saver is going away.
+    wake_.wait(lock, [this] { return !writing_ && (queued_ || stop_); });
+    if (!queued_) return;
+    std::string path = path_;
+    std::vector<uint8_t> bytes;
+    bytes.swap(bytes_);
+    queued_ = false;
+    writing_ = true;
+    lock.unlock();
+    const SafeSaveResult result = SafeSaveFile(path, bytes.data(), bytes.size(), hooks_);
+    const DoneFn done = [this] {
+      std::lock_guard<std::mutex> held(mutex_);
+      return done_;
+    }();
+    if (done) done(path, result);
+    lock.lock();
+    Finished(result);
+  }
 }
 
 }  // namespace plat

@@ -21,9 +21,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace plat {
 
@@ -84,5 +88,65 @@ SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t si
 SafeSaveResult SafeSaveStream(const std::string& path,
                               const std::function<bool(std::FILE* stream)>& write,
                               const SafeSaveHooks& hooks = SafeSaveHooks());
+
+// Saves one file in the background: the caller hands over the finished
+// bytes (cheap: a move) and a writer thread of its own does the safe save
+// above, so the caller never waits for the disk. One save runs at a time; a
+// newer buffer replaces one not yet started (the file only ever needs the
+// newest content). The crash guarantees are those of SafeSaveFile: killed at
+// any moment, the target is the old or the new content, never a mix.
+//
+// One saver per target file. The writer starts with the first save and ends
+// with the saver, which first finishes the save under way and a queued one.
+class BackgroundSaver {
+ public:
+  // The outcome of the latest finished save; `finished` counts the saves
+  // finished so far (0: none yet, `result` is then Ok).
+  struct Status {
+    uint64_t finished = 0;
+    SafeSaveResult result;
+  };
+  // Called on the writer thread after every finished save.
+  using DoneFn = std::function<void(const std::string& path, const SafeSaveResult& result)>;
+
+  explicit BackgroundSaver(SafeSaveHooks hooks = SafeSaveHooks());
+  ~BackgroundSaver();
+  BackgroundSaver(const BackgroundSaver&) = delete;
+  BackgroundSaver& operator=(const BackgroundSaver&) = delete;
+
+  void SetOnDone(DoneFn done);
+  // Queues `bytes` to be saved to `path`; returns at once.
+  void Save(std::string path, std::vector<uint8_t> bytes);
+  // Waits until the queued save and the one under way are on the disk.
+  void Wait();
+  // Drops a queued save and waits for the one under way (before the target
+  // is removed, so that no older content comes back after it).
+  void Cancel();
+  // Saves on the calling thread after the save under way; a queued one is
+  // dropped (this content is newer). Counts in LastStatus; no DoneFn call.
+  SafeSaveResult SaveNow(const std::string& path, const void* data, size_t size);
+  // Thread-safe; for a frame to poll.
+  Status LastStatus() const;
+  // True while a save is queued or under way.
+  bool Busy() const;
+
+ private:
+  void Run();
+  // Records a finished save (lock held) and wakes the waiters.
+  void Finished(const SafeSaveResult& result);
+
+  SafeSaveHooks hooks_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;  // the writer: work or stop
+  std::condition_variable idle_;  // Wait/Cancel: nothing queued or under way
+  std::thread writer_;
+  DoneFn done_;
+  bool queued_ = false;
+  bool writing_ = false;
+  bool stop_ = false;
+  std::string path_;
+  std::vector<uint8_t> bytes_;
+  Status status_;
+};
 
 }  // namespace plat

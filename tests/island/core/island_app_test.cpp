@@ -302,6 +302,7 @@ TEST_F(IslandApp, ScreenSaverKeysQuitFirstAndTheFirstModeSavesNothing) {
   const std::string settings = app_->GetSettingsPath().ToUtf8();
   std::filesystem::remove(settings);
   app_->RunCommand(kCmdSave);
+  app_->WaitForSettingsSave();
   EXPECT_FALSE(std::filesystem::exists(settings));  // mode 1 writes nothing
 
   // A key quits before the windows see it.
@@ -313,6 +314,7 @@ TEST_F(IslandApp, ScreenSaverKeysQuitFirstAndTheFirstModeSavesNothing) {
 
   g_nScreenSaverMode = 2;
   app_->RunCommand(kCmdSave);
+  app_->WaitForSettingsSave();  // the autosave's file is written in the background
   EXPECT_TRUE(std::filesystem::exists(settings));
   screen->DeleteLater();
 }

@@ -609,5 +609,76 @@ TEST(BlitRuns, AWhollyTransparentSpriteDrawsOnceItHasPixels) {
   }
 }
 
+// Keyed and masked sprites whose runs take the short-run copy at every length
+// and the whole-row copy of an image without a key pixel, drawn whole and
+// clipped, before and after the runs are made, and after a change that the
+// kept runs would get wrong.
+TEST(BlitRuns, EveryRunLengthAndWhollyOpaqueImagesMatchTheReference) {
+  struct Image {
+    const char* name;
+    void (*make)(Surface& sprite, Surface& mask);
+    void (*change)(Surface& sprite, Surface& mask);  // after the runs are made
+  };
+  // Row y: one opaque stretch of y + 1 pixels (1..80) between wide gaps.
+  const auto lengths = [](Surface& s, Surface& m) {
+    FillNoise(s, 41, 0);
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) {
+        const bool in = x >= 7 + y % 5 && x < 7 + y % 5 + y + 1;
+        if (!in) s.Row(y)[x] = kColorKey565;
+        m.Row(y)[x] = in ? 0xFFFF : 0;
+      }
+  };
+  const auto opaque = [](Surface& s, Surface& m) {
+    FillNoise(s, 42, 0);
+    m.Fill(0xFFFF);
+  };
+  static const Image kImages[] = {
+      {"every run length", lengths, nullptr},
+      {"every run length, one stretch cut", lengths,
+       [](Surface& s, Surface& m) {
+         s.Row(40)[20] = kColorKey565;
+         m.Row(40)[20] = 0;
+       }},
+      {"no key pixel", opaque, nullptr},
+      {"no key pixel, then one", opaque,
+       [](Surface& s, Surface& m) {
+         s.SetPixel(50, 30, kColorKey565);
+         m.SetPixel(50, 30, 0);
+       }},
+      {"no key pixel, then the key is one of its colours",
+       opaque, [](Surface& s, Surface&) { s.SetColorKey(s.GetPixel(3, 3)); }},
+  };
+  const Rect whole{0, 0, 96, 80}, part{5, 9, 70, 61};
+  struct Place {
+    int x, y;
+    const Rect* src;
+  } places[] = {{10, 6, nullptr}, {-13, 4, nullptr}, {60, -20, nullptr}, {4, 4, &part}, {0, 0, &whole}};
+  for (const Image& img : kImages) {
+    for (const uint32_t flags : {kBlitKeySrc, kBlitKeySrc | kBlitOpacity, uint32_t(0)}) {
+      Surface sprite(96, 80), mask(96, 80), screen(120, 90);
+      img.make(sprite, mask);
+      FillNoise(screen, 43, 0);
+      BlitFx fx;
+      fx.opacity = 160;
+      for (int pass = 0; pass < 4; ++pass) {  // runs made on the second; changed before the fourth
+        if (pass == 3 && img.change) img.change(sprite, mask);
+        for (const Place& p : places) {
+          SCOPED_TRACE(std::string(img.name) + " flags " + std::to_string(flags) + " pass " +
+                       std::to_string(pass) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+          Surface fast, slow;
+          CopySurface(screen, fast);
+          CopySurface(screen, slow);
+          Blit(fast, p.x, p.y, sprite, p.src, flags, &fx);
+          ref::Blit(slow, p.x, p.y, sprite, p.src, flags, &fx);
+          AlphaBlit(fast, p.x + 3, p.y, sprite, p.src, mask, p.src, flags & ~kBlitKeySrc, &fx);
+          ref::AlphaBlit(slow, p.x + 3, p.y, sprite, p.src, mask, p.src, flags & ~kBlitKeySrc, &fx);
+          ASSERT_EQ(Diff(fast, slow), "");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plat

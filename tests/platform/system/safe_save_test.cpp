@@ -1,13 +1,19 @@
 #include "platform/system/safe_save.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +242,163 @@ TEST_F(SafeSaveTest, StreamFormSavesWhatTheWriterProduces) {
       target_, [](std::FILE* f) { return std::fputs("half", f) < 0; }, hooks_);
   EXPECT_EQ(r.failed, plat::SaveStep::kWrite);
   EXPECT_EQ(ReadText(target_), "streamed");
+  EXPECT_TRUE(Others().empty());
+}
+
+// --- The background saver ----------------------------------------------------
+
+// Holds the saver's writes at a gate, so that a test can queue saves while
+// one is under way.
+class BackgroundSaverTest : public SafeSaveTest {
+ protected:
+  BackgroundSaverTest() {
+    hooks_.write = [this](int fd, const void* data, size_t size) -> long {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        written_.emplace_back(static_cast<const char*>(data), size);
+        entered_.notify_all();
+        open_.wait(lock, [this] { return gateOpen_; });
+      }
+      return ::write(fd, data, size);
+    };
+  }
+  static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+  void WaitUntilWriting(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    entered_.wait(lock, [&] { return written_.size() >= count; });
+  }
+  void OpenGate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    gateOpen_ = true;
+    open_.notify_all();
+  }
+  std::vector<std::string> Written() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable entered_, open_;
+  bool gateOpen_ = false;
+  std::vector<std::string> written_;  // every write's content, in order
+};
+
+// The caller returns while the disk works; a newer buffer replaces a queued
+// one, so only the one under way and the newest reach the disk.
+TEST_F(BackgroundSaverTest, NewestQueuedContentReplacesOlderOnes) {
+  WriteText(target_, "old");
+  plat::BackgroundSaver saver(hooks_);
+  saver.Save(target_, Bytes("first"));
+  WaitUntilWriting(1);
+  EXPECT_TRUE(saver.Busy());
+  EXPECT_EQ(saver.LastStatus().finished, 0u);
+  saver.Save(target_, Bytes("second"));
+  saver.Save(target_, Bytes("third"));
+  EXPECT_EQ(ReadText(target_), "old");  // nothing renamed while the write waits
+  OpenGate();
+  saver.Wait();
+  EXPECT_FALSE(saver.Busy());
+  EXPECT_EQ(Written(), (std::vector<std::string>{"first", "third"}));
+  EXPECT_EQ(ReadText(target_), "third");
+  const plat::BackgroundSaver::Status status = saver.LastStatus();
+  EXPECT_EQ(status.finished, 2u);
+  EXPECT_TRUE(status.result.Ok());
+  EXPECT_TRUE(Others().empty());
+}
+
+// A failed save is told to the callback and to LastStatus, the old file stays;
+// the next good save clears the failure.
+TEST_F(BackgroundSaverTest, FailureIsReportedAndKeepsTheOldFile) {
+  OpenGate();
+  WriteText(target_, "old");
+  bool failRename = true;
+  hooks_.rename = [&](const char* from, const char* to) {
+    if (!failRename) return ::rename(from, to);
+    errno = EXDEV;
+    return -1;
+  };
+  plat::BackgroundSaver saver(hooks_);
+  std::vector<plat::SaveStep> told;
+  saver.SetOnDone([&](const std::string& path, const plat::SafeSaveResult& r) {
+    EXPECT_EQ(path, target_);
+    told.push_back(r.failed);
+  });
+  saver.Save(target_, Bytes("new"));
+  saver.Wait();
+  EXPECT_EQ(saver.LastStatus().result.failed, plat::SaveStep::kRename);
+  EXPECT_EQ(saver.LastStatus().result.error, EXDEV);
+  EXPECT_EQ(ReadText(target_), "old");
+  EXPECT_TRUE(Others().empty());
+
+  failRename = false;
+  saver.Save(target_, Bytes("new"));
+  saver.Wait();
+  EXPECT_TRUE(saver.LastStatus().result.Ok());
+  EXPECT_EQ(saver.LastStatus().finished, 2u);
+  EXPECT_EQ(told, (std::vector<plat::SaveStep>{plat::SaveStep::kRename, plat::SaveStep::kNone}));
+  EXPECT_EQ(ReadText(target_), "new");
+}
+
+// Cancel (before the file is deleted) drops the queued content and waits for
+// the one under way; SaveNow (the exit save) comes after the one under way
+// and replaces a queued one; the saver's end finishes a queued save.
+TEST_F(BackgroundSaverTest, CancelSaveNowAndTheEndKeepTheOrderOfSaves) {
+  WriteText(target_, "old");
+  {
+    plat::BackgroundSaver saver(hooks_);
+    saver.Save(target_, Bytes("running"));
+    WaitUntilWriting(1);
+    saver.Save(target_, Bytes("queued"));
+    std::thread opener([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      OpenGate();
+    });
+    saver.Cancel();  // returns only once "running" is on the disk
+    EXPECT_EQ(ReadText(target_), "running");
+    opener.join();
+    saver.Wait();
+    EXPECT_EQ(Written(), std::vector<std::string>{"running"});
+
+    const std::string now = "exit";
+    saver.Save(target_, Bytes("autosave"));
+    EXPECT_TRUE(saver.SaveNow(target_, now.data(), now.size()).Ok());
+    saver.Wait();
+    EXPECT_EQ(ReadText(target_), "exit");
+    EXPECT_EQ(saver.LastStatus().finished, Written().size());
+
+    saver.Save(target_, Bytes("last"));
+  }
+  EXPECT_EQ(ReadText(target_), "last");
+  EXPECT_TRUE(Others().empty());
+}
+
+// Killed at any moment, a process saving in the background leaves the old or
+// the new content, never a mix; the next save removes what it left behind.
+TEST_F(SafeSaveTest, BackgroundSaveKilledAtAnyMomentLeavesAWholeFile) {
+  const std::string a(256 * 1024, 'a'), b(256 * 1024, 'b');
+  WriteText(target_, a);
+  bool sawNew = false;
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      plat::BackgroundSaver saver;
+      for (int i = 0;; ++i) {
+        const std::string& text = (i % 2) ? a : b;
+        saver.Save(target_, std::vector<uint8_t>(text.begin(), text.end()));
+        ::usleep(200);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(1000 + round * 1700));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string now = ReadText(target_);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    sawNew = sawNew || now == b;
+  }
+  EXPECT_TRUE(sawNew);  // the child did save before it was killed
+  WriteText(target_, "after");
   EXPECT_TRUE(Others().empty());
 }
 
