@@ -65,8 +65,20 @@ bool WriteNumbered(plat::RegistryKey& key, const std::vector<std::pair<std::stri
   return key.SetDword("ResCount", static_cast<uint32_t>(want.size())) && ok;
 }
 
-// The program values of a key (see the header).
-void SeedPrograms(const DataKeyEntry& k, const std::string& buildDir, DataSeedReport& report) {
+// Where the programs of a data folder are: "programs" beside it in a build
+// tree, "bin" of the prefix in an installed suite (<prefix>/share/zephyrholms);
+// its shared libraries: beside the programs in a build tree,
+// "lib/zephyrholms" of the prefix when installed.
+std::string InstalledDirFor(const std::string& dataDir, DataProgramEntry::Kind kind) {
+  const std::string build = plat::JoinPath(ParentDir(dataDir), "programs");
+  if (plat::IsDirectory(build)) return build;
+  const std::string prefix = ParentDir(ParentDir(dataDir));
+  return kind == DataProgramEntry::Kind::kLibrary ? plat::JoinPath(prefix, "lib/zephyrholms")
+                                                  : plat::JoinPath(prefix, "bin");
+}
+
+// The program, library and text values of a key (see the header).
+void SeedPrograms(const DataKeyEntry& k, const std::string& dataDir, DataSeedReport& report) {
   for (const DataProgramEntry& p : k.programs) {
     std::string keyPath = k.key, name = p.value;
     const size_t slash = name.rfind('\\');
@@ -74,7 +86,9 @@ void SeedPrograms(const DataKeyEntry& k, const std::string& buildDir, DataSeedRe
       keyPath += "\\" + name.substr(0, slash);
       name = name.substr(slash + 1);
     }
-    const std::u16string path = plat::Utf8ToUtf16(plat::JoinPath(plat::JoinPath(buildDir, "programs"), p.file));
+    const bool text = p.kind == DataProgramEntry::Kind::kText;
+    const std::u16string path =
+        plat::Utf8ToUtf16(text ? p.file : plat::JoinPath(InstalledDirFor(dataDir, p.kind), p.file));
     std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(keyPath);
     if (!key) {
       report.result = ZE_FAIL;
@@ -82,7 +96,9 @@ void SeedPrograms(const DataKeyEntry& k, const std::string& buildDir, DataSeedRe
       continue;
     }
     std::u16string old;
-    if (key->ReadString(name, old) && !old.empty() && plat::FileExists(plat::Utf16ToUtf8(old))) continue;
+    const bool present = key->ReadString(name, old);
+    if (text && present) continue;
+    if (present && !old.empty() && plat::FileExists(plat::Utf16ToUtf8(old))) continue;
     if (old == path) continue;
     if (!key->SetString(name, path)) {
       report.result = ZE_FAIL;
@@ -138,11 +154,15 @@ bool ParseDataPackageList(const std::string& text, const std::string& fileName, 
         if (plat::WideCmpNoCase(plat::Utf8ToUtf16(q.name).c_str(), plat::Utf8ToUtf16(p.name).c_str()) == 0)
           return fail("package name \"" + p.name + "\" used twice");
       out.keys.back().packages.push_back(std::move(p));
-    } else if (word == "program") {
-      if (out.keys.empty()) return fail("program before the first key");
+    } else if (word == "program" || word == "library" || word == "text") {
+      if (out.keys.empty()) return fail(word + " before the first key");
       size_t s2 = rest.find_first_of(" \t");
-      if (s2 == std::string::npos) return fail("expected \"program <value> <file>\"");
-      out.keys.back().programs.push_back(DataProgramEntry{rest.substr(0, s2), Trim(rest.substr(s2))});
+      if (s2 == std::string::npos)
+        return fail("expected \"" + word + " <value> " + (word == "text" ? "<text>" : "<file>") + "\"");
+      const DataProgramEntry::Kind kind = word == "program"   ? DataProgramEntry::Kind::kProgram
+                                          : word == "library" ? DataProgramEntry::Kind::kLibrary
+                                                              : DataProgramEntry::Kind::kText;
+      out.keys.back().programs.push_back(DataProgramEntry{rest.substr(0, s2), Trim(rest.substr(s2)), kind});
     } else {
       return fail("unknown statement \"" + word + "\"");
     }
@@ -160,7 +180,7 @@ std::string FindDataDir() {
   std::string exe = plat::OwnExecutablePath();
   if (exe.empty()) return "";
   std::string dir = ParentDir(exe);
-  for (const char* rel : {"../data", "data"}) {
+  for (const char* rel : {"../data", "data", "../share/zephyrholms"}) {
     std::string d = plat::JoinPath(dir, rel);
     if (HasList(d)) return AbsolutePath(d);
   }
@@ -199,7 +219,7 @@ DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
       want.emplace_back(p.name, plat::Utf8ToUtf16(path));
     }
     if (missing) continue;
-    SeedPrograms(k, ParentDir(dataDir), report);
+    SeedPrograms(k, dataDir, report);
     if (k.packages.empty()) continue;
     std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(k.key);
     std::unique_ptr<plat::RegistryKey> res = k.numbered ? nullptr : plat::CreateRegistryKey(k.key + "\\Res");

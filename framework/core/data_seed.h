@@ -32,11 +32,17 @@
 //   has no "Res" subkey; the names of its `package` lines are then only
 //   labels. Rewriting removes the numbered values of the old count (up to
 //   1024) first.
-// - `program VALUE FILE` names a program of the build (in the folder
-//   "programs" beside the data folder); VALUE is a value name of the key,
+// - `program VALUE FILE` names a program of the suite: in the folder
+//   "programs" beside the data folder (a build tree), else in "bin" of the
+//   installation prefix (data in <prefix>/share/zephyrholms); VALUE is a value name of the key,
 //   or "subkey\name". The value gets the program's absolute path when it is
 //   absent, empty or names a file that does not exist (a path someone set to
 //   an existing program is kept).
+// - `library VALUE FILE`: the same for a shared library of the suite: in
+//   "programs" beside the data folder, else in "lib/zephyrholms" of the
+//   prefix.
+// - `text VALUE TEXT`: a string value written when absent (one someone set
+//   is kept).
 //
 // Threads and processes: each registry call is atomic, the whole seeding is
 // not; programs seed at start-up before their other threads run, and two
@@ -57,8 +63,10 @@ struct DataPackageEntry {
 };
 
 struct DataProgramEntry {
+  enum class Kind { kProgram, kLibrary, kText };
   std::string value;  // "name" or "subkey\\name" under the key
-  std::string file;   // file name in the programs folder
+  std::string file;   // file name in the programs or libraries folder; the text for kText
+  Kind kind = Kind::kProgram;
 };
 
 struct DataKeyEntry {
@@ -79,8 +87,9 @@ bool ParseDataPackageList(const std::string& text, const std::string& fileName, 
                       std::string* error);
 
 // The data folder: $ZEPH_DATA_DIR when set and not empty; else the first of
-// <program folder>/../data and <program folder>/data that holds the package
-// list; "" when none does.
+// <program folder>/../data, <program folder>/data (a build tree) and
+// <program folder>/../share/zephyrholms (an installed suite) that holds the
+// package list; "" when none does.
 std::string FindDataDir();
 
 struct DataSeedReport {

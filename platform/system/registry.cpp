@@ -752,7 +752,10 @@ bool RegistryKey::SetDword(RegName name, uint32_t value) {
   return SetValue(name, RegType::kDword, b, sizeof b);
 }
 
-bool RegistryKey::SetString(RegName name, std::u16string_view text) {
+namespace {
+
+// A string value's bytes: UTF-16LE and a terminating zero character.
+std::vector<uint8_t> StringBytes(std::u16string_view text) {
   std::vector<uint8_t> bytes;
   bytes.reserve((text.size() + 1) * 2);
   for (char16_t c : text) {
@@ -761,7 +764,30 @@ bool RegistryKey::SetString(RegName name, std::u16string_view text) {
   }
   bytes.push_back(0);
   bytes.push_back(0);
+  return bytes;
+}
+
+}  // namespace
+
+bool RegistryKey::SetString(RegName name, std::u16string_view text) {
+  const std::vector<uint8_t> bytes = StringBytes(text);
   return SetValue(name, RegType::kString, bytes.data(), bytes.size());
+}
+
+bool RegistryKey::ReplaceWithStrings(const std::vector<std::pair<std::u16string, std::u16string>>& values) {
+  Db& db = *registry_->db_;
+  return Transact(db, true, [&] {
+    if (!KeyExists(db, id_)) return false;
+    Stmt del(db, "DELETE FROM vals WHERE key = ?1");
+    if (!del.ok()) return false;
+    del.BindInt(1, id_);
+    if (!del.Run()) return false;
+    for (const auto& v : values) {
+      const std::vector<uint8_t> bytes = StringBytes(v.second);
+      if (!Upsert(db, id_, RegName(v.first), RegType::kString, bytes.data(), bytes.size())) return false;
+    }
+    return true;
+  });
 }
 
 bool RegistryKey::SetBinary(RegName name, const std::vector<uint8_t>& data) {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -144,6 +145,10 @@ class RegistryKey {
 
   // Removes one value; false when it does not exist.
   bool DeleteValue(RegName name);
+  // Replaces every value of the key by the (name, text) string values, in
+  // this order, as one transaction: a reader sees the old values or the new
+  // ones, never a part. False (nothing changed) on failure.
+  bool ReplaceWithStrings(const std::vector<std::pair<std::u16string, std::u16string>>& values);
 
   // The name of the value at the index in creation order; false past the
   // last value (or on failure).

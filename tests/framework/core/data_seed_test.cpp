@@ -195,6 +195,30 @@ TEST(DataSeed, ProgramPathsAreWrittenUnlessTheyNameAProgramThatExists) {
   std::string error;
   EXPECT_FALSE(ParseDataPackageList("version 1\nprogram a b\n", "l", list, &error));
   EXPECT_EQ(error, "l:2: program before the first key");
+  EXPECT_FALSE(ParseDataPackageList("version 1\nkey K\ntext Prefix\n", "l", list, &error));
+  EXPECT_EQ(error, "l:3: expected \"text <value> <text>\"");
+}
+
+TEST(DataSeed, AnInstalledSuitePointsAtItsBinAndLibFolders) {
+  // <prefix>/share/zephyrholms holds the data; no "programs" beside it.
+  testutil::TempHome home;
+  const std::string prefix = home.path() + "/prefix";
+  DataDir data(prefix + "/share", "zephyrholms");
+  data.List(1, "package gui a.pak\nprogram game\\exe game\n"
+               "key Services\\Saver\nlibrary DLL libsaver.so\ntext Prefix SAV\n");
+  plat::CreateRegistryKey("Services\\Saver")->SetString("Prefix", u"OWN");
+  ASSERT_EQ(SeedDataRegistry(data.dir).result, Z_OK);
+  auto text = [](const std::string& key, const char* name) {
+    std::u16string v;
+    auto k = plat::OpenRegistryKey(key);
+    return k && k->ReadString(name, v) ? plat::Utf16ToUtf8(v) : std::string("<absent>");
+  };
+  EXPECT_EQ(text(std::string(kKey) + "\\game", "exe"), prefix + "/bin/game");
+  EXPECT_EQ(text("Services\\Saver", "DLL"), prefix + "/lib/zephyrholms/libsaver.so");
+  EXPECT_EQ(text("Services\\Saver", "Prefix"), "OWN");  // a text someone set is kept
+  plat::DeleteRegistryKey("Services\\Saver");
+  ASSERT_EQ(SeedDataRegistry(data.dir).result, Z_OK);
+  EXPECT_EQ(text("Services\\Saver", "Prefix"), "SAV");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +127,41 @@ TEST(Registry, ValuesEnumerateInCreationOrder) {
   EXPECT_EQ(name, u"alpha");
   EXPECT_FALSE(key->ValueNameAt(3, name));
   EXPECT_FALSE(key->ValueNameAt(-1, name));
+}
+
+TEST(Registry, ReplacingAllValuesIsSeenWholeOrNotAtAll) {
+  testutil::TempHome home;
+  auto key = plat::CreateRegistryKey(kGame);
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(key->SetDword(u"old", 1));
+  using List = std::vector<std::pair<std::u16string, std::u16string>>;
+  const List three = {{u"  0", u"a"}, {u"  1", u"b"}, {u"  2", u"c"}};
+  const List five = {{u"  0", u"v"}, {u"  1", u"w"}, {u"  2", u"x"}, {u"  3", u"y"}, {u"  4", u"z"}};
+  ASSERT_TRUE(key->ReplaceWithStrings(three));
+  EXPECT_EQ(key->ValueNames(), (std::vector<std::u16string>{u"  0", u"  1", u"  2"}));
+  std::u16string text;
+  ASSERT_TRUE(key->ReadString(u"  2", text));
+  EXPECT_EQ(text, u"c");
+
+  // Another reader sees three or five values, never a list half rewritten.
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    auto mine = plat::OpenRegistryKey(kGame);
+    while (!stop) {
+      const size_t n = mine->ValueNames().size();
+      if (n != 3 && n != 5) ++torn;
+    }
+  });
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(key->ReplaceWithStrings(i % 2 ? three : five));
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+
+  ASSERT_TRUE(key->ReplaceWithStrings({}));
+  EXPECT_TRUE(key->ValueNames().empty());
+  ASSERT_TRUE(plat::DeleteRegistryKey(kGame));
+  EXPECT_FALSE(key->ReplaceWithStrings(three));  // the key is gone
 }
 
 TEST(Registry, DeleteKeyTakesSubkeysAndValues) {

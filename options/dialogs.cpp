@@ -1,0 +1,307 @@
+#include "options/dialogs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "options/dialog_look.h"
+#include "options/registry_values.h"
+#include "platform/system/files.h"
+#include "platform/system/safe_save.h"
+#include "suite/service_keys.h"
+
+namespace options {
+
+namespace {
+
+const char kCopyIslandText[] = "Save current island and use this copy in screen saver. ";
+const char kUseCurrentText[] = "Use current island in screen saver. (Will show current game state)";
+const char kNowCurrentInfo[] = "Now in screen saver you can see your current island.";
+const char kCopySavedInfo[] =
+    "Your current island is now saved and will be used as screen saver island.\n"
+    "Now game play will have no effect on screen saver state.";
+const char kCopyFailedError[] =
+    "Error saving current island for screen saver.\n"
+    "Maybe you never run VrnZephyrholms or game is active now.";
+const char kVolumeRangeError[] = "The screen saver volumes must lie between 0 and 64.\nNothing was saved.";
+const char kNotAProgramError[] = "Please choose a program file. A folder cannot be added to the exceptions.";
+
+// A saved island larger than this is no island of ours.
+constexpr off_t kMaxIslandBytes = 64 << 20;
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return !LessNoCase(a, b) && !LessNoCase(b, a); }
+
+}  // namespace
+
+// ------------------------------------------------------------ advanced options
+
+std::string AdvancedOptionsDlg::title() const { return LoadTranslatedString(kStrSaverOptionsTitle); }
+
+int AdvancedOptionsDlg::GameVolume(const char* gameValue) {
+  uint32_t v = 0;
+  return ReadDword(suite::kIslandKey, gameValue, v) ? static_cast<int>(std::min<uint32_t>(v, suite::kMaxVolume))
+                                                    : suite::kDefaultVolume;
+}
+
+int AdvancedOptionsDlg::SaverVolume(const char* saverValue, const char* gameValue) {
+  uint32_t v = 0;
+  if (ReadDword(suite::kIslandKey, saverValue, v)) return static_cast<int>(std::min<uint32_t>(v, suite::kMaxVolume));
+  return GameVolume(gameValue);
+}
+
+void AdvancedOptionsDlg::Init(View& view) {
+  view_ = &view;
+  view.SetCheck(kIdLivingIsland, mode_ && (*mode_ & suite::kModeLivingIsland) != 0);
+  const std::string copy = ReadText(suite::kIslandKey, suite::kSaverIslandValue);
+  copyInUse_ = !copy.empty() && plat::FileExists(copy);
+  view.SetText(kIdIslandButton, copyInUse_ ? kUseCurrentText : kCopyIslandText);
+  view.SetRange(kIdSoundVolume, 0, suite::kMaxVolume);
+  view.SetRange(kIdMusicVolume, 0, suite::kMaxVolume);
+  view.SetPos(kIdSoundVolume, SaverVolume(suite::kSaverSoundVolumeValue, suite::kSoundVolumeValue));
+  view.SetPos(kIdMusicVolume, SaverVolume(suite::kSaverMusicVolumeValue, suite::kMusicVolumeValue));
+  UpdateIslandButton();
+}
+
+void AdvancedOptionsDlg::OnCommand(int id) {
+  if (id == kIdLivingIsland) UpdateIslandButton();
+  if (id == kIdDefaultVolume) SetDefaultVolumes();
+  if (id == kIdIslandButton) ToggleSaverIsland();
+}
+
+void AdvancedOptionsDlg::UpdateIslandButton() {
+  const bool living = view_->GetCheck(kIdLivingIsland);
+  view_->Enable(kIdIslandButton, !living);
+  view_->Show(kIdIslandButton, !living);
+}
+
+void AdvancedOptionsDlg::SetDefaultVolumes() {
+  view_->SetPos(kIdSoundVolume, GameVolume(suite::kSoundVolumeValue));
+  view_->SetPos(kIdMusicVolume, GameVolume(suite::kMusicVolumeValue));
+}
+
+std::string AdvancedOptionsDlg::CopySavedIsland(std::string& why) const {
+  const std::string island = ReadText(suite::kIslandKey, suite::kUserSettingsValue);
+  const size_t slash = island.rfind('/');
+  struct stat st {};
+  if (island.empty() || slash == std::string::npos) {
+    why = "no saved island is known";
+    return "";
+  }
+  if (::stat(island.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIslandBytes) {
+    why = island + ": no saved island there";
+    return "";
+  }
+  std::vector<uint8_t> bytes;
+  if (!plat::ReadWholeFile(island, bytes)) {
+    why = island + ": cannot be read";
+    return "";
+  }
+  // Written beside and renamed over the copy, so the game never loads a
+  // half-written one.
+  const std::string copy = island.substr(0, slash + 1) + suite::kSaverIslandFile;
+  if (!plat::SafeSaveFile(copy, bytes.data(), bytes.size()).Ok()) {
+    why = copy + ": cannot be written";
+    return "";
+  }
+  return copy;
+}
+
+void AdvancedOptionsDlg::ToggleSaverIsland() {
+  if (copyInUse_) {
+    DeleteValue(suite::kIslandKey, suite::kSaverIslandValue);
+    view_->SetText(kIdIslandButton, kCopyIslandText);
+    copyInUse_ = false;
+    view_->Message(MessageKind::kInfo, kNowCurrentInfo);
+    return;
+  }
+  std::string why;
+  const std::string copy = CopySavedIsland(why);
+  if (copy.empty() || !WriteText(suite::kIslandKey, suite::kSaverIslandValue, copy)) {
+    view_->Message(MessageKind::kError, std::string(kCopyFailedError) + (why.empty() ? "" : "\n(" + why + ")"));
+    return;
+  }
+  copyInUse_ = true;
+  view_->Message(MessageKind::kInfo, kCopySavedInfo);
+  view_->SetText(kIdIslandButton, kUseCurrentText);
+}
+
+bool AdvancedOptionsDlg::OnOk() {
+  const int sound = view_->GetPos(kIdSoundVolume), music = view_->GetPos(kIdMusicVolume);
+  if (sound < 0 || sound > suite::kMaxVolume || music < 0 || music > suite::kMaxVolume) {
+    view_->Message(MessageKind::kError, kVolumeRangeError);
+    return false;
+  }
+  if (mode_) {
+    if (view_->GetCheck(kIdLivingIsland))
+      *mode_ |= suite::kModeLivingIsland;
+    else
+      *mode_ &= ~suite::kModeLivingIsland;
+  }
+  WriteDword(suite::kIslandKey, suite::kSaverSoundVolumeValue, static_cast<uint32_t>(sound));
+  WriteDword(suite::kIslandKey, suite::kSaverMusicVolumeValue, static_cast<uint32_t>(music));
+  return true;
+}
+
+// ------------------------------------------------------------ file picker
+
+SelectFileDlg::SelectFileDlg(const OptionsEnv& env, std::vector<std::string> filters, std::string title)
+    : env_(env), filters_(std::move(filters)), title_(std::move(title)) {
+  lister_ = [](const std::string& path, std::vector<FolderEntry>& out) { return ListFolder(path, out); };
+}
+
+bool SelectFileDlg::MatchesFilter(const FolderEntry& entry) const {
+  const size_t dot = entry.name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : entry.name.substr(dot + 1);
+  for (const std::string& f : filters_) {
+    if (dot != std::string::npos && EqualNoCase(ext, f)) return true;
+    // Programs here carry no extension: the run bit stands for ".exe".
+    if (EqualNoCase(f, "exe") && entry.executable) return true;
+  }
+  return false;
+}
+
+std::string SelectFileDlg::PathOf(const FileNode& node) const {
+  if (!node.parent) return env_.pickerRoot;
+  std::string path = node.name;
+  for (const FileNode* p = node.parent; p && p->parent; p = p->parent) path = p->name + "/" + path;
+  return WithTrailingSlash(env_.pickerRoot) + path;
+}
+
+void SelectFileDlg::FillTree(FileNode& folder) {
+  if (folder.filled) return;
+  folder.filled = true;
+  std::vector<FolderEntry> entries;
+  if (!lister_(PathOf(folder), entries)) return;
+  size_t insertAt = 0;
+  for (const FolderEntry& e : entries) {
+    // Linked folders (loops) and the kernel's file systems are not entered.
+    const bool folderEntry = e.folder && !e.link && !e.virtualFs;
+    if (!folderEntry && (e.folder || !MatchesFilter(e))) continue;
+    auto node = std::make_unique<FileNode>();
+    node->name = e.name;
+    node->folder = folderEntry;
+    node->parent = &folder;
+    folder.children.insert(folder.children.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(node));
+    if (folderEntry) ++insertAt;
+  }
+}
+
+void SelectFileDlg::Init(View& view) {
+  view_ = &view;
+  root_ = std::make_unique<FileNode>();
+  root_->name = env_.pickerRoot;  // "/" unless started elsewhere
+  root_->folder = true;
+  FillTree(*root_);
+  view.ShowTree(kIdTree, *root_);
+  view.SelectNode(kIdTree, root_.get());
+  view.Enable(kIdOk, false);
+}
+
+void SelectFileDlg::OnExpand(const FileNode& node) {
+  FileNode& n = const_cast<FileNode&>(node);
+  if (n.filled) return;
+  FillTree(n);
+  view_->ShowChildren(kIdTree, n);
+}
+
+std::string SelectFileDlg::GetSelectedPath() const {
+  const FileNode* node = view_ ? view_->GetSelectedNode(kIdTree) : nullptr;
+  if (!node || node->folder) return "";
+  return PathOf(*node);
+}
+
+void SelectFileDlg::OnCommand(int id) {
+  if (id == kIdTree) view_->Enable(kIdOk, !GetSelectedPath().empty());
+}
+
+bool SelectFileDlg::OnOk() {
+  result_ = GetSelectedPath();
+  if (result_.empty()) {
+    view_->Message(MessageKind::kError, kNotAProgramError);
+    return false;
+  }
+  return true;
+}
+
+std::string PickProgramFile(const OptionsEnv& env) {
+  if (!env.host) return "";
+  SelectFileDlg picker(env, {"exe"}, LoadTranslatedString(kStrSelectProgram));
+  if (!env.host->RunModal(picker)) return "";
+  std::string path = picker.result();
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ------------------------------------------------------------ exceptions
+
+std::string ExceptionsDlg::title() const { return LoadTranslatedString(kStrExceptionsTitle); }
+
+void ExceptionsDlg::LoadList() {
+  items_.clear();
+  for (const auto& nv : ReadAllTexts(suite::kServiceExceptionsKey))
+    if (!nv.second.empty()) AddName(nv.second);
+}
+
+void ExceptionsDlg::SaveList() const { ReplaceWithNumberedTexts(suite::kServiceExceptionsKey, items_); }
+
+void ExceptionsDlg::AddName(const std::string& name) {
+  const int selected = view_ ? view_->GetSelection(kIdList) : -1;
+  const auto at = std::upper_bound(items_.begin(), items_.end(), name, LessNoCase);
+  const int index = static_cast<int>(at - items_.begin());
+  items_.insert(at, name);
+  if (!view_) return;
+  ShowItems(selected < 0 ? 0 : selected + (index <= selected ? 1 : 0));
+}
+
+void ExceptionsDlg::RemoveSelected() {
+  const int selected = view_->GetSelection(kIdList);
+  if (selected >= 0 && selected < static_cast<int>(items_.size())) {
+    items_.erase(items_.begin() + selected);
+    ShowItems(std::min(selected, static_cast<int>(items_.size()) - 1));
+    view_->Focus(kIdList);
+  }
+  UpdateRemoveButton();
+}
+
+void ExceptionsDlg::ShowItems(int selection) {
+  view_->SetItems(kIdList, items_);
+  view_->SetSelection(kIdList, selection);
+}
+
+void ExceptionsDlg::UpdateRemoveButton() { view_->Enable(kIdRemove, view_->GetSelection(kIdList) >= 0); }
+
+void ExceptionsDlg::Init(View& view) {
+  view_ = nullptr;
+  LoadList();
+  view_ = &view;
+  ShowItems(-1);
+  UpdateRemoveButton();
+  view.Focus(kIdList);
+}
+
+void ExceptionsDlg::OnCommand(int id) {
+  if (id == kIdAdd) {
+    const std::string name = picker_ ? picker_() : PickProgramFile(env_);
+    if (!name.empty()) AddName(name);
+    UpdateRemoveButton();
+  } else if (id == kIdRemove) {
+    RemoveSelected();
+  } else if (id == kIdList) {
+    UpdateRemoveButton();
+  }
+}
+
+bool ExceptionsDlg::OnOk() {
+  SaveList();
+  return true;
+}
+
+}  // namespace options

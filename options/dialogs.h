@@ -1,0 +1,137 @@
+// The dialogs the Screen Saver page opens: the advanced options, the
+// exceptions list and the file picker the exceptions list adds programs
+// with. Toolkit-free; a DialogHost shows them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "options/folder_list.h"
+#include "options/options_env.h"
+#include "options/view.h"
+
+namespace options {
+
+// The screen-saver options beyond the page: the living-island bit of the
+// page's mode word (it reaches the registry with the page's OK), the
+// screen-saver volumes (written at this dialog's OK) and the screen-saver
+// copy of the saved island (made or dropped at the click).
+class AdvancedOptionsDlg : public Dialog {
+ public:
+  // `mode`: the Screen Saver page's mode word, or null (the check box then
+  // stays off and no bit changes).
+  AdvancedOptionsDlg(const OptionsEnv& env, uint32_t* mode) : env_(env), mode_(mode) {}
+
+  DialogKind kind() const override { return DialogKind::kAdvancedOptions; }
+  std::string title() const override;
+  const char* help_anchor() const override { return "options_screensaver_ext"; }
+  void Init(View& view) override;
+  void OnCommand(int id) override;
+  bool OnOk() override;
+
+  // The volume shown at start: the screen-saver value, else the game's,
+  // else 50. Reads only.
+  static int SaverVolume(const char* saverValue, const char* gameValue);
+  // The game's volume, or 50. Reads only.
+  static int GameVolume(const char* gameValue);
+
+  bool island_copy_in_use() const { return copyInUse_; }
+
+ private:
+  void UpdateIslandButton();
+  void SetDefaultVolumes();
+  void ToggleSaverIsland();
+  // Copies the saved island beside itself as the screen-saver copy; the
+  // copy's path, or "" with `why` set.
+  std::string CopySavedIsland(std::string& why) const;
+
+  const OptionsEnv& env_;
+  uint32_t* mode_;
+  View* view_ = nullptr;
+  bool copyInUse_ = true;
+};
+
+// Picks a program file in a tree of folders below a root. Folders are
+// listed when first opened; links to folders and the kernel's file systems
+// (/proc, /sys, ...) are not entered. Files show when their extension is in the filter list, and under
+// the "exe" filter also when they may be run.
+class SelectFileDlg : public Dialog {
+ public:
+  using Lister = std::function<bool(const std::string& path, std::vector<FolderEntry>& out)>;
+
+  SelectFileDlg(const OptionsEnv& env, std::vector<std::string> filters, std::string title);
+
+  DialogKind kind() const override { return DialogKind::kSelectFile; }
+  std::string title() const override { return title_; }
+  const char* help_anchor() const override { return "options_add_exception"; }
+  void Init(View& view) override;
+  void OnCommand(int id) override;
+  void OnExpand(const FileNode& node) override;
+  bool OnOk() override;
+
+  // Tests list fake folders.
+  void set_lister(Lister lister) { lister_ = std::move(lister); }
+
+  // Fills the folder's children once, in the order below: each sub-folder
+  // is placed after the previous one, each file right after the last
+  // sub-folder listed before it.
+  void FillTree(FileNode& folder);
+  bool MatchesFilter(const FolderEntry& entry) const;
+  // The selected file's full path; "" for no selection or a folder.
+  std::string GetSelectedPath() const;
+  // The node's path on disk (the root is the picker's root folder).
+  std::string PathOf(const FileNode& node) const;
+  const FileNode& root() const { return *root_; }
+  // The picked path after OK.
+  const std::string& result() const { return result_; }
+
+ private:
+  const OptionsEnv& env_;
+  std::vector<std::string> filters_;
+  std::string title_;
+  Lister lister_;
+  std::unique_ptr<FileNode> root_;
+  View* view_ = nullptr;
+  std::string result_;
+};
+
+// Runs the picker for a program; its file name, or "" when cancelled.
+std::string PickProgramFile(const OptionsEnv& env);
+
+// The programs in front of which the screen saver never starts: a list kept
+// sorted without regard to case, written to the registry at OK.
+class ExceptionsDlg : public Dialog {
+ public:
+  explicit ExceptionsDlg(const OptionsEnv& env) : env_(env) {}
+
+  DialogKind kind() const override { return DialogKind::kExceptions; }
+  std::string title() const override;
+  const char* help_anchor() const override { return "options_exceptions"; }
+  void Init(View& view) override;
+  void OnCommand(int id) override;
+  bool OnOk() override;
+
+  void LoadList();
+  void SaveList() const;
+  // Adds a name at its sorted place, keeping the selection on its item.
+  void AddName(const std::string& name);
+  void RemoveSelected();
+  const std::vector<std::string>& items() const { return items_; }
+
+  // Tests pick without a dialog.
+  void set_picker(std::function<std::string()> picker) { picker_ = std::move(picker); }
+
+ private:
+  void ShowItems(int selection);
+  void UpdateRemoveButton();
+
+  const OptionsEnv& env_;
+  View* view_ = nullptr;
+  std::vector<std::string> items_;
+  std::function<std::string()> picker_;
+};
+
+}  // namespace options

@@ -1,0 +1,613 @@
+#include "options/gtk/gtk_view.h"
+
+#include <cstdlib>
+
+namespace options {
+namespace gtkview {
+
+namespace {
+
+enum TreeColumn { kColText, kColNode, kColIcon, kColCount };
+
+// Sets a flag for the life of a scope, so the widgets' signals that the
+// logic's own changes raise are not taken for the user's.
+struct Quiet {
+  explicit Quiet(int& q) : q_(q) { ++q_; }
+  ~Quiet() { --q_; }
+  int& q_;
+};
+
+GtkWidget* Toplevel(GtkWidget* w) {
+  GtkWidget* top = w ? gtk_widget_get_toplevel(w) : nullptr;
+  return top && gtk_widget_is_toplevel(top) ? top : nullptr;
+}
+
+}  // namespace
+
+GtkView::~GtkView() {
+  for (auto& c : controls_)
+    for (auto& r : c.second.rows) gtk_tree_row_reference_free(r.second);
+  for (auto& s : signals_) delete s.second;
+}
+
+GtkView::Signal* GtkView::SignalFor(int id) {
+  Signal*& s = signals_[id];
+  if (!s) s = new Signal{this, id};
+  return s;
+}
+
+void GtkView::Emit(int id) {
+  if (quiet_ == 0 && onCommand) onCommand(id);
+}
+
+void GtkView::OnToggled(GtkToggleButton*, gpointer data) {
+  auto* s = static_cast<Signal*>(data);
+  s->view->Emit(s->id);
+}
+
+void GtkView::OnClicked(GtkButton*, gpointer data) {
+  auto* s = static_cast<Signal*>(data);
+  s->view->Emit(s->id);
+}
+
+void GtkView::OnSelectionChanged(GtkTreeSelection*, gpointer data) {
+  auto* s = static_cast<Signal*>(data);
+  s->view->Emit(s->id);
+}
+
+gboolean GtkView::OnTestExpand(GtkTreeView*, GtkTreeIter* iter, GtkTreePath*, gpointer data) {
+  auto* s = static_cast<Signal*>(data);
+  Control* c = s->view->Find(s->id);
+  if (!c) return FALSE;
+  gpointer node = nullptr;
+  gtk_tree_model_get(GTK_TREE_MODEL(c->tree), iter, kColNode, &node, -1);
+  if (node && !static_cast<FileNode*>(node)->filled && s->view->onExpand)
+    s->view->onExpand(*static_cast<FileNode*>(node));
+  return FALSE;  // let it open
+}
+
+GtkView::Control* GtkView::Find(int id) {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+const GtkView::Control* GtkView::Find(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+GtkWidget* GtkView::widget(int id) const {
+  const Control* c = Find(id);
+  return c ? c->widget : nullptr;
+}
+
+void GtkView::AddWidget(int id, GtkWidget* widget) { controls_[id].widget = widget; }
+
+GtkWidget* GtkView::AddCheck(int id, const char* text) {
+  GtkWidget* w = gtk_check_button_new_with_label(text);
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), SignalFor(id));
+  controls_[id].widget = w;
+  return w;
+}
+
+GtkWidget* GtkView::AddButton(int id, const char* text) {
+  GtkWidget* w = gtk_button_new_with_label(text);
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+  g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), SignalFor(id));
+  controls_[id].widget = w;
+  return w;
+}
+
+GtkWidget* GtkView::AddLabel(int id, const char* text) {
+  GtkWidget* w = gtk_label_new(text);
+  gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(w), 0.0f);
+  gtk_label_set_max_width_chars(GTK_LABEL(w), 40);
+  if (id > 0) controls_[id].widget = w;
+  return w;
+}
+
+GtkWidget* GtkView::AddScale(int id) {
+  GtkWidget* w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 64, 1);
+  gtk_scale_set_digits(GTK_SCALE(w), 0);
+  gtk_scale_set_value_pos(GTK_SCALE(w), GTK_POS_RIGHT);
+  controls_[id].widget = w;
+  return w;
+}
+
+GtkWidget* GtkView::AddTimePicker(int id) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+  Control& c = controls_[id];
+  c.widget = box;
+  const int highs[3] = {23, 59, 59};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) gtk_box_pack_start(GTK_BOX(box), gtk_label_new(":"), FALSE, FALSE, 0);
+    GtkWidget* spin = gtk_spin_button_new_with_range(0, highs[i], 1);
+    gtk_spin_button_set_wrap(GTK_SPIN_BUTTON(spin), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(spin), 2);
+    gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
+    c.spins[i] = spin;
+  }
+  return box;
+}
+
+GtkWidget* GtkView::AddList(int id) {
+  Control& c = controls_[id];
+  c.list = gtk_list_store_new(1, G_TYPE_STRING);
+  GtkWidget* tv = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.list));
+  g_object_unref(c.list);
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tv), FALSE);
+  gtk_tree_view_append_column(GTK_TREE_VIEW(tv), gtk_tree_view_column_new_with_attributes(
+                                                     "", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tv)), "changed", G_CALLBACK(OnSelectionChanged),
+                   SignalFor(id));
+  c.widget = tv;
+  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_container_add(GTK_CONTAINER(scroll), tv);
+  return scroll;
+}
+
+GtkWidget* GtkView::AddTree(int id) {
+  Control& c = controls_[id];
+  c.tree = gtk_tree_store_new(kColCount, G_TYPE_STRING, G_TYPE_POINTER, G_TYPE_STRING);
+  GtkWidget* tv = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.tree));
+  g_object_unref(c.tree);
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tv), FALSE);
+  gtk_tree_view_set_enable_tree_lines(GTK_TREE_VIEW(tv), TRUE);
+  GtkTreeViewColumn* col = gtk_tree_view_column_new();
+  GtkCellRenderer* icon = gtk_cell_renderer_pixbuf_new();
+  gtk_tree_view_column_pack_start(col, icon, FALSE);
+  gtk_tree_view_column_add_attribute(col, icon, "icon-name", kColIcon);
+  GtkCellRenderer* text = gtk_cell_renderer_text_new();
+  gtk_tree_view_column_pack_start(col, text, TRUE);
+  gtk_tree_view_column_add_attribute(col, text, "text", kColText);
+  gtk_tree_view_append_column(GTK_TREE_VIEW(tv), col);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tv)), "changed", G_CALLBACK(OnSelectionChanged),
+                   SignalFor(id));
+  g_signal_connect(tv, "test-expand-row", G_CALLBACK(OnTestExpand), SignalFor(id));
+  c.widget = tv;
+  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+  gtk_container_add(GTK_CONTAINER(scroll), tv);
+  return scroll;
+}
+
+bool GtkView::GetCheck(int id) const {
+  GtkWidget* w = widget(id);
+  return w && GTK_IS_TOGGLE_BUTTON(w) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w));
+}
+
+void GtkView::SetCheck(int id, bool on) {
+  Quiet q(quiet_);
+  if (GtkWidget* w = widget(id)) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), on);
+}
+
+void GtkView::Enable(int id, bool on) {
+  if (GtkWidget* w = widget(id)) gtk_widget_set_sensitive(w, on);
+}
+
+void GtkView::Show(int id, bool on) {
+  if (GtkWidget* w = widget(id)) gtk_widget_set_visible(w, on);
+}
+
+void GtkView::SetText(int id, const std::string& text) {
+  GtkWidget* w = widget(id);
+  if (!w) return;
+  if (GTK_IS_BUTTON(w)) {
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
+    if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), text.c_str());
+  } else if (GTK_IS_LABEL(w)) {
+    gtk_label_set_text(GTK_LABEL(w), text.c_str());
+  }
+}
+
+void GtkView::Focus(int id) {
+  if (GtkWidget* w = widget(id)) gtk_widget_grab_focus(w);
+}
+
+void GtkView::SetRange(int id, int low, int high) {
+  Quiet q(quiet_);
+  if (GtkWidget* w = widget(id)) gtk_range_set_range(GTK_RANGE(w), low, high);
+}
+
+void GtkView::SetPos(int id, int pos) {
+  Quiet q(quiet_);
+  if (GtkWidget* w = widget(id)) gtk_range_set_value(GTK_RANGE(w), pos);
+}
+
+int GtkView::GetPos(int id) const {
+  GtkWidget* w = widget(id);
+  return w ? static_cast<int>(gtk_range_get_value(GTK_RANGE(w)) + 0.5) : 0;
+}
+
+void GtkView::SetTime(int id, const TimeOfDay& t) {
+  Quiet q(quiet_);
+  const Control* c = Find(id);
+  if (!c || !c->spins[0]) return;
+  const int v[3] = {t.hour, t.minute, t.second};
+  for (int i = 0; i < 3; ++i) gtk_spin_button_set_value(GTK_SPIN_BUTTON(c->spins[i]), v[i]);
+}
+
+void GtkView::SetTimeTexts(int id, const std::string& h, const std::string& m, const std::string& s) {
+  const Control* c = Find(id);
+  if (!c || !c->spins[0]) return;
+  const std::string* v[3] = {&h, &m, &s};
+  for (int i = 0; i < 3; ++i) gtk_entry_set_text(GTK_ENTRY(c->spins[i]), v[i]->c_str());
+}
+
+TimeOfDay GtkView::GetTime(int id) const {
+  const Control* c = Find(id);
+  TimeOfDay t;
+  if (!c || !c->spins[0]) return t;
+  // What the fields hold as typed: a spin button would clamp it silently.
+  int v[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* text = gtk_entry_get_text(GTK_ENTRY(c->spins[i]));
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    v[i] = (end == text || *end != 0 || n < 0 || n > 1000) ? -1 : static_cast<int>(n);
+  }
+  return TimeOfDay{v[0], v[1], v[2]};
+}
+
+void GtkView::SetItems(int id, const std::vector<std::string>& items) {
+  Quiet q(quiet_);
+  Control* c = Find(id);
+  if (!c || !c->list) return;
+  gtk_list_store_clear(c->list);
+  for (const std::string& s : items) gtk_list_store_insert_with_values(c->list, nullptr, -1, 0, s.c_str(), -1);
+}
+
+void GtkView::SetSelection(int id, int index) {
+  Quiet q(quiet_);
+  Control* c = Find(id);
+  if (!c || !c->list) return;
+  GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(c->widget));
+  GtkTreeIter it;
+  if (index >= 0 && gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(c->list), &it, nullptr, index)) {
+    gtk_tree_selection_select_iter(sel, &it);
+    GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->list), &it);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE);
+    gtk_tree_path_free(p);
+  } else {
+    gtk_tree_selection_unselect_all(sel);
+  }
+}
+
+int GtkView::GetSelection(int id) const {
+  const Control* c = Find(id);
+  if (!c || !c->list) return -1;
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter it;
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(c->widget)), &model, &it))
+    return -1;
+  GtkTreePath* p = gtk_tree_model_get_path(model, &it);
+  const int index = gtk_tree_path_get_indices(p)[0];
+  gtk_tree_path_free(p);
+  return index;
+}
+
+void GtkView::AppendChildren(Control& c, GtkTreeIter* parent, const FileNode& node) {
+  for (const auto& child : node.children) {
+    GtkTreeIter it;
+    gtk_tree_store_insert_with_values(c.tree, &it, parent, -1, kColText, child->name.c_str(), kColNode,
+                                      child.get(), kColIcon,
+                                      child->folder ? "folder" : "application-x-executable", -1);
+    GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c.tree), &it);
+    c.rows[child.get()] = gtk_tree_row_reference_new(GTK_TREE_MODEL(c.tree), p);
+    gtk_tree_path_free(p);
+    if (child->folder) {
+      if (child->filled) {
+        AppendChildren(c, &it, *child);
+      } else {
+        // An empty row, so the folder shows that it can be opened.
+        GtkTreeIter dummy;
+        gtk_tree_store_insert_with_values(c.tree, &dummy, &it, -1, kColText, "", kColNode, nullptr, -1);
+      }
+    }
+  }
+}
+
+bool GtkView::IterOf(Control& c, const FileNode* node, GtkTreeIter* iter) {
+  auto r = c.rows.find(node);
+  if (r == c.rows.end() || !gtk_tree_row_reference_valid(r->second)) return false;
+  GtkTreePath* p = gtk_tree_row_reference_get_path(r->second);
+  const bool ok = gtk_tree_model_get_iter(GTK_TREE_MODEL(c.tree), iter, p);
+  gtk_tree_path_free(p);
+  return ok;
+}
+
+void GtkView::ShowTree(int id, const FileNode& root) {
+  Quiet q(quiet_);
+  Control* c = Find(id);
+  if (!c || !c->tree) return;
+  gtk_tree_store_clear(c->tree);
+  for (auto& r : c->rows) gtk_tree_row_reference_free(r.second);
+  c->rows.clear();
+  GtkTreeIter it;
+  gtk_tree_store_insert_with_values(c->tree, &it, nullptr, -1, kColText, root.name.c_str(), kColNode, &root,
+                                    kColIcon, "folder", -1);
+  GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
+  c->rows[&root] = gtk_tree_row_reference_new(GTK_TREE_MODEL(c->tree), p);
+  AppendChildren(*c, &it, root);
+  gtk_tree_view_expand_row(GTK_TREE_VIEW(c->widget), p, FALSE);
+  gtk_tree_path_free(p);
+}
+
+void GtkView::ShowChildren(int id, const FileNode& node) {
+  Quiet q(quiet_);
+  Control* c = Find(id);
+  GtkTreeIter it, child;
+  if (!c || !c->tree || !IterOf(*c, &node, &it)) return;
+  while (gtk_tree_model_iter_children(GTK_TREE_MODEL(c->tree), &child, &it)) gtk_tree_store_remove(c->tree, &child);
+  AppendChildren(*c, &it, node);
+}
+
+void GtkView::SelectNode(int id, const FileNode* node) {
+  Control* c = Find(id);
+  GtkTreeIter it;
+  if (!c || !c->tree || !node || !IterOf(*c, node, &it)) return;
+  GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
+  gtk_tree_view_expand_to_path(GTK_TREE_VIEW(c->widget), p);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE);
+  gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE, 0, 0);
+  gtk_tree_path_free(p);
+}
+
+const FileNode* GtkView::GetSelectedNode(int id) const {
+  const Control* c = Find(id);
+  if (!c || !c->tree) return nullptr;
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter it;
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(c->widget)), &model, &it))
+    return nullptr;
+  gpointer node = nullptr;
+  gtk_tree_model_get(model, &it, kColNode, &node, -1);
+  return static_cast<const FileNode*>(node);
+}
+
+bool GtkView::SelectTreePath(int id, const std::string& relPath) {
+  Control* c = Find(id);
+  if (!c || !c->tree) return false;
+  GtkTreeIter it;
+  if (!gtk_tree_model_get_iter_first(GTK_TREE_MODEL(c->tree), &it)) return false;
+  size_t start = 0;
+  while (start < relPath.size()) {
+    const size_t slash = relPath.find('/', start);
+    const std::string part = relPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? relPath.size() : slash + 1;
+    if (part.empty()) continue;
+    GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
+    gtk_tree_view_expand_row(GTK_TREE_VIEW(c->widget), p, FALSE);  // fills the folder
+    gtk_tree_path_free(p);
+    GtkTreeIter child;
+    bool found = false;
+    for (bool more = gtk_tree_model_iter_children(GTK_TREE_MODEL(c->tree), &child, &it); more;
+         more = gtk_tree_model_iter_next(GTK_TREE_MODEL(c->tree), &child)) {
+      gchar* text = nullptr;
+      gtk_tree_model_get(GTK_TREE_MODEL(c->tree), &child, kColText, &text, -1);
+      found = text && part == text;
+      g_free(text);
+      if (found) break;
+    }
+    if (!found) return false;
+    it = child;
+  }
+  GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
+  gtk_tree_view_expand_to_path(GTK_TREE_VIEW(c->widget), p);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE);
+  gtk_tree_path_free(p);
+  return true;
+}
+
+void GtkView::Message(MessageKind kind, const std::string& text) {
+  GtkWidget* parent = nullptr;
+  for (auto& c : controls_)
+    if ((parent = Toplevel(c.second.widget))) break;
+  GtkWidget* box = gtk_message_dialog_new(parent ? GTK_WINDOW(parent) : nullptr, GTK_DIALOG_MODAL,
+                                          kind == MessageKind::kError ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO,
+                                          GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), LoadTranslatedString(kStrOptionsTitle).c_str());
+  g_object_set_data(G_OBJECT(box), "zeph-message", GINT_TO_POINTER(1));
+  if (getenv("ZEPH_SCRIPT")) g_print("message: %s\n", text.c_str());
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+// ------------------------------------------------------------------ the look
+
+Dpi ScreenDpi() {
+  GdkScreen* screen = gdk_screen_get_default();
+  const double r = screen ? gdk_screen_get_resolution(screen) : -1;
+  const int dpi = r > 0 ? static_cast<int>(r + 0.5) : 96;
+  return Dpi{dpi, dpi};
+}
+
+namespace {
+
+gboolean DrawTitleStrip(GtkWidget* area, cairo_t* cr, gpointer data) {
+  const auto* title = static_cast<const std::string*>(data);
+  const Dpi dpi = ScreenDpi();
+  const TitleStrip s = LayoutTitleStrip(dpi, gtk_widget_get_allocated_width(area));
+  cairo_set_source_rgb(cr, ((s.textColour >> 16) & 255) / 255.0, ((s.textColour >> 8) & 255) / 255.0,
+                       (s.textColour & 255) / 255.0);
+  PangoLayout* layout = gtk_widget_create_pango_layout(area, title->c_str());
+  const FontSpec f = TitleFont(dpi);
+  PangoFontDescription* fd = pango_font_description_new();
+  pango_font_description_set_family(fd, f.face.c_str());
+  pango_font_description_set_absolute_size(fd, f.pixelHeight * PANGO_SCALE);
+  pango_font_description_set_weight(fd, static_cast<PangoWeight>(f.weight));
+  pango_layout_set_font_description(layout, fd);
+  pango_font_description_free(fd);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  cairo_move_to(cr, s.text.left, s.text.top + (s.text.bottom - s.text.top - th) / 2);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, s.penWidth);
+  DrawInsetPolyline(s.line, 2, s.lineFlags, s.penWidth, [cr, &s](StripPoint a, StripPoint b) {
+    // Cairo strokes centred on the path: move by half a pixel for odd pens.
+    const double half = (s.penWidth % 2) ? 0.5 : 0.0;
+    cairo_move_to(cr, a.x, a.y - s.penWidth / 2 + half);
+    cairo_line_to(cr, b.x, b.y - s.penWidth / 2 + half);
+    cairo_stroke(cr);
+    return true;
+  });
+  return FALSE;
+}
+
+}  // namespace
+
+GtkWidget* MakeTitleStrip(const std::string& title) {
+  GtkWidget* area = gtk_drawing_area_new();
+  const Dpi dpi = ScreenDpi();
+  gtk_widget_set_size_request(area, -1, ScaleY(24, dpi) + ScaleY(1, dpi) + 1);
+  auto* text = new std::string(title);
+  g_signal_connect_data(area, "draw", G_CALLBACK(DrawTitleStrip), text,
+                        [](gpointer d, GClosure*) { delete static_cast<std::string*>(d); }, GConnectFlags(0));
+  return area;
+}
+
+void InstallDialogFonts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const Dpi dpi = ScreenDpi();
+  const FontSpec normal = FontForControl(ControlKind::kStatic, dpi);
+  const FontSpec bold = FontForControl(ControlKind::kPushButton, dpi);
+  const std::string css = "* { font-family: \"" + normal.face + "\"; font-size: " +
+                          std::to_string(normal.pixelHeight) + "px; }\n" + "button { font-weight: " +
+                          std::to_string(bold.weight) + "; }\n" + "checkbutton, radiobutton { font-weight: " +
+                          std::to_string(normal.weight) + "; }\n";
+  GtkCssProvider* p = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(p, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(p);
+}
+
+// ------------------------------------------------------------------ layouts
+
+namespace {
+
+GtkWidget* PageBox(const std::string& title, const std::function<void()>& cancel) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_container_set_border_width(GTK_CONTAINER(box), 0);
+  // The row with "Cancel" (the page's command bar).
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  GtkWidget* cancelButton = gtk_button_new_with_label(GetUiTranslator().TranslateText("Cancel").c_str());
+  gtk_button_set_relief(GTK_BUTTON(cancelButton), GTK_RELIEF_NONE);
+  auto* fn = new std::function<void()>(cancel);
+  g_signal_connect_data(cancelButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer d) {
+                          (*static_cast<std::function<void()>*>(d))();
+                        }),
+                        fn, [](gpointer d, GClosure*) { delete static_cast<std::function<void()>*>(d); },
+                        GConnectFlags(0));
+  gtk_box_pack_start(GTK_BOX(bar), cancelButton, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), MakeTitleStrip(title), FALSE, FALSE, 0);
+  return box;
+}
+
+GtkWidget* Inner(GtkWidget* page) {
+  GtkWidget* inner = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+  gtk_container_set_border_width(GTK_CONTAINER(inner), 8);
+  gtk_box_pack_start(GTK_BOX(page), inner, TRUE, TRUE, 0);
+  return inner;
+}
+
+void Pack(GtkWidget* box, GtkWidget* w, bool expand = false) {
+  gtk_box_pack_start(GTK_BOX(box), w, expand, expand, 0);
+}
+
+GtkWidget* Row(GtkWidget* box) {
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  Pack(box, row);
+  return row;
+}
+
+}  // namespace
+
+GtkWidget* BuildGamePage(GtkView& v, const std::function<void()>& cancel) {
+  GtkWidget* page = PageBox(LoadTranslatedString(kStrOptionsTitle), cancel);
+  GtkWidget* in = Inner(page);
+  Pack(in, v.AddCheck(kIdPhoneEdition, "Enable phone edition support"));
+  Pack(in, v.AddLabel(0,
+                      "When this option is enabled the game will shut down on any popup window like \"incoming "
+                      "call\", \"incoming message\", etc."));
+  Pack(in, v.AddLabel(0,
+                      "If you experinence problems with game shutting down and have no phone edition device or "
+                      "GSM module installed, please disable this option."));
+  return page;
+}
+
+GtkWidget* BuildScreenSaverPage(GtkView& v, const std::function<void()>& cancel) {
+  GtkWidget* page = PageBox(LoadTranslatedString(kStrOptionsTitle), cancel);
+  GtkWidget* in = Inner(page);
+  Pack(in, v.AddCheck(kIdEnable, "Enable"));
+  GtkWidget* row = Row(in);
+  GtkWidget* label = v.AddLabel(kIdTimeoutLabel, "Timeout:");
+  gtk_label_set_max_width_chars(GTK_LABEL(label), -1);
+  Pack(row, label);
+  Pack(row, v.AddTimePicker(kIdTimePicker));
+  Pack(in, v.AddCheck(kIdAcPowerOnly, "Start only on AC Power"));
+  Pack(in, v.AddCheck(kIdNoFullScreen, "Do not start if a full screen program is active"));
+  GtkWidget* buttons = Row(in);
+  Pack(buttons, v.AddButton(kIdExceptionsButton, "Exceptions..."));
+  Pack(buttons, v.AddButton(kIdMoreOptionsButton, "More Options..."));
+  return page;
+}
+
+GtkWidget* BuildSkinsPage(GtkView& v, const std::function<void()>& cancel) {
+  GtkWidget* page = PageBox(LoadTranslatedString(kStrOptionsTitle), cancel);
+  GtkWidget* in = Inner(page);
+  Pack(in, v.AddLabel(0, "To customize the screen saver clock, tap one of the following skins and press OK."));
+  Pack(in, v.AddList(kIdList), true);
+  return page;
+}
+
+GtkWidget* BuildDialogContent(DialogKind kind, const std::string& title, GtkView& v,
+                              const std::function<void()>& cancel) {
+  if (kind == DialogKind::kSelectFile) {
+    // The picker has its own OK and Cancel buttons and no command bar.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    Pack(box, MakeTitleStrip(title));
+    GtkWidget* tree = v.AddTree(kIdTree);
+    gtk_widget_set_size_request(tree, 360, 360);
+    Pack(box, tree, true);
+    return box;
+  }
+  GtkWidget* page = PageBox(title, cancel);
+  GtkWidget* in = Inner(page);
+  if (kind == DialogKind::kAdvancedOptions) {
+    Pack(in, v.AddCheck(kIdLivingIsland, "Your island earn money and ruin buildings in the screen saver mode."));
+    Pack(in, v.AddButton(kIdIslandButton, "Save current island and use this copy in screen saver. "));
+    Pack(in, v.AddLabel(0, "Sound Volume:"));
+    Pack(in, v.AddScale(kIdSoundVolume));
+    Pack(in, v.AddLabel(0, "Music Volume:"));
+    Pack(in, v.AddScale(kIdMusicVolume));
+    GtkWidget* row = Row(in);
+    Pack(row, v.AddButton(kIdDefaultVolume, "Default Volume"));
+  } else {
+    Pack(in, v.AddLabel(0, "Disable screen saver when listed programs are running:"));
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    Pack(in, row, true);
+    GtkWidget* list = v.AddList(kIdList);
+    gtk_widget_set_size_request(list, 220, 200);
+    gtk_box_pack_start(GTK_BOX(row), list, TRUE, TRUE, 0);
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    Pack(row, buttons);
+    Pack(buttons, v.AddButton(kIdAdd, "Add..."));
+    Pack(buttons, v.AddButton(kIdRemove, "Remove"));
+  }
+  return page;
+}
+
+}  // namespace gtkview
+}  // namespace options

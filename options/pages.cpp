@@ -1,0 +1,135 @@
+#include "options/pages.h"
+
+#include <strings.h>
+
+#include "options/dialog_look.h"
+#include "options/dialogs.h"
+#include "options/folder_list.h"
+#include "options/registry_values.h"
+#include "platform/system/files.h"
+#include "suite/service_keys.h"
+
+namespace options {
+
+namespace {
+
+const char kTimeoutError[] =
+    "The timeout must be a time from 00:00:10 to 23:59:59 (hours, minutes and seconds).\nNothing was saved.";
+
+}  // namespace
+
+// ------------------------------------------------------------ game
+
+std::string GamePage::caption() const { return LoadTranslatedString(kStrGameTab); }
+
+void GamePage::Init(View& view) {
+  view_ = &view;
+  uint32_t mode = 1;
+  ReadDword(suite::kServiceSettingsKey, suite::kGameModeValue, mode);
+  view.SetCheck(kIdPhoneEdition, (mode & 1) != 0);
+}
+
+void GamePage::Save() {
+  WriteDword(suite::kServiceSettingsKey, suite::kGameModeValue, view_->GetCheck(kIdPhoneEdition) ? 1 : 0);
+}
+
+// ------------------------------------------------------------ screen saver
+
+std::string ScreenSaverPage::caption() const { return LoadTranslatedString(kStrScreenSaverTab); }
+
+uint32_t ScreenSaverPage::ModeFromSwitches(uint32_t mode, bool enable, bool acPowerOnly, bool noFullScreen) {
+  auto set = [&mode](uint32_t bit, bool on) { mode = on ? (mode | bit) : (mode & ~bit); };
+  set(suite::kModeDisabled, !enable);
+  set(suite::kModeAcPowerOnly, acPowerOnly);
+  set(suite::kModeNotOverFullScreen, noFullScreen);
+  return mode;
+}
+
+void ScreenSaverPage::Init(View& view) {
+  view_ = &view;
+  mode_ = ReadDwordWithDefault(suite::kServiceSettingsKey, suite::kScreenSaverModeValue,
+                               suite::kDefaultScreenSaverMode);
+  timeout_ = ReadDwordWithDefault(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue,
+                                  suite::kDefaultScreenSaverTimeout);
+  view.SetCheck(kIdEnable, (mode_ & suite::kModeDisabled) == 0);
+  view.SetCheck(kIdAcPowerOnly, (mode_ & suite::kModeAcPowerOnly) != 0);
+  view.SetCheck(kIdNoFullScreen, (mode_ & suite::kModeNotOverFullScreen) != 0);
+  view.SetTime(kIdTimePicker, TimeOfDayFromSeconds(timeout_));
+  EnableControls();
+}
+
+void ScreenSaverPage::EnableControls() {
+  const bool on = view_->GetCheck(kIdEnable);
+  for (int id : {kIdAcPowerOnly, kIdNoFullScreen, kIdTimePicker, kIdTimeoutLabel, kIdExceptionsButton,
+                 kIdMoreOptionsButton})
+    view_->Enable(id, on);
+}
+
+void ScreenSaverPage::OnCommand(int id) {
+  if (id == kIdEnable) {
+    EnableControls();
+  } else if (id == kIdExceptionsButton && env_.host) {
+    ExceptionsDlg dlg(env_);
+    env_.host->RunModal(dlg);
+  } else if (id == kIdMoreOptionsButton && env_.host) {
+    AdvancedOptionsDlg dlg(env_, &mode_);
+    env_.host->RunModal(dlg);
+  }
+}
+
+bool ScreenSaverPage::Validate() {
+  if (IsTimeOfDay(view_->GetTime(kIdTimePicker))) return true;
+  view_->Message(MessageKind::kError, kTimeoutError);
+  return false;
+}
+
+void ScreenSaverPage::Save() {
+  mode_ = ModeFromSwitches(mode_, view_->GetCheck(kIdEnable), view_->GetCheck(kIdAcPowerOnly),
+                           view_->GetCheck(kIdNoFullScreen));
+  timeout_ = StoredTimeout(SecondsOfDay(view_->GetTime(kIdTimePicker)));
+  WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverModeValue, mode_);
+  WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue, timeout_);
+}
+
+// ------------------------------------------------------------ skins
+
+std::string SkinsPage::caption() const { return LoadTranslatedString(kStrSkinsTab); }
+
+void SkinsPage::LoadSkins() {
+  items_.assign(1, Item{"Default skin", ""});
+  if (env_.programFolder.empty()) return;
+  const std::string root = WithTrailingSlash(WithTrailingSlash(env_.programFolder) + "TimeSkins");
+  std::vector<FolderEntry> entries;
+  ListFolder(root, entries);
+  for (const FolderEntry& e : entries) {
+    if (!e.folder) continue;
+    const std::string folder = WithTrailingSlash(root + e.name);
+    if (plat::FileExists(folder + "Time_font.bmp")) items_.push_back(Item{e.name, folder});
+  }
+}
+
+void SkinsPage::Init(View& view) {
+  view_ = &view;
+  LoadSkins();
+  std::vector<std::string> names;
+  for (const Item& i : items_) names.push_back(i.name);
+  view.SetItems(kIdList, names);
+  const std::string stored = ReadText(suite::kIslandKey, suite::kClockSkinValue);
+  int selected = 0;
+  for (size_t i = 1; i < items_.size() && !stored.empty(); ++i)
+    if (strcasecmp(items_[i].folder.c_str(), stored.c_str()) == 0) {
+      selected = static_cast<int>(i);
+      break;
+    }
+  view.SetSelection(kIdList, selected);
+  view.Focus(kIdList);
+}
+
+void SkinsPage::Save() {
+  const int selected = view_->GetSelection(kIdList);
+  const std::string folder =
+      selected > 0 && selected < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(selected)].folder : "";
+  WriteText(suite::kIslandKey, suite::kClockSkinValue, folder);
+}
+
+}  // namespace options

@@ -1,0 +1,69 @@
+#include "options/registry_values.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/system/registry.h"
+#include "platform/system/text.h"
+
+namespace options {
+
+bool ReadDword(const char* key, const char* name, uint32_t& out) {
+  std::unique_ptr<plat::RegistryKey> k = plat::OpenRegistryKey(key);
+  return k && k->ReadDword(name, out);
+}
+
+uint32_t ReadDwordWithDefault(const char* key, const char* name, uint32_t def) {
+  uint32_t v = 0;
+  if (ReadDword(key, name, v)) return v;
+  WriteDword(key, name, def);
+  return def;
+}
+
+std::string ReadText(const char* key, const char* name) {
+  std::unique_ptr<plat::RegistryKey> k = plat::OpenRegistryKey(key);
+  plat::RegValue v;
+  if (!k || !k->Query(name, v)) return "";
+  return plat::Utf16ToUtf8(v.AsString());
+}
+
+bool WriteDword(const char* key, const char* name, uint32_t value) {
+  std::unique_ptr<plat::RegistryKey> k = plat::CreateRegistryKey(key);
+  return k && k->SetDword(name, value);
+}
+
+bool WriteText(const char* key, const char* name, const std::string& text) {
+  std::unique_ptr<plat::RegistryKey> k = plat::CreateRegistryKey(key);
+  return k && k->SetString(name, plat::Utf8ToUtf16(text));
+}
+
+bool DeleteValue(const char* key, const char* name) {
+  std::unique_ptr<plat::RegistryKey> k = plat::OpenRegistryKey(key);
+  return k && k->DeleteValue(name);
+}
+
+std::vector<std::pair<std::string, std::string>> ReadAllTexts(const char* key) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::unique_ptr<plat::RegistryKey> k = plat::OpenRegistryKey(key);
+  if (!k) return out;
+  for (const std::u16string& name : k->ValueNames()) {
+    plat::RegValue v;
+    if (k->Query(name, v)) out.emplace_back(plat::Utf16ToUtf8(name), plat::Utf16ToUtf8(v.AsString()));
+  }
+  return out;
+}
+
+bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& texts) {
+  std::unique_ptr<plat::RegistryKey> k = plat::CreateRegistryKey(key);
+  if (!k) return false;
+  std::vector<std::pair<std::u16string, std::u16string>> values;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%3d", static_cast<int>(i));
+    values.emplace_back(plat::Utf8ToUtf16(name), plat::Utf8ToUtf16(texts[i]));
+  }
+  // One transaction: the service never reads a half-written list.
+  return k->ReplaceWithStrings(values);
+}
+
+}  // namespace options

@@ -1,0 +1,43 @@
+// The options sheet: the Game, Screen Saver and Skins pages, Game first. A
+// page is set up when it is first shown; OK saves the pages that were shown
+// (a page never shown saves nothing) once all of them agree; Cancel saves
+// nothing of the pages (what the dialogs wrote at their own OK stays).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "options/options_env.h"
+#include "options/pages.h"
+
+namespace options {
+
+class OptionsSheet {
+ public:
+  explicit OptionsSheet(const OptionsEnv& env);
+
+  int page_count() const { return static_cast<int>(pages_.size()); }
+  Page& page(int index) { return *pages_[static_cast<size_t>(index)].page; }
+  int active() const { return active_; }
+  bool shown(int index) const { return pages_[static_cast<size_t>(index)].shown; }
+
+  // The page at `index` becomes the visible one, shown in `view`.
+  void Activate(int index, View& view);
+  // True when the sheet may close: every shown page validated and saved.
+  bool Ok();
+  void Cancel() {}
+  // Help for the visible page.
+  void Help() const;
+  std::string title() const;
+
+ private:
+  struct Entry {
+    std::unique_ptr<Page> page;
+    bool shown = false;
+  };
+  const OptionsEnv& env_;
+  std::vector<Entry> pages_;
+  int active_ = -1;
+};
+
+}  // namespace options

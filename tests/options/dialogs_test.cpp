@@ -1,0 +1,345 @@
+// The advanced options, the exceptions list and the file picker through a
+// fake view.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "options_fixture.h"
+#include "options/dialogs.h"
+
+using namespace options;
+using optest::FakeView;
+namespace keys = suite;
+
+namespace {
+
+class AdvancedTest : public optest::OptionsTest {
+ public:
+  // The saved island of the main program, as its registry value names it.
+  std::string MakeSavedIsland(const std::string& bytes) {
+    const std::string path = home.path() + "/zephyrholms/Settings.ino";
+    WriteFile(path, bytes);
+    SetText(keys::kIslandKey, keys::kUserSettingsValue, path);
+    return path;
+  }
+};
+
+TEST_F(AdvancedTest, VolumesFallBackToTheGamesAndThenFiftyWithoutWriting) {
+  struct Case {
+    int saver, game;  // -1: absent
+    int shown;
+  };
+  for (const Case& c : {Case{-1, 30, 30}, Case{-1, -1, 50}, Case{7, 30, 7}, Case{0, -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.saver << "/" << c.game);
+    plat::DeleteRegistryKey(keys::kIslandKey);
+    if (c.saver >= 0) SetDword(keys::kIslandKey, keys::kSaverSoundVolumeValue, static_cast<uint32_t>(c.saver));
+    if (c.game >= 0) SetDword(keys::kIslandKey, keys::kSoundVolumeValue, static_cast<uint32_t>(c.game));
+    const size_t before = ValueCount(keys::kIslandKey);
+    uint32_t mode = 6;
+    AdvancedOptionsDlg dlg(env, &mode);
+    FakeView view;
+    dlg.Init(view);
+    EXPECT_EQ(c.shown, view.GetPos(kIdSoundVolume));
+    EXPECT_EQ(50, view.GetPos(kIdMusicVolume));
+    EXPECT_EQ((std::pair<int, int>{0, 64}), view.ranges[kIdSoundVolume]);
+    EXPECT_EQ(before, ValueCount(keys::kIslandKey));
+  }
+  // Default Volume takes the game's values, still writing nothing.
+  SetDword(keys::kIslandKey, keys::kMusicVolumeValue, 20);
+  uint32_t mode = 6;
+  AdvancedOptionsDlg dlg(env, &mode);
+  FakeView view;
+  dlg.Init(view);
+  dlg.OnCommand(kIdDefaultVolume);
+  EXPECT_EQ(50, view.GetPos(kIdSoundVolume));
+  EXPECT_EQ(20, view.GetPos(kIdMusicVolume));
+  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+}
+
+TEST_F(AdvancedTest, AVolumeOutOfRangeIsRefusedAndNothingIsWritten) {
+  uint32_t mode = 6;
+  AdvancedOptionsDlg dlg(env, &mode);
+  FakeView view;
+  dlg.Init(view);
+  view.SetCheck(kIdLivingIsland, true);
+  for (int bad : {65, -1}) {
+    view.SetPos(kIdMusicVolume, bad);
+    EXPECT_FALSE(dlg.OnOk());
+  }
+  ASSERT_EQ(2u, view.messages.size());
+  EXPECT_EQ(MessageKind::kError, view.messages[0].first);
+  EXPECT_EQ(6u, mode);
+  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+  view.SetPos(kIdMusicVolume, 64);
+  EXPECT_TRUE(dlg.OnOk());
+  EXPECT_EQ(0x106u, mode);
+  EXPECT_EQ(64u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+}
+
+TEST_F(AdvancedTest, LivingIslandHidesTheIslandButton) {
+  uint32_t mode = 0x106;
+  AdvancedOptionsDlg dlg(env, &mode);
+  FakeView view;
+  dlg.Init(view);
+  EXPECT_TRUE(view.GetCheck(kIdLivingIsland));
+  EXPECT_FALSE(view.IsVisible(kIdIslandButton));
+  EXPECT_FALSE(view.IsEnabled(kIdIslandButton));
+  view.SetCheck(kIdLivingIsland, false);
+  dlg.OnCommand(kIdLivingIsland);
+  EXPECT_TRUE(view.IsVisible(kIdIslandButton));
+  EXPECT_TRUE(view.IsEnabled(kIdIslandButton));
+  // Without a mode word the box stays off and nothing changes.
+  AdvancedOptionsDlg none(env, nullptr);
+  FakeView v2;
+  none.Init(v2);
+  EXPECT_FALSE(v2.GetCheck(kIdLivingIsland));
+  v2.SetCheck(kIdLivingIsland, true);
+  EXPECT_TRUE(none.OnOk());
+}
+
+TEST_F(AdvancedTest, IslandButtonCopiesBesideTheSaveAndASecondClickDropsOnlyTheValue) {
+  const std::string island = MakeSavedIsland("island bytes");
+  const std::string copy = home.path() + "/zephyrholms/SS_Settings.ino";
+  uint32_t mode = 6;
+  AdvancedOptionsDlg dlg(env, &mode);
+  FakeView view;
+  dlg.Init(view);
+  EXPECT_FALSE(dlg.island_copy_in_use());
+  EXPECT_EQ("Save current island and use this copy in screen saver. ", view.texts[kIdIslandButton]);
+  dlg.OnCommand(kIdIslandButton);
+  EXPECT_EQ("island bytes", ReadFile(copy));
+  EXPECT_EQ(copy, Text(keys::kIslandKey, keys::kSaverIslandValue));
+  EXPECT_EQ("Use current island in screen saver. (Will show current game state)", view.texts[kIdIslandButton]);
+  ASSERT_EQ(1u, view.messages.size());
+  EXPECT_EQ(MessageKind::kInfo, view.messages[0].first);
+
+  // A new dialog sees the copy in use; the click drops the value only.
+  AdvancedOptionsDlg again(env, &mode);
+  FakeView v2;
+  again.Init(v2);
+  EXPECT_TRUE(again.island_copy_in_use());
+  again.OnCommand(kIdIslandButton);
+  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverIslandValue));
+  EXPECT_EQ("island bytes", ReadFile(copy));
+  EXPECT_EQ("Now in screen saver you can see your current island.", v2.messages.at(0).second);
+  EXPECT_EQ(island, Text(keys::kIslandKey, keys::kUserSettingsValue));
+}
+
+TEST_F(AdvancedTest, IslandCopyFailsWithAnErrorAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(AdvancedTest&)> setup;
+  };
+  const Case cases[] = {
+      {"no saved island known", [](AdvancedTest&) {}},
+      {"value names no file",
+       [](AdvancedTest& t) { SetText(keys::kIslandKey, keys::kUserSettingsValue, t.home.path() + "/gone.ino"); }},
+      {"value names a folder",
+       [](AdvancedTest& t) { SetText(keys::kIslandKey, keys::kUserSettingsValue, t.home.path()); }},
+      {"unreadable island",
+       [](AdvancedTest& t) { ::chmod(t.MakeSavedIsland("secret").c_str(), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "unreadable island" && ::geteuid() == 0) continue;  // root reads anything
+    plat::DeleteRegistryKey(keys::kIslandKey);
+    c.setup(*this);
+    uint32_t mode = 6;
+    AdvancedOptionsDlg dlg(env, &mode);
+    FakeView view;
+    dlg.Init(view);
+    dlg.OnCommand(kIdIslandButton);
+    ASSERT_EQ(1u, view.messages.size());
+    EXPECT_EQ(MessageKind::kError, view.messages[0].first);
+    EXPECT_EQ(0u, view.messages[0].second.find("Error saving current island for screen saver."));
+    EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverIslandValue));
+    EXPECT_FALSE(dlg.island_copy_in_use());
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/zephyrholms/SS_Settings.ino"));
+  }
+}
+
+class ExceptionsTest : public optest::OptionsTest {};
+
+TEST_F(ExceptionsTest, LoadsSortedWithoutCaseDropsEmptiesAndSavesNumbered) {
+  SetText(keys::kServiceExceptionsKey, "first", "Mail.exe");
+  SetText(keys::kServiceExceptionsKey, "x", "");
+  SetText(keys::kServiceExceptionsKey, "other", "abc.exe");
+  ExceptionsDlg dlg(env);
+  FakeView view;
+  dlg.Init(view);
+  EXPECT_EQ((std::vector<std::string>{"abc.exe", "Mail.exe"}), view.items[kIdList]);
+  EXPECT_FALSE(view.IsEnabled(kIdRemove));
+  EXPECT_EQ(kIdList, view.focus);
+  ASSERT_TRUE(dlg.OnOk());
+  auto k = plat::OpenRegistryKey(keys::kServiceExceptionsKey);
+  EXPECT_EQ((std::vector<std::u16string>{u"  0", u"  1"}), k->ValueNames());
+  EXPECT_EQ("abc.exe", Text(keys::kServiceExceptionsKey, "  0"));
+  EXPECT_EQ("Mail.exe", Text(keys::kServiceExceptionsKey, "  1"));
+
+  // Eleven names: the eleventh is " 10".
+  for (int i = 0; i < 9; ++i) dlg.AddName("p" + std::to_string(i));
+  dlg.SaveList();
+  EXPECT_EQ("p8", Text(keys::kServiceExceptionsKey, " 10"));
+}
+
+TEST_F(ExceptionsTest, RemoveSelectsTheNextItemOrTheNewLastOne) {
+  struct Case {
+    std::vector<std::string> start;
+    int remove;
+    std::vector<std::string> left;
+    int selected;
+  };
+  for (const Case& c : {Case{{"a", "b", "c"}, 1, {"a", "c"}, 1}, Case{{"a", "b", "c"}, 2, {"a", "b"}, 1},
+                        Case{{"a"}, 0, {}, -1}}) {
+    plat::DeleteRegistryKey(keys::kServiceExceptionsKey);
+    for (size_t i = 0; i < c.start.size(); ++i)
+      SetText(keys::kServiceExceptionsKey, std::to_string(i).c_str(), c.start[i]);
+    ExceptionsDlg dlg(env);
+    FakeView view;
+    dlg.Init(view);
+    view.SetSelection(kIdList, c.remove);
+    dlg.OnCommand(kIdList);
+    EXPECT_TRUE(view.IsEnabled(kIdRemove));
+    dlg.OnCommand(kIdRemove);
+    EXPECT_EQ(c.left, view.items[kIdList]);
+    EXPECT_EQ(c.selected, view.GetSelection(kIdList));
+    EXPECT_EQ(c.selected >= 0, view.IsEnabled(kIdRemove));
+  }
+}
+
+TEST_F(ExceptionsTest, AddPlacesThePickedNameAndCancelWritesNothing) {
+  SetText(keys::kServiceExceptionsKey, "0", "mail.exe");
+  ExceptionsDlg dlg(env);
+  std::string next = "Browser";
+  dlg.set_picker([&next] { return next; });
+  FakeView view;
+  dlg.Init(view);
+  dlg.OnCommand(kIdAdd);
+  EXPECT_EQ((std::vector<std::string>{"Browser", "mail.exe"}), view.items[kIdList]);
+  EXPECT_EQ(0, view.GetSelection(kIdList));  // nothing was selected: the first item is
+  EXPECT_TRUE(view.IsEnabled(kIdRemove));
+  view.SetSelection(kIdList, 1);
+  next = "aaa";
+  dlg.OnCommand(kIdAdd);
+  EXPECT_EQ("mail.exe", view.items[kIdList][static_cast<size_t>(view.GetSelection(kIdList))]);
+  next = "";  // the picker was cancelled
+  dlg.OnCommand(kIdAdd);
+  EXPECT_EQ(3u, dlg.items().size());
+  dlg.OnCancel();
+  EXPECT_EQ(1u, ValueCount(keys::kServiceExceptionsKey));
+  EXPECT_EQ("mail.exe", Text(keys::kServiceExceptionsKey, "0"));
+}
+
+// A folder tree the picker lists instead of the disk.
+struct FakeTree {
+  std::map<std::string, std::vector<FolderEntry>> folders;
+  bool List(const std::string& path, std::vector<FolderEntry>& out) const {
+    auto it = folders.find(path);
+    if (it == folders.end()) return false;
+    out = it->second;
+    return true;
+  }
+};
+
+FolderEntry Dir(const char* name) { return FolderEntry{name, true, false, false, 0, false}; }
+FolderEntry File(const char* name, bool exec = false) { return FolderEntry{name, false, false, exec, 0, false}; }
+
+std::vector<std::string> Names(const FileNode& n) {
+  std::vector<std::string> out;
+  for (const auto& c : n.children) out.push_back(c->name);
+  return out;
+}
+
+TEST_F(ExceptionsTest, PickerOrdersFoldersFirstAndEachFileAfterTheFolderBeforeIt) {
+  FakeTree tree;
+  tree.folders["/"] = {File("f1.exe"), Dir("D1"), File("f2.exe"), Dir("D2"), File("f3.exe"),
+                       File("notes.txt"), File("tool", true), File("README")};
+  env.pickerRoot = "/";
+  SelectFileDlg dlg(env, {"exe"}, "Select Program");
+  dlg.set_lister([&tree](const std::string& p, std::vector<FolderEntry>& o) { return tree.List(p, o); });
+  FakeView view;
+  dlg.Init(view);
+  // "tool" may be run; notes.txt and README may not.
+  EXPECT_EQ((std::vector<std::string>{"D1", "D2", "tool", "f3.exe", "f2.exe", "f1.exe"}), Names(dlg.root()));
+  EXPECT_FALSE(view.IsEnabled(kIdOk));
+}
+
+TEST_F(ExceptionsTest, PickerGivesTheFileNameAndRefusesAFolder) {
+  FakeTree tree;
+  tree.folders["/"] = {Dir("Windows"), Dir("linked"), Dir("proc")};
+  tree.folders["/"][1].link = true;
+  tree.folders["/"][2].virtualFs = true;
+  tree.folders["/Windows"] = {File("tmail.exe"), Dir("Sub")};
+  env.pickerRoot = "/";
+  SelectFileDlg dlg(env, {"exe"}, "Select Program");
+  dlg.set_lister([&tree](const std::string& p, std::vector<FolderEntry>& o) { return tree.List(p, o); });
+  FakeView view;
+  dlg.Init(view);
+  // A link to a folder and the kernel's file system are not entered (nor shown).
+  ASSERT_EQ((std::vector<std::string>{"Windows"}), Names(dlg.root()));
+  const FileNode& windows = *dlg.root().children[0];
+  EXPECT_FALSE(windows.filled);
+  dlg.OnExpand(windows);
+  ASSERT_EQ(1u, view.refreshed.size());
+  ASSERT_EQ((std::vector<std::string>{"Sub", "tmail.exe"}), Names(windows));
+  // A folder: OK stays off, and OK anyway is refused with a message.
+  view.SelectNode(kIdTree, windows.children[0].get());
+  dlg.OnCommand(kIdTree);
+  EXPECT_FALSE(view.IsEnabled(kIdOk));
+  EXPECT_FALSE(dlg.OnOk());
+  EXPECT_EQ(1u, view.messages.size());
+  view.SelectNode(kIdTree, windows.children[1].get());
+  dlg.OnCommand(kIdTree);
+  EXPECT_TRUE(view.IsEnabled(kIdOk));
+  ASSERT_TRUE(dlg.OnOk());
+  EXPECT_EQ("/Windows/tmail.exe", dlg.result());
+
+  // Through the host: the bare file name, or nothing on Cancel.
+  host.plays.push_back([](Dialog& d, FakeView& v) {
+    auto& picker = static_cast<SelectFileDlg&>(d);
+    for (const auto& c : picker.root().children)
+      if (c->name == "prog.exe") v.SelectNode(kIdTree, c.get());
+    return true;
+  });
+  env.pickerRoot = home.path();
+  WriteFile(home.path() + "/prog.exe", "x");
+  EXPECT_EQ("prog.exe", PickProgramFile(env));
+  host.plays.push_back([](Dialog&, FakeView&) { return false; });
+  EXPECT_EQ("", PickProgramFile(env));
+}
+
+TEST_F(ExceptionsTest, PickerOnDiskKeepsToTheRootAndSkipsLinks) {
+  const std::string root = home.path() + "/root";
+  WriteFile(root + "/bin/run", "#!/bin/sh\n");
+  ::chmod((root + "/bin/run").c_str(), 0755);
+  WriteFile(root + "/bin/data", "x");
+  std::filesystem::create_directory_symlink(root, root + "/loop");
+  std::filesystem::create_symlink(root + "/bin/run", root + "/bin/run-link");
+  env.pickerRoot = root;
+  SelectFileDlg dlg(env, {"exe"}, "");
+  FakeView view;
+  dlg.Init(view);
+  EXPECT_EQ((std::vector<std::string>{"bin"}), Names(dlg.root()));
+  dlg.OnExpand(*dlg.root().children[0]);
+  EXPECT_EQ((std::vector<std::string>{"run-link", "run"}), Names(*dlg.root().children[0]));
+  view.SelectNode(kIdTree, dlg.root().children[0]->children[1].get());
+  EXPECT_EQ(root + "/bin/run", dlg.GetSelectedPath());
+  // The kernel's process tree is no place for programs.
+  EXPECT_TRUE(IsVirtualFileSystem("/proc"));
+  EXPECT_FALSE(IsVirtualFileSystem(root));
+}
+
+TEST_F(ExceptionsTest, FolderListingHasAFixedOrderAndNoDotEntries) {
+  const std::string dir = home.path() + "/list";
+  for (const char* f : {"b.exe", "a", "C", ".hidden"}) WriteFile(dir + "/" + f, "x");
+  std::filesystem::create_directory(dir + "/sub");
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(dir, entries));
+  std::vector<std::string> names;
+  for (const FolderEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ((std::vector<std::string>{".hidden", "C", "a", "b.exe", "sub"}), names);
+  EXPECT_TRUE(entries.back().folder);
+  EXPECT_FALSE(ListFolder(dir + "/missing", entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The sheet and its pages through a fake view: what each page shows for the
+// stored values and what OK and Cancel leave in the registry.
+#include "options_fixture.h"
+#include "options/dialogs.h"
+#include "options/sheet.h"
+
+using namespace options;
+using optest::FakeView;
+namespace keys = suite;
+
+namespace {
+
+class PagesTest : public optest::OptionsTest {};
+
+TEST_F(PagesTest, GamePageShowsBitZeroAndWritesExactlyZeroOrOne) {
+  struct Case {
+    bool stored;
+    uint32_t value;
+    bool shown;
+    uint32_t saved;
+  };
+  for (const Case& c : {Case{false, 0, true, 1}, Case{true, 3, true, 1}, Case{true, 2, false, 0},
+                        Case{true, 0xFFFFFFFE, false, 0}}) {
+    SCOPED_TRACE(c.value);
+    plat::DeleteRegistryKey(keys::kServiceSettingsKey);
+    if (c.stored) SetDword(keys::kServiceSettingsKey, keys::kGameModeValue, c.value);
+    GamePage page;
+    FakeView view;
+    page.Init(view);
+    EXPECT_EQ(c.shown, view.GetCheck(kIdPhoneEdition));
+    EXPECT_EQ(c.stored, HasValue(keys::kServiceSettingsKey, keys::kGameModeValue));  // reading wrote nothing
+    page.Save();
+    EXPECT_EQ(c.saved, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
+  }
+}
+
+TEST_F(PagesTest, ScreenSaverSwitchesMapToModeBitsAndKeepTheRest) {
+  struct Case {
+    uint32_t mode;
+    bool enable, ac, noFull;
+  };
+  for (const Case& c : {Case{6, true, true, true}, Case{0x10, false, false, false}, Case{0x116, false, true, true},
+                        Case{0x80000001, true, false, false}}) {
+    SCOPED_TRACE(c.mode);
+    SetDword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue, c.mode);
+    ScreenSaverPage page(env);
+    FakeView view;
+    page.Init(view);
+    EXPECT_EQ(c.enable, view.GetCheck(kIdEnable));
+    EXPECT_EQ(c.ac, view.GetCheck(kIdAcPowerOnly));
+    EXPECT_EQ(c.noFull, view.GetCheck(kIdNoFullScreen));
+    page.Save();  // unchanged switches give the stored word back
+    EXPECT_EQ(c.mode, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
+  }
+  // Flipping every switch changes only its own bit.
+  EXPECT_EQ(0x80000114u, ScreenSaverPage::ModeFromSwitches(0x80000102, false, false, true));
+  EXPECT_EQ(0x106u, ScreenSaverPage::ModeFromSwitches(0x110, true, true, true));
+}
+
+TEST_F(PagesTest, ScreenSaverDefaultsAreWrittenAtStart) {
+  ScreenSaverPage page(env);
+  FakeView view;
+  page.Init(view);
+  // Missing mode: 6, which has the AC-only bit, so AC only shows on.
+  EXPECT_TRUE(view.GetCheck(kIdEnable));
+  EXPECT_TRUE(view.GetCheck(kIdAcPowerOnly));
+  EXPECT_TRUE(view.GetCheck(kIdNoFullScreen));
+  EXPECT_EQ((TimeOfDay{0, 2, 0}), view.GetTime(kIdTimePicker));
+  EXPECT_EQ(6u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
+  EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+}
+
+TEST_F(PagesTest, TimeoutIsAtLeastTenSecondsAndTheHourIsClampedAlone) {
+  struct Case {
+    uint32_t stored;
+    TimeOfDay shown;
+    uint32_t saved;
+  };
+  for (const Case& c : {Case{5, {0, 0, 5}, 10}, Case{11, {0, 0, 11}, 11}, Case{0, {0, 0, 0}, 10},
+                        Case{100000, {23, 46, 40}, 85600}, Case{86399, {23, 59, 59}, 86399}}) {
+    SCOPED_TRACE(c.stored);
+    SetDword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue, c.stored);
+    ScreenSaverPage page(env);
+    FakeView view;
+    page.Init(view);
+    EXPECT_EQ(c.shown, view.GetTime(kIdTimePicker));
+    ASSERT_TRUE(page.Validate());
+    page.Save();
+    EXPECT_EQ(c.saved, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+  }
+}
+
+TEST_F(PagesTest, EnableSwitchesTheOtherControls) {
+  SetDword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue, 0x10);
+  ScreenSaverPage page(env);
+  FakeView view;
+  page.Init(view);
+  const int others[] = {kIdAcPowerOnly, kIdNoFullScreen, kIdTimePicker, kIdTimeoutLabel, kIdExceptionsButton,
+                        kIdMoreOptionsButton};
+  for (int id : others) EXPECT_FALSE(view.IsEnabled(id)) << id;
+  view.SetCheck(kIdEnable, true);
+  page.OnCommand(kIdEnable);
+  for (int id : others) EXPECT_TRUE(view.IsEnabled(id)) << id;
+}
+
+TEST_F(PagesTest, SkinsListOnlyFoldersWithAFontAndMatchTheStoredOneInAnyCase) {
+  const std::string root = env.programFolder + "/TimeSkins/";
+  WriteFile(root + "A/Time_back.png", "x");
+  WriteFile(root + "B/Time_font.bmp", "x");
+  WriteFile(root + "C.txt", "not a folder");
+  SetText(keys::kIslandKey, keys::kClockSkinValue, env.programFolder + "/timeskins/b/");
+  SkinsPage page(env);
+  FakeView view;
+  page.Init(view);
+  EXPECT_EQ((std::vector<std::string>{"Default skin", "B"}), view.items[kIdList]);
+  EXPECT_EQ(1, view.GetSelection(kIdList));
+  page.Save();
+  EXPECT_EQ(root + "B/", Text(keys::kIslandKey, keys::kClockSkinValue));
+
+  view.SetSelection(kIdList, 0);
+  page.Save();
+  EXPECT_EQ("", Text(keys::kIslandKey, keys::kClockSkinValue));
+}
+
+TEST_F(PagesTest, SkinsFallBackToTheDefault) {
+  // No TimeSkins folder, and a stored skin that lost its font.
+  SetText(keys::kIslandKey, keys::kClockSkinValue, env.programFolder + "/TimeSkins/Gone/");
+  SkinsPage page(env);
+  FakeView view;
+  page.Init(view);
+  EXPECT_EQ((std::vector<std::string>{"Default skin"}), view.items[kIdList]);
+  EXPECT_EQ(0, view.GetSelection(kIdList));
+  page.Save();
+  EXPECT_EQ("", Text(keys::kIslandKey, keys::kClockSkinValue));
+}
+
+TEST_F(PagesTest, SheetOpensOnGameAndOkSavesOnlyTheShownPages) {
+  OptionsSheet sheet(env);
+  ASSERT_EQ(3, sheet.page_count());
+  EXPECT_EQ("Game", sheet.page(0).caption());
+  EXPECT_EQ("Screen Saver", sheet.page(1).caption());
+  EXPECT_EQ("Skins", sheet.page(2).caption());
+  EXPECT_EQ("Vrn Zephyrholms Options", sheet.title());
+  FakeView game;
+  sheet.Activate(0, game);
+  game.SetCheck(kIdPhoneEdition, false);
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_EQ(0u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
+  EXPECT_EQ(1u, ValueCount(keys::kServiceSettingsKey));
+  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kClockSkinValue));
+}
+
+TEST_F(PagesTest, CancelSavesNothingOfThePagesButTheDialogsKeepTheirWrites) {
+  SetDword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue, 6);
+  SetDword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue, 120);
+  SetDword(keys::kServiceSettingsKey, keys::kGameModeValue, 1);
+  OptionsSheet sheet(env);
+  FakeView game, saver, skins;
+  sheet.Activate(0, game);
+  sheet.Activate(1, saver);
+  sheet.Activate(2, skins);
+  game.SetCheck(kIdPhoneEdition, false);
+  saver.SetCheck(kIdEnable, false);
+  saver.SetTime(kIdTimePicker, {1, 0, 0});
+  // The advanced dialog: living island on, volumes moved, its own OK.
+  host.plays.push_back([](Dialog&, FakeView& v) {
+    v.SetCheck(kIdLivingIsland, true);
+    v.SetPos(kIdSoundVolume, 12);
+    v.SetPos(kIdMusicVolume, 34);
+    return true;
+  });
+  sheet.page(1).OnCommand(kIdMoreOptionsButton);
+  EXPECT_EQ(0x106u, static_cast<ScreenSaverPage&>(sheet.page(1)).mode());
+  sheet.Cancel();
+  EXPECT_EQ(6u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
+  EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+  EXPECT_EQ(1u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
+  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kClockSkinValue));
+  EXPECT_EQ(12u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+  EXPECT_EQ(34u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+}
+
+TEST_F(PagesTest, TheLivingIslandBitReachesTheRegistryWithThePagesOk) {
+  OptionsSheet sheet(env);
+  FakeView game, saver;
+  sheet.Activate(0, game);
+  sheet.Activate(1, saver);
+  host.plays.push_back([](Dialog&, FakeView& v) {
+    v.SetCheck(kIdLivingIsland, true);
+    return true;
+  });
+  sheet.page(1).OnCommand(kIdMoreOptionsButton);
+  ASSERT_TRUE(sheet.Ok());
+  EXPECT_EQ(0x106u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
+}
+
+TEST_F(PagesTest, AnIdleTimeOutOfRangeIsRefusedAndNothingIsWritten) {
+  OptionsSheet sheet(env);
+  FakeView game, saver;
+  sheet.Activate(0, game);
+  sheet.Activate(1, saver);
+  game.SetCheck(kIdPhoneEdition, false);
+  for (const TimeOfDay& bad : {TimeOfDay{24, 0, 0}, TimeOfDay{0, 60, 0}, TimeOfDay{0, 0, -1}}) {
+    saver.messages.clear();
+    saver.SetTime(kIdTimePicker, bad);
+    EXPECT_FALSE(sheet.Ok());
+    ASSERT_EQ(1u, saver.messages.size());
+    EXPECT_EQ(MessageKind::kError, saver.messages[0].first);
+    EXPECT_NE(std::string::npos, saver.messages[0].second.find("00:00:10 to 23:59:59"));
+  }
+  EXPECT_FALSE(HasValue(keys::kServiceSettingsKey, keys::kGameModeValue));
+  EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+}
+
+TEST_F(PagesTest, HelpOpensThePageOfTheVisibleTab) {
+  OptionsSheet sheet(env);
+  FakeView views[3];
+  const char* anchors[] = {"options_game", "options_screensaver", "options_skins"};
+  for (int i = 0; i < 3; ++i) {
+    sheet.Activate(i, views[i]);
+    sheet.Help();
+    ASSERT_EQ(static_cast<size_t>(i + 1), launched.size());
+    EXPECT_EQ((std::vector<std::string>{"xdg-open", "file://" + env.programFolder + "/VrnZephyrholms.htm#" +
+                                                        anchors[i]}),
+              launched.back());
+  }
+  // The dialogs name their own pages.
+  uint32_t mode = 0;
+  EXPECT_STREQ("options_screensaver_ext", AdvancedOptionsDlg(env, &mode).help_anchor());
+  EXPECT_STREQ("options_exceptions", ExceptionsDlg(env).help_anchor());
+  EXPECT_STREQ("options_add_exception", SelectFileDlg(env, {"exe"}, "").help_anchor());
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The options program on a display of its own (a private Xvfb): each page and
+// dialog is shown and kept as a picture for a person to look at, changes are
+// applied, and the registry holds them afterwards; a bad idle time is
+// refused with a message first.
+#include <gtest/gtest.h>
+
+#include "platform/system/registry.h"
+#include "platform/system/text.h"
+#include "private_x_server.h"
+#include "run_program.h"
+#include "suite/service_keys.h"
+
+namespace {
+
+TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
+  zeph_test::PrivateXServer x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  zeph_test::ProgramRunner runner;
+  // A saved island for the screen-saver copy.
+  const std::string island = runner.Home() + "/zephyrholms/Settings.ino";
+  std::filesystem::create_directories(runner.Home() + "/zephyrholms");
+  std::ofstream(island) << "island";
+  {
+    auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+    ASSERT_TRUE(reg);
+    reg->CreateKey(suite::kIslandKey)->SetString(suite::kUserSettingsValue, plat::Utf8ToUtf16(island));
+  }
+  // The desktop's opener, as F1 starts it: it notes what it was asked.
+  const std::string bin = runner.Root() + "/bin", opened = runner.Root() + "/opened.txt";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << opened << "'\n";
+  std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+  const std::string script =
+      "shot options_game\n"
+      "check 1010 0\n"
+      "page 1\n"
+      "shot options_screensaver\n"
+      "time 0 5 30\n"
+      "click 1014\n"
+      "shot options_advanced\n"
+      "slider 1013 20\n"
+      "click 1012\n"
+      "shot options_island_copied\n"
+      "dismiss\n"
+      "ok\n"
+      "click 1009\n"
+      "click 1055\n"
+      "tree bin/xdg-open\n"
+      "shot options_picker\n"
+      "ok\n"
+      "shot options_exceptions\n"
+      "key F1\n"
+      "ok\n"
+      "click 1009\n"
+      "select 1053 0\n"
+      "click 1054\n"
+      "key Escape\n"
+      "page 2\n"
+      "shot options_skins\n"
+      "key F1\n"
+      "select 1053 1\n"
+      "page 1\n"
+      "time 0 99 0\n"
+      "ok\n"
+      "shot options_bad_time\n"
+      "dismiss\n"
+      "time 0 5 30\n"
+      "ok\n";
+  // The program picker starts in the test's folder, which holds bin/xdg-open.
+  const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script,
+                                               "--picker-root='" + runner.Root() + "'",
+                                               x.Env() + " PATH='" + bin + ":" +
+                                                   std::getenv("PATH") + "'");
+  ASSERT_EQ(0, run.status) << run.output;
+  // F1 opened the help of the dialog, then of the page, shown; Escape closed
+  // the exceptions dialog without keeping the removal (below).
+  std::ifstream openedIn(opened);
+  const std::string help(std::istreambuf_iterator<char>(openedIn), {});
+  const std::string page = "file://" + zeph_test::DataDir() + "/VrnZephyrholms.htm#";
+  EXPECT_EQ(page + "options_exceptions\n" + page + "options_skins\n", help);
+  EXPECT_NE(std::string::npos, run.output.find("message: The timeout must be a time from 00:00:10"))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("message: Your current island is now saved")) << run.output;
+  for (const char* shot : {"options_game", "options_screensaver", "options_advanced", "options_island_copied",
+                           "options_picker", "options_exceptions", "options_skins", "options_bad_time"}) {
+    EXPECT_TRUE(std::filesystem::exists(run.dumpDir + "/" + shot + ".png")) << shot;
+    zeph_test::KeepFrame(run, shot, shot);
+  }
+
+  auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+  ASSERT_TRUE(reg);
+  auto settings = reg->OpenKey(suite::kServiceSettingsKey);
+  ASSERT_TRUE(settings);
+  uint32_t v = 0;
+  EXPECT_TRUE(settings->ReadDword(suite::kGameModeValue, v));
+  EXPECT_EQ(0u, v);
+  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverTimeoutValue, v));
+  EXPECT_EQ(330u, v);
+  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverModeValue, v));
+  EXPECT_EQ(6u, v);
+  auto islandKey = reg->OpenKey(suite::kIslandKey);
+  ASSERT_TRUE(islandKey);
+  EXPECT_TRUE(islandKey->ReadDword(suite::kSaverSoundVolumeValue, v));
+  EXPECT_EQ(20u, v);
+  std::u16string text;
+  EXPECT_TRUE(islandKey->ReadString(suite::kSaverIslandValue, text));
+  EXPECT_EQ(runner.Home() + "/zephyrholms/SS_Settings.ino", plat::Utf16ToUtf8(text));
+  EXPECT_TRUE(islandKey->ReadString(suite::kClockSkinValue, text));
+  EXPECT_EQ(zeph_test::DataDir() + "/TimeSkins/Harbour/", plat::Utf16ToUtf8(text));
+  // The program picked in the tree, by its file name.
+  auto exceptions = reg->OpenKey(suite::kServiceExceptionsKey);
+  ASSERT_TRUE(exceptions);
+  EXPECT_EQ(std::vector<std::u16string>{u"  0"}, exceptions->ValueNames());
+  EXPECT_TRUE(exceptions->ReadString(u"  0", text));
+  EXPECT_EQ("xdg-open", plat::Utf16ToUtf8(text));
+}
+
+// What the options program chose is what the island game shows: the clock
+// skin picked on the Skins page plates the screen saver's clock.
+TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
+  zeph_test::PrivateXServer x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  const zeph_test::ProgramRun options = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
+                                                   "page 2\nselect 1053 1\nok\n", "",
+                                                   x.Env());
+  ASSERT_EQ(0, options.status) << options.output;
+  const zeph_test::ProgramRun saver =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 120\ndump saver\nkey a\n", "-ScreenSaver");
+  ASSERT_EQ(0, saver.status) << saver.output;
+  plat::Surface frame;
+  ASSERT_EQ(0, plat::LoadImageFromFile(saver.dumpDir + "/saver.png", frame));
+  zeph_test::KeepFrame(saver, "saver", "options_skin_in_saver");
+  // The left end of the plate (bottom centre, 200 pixels wide), clear of the
+  // digits: the Harbour plate is sea green where the built-in one is blue.
+  const uint16_t p = frame.Row(600)[150];
+  const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+  EXPECT_GT(g, b) << "rgb " << r << " " << g << " " << b;
+  EXPECT_GT(g, r) << "rgb " << r << " " << g << " " << b;
+}
+
+}  // namespace
