@@ -805,13 +805,16 @@ bool RegistryKey::DeleteValue(RegName name) {
   });
 }
 
-bool RegistryKey::ValueNameAt(int index, std::u16string& name) const {
+namespace {
+
+// The name of the index-th row (in creation order) that `sql` selects for
+// the key: its values, or its sub-keys.
+bool NameAt(Db& db, const char* sql, int64_t key, int index, std::u16string& name) {
   if (index < 0) return false;
-  Db& db = *registry_->db_;
   return Transact(db, false, [&] {
-    Stmt s(db, "SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    Stmt s(db, sql);
     if (!s.ok()) return false;
-    s.BindInt(1, id_);
+    s.BindInt(1, key);
     s.BindInt(2, index);
     if (s.Step() != SQLITE_ROW) return false;
     name = s.ColText16(0);
@@ -819,18 +822,16 @@ bool RegistryKey::ValueNameAt(int index, std::u16string& name) const {
   });
 }
 
+}  // namespace
+
+bool RegistryKey::ValueNameAt(int index, std::u16string& name) const {
+  return NameAt(*registry_->db_, "SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2", id_, index,
+                name);
+}
+
 bool RegistryKey::SubkeyNameAt(int index, std::u16string& name) const {
-  if (index < 0) return false;
-  Db& db = *registry_->db_;
-  return Transact(db, false, [&] {
-    Stmt s(db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
-    if (!s.ok()) return false;
-    s.BindInt(1, id_);
-    s.BindInt(2, index);
-    if (s.Step() != SQLITE_ROW) return false;
-    name = s.ColText16(0);
-    return true;
-  });
+  return NameAt(*registry_->db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2", id_,
+                index, name);
 }
 
 std::unique_ptr<RegistryKey> RegistryKey::OpenSubkey(RegName name) const {
