@@ -205,9 +205,9 @@ TEST(DefaultFont, InflatesToThe565FontImage) {
   EXPECT_EQ(runs, 161);
 }
 
-// Our texts as a player reads them: words the specification's texts got
-// wrong do not come back into our data, and the economy report, written in
-// the first minutes of a day, speaks of that day as beginning.
+// Our texts as a player reads them: misspellings once mended in our data
+// do not come back, and the economy report, written in the first minutes of
+// a day, speaks of that day as beginning.
 TEST(DataTexts, MendedWordingStays) {
   const std::string dataDir = std::string(ZEPH_SOURCE_DIR) + "/data";
   const char* const kWrong[] = {"stockv", "exchage", "don`t", "stood at the end of #D"};
