@@ -114,6 +114,14 @@ TEST_F(SaverWorker, DefaultsOnExternalPowerStartOnceAfterTwoMinutes) {
   EXPECT_EQ(sys.starts, 2);
 }
 
+// A time-out whose milliseconds pass 32 bits (4,294,968 s: 2^32 ms plus
+// 1 s) must not wrap into a time-out of about a second.
+TEST_F(SaverWorker, AHugeTimeOutNeverWrapsIntoAShortOne) {
+  SetSetting(u"propNameScreenSaverTimeout", 4294968u);
+  IdleCycles(sys, worker, 10);
+  EXPECT_EQ(sys.starts, 0);
+}
+
 TEST_F(SaverWorker, DisabledStartsNothingAndPausesEachCycle) {
   SetSetting(u"propNameScreenSaverMode", 0x16);
   IdleCycles(sys, worker, 300);

@@ -34,7 +34,7 @@ SaverSettings CScreenSaverWorker::LoadSaverSettings() {
   CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, true, true);
   SaverSettings s;
   s.mode = key.GetDWord(kModeValue, 6);
-  s.timeoutMs = key.GetDWord(kTimeoutValue, 120) * 1000u;
+  s.timeoutMs = uint64_t{key.GetDWord(kTimeoutValue, 120)} * 1000u;
   return s;
 }
 

@@ -39,7 +39,7 @@ extern const char16_t kMainWindowClass[];    // "VrnZephyrholms1_WndClass"
 
 struct SaverSettings {
   uint32_t mode = 6;
-  uint32_t timeoutMs = 120000;
+  uint64_t timeoutMs = 120000;  // 64 bits: any stored number of seconds fits
 };
 
 // What the worker asks of the world.
