@@ -41,6 +41,7 @@
 #include "platform/system/safe_save.h"
 #include "platform/system/text.h"
 #include "suite/game_services.h"
+#include "suite/settings_saver.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ void BM_AutosaveFrame(benchmark::State& state) {
   Island island(20, 100);
   Evening(island);
   plat::Surface back(480, 640);
-  plat::BackgroundSaver saver;
+  CSettingsSaver saver("bench_island_frame");
   const std::string path = island.SettingsPath();
   std::vector<double> plain, saving;
   int frame = 0;
@@ -203,7 +204,8 @@ void BM_AutosaveFrame(benchmark::State& state) {
     Frame(island.Screen(), back);
     if (autosave) {
       island.Screen().SaveWorld();
-      queued = QueueSettingsSave(saver, 0, path) && queued;
+      g_GameClock.Save();
+      queued = saver.Queue(UserStore(), 0, path) && queued;
     }
     (autosave ? saving : plain).push_back(Ms(Clock::now() - t0));
   }

@@ -77,10 +77,6 @@ CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig
   g_pIslandApp = this;
   g_pIslandSpeaker = GetSpeaker();
   SetSettingsWriter([] { return g_pIslandApp != nullptr && g_pIslandApp->WriteSettingsFile(); });
-  // Runs on the saver's thread.
-  m_settingsSaver.SetOnDone([this](const std::string& path, const plat::SafeSaveResult& result) {
-    NoteSettingsSave(result.Ok(), path);
-  });
 }
 
 bool CIslandApp::WriteSettingsFile() {
@@ -88,19 +84,6 @@ bool CIslandApp::WriteSettingsFile() {
   if (m_nSettingsDoc < 0 || g_nScreenSaverMode == 1) return false;
   if (g_GameClock.GetSection()) g_GameClock.Save();
   return SaveSettingsNow();
-}
-
-void CIslandApp::NoteSettingsSave(bool written, const std::string& file) {
-  std::lock_guard<std::mutex> hold(m_saveNoteMutex);
-  if (!written && !m_bSaveFailing) {
-    std::fprintf(stderr, "zephyrholms: %s cannot be written\n", file.c_str());
-    plat::PostNotice("The game cannot be saved\n(" + file.substr(file.rfind('/') + 1) +
-                     ").\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.");
-  } else if (written && m_bSaveFailing) {
-    std::fprintf(stderr, "zephyrholms: %s is written again\n", file.c_str());
-    plat::PostNotice("The game is saved again.");
-  }
-  m_bSaveFailing = !written;
 }
 
 CIslandApp::~CIslandApp() {
@@ -318,28 +301,13 @@ ZRESULT CIslandApp::OnExit() {
   return CThreadedApp::OnExit();
 }
 
-bool QueueSettingsSave(plat::BackgroundSaver& saver, int document, const std::string& path) {
-  g_GameClock.Save();
-  std::vector<uint8_t> bytes;
-  if (path.empty() || UserStore().FileImage(document, bytes) != 1) return false;
-  saver.Save(path, std::move(bytes));
-  return true;
-}
-
 void CIslandApp::AutosaveSettings() {
   plat::ScopedLock lock(m_lock);
-  const std::string path = m_sSettingsPath.ToUtf8();
-  if (!QueueSettingsSave(m_settingsSaver, m_nSettingsDoc, path)) NoteSettingsSave(false, path);
+  g_GameClock.Save();
+  m_settingsSaver.Queue(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8());
 }
 
-bool CIslandApp::SaveSettingsNow() {
-  std::vector<uint8_t> bytes;
-  const std::string path = m_sSettingsPath.ToUtf8();
-  const bool written = !path.empty() && UserStore().FileImage(m_nSettingsDoc, bytes) == 1 &&
-                       m_settingsSaver.SaveNow(path, bytes.data(), bytes.size()).Ok();
-  NoteSettingsSave(written, path);
-  return written;
-}
+bool CIslandApp::SaveSettingsNow() { return m_settingsSaver.SaveNow(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8()); }
 
 CBaseWnd* CIslandApp::NewIntroScreen() { return new CIntroWnd; }
 

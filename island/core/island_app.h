@@ -48,6 +48,7 @@
 #include "platform/system/safe_save.h"
 #include "suite/commands.h"
 #include "suite/program_main.h"
+#include "suite/settings_saver.h"
 #include "platform/system/thread.h"
 
 // Messages of the island game.
@@ -72,11 +73,6 @@ extern const char* const kSettingsSections[12];
 
 // Whether the frame-rate overlay is drawn (the world's draw option 0x100).
 extern std::atomic<bool> g_bShowFrameRate;
-
-// The autosave's work on the frame: the clock into its section, the settings
-// document into bytes, handed to the saver that writes `path` off the frame.
-// False (nothing queued) without a path or a document image.
-bool QueueSettingsSave(plat::BackgroundSaver& saver, int document, const std::string& path);
 
 class CIslandApp;
 // The one application, set by its constructor.
@@ -190,9 +186,6 @@ class CIslandApp : public CThreadedApp {
   void AutosaveSettings();
   // Writes the settings file now, after any background save; true when saved.
   bool SaveSettingsNow();
-  // Tells the player once when saving starts to fail and once when it works
-  // again (any thread: the background saver reports here).
-  void NoteSettingsSave(bool written, const std::string& path);
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
 
   uint32_t m_nFrameRate = 30;
@@ -206,8 +199,6 @@ class CIslandApp : public CThreadedApp {
   plat::RecursiveLock m_lock;
   int m_nSettingsDoc = -1;
   CWideString m_sSettingsPath;
-  bool m_bSaveFailing = false;  // the last write of the settings file failed
-  std::mutex m_saveNoteMutex;   // guards m_bSaveFailing
   std::unique_ptr<CProgressWnd> m_pStartupWnd;
   std::thread m_loader;
   std::atomic<bool> m_bLoaderDone{false};
@@ -221,5 +212,5 @@ class CIslandApp : public CThreadedApp {
   bool m_bIgnoreInactive = false;
   // Writes the settings file off the frame; last member, so its writer
   // finishes before anything else goes.
-  plat::BackgroundSaver m_settingsSaver;
+  CSettingsSaver m_settingsSaver{"zephyrholms"};
 };

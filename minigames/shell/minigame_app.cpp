@@ -37,7 +37,7 @@ const CInoSection* NoticeBoxSection() {
 }  // namespace
 
 CMiniGameApp::CMiniGameApp(const CMiniGameInfo& info, const CAppConfig& config, const CSoundConfig& soundConfig)
-    : CThreadedApp(config, soundConfig), m_info(info) {
+    : CThreadedApp(config, soundConfig), m_info(info), m_settingsSaver(info.program) {
   g_pSpeaker = GetSpeaker();
 }
 
@@ -140,6 +140,8 @@ void CMiniGameApp::ResetUserSettings(bool recreate) {
   CRegistryKey key(RegRoot::kLocalMachine, m_info.productKey, true);
   CWideString path;
   key.GetString(path, u"UserSettings", nullptr);
+  // A save not yet written would bring the old settings back.
+  m_settingsSaver.Cancel();
   if (!path.IsEmpty()) plat::DeleteFile(path.ToUtf8());
   if (!recreate) return;
   LoadUserSettings();
@@ -186,8 +188,7 @@ ZRESULT CMiniGameApp::OnExit() {
   {
     plat::ScopedLock lock(m_lock);
     m_pLoading.reset();
-    if (m_nSettingsDoc >= 0 && UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str()) != 1)
-      std::fprintf(stderr, "%s: %s cannot be written\n", m_info.program, m_sSettingsPath.ToUtf8().c_str());
+    if (m_nSettingsDoc >= 0) m_settingsSaver.SaveNow(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8());
   }
   return CThreadedApp::OnExit();
 }
@@ -261,7 +262,8 @@ int CMiniGameApp::OnWindowResult(int32_t code) {
       ResetUserSettings(true);
       return 1;
     case kMiniGameSave:
-      if (m_nSettingsDoc >= 0) UserStore().SaveDocument(m_nSettingsDoc, m_sSettingsPath.c_str());
+      // Written off the frame: the tick only turns the document into bytes.
+      if (m_nSettingsDoc >= 0) m_settingsSaver.Queue(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8());
       return 1;
     default:
       return 0;

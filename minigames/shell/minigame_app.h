@@ -38,6 +38,7 @@
 #include "framework/core/stores.h"
 #include "framework/core/wide_string.h"
 #include "suite/commands.h"
+#include "suite/settings_saver.h"
 #include "minigames/shell/loading_wnd.h"
 #include "platform/system/thread.h"
 
@@ -146,6 +147,9 @@ class CMiniGameApp : public CThreadedApp {
   CLoadingWnd* GetLoadingWindow() const { return m_pLoading.get(); }
   const plat::Rect& ScreenRect() const { return m_rcScreen; }
   const CWideString& GetSettingsPath() const { return m_sSettingsPath; }
+  // Waits until a save of the settings file queued by a save command is on
+  // the disk.
+  void WaitForSettingsSave() { m_settingsSaver.Wait(); }
   int GetSettingsDocument() const { return m_nSettingsDoc; }
   plat::RecursiveLock& Lock() { return m_lock; }
 
@@ -192,6 +196,9 @@ class CMiniGameApp : public CThreadedApp {
   int m_nSettingsDoc = -1;
   CWideString m_sLaunchPath;
   bool m_bSurfacesMade = false;
+  // Writes the settings file off the frame; last, so its writer finishes
+  // before anything else goes.
+  CSettingsSaver m_settingsSaver;
 };
 
 // The /NoCloseFS switch: the whole command line (its arguments joined by

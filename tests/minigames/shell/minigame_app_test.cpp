@@ -136,6 +136,7 @@ TEST_F(MiniGameApp, SaveWritesTheFileAndQuitEndsTheRunAfterTheWindowsGo) {
   UserStore().FindSection("main")->SetValue("saved", "1");
   Leave(kMiniGameSave);
   EXPECT_EQ(app_->Root()->m_nPendingCommand, 0);
+  app_->WaitForSettingsSave();  // written off the tick
   {
     CInoFile file;
     file.SetScramble(1);
