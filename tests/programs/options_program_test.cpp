@@ -14,7 +14,7 @@ namespace {
 
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
   zeph_test::PrivateXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (is it installed?)";
   zeph_test::ProgramRunner runner;
   // A saved island for the screen-saver copy.
   const std::string island = runner.Home() + "/zephyrholms/Settings.ino";
@@ -119,7 +119,7 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
 // skin picked on the Skins page plates the screen saver's clock.
 TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
   zeph_test::PrivateXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (is it installed?)";
   zeph_test::ProgramRunner runner;
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const zeph_test::ProgramRun options = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),

@@ -23,17 +23,9 @@
 #include "platform/system/window_registry.h"
 #include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
+#include "support/wait.h"
 
 namespace {
-
-bool WaitFor(uint32_t ms, const std::function<bool()>& done) {
-  const uint32_t start = plat::TickCount();
-  while (plat::TickCount() - start < ms) {
-    if (done()) return true;
-    plat::Sleep(50);
-  }
-  return done();
-}
 
 // An X server of the test's own; display() is empty when it did not start.
 class OwnXServer {
@@ -113,7 +105,7 @@ void PressKey(Display* d, Window w) {
 
 TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScreenEndsAtPowerOn) {
   OwnXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "no X server for this test: " << x.why();
+  ASSERT_FALSE(x.display().empty()) << "no X server for this test: " << x.why();
   testutil::TempHome home;
   testutil::EnvVar display("DISPLAY", x.display().c_str());
   testutil::EnvVar video("ZEPH_VIDEO", nullptr);
@@ -144,8 +136,8 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
 
   // Idle: the main program starts in screen-saver mode.
   plat::WindowHandle game;
-  ASSERT_TRUE(WaitFor(30000, [&] { return MainWindow(&game); })) << "no start after idle time";
-  EXPECT_TRUE(WaitFor(10000, [&] { return CentreWindow(d) != None; }));
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); })) << "no start after idle time";
+  EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return CentreWindow(d) != None; }));
 
   // A key ends it.
   // (Pressed again while it lives: a game still busy starting on a loaded
@@ -154,7 +146,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   for (int i = 0; i < 5 && !ended; ++i) {
     plat::Sleep(1000);
     PressKey(d, CentreWindow(d));
-    ended = WaitFor(3000, [&] { return !plat::ProcessAlive(game.pid); });
+    ended = testutil::WaitUntil(3000, [&] { return !plat::ProcessAlive(game.pid); });
   }
   EXPECT_TRUE(ended) << "no key ended the screen saver";
 
@@ -163,7 +155,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"game", u"TESSEL");
   auto tessel = plat::ChildProcess::Start(ZEPH_TESSEL_PROGRAM, {});
   ASSERT_TRUE(tessel);
-  ASSERT_TRUE(WaitFor(30000, [&] {
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
     return !plat::FindWindowsOfProgram(ZEPH_TESSEL_PROGRAM, u"").empty();
   }));
   plat::Sleep(6000);
@@ -191,14 +183,14 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   // ... and not without it.
   CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true)
       .SetDWord(u"propNameScreenSaverMode", 2);
-  ASSERT_TRUE(WaitFor(30000, [&] { return MainWindow(&game); }));
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); }));
   XDestroyWindow(d, full);
   XSync(d, False);
 
   // A power-on ends the program the service started.
   plat::Sleep(1500);
   plat::NamedEvent::Open(kPowerOnEventName)->Set();
-  EXPECT_TRUE(WaitFor(15000, [&] { return !plat::ProcessAlive(game.pid); }))
+  EXPECT_TRUE(testutil::WaitUntil(15000, [&] { return !plat::ProcessAlive(game.pid); }))
       << "the power-on did not end the screen saver";
 
   ::kill(host->pid(), SIGTERM);
@@ -210,7 +202,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
 // host running, answering and ending normally.
 TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
   OwnXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "no X server for this test: " << x.why();
+  ASSERT_FALSE(x.display().empty()) << "no X server for this test: " << x.why();
   testutil::TempHome home;
   testutil::EnvVar display("DISPLAY", x.display().c_str());
   {
@@ -226,7 +218,7 @@ TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
   find.code = kServiceRequestFindByPrefix;
   SetRequestText(find, u"ZPH");
   ServiceReply reply;
-  ASSERT_TRUE(WaitFor(10000, [&] { return SendServiceRequest(find, reply); }));
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return SendServiceRequest(find, reply); }));
   plat::Sleep(1500);  // the feeder and the worker have asked the X server
   x.Stop();
   plat::Sleep(1500);
