@@ -24,50 +24,9 @@
 #include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
 #include "support/wait.h"
+#include "support/x_session.h"
 
 namespace {
-
-// An X server of the test's own; display() is empty when it did not start.
-class OwnXServer {
- public:
-  OwnXServer() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    server_ = plat::ChildProcess::Start(
-        "/usr/bin/Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "800x720x24",
-                          "-nolisten", "tcp", "-noreset"});
-    ::close(fds[1]);
-    if (!server_) {
-      ::close(fds[0]);
-      why_ = "/usr/bin/Xvfb is missing or cannot be run";
-      return;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-      why_ = "Xvfb did not report a display within 10 s";
-      return;
-    }
-    display_ = ":" + number;
-  }
-  ~OwnXServer() { Stop(); }
-  void Stop() {
-    if (server_) {
-      ::kill(server_->pid(), SIGTERM);
-      server_->Wait();
-      server_.reset();
-    }
-  }
-  const std::string& display() const { return display_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::unique_ptr<plat::ChildProcess> server_;
-  std::string display_, why_;
-};
 
 bool MainWindow(plat::WindowHandle* out) {
   return plat::FindWindow(kMainWindowClass, u"", out);
@@ -104,8 +63,10 @@ void PressKey(Display* d, Window w) {
 }
 
 TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScreenEndsAtPowerOn) {
-  OwnXServer x;
-  ASSERT_FALSE(x.display().empty()) << "no X server for this test: " << x.why();
+  testutil::XSession::Options screen;
+  screen.height = 720;
+  testutil::XSession x(screen);
+  ASSERT_TRUE(x.ok()) << x.why();
   testutil::TempHome home;
   testutil::EnvVar display("DISPLAY", x.display().c_str());
   testutil::EnvVar video("ZEPH_VIDEO", nullptr);
@@ -201,8 +162,10 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
 // The X server going away (the user's session ending under it) leaves the
 // host running, answering and ending normally.
 TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
-  OwnXServer x;
-  ASSERT_FALSE(x.display().empty()) << "no X server for this test: " << x.why();
+  testutil::XSession::Options screen;
+  screen.height = 720;
+  testutil::XSession x(screen);
+  ASSERT_TRUE(x.ok()) << x.why();
   testutil::TempHome home;
   testutil::EnvVar display("DISPLAY", x.display().c_str());
   {
