@@ -23,77 +23,28 @@
 #include "platform/system/window_registry.h"
 #include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
+#include "saver_desktop.h"
 #include "support/wait.h"
 #include "support/x_session.h"
 
 namespace {
 
-bool MainWindow(plat::WindowHandle* out) {
-  return plat::FindWindow(kMainWindowClass, u"", out);
-}
-
-// The top-level X window under the screen's centre.
-Window CentreWindow(Display* d) {
-  Window root = DefaultRootWindow(d), child = None;
-  int x, y;
-  XTranslateCoordinates(d, root, root, DisplayWidth(d, 0) / 2, DisplayHeight(d, 0) / 2, &x, &y,
-                        &child);
-  return child;
-}
-
-// A key press as the user's: the window gets the focus and the key.
-void PressKey(Display* d, Window w) {
-  XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  XSync(d, False);
-  plat::Sleep(200);
-  for (int type : {KeyPress, KeyRelease}) {
-    XKeyEvent ev{};
-    ev.type = type;
-    ev.display = d;
-    ev.window = w;
-    ev.root = DefaultRootWindow(d);
-    ev.subwindow = None;
-    ev.time = CurrentTime;
-    ev.same_screen = True;
-    ev.keycode = XKeysymToKeycode(d, XK_Return);
-    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-               reinterpret_cast<XEvent*>(&ev));
-    XSync(d, False);
-  }
-}
+using saver_desktop::CentreWindow;
+using saver_desktop::MainWindow;
+using saver_desktop::PressKey;
 
 TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScreenEndsAtPowerOn) {
   testutil::XSession::Options screen;
   screen.height = 720;
   testutil::XSession x(screen);
   ASSERT_TRUE(x.ok()) << x.why();
-  testutil::TempHome home;
-  testutil::EnvVar display("DISPLAY", x.display().c_str());
-  testutil::EnvVar video("ZEPH_VIDEO", nullptr);
-  testutil::EnvVar sdl("SDL_VIDEODRIVER", "x11");
-  testutil::EnvVar audio("ZEPH_AUDIO", "null");
-  testutil::EnvVar data("ZEPH_DATA_DIR", ZEPH_DATA_DIR);
-  // The programs' SDL brings in D-Bus, whose allocations at exit are its own.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string noLeaks = std::string(asan ? asan : "") + ":detect_leaks=0";
-  testutil::EnvVar asanVar("ASAN_OPTIONS", noLeaks.c_str());
-  const std::string power = home.path() + "/power_supply";
-  testutil::EnvVar powerDir("ZEPH_POWER_SUPPLY_DIR", power.c_str());
+  saver_desktop::SaverHome home(x);
+  home.SetSaver(2, 6);
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_TRUE(d);
 
-  {
-    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
-    product.SetString(u"propNameAppPath", ZEPH_MAIN_PROGRAM_U);
-    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
-    settings.SetDWord(u"propNameScreenSaverTimeout", 2);
-    settings.SetDWord(u"propNameScreenSaverMode", 6);
-    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
-    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
-    service.SetString(u"Prefix", u"ZPH");
-  }
-  auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
-  ASSERT_TRUE(host);
+  saver_desktop::Host host;
+  ASSERT_TRUE(host.started());
 
   // Idle: the main program starts in screen-saver mode.
   plat::WindowHandle game;
@@ -154,8 +105,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   EXPECT_TRUE(testutil::WaitUntil(15000, [&] { return !plat::ProcessAlive(game.pid); }))
       << "the power-on did not end the screen saver";
 
-  ::kill(host->pid(), SIGTERM);
-  EXPECT_EQ(host->Wait(), 0u);
+  EXPECT_EQ(host.Stop(), 0u);
   XCloseDisplay(d);
 }
 
