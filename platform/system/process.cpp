@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -225,8 +226,34 @@ std::atomic<int> g_quitSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 bool g_quitScopeActive = false;
 struct sigaction g_savedActions[3];
+// The self-pipe: one byte written for every quit noted; made by the first
+// scope and kept for the life of the process.
+int g_quitPipe[2] = {-1, -1};
+// The deadline after a quit (SetQuitDeadline): seconds (0: none), the exit
+// status and what is said on stderr then.
+std::atomic<unsigned> g_deadlineSeconds{0};
+std::atomic<bool> g_deadlineArmed{false};
+int g_deadlineStatus = 1;
+char g_deadlineMessage[256] = {};
 
-void NoteQuitSignal(int sig) { g_quitSignal.store(sig, std::memory_order_relaxed); }
+// Only calls that are safe in a signal handler: an atomic store, write(),
+// alarm().
+void NoteQuitSignal(int sig) {
+  const int savedErrno = errno;
+  g_quitSignal.store(sig, std::memory_order_relaxed);
+  if (g_quitPipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_quitPipe[1], &byte, 1);  // a full pipe wakes anyway
+  }
+  const unsigned seconds = g_deadlineSeconds.load(std::memory_order_relaxed);
+  if (seconds > 0 && !g_deadlineArmed.exchange(true)) ::alarm(seconds);
+  errno = savedErrno;
+}
+
+void DeadlinePassed(int) {
+  [[maybe_unused]] ssize_t n = ::write(2, g_deadlineMessage, std::strlen(g_deadlineMessage));
+  ::_exit(g_deadlineStatus);
+}
 
 }  // namespace
 
@@ -234,6 +261,7 @@ QuitSignalScope::QuitSignalScope() {
   if (g_quitScopeActive) return;
   g_quitScopeActive = installed_ = true;
   g_quitSignal.store(0);
+  if (g_quitPipe[0] < 0 && ::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_quitPipe[0] = g_quitPipe[1] = -1;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = &NoteQuitSignal;
@@ -250,7 +278,31 @@ QuitSignalScope::~QuitSignalScope() {
   g_quitScopeActive = false;
 }
 
-int TakeQuitSignal() { return g_quitSignal.exchange(0); }
+int TakeQuitSignal() {
+  // Emptied before the flag is taken: a signal in between leaves its byte,
+  // so that no noted quit goes without a wake.
+  if (g_quitPipe[0] >= 0) {
+    char buf[64];
+    while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
+    }
+  }
+  return g_quitSignal.exchange(0);
+}
+
+int QuitSignalFd() { return g_quitPipe[0]; }
+
+void NoteQuit(int sig) { NoteQuitSignal(sig); }
+
+void SetQuitDeadline(unsigned seconds, int exitStatus, const std::string& message) {
+  std::snprintf(g_deadlineMessage, sizeof g_deadlineMessage, "%s\n", message.c_str());
+  g_deadlineStatus = exitStatus;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = &DeadlinePassed;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGALRM, &sa, nullptr);
+  g_deadlineSeconds.store(seconds);
+}
 
 // ------------------------------------------------- this machine and process
 

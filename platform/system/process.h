@@ -135,6 +135,19 @@ class QuitSignalScope {
 // The signal noted since the last call (SIGINT, SIGTERM or SIGHUP), or 0;
 // any thread.
 int TakeQuitSignal();
+// A descriptor that is readable while a quit is noted and not yet taken
+// (the handler's self-pipe), for a loop that waits in poll(); -1 before
+// the first scope.
+int QuitSignalFd();
+// Notes a quit as the signal `sig` would (any thread): a part of the
+// program that sees its reason to end (the session went away) ends it
+// through the same exit path.
+void NoteQuit(int sig);
+// From now on, a quit noted (a signal or NoteQuit) starts a countdown: a
+// program that has not ended `seconds` later says `message` on stderr and
+// ends at once with `exitStatus`, wherever it hangs (a library call that
+// does not return). Set it once, before the threads start.
+void SetQuitDeadline(unsigned seconds, int exitStatus, const std::string& message);
 
 // ---- this machine and process
 
