@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -83,6 +85,59 @@ bool NamedEvent::Reset() { return ::unlink(path_.c_str()) == 0 || errno == ENOEN
 
 bool NamedEvent::IsSet() const { return ::access(path_.c_str(), F_OK) == 0; }
 
+namespace {
+
+// The thread's watch of an events folder, kept from one wait to the next:
+// making and closing an inotify instance at every wait costs the thread a
+// sleep in the kernel each time (the instance's teardown waits for a grace
+// period). Made again when the folder at the path is another one.
+class FolderWatch {
+ public:
+  ~FolderWatch() { Close(); }
+  // The descriptor watching `dir`, with what came before the call read
+  // and dropped; -1 when inotify refuses.
+  int For(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+      Close();
+      return -1;
+    }
+    if (fd_ < 0 || dir != dir_ || st.st_dev != dev_ || st.st_ino != ino_) {
+      Close();
+      fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+      if (fd_ < 0) return -1;
+      if (::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
+        Close();
+        return -1;
+      }
+      dir_ = dir;
+      dev_ = st.st_dev;
+      ino_ = st.st_ino;
+    }
+    Drain();
+    return fd_;
+  }
+  void Drain() {
+    char buf[4096];
+    while (::read(fd_, buf, sizeof buf) > 0) {
+    }
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  std::string dir_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+
+thread_local FolderWatch t_folderWatch;
+
+}  // namespace
+
 int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) {
   if (events.empty()) return kWaitFailed;
   for (NamedEvent* e : events)
@@ -95,12 +150,10 @@ int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) 
     return kWaitTimeout;
   };
 
-  int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  // Watched (and what came before dropped) before the first look, so that
+  // a set after the look wakes the poll.
+  const int fd = t_folderWatch.For(dir);
   if (fd < 0) return kWaitFailed;
-  if (::inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
-    ::close(fd);
-    return kWaitFailed;
-  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int result = firstSet();
   while (result == kWaitTimeout) {
@@ -114,14 +167,9 @@ int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) 
       result = kWaitFailed;
       break;
     }
-    if (rc > 0) {
-      char buf[4096];
-      while (::read(fd, buf, sizeof buf) > 0) {
-      }
-    }
+    if (rc > 0) t_folderWatch.Drain();
     result = firstSet();
   }
-  ::close(fd);
   return result;
 }
 

@@ -3,10 +3,11 @@
 //
 // An event is a file in "<runtime folder>/events/": it is set while the file
 // exists. Waiting watches the folder with inotify, so a waiter wakes as soon
-// as another process sets the event, without polling. An unnamed event gets
-// a name of its own that nobody else knows and is removed when its object
-// is destroyed; a named one stays (set or not) for the next opener, as the
-// device keeps a named event while any handle to it is open. Unnamed
+// as another process sets the event, without polling; each thread keeps its
+// watch from one wait to the next. An unnamed event gets a name of its own
+// that nobody else knows and is removed when its object is destroyed; a
+// named one stays (set or not) for the next opener, as the device keeps a
+// named event while any handle to it is open. Unnamed
 // events that a process left behind when it ended are removed when the
 // next unnamed event is created.
 //
