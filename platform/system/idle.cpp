@@ -1,11 +1,16 @@
 #include "platform/system/idle.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 
 #include "platform/system/runtime_dir.h"
@@ -37,6 +42,48 @@ int64_t InputStampSource::IdleMs() {
   return idle < 0 ? 0 : idle;
 }
 
+InputStampSource::~InputStampSource() {
+  if (inotify_ >= 0) ::close(inotify_);
+}
+
+int InputStampSource::WakeFd() {
+  if (!triedWatch_) {
+    triedWatch_ = true;
+    const std::string path = StampPath();
+    if (!path.empty()) {
+      inotify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+      // The folder, not the file: the stamp may not exist yet, and is
+      // touched (IN_ATTRIB) or made anew.
+      if (inotify_ >= 0 &&
+          ::inotify_add_watch(inotify_, path.substr(0, path.rfind('/')).c_str(),
+                              IN_ATTRIB | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+        ::close(inotify_);
+        inotify_ = -1;
+      }
+    }
+  }
+  return inotify_;
+}
+
+bool InputStampSource::TakeWakes() {
+  if (inotify_ < 0) return false;
+  // Only the stamp's own events are news; the folder's other files change
+  // when windows come and go.
+  alignas(inotify_event) char buf[4096];
+  bool news = false;
+  ssize_t n;
+  while ((n = ::read(inotify_, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      // (An overflow may have dropped the stamp's own event.)
+      if ((ev->mask & IN_Q_OVERFLOW) || (ev->len > 0 && std::strcmp(ev->name, "input-stamp") == 0))
+        news = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+  return news;
+}
+
 void StampUserInput() {
   static std::atomic<int64_t> last{INT64_MIN / 2};
   const int64_t now = ClockMs(CLOCK_MONOTONIC);
@@ -61,6 +108,34 @@ int64_t LeastIdleMs(const std::vector<IdleSource*>& sources) {
 }
 
 int64_t SuspendedMs() { return ClockMs(CLOCK_BOOTTIME) - ClockMs(CLOCK_MONOTONIC); }
+
+ResumeWatch::ResumeWatch() {
+  fd_ = ::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+  Arm();
+}
+
+ResumeWatch::~ResumeWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ResumeWatch::Arm() {
+  if (fd_ < 0) return;
+  // An absolute time that never comes: only the cancel makes it readable.
+  itimerspec spec{};
+  spec.it_value.tv_sec = sizeof(time_t) > 4 ? static_cast<time_t>(INT_MAX) * 4 : INT_MAX;
+  if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void ResumeWatch::Take() {
+  if (fd_ < 0) return;
+  uint64_t ticks = 0;
+  // ECANCELED once for the cancel; then the timer is armed again.
+  if (::read(fd_, &ticks, sizeof ticks) < 0 && errno != ECANCELED && errno != EAGAIN) return;
+  Arm();
+}
 
 ResumeDetector::ResumeDetector(int64_t thresholdMs)
     : threshold_(thresholdMs), last_(SuspendedMs()) {}

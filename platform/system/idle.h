@@ -5,7 +5,8 @@
 // count (the X11 screen-saver extension, platform/x11) and the input stamp
 // that our own programs leave in the runtime folder at every key, pen or
 // wheel event (the only source on a display without the extension). Tests
-// use the fake.
+// use the fake. A source may also wake its watcher when input comes
+// (WakeFd), so that nothing needs to ask while the user is away.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,23 @@ class IdleSource {
   // Milliseconds since the last user input this source saw; -1 when it
   // cannot tell.
   virtual int64_t IdleMs() = 0;
+
+  // Sources that can say when input comes, so that a watcher need not ask
+  // them over and over while the user is away. A watcher asks IdleMs() when
+  // it wants to know; between its looks it waits for WakeFd() to become
+  // readable. Called on the watcher's thread only.
+  //
+  // A descriptor that becomes readable when input comes after the user has
+  // been idle for at least the time given to WakeOnInputAfterIdle; -1 (the
+  // default): the source cannot say, and is asked again at an interval.
+  virtual int WakeFd() { return -1; }
+  // Sets that time (ms); called once, before the first wait.
+  virtual void WakeOnInputAfterIdle(int64_t /*ms*/) {}
+  // Takes what is pending on WakeFd() and what the source holds already
+  // read (so that a wait does not sleep on news taken in by an IdleMs()
+  // call); called after every wake and before every wait. True when there
+  // was news.
+  virtual bool TakeWakes() { return false; }
 };
 
 // A source the test sets.
@@ -34,9 +52,21 @@ class FakeIdleSource : public IdleSource {
 };
 
 // The input stamp of our own programs ("<runtime folder>/input-stamp").
+// It wakes its watcher through inotify on the runtime folder.
 class InputStampSource : public IdleSource {
  public:
+  InputStampSource() = default;
+  ~InputStampSource() override;
+  InputStampSource(const InputStampSource&) = delete;
+  InputStampSource& operator=(const InputStampSource&) = delete;
+
   int64_t IdleMs() override;
+  int WakeFd() override;
+  bool TakeWakes() override;
+
+ private:
+  int inotify_ = -1;
+  bool triedWatch_ = false;
 };
 
 // Notes user input of this program in the stamp (at most every 250 ms; any
@@ -63,6 +93,26 @@ struct CentreWindow {
 // Time the machine spent suspended since boot, in ms: CLOCK_BOOTTIME runs
 // on through a suspend, CLOCK_MONOTONIC does not.
 int64_t SuspendedMs();
+
+// A descriptor that becomes readable when the machine has resumed from a
+// suspend or the wall clock was set (a timer that the kernel cancels then:
+// timerfd's cancel-on-set, which a resume triggers too), so that a resume
+// is seen without asking the clocks at an interval. Take() reads it and
+// arms it again. One thread.
+class ResumeWatch {
+ public:
+  ResumeWatch();
+  ~ResumeWatch();
+  ResumeWatch(const ResumeWatch&) = delete;
+  ResumeWatch& operator=(const ResumeWatch&) = delete;
+  // -1 when the kernel offers no such timer.
+  int fd() const { return fd_; }
+  void Take();
+
+ private:
+  void Arm();
+  int fd_ = -1;
+};
 
 // Tells a resume from the growth of SuspendedMs between two polls.
 class ResumeDetector {

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/sync.h>
+
+#include <cstring>
 
 namespace plat {
 
@@ -12,6 +15,10 @@ struct X11Desktop::Impl {
   bool hasSaverExtension = false;
   XScreenSaverInfo* info = nullptr;
   Atom pidAtom = None;
+  bool hasSync = false;
+  int syncEventBase = 0;
+  XSyncCounter idleCounter = None;
+  XSyncAlarm inputAlarm = None;
 };
 
 std::unique_ptr<X11Desktop> X11Desktop::Open() {
@@ -32,11 +39,63 @@ std::unique_ptr<X11Desktop> X11Desktop::Open() {
   d.hasSaverExtension = XScreenSaverQueryExtension(display, &event, &error) != 0;
   if (d.hasSaverExtension) d.info = XScreenSaverAllocInfo();
   d.pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  int major = 0, minor = 0;
+  if (XSyncQueryExtension(display, &d.syncEventBase, &error) &&
+      XSyncInitialize(display, &major, &minor)) {
+    int count = 0;
+    XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+    for (int i = 0; counters && i < count; ++i)
+      if (std::strcmp(counters[i].name, "IDLETIME") == 0) d.idleCounter = counters[i].counter;
+    if (counters) XSyncFreeSystemCounterList(counters);
+    d.hasSync = d.idleCounter != None;
+  }
   return desktop;
+}
+
+int X11Desktop::WakeFd() {
+  const Impl& d = *impl_;
+  return d.lost || d.inputAlarm == None ? -1 : ConnectionNumber(d.display);
+}
+
+void X11Desktop::WakeOnInputAfterIdle(int64_t ms) {
+  Impl& d = *impl_;
+  if (d.lost || !d.hasSync) return;
+  // Fires each time the counter falls from at least `ms` to below it: the
+  // first input after that much idle time. (Delta 0: it stays armed.)
+  XSyncAlarmAttributes attrs;
+  std::memset(&attrs, 0, sizeof attrs);
+  attrs.trigger.counter = d.idleCounter;
+  attrs.trigger.value_type = XSyncAbsolute;
+  XSyncIntToValue(&attrs.trigger.wait_value, static_cast<int>(ms));
+  attrs.trigger.test_type = XSyncNegativeTransition;
+  XSyncIntToValue(&attrs.delta, 0);
+  attrs.events = True;
+  const unsigned long mask =
+      XSyncCACounter | XSyncCAValueType | XSyncCAValue | XSyncCATestType | XSyncCADelta | XSyncCAEvents;
+  if (d.inputAlarm != None)
+    XSyncChangeAlarm(d.display, d.inputAlarm, mask, &attrs);
+  else
+    d.inputAlarm = XSyncCreateAlarm(d.display, mask, &attrs);
+  XFlush(d.display);
+}
+
+bool X11Desktop::TakeWakes() {
+  Impl& d = *impl_;
+  if (d.lost) return false;
+  bool news = false;
+  // XPending reads what the socket holds; a broken connection marks the
+  // desktop lost on the way (the exit handler above).
+  while (!d.lost && XPending(d.display) > 0) {
+    XEvent ev;
+    XNextEvent(d.display, &ev);
+    if (ev.type == d.syncEventBase + XSyncAlarmNotify) news = true;
+  }
+  return news;
 }
 
 X11Desktop::~X11Desktop() {
   if (!impl_) return;
+  if (impl_->inputAlarm != None && !impl_->lost) XSyncDestroyAlarm(impl_->display, impl_->inputAlarm);
   if (impl_->info) XFree(impl_->info);
   if (impl_->display) XCloseDisplay(impl_->display);
 }

@@ -1,0 +1,34 @@
+// What ties a program to the user's Wayland session: a socket connected to
+// the session's compositor ($WAYLAND_DISPLAY: a name in $XDG_RUNTIME_DIR,
+// or an absolute path). Nothing is sent over it; the compositor closes it
+// when it ends, as it does at the end of the session, and the socket then
+// reads as ended. (An X display's end shows on the X connection itself:
+// platform/x11.) One thread.
+#pragma once
+
+#include <memory>
+
+namespace plat {
+
+class WaylandSessionLink {
+ public:
+  // Null without WAYLAND_DISPLAY, or when no compositor takes the
+  // connection.
+  static std::unique_ptr<WaylandSessionLink> Open();
+  ~WaylandSessionLink();
+  WaylandSessionLink(const WaylandSessionLink&) = delete;
+  WaylandSessionLink& operator=(const WaylandSessionLink&) = delete;
+
+  // Readable when the compositor may have ended (or sent something).
+  int fd() const { return fd_; }
+  // True once the compositor has closed the connection; reads and drops
+  // whatever else came. Does not wait.
+  bool Ended();
+
+ private:
+  explicit WaylandSessionLink(int fd) : fd_(fd) {}
+  int fd_;
+  bool ended_ = false;
+};
+
+}  // namespace plat
