@@ -24,7 +24,10 @@ class FakeSystem : public SaverSystem {
   SystemTime Now() override { return now; }
   void Pause(uint32_t ms) override { Advance(ms); }
   bool OnExternalPower() override { return onAc; }
-  plat::CentreWindow WindowAtCentre() override { return centre; }
+  plat::CentreWindow WindowAtCentre() override {
+    ++centreAsked;
+    return centre;
+  }
   std::string ProgramOfProcess(uint32_t pid) override { return programs[pid]; }
   bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {
     lastPath = path;
@@ -54,7 +57,7 @@ class FakeSystem : public SaverSystem {
   bool startWorks = true;
   bool mainWindow = true;
   bool password = false;
-  int starts = 0, posted = 0, closed = 0;
+  int starts = 0, posted = 0, closed = 0, centreAsked = 0;
   std::vector<int64_t> startedAtMs;
   std::string lastPath;
   std::vector<std::string> lastArgs;
@@ -112,6 +115,52 @@ TEST_F(SaverWorker, DefaultsOnExternalPowerStartOnceAfterTwoMinutes) {
   EXPECT_FALSE(worker.IsLaunched());
   IdleCycles(sys, worker, 125);
   EXPECT_EQ(sys.starts, 2);
+}
+
+// An idle second asks the desktop nothing (each question is a round trip
+// to the display that wakes the host): the window at the centre is asked
+// for a full-screen flag left up, and at the moment of a start.
+TEST_F(SaverWorker, TheDesktopIsAskedOnlyWhenItsAnswerCounts) {
+  IdleCycles(sys, worker, 60);
+  EXPECT_EQ(sys.centreAsked, 0);
+  SetSetting(u"propFSGameActive", 3);
+  IdleCycles(sys, worker, 1);
+  EXPECT_EQ(sys.centreAsked, 1);
+  EXPECT_EQ(CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, false)
+                .GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT),
+            0u);
+  IdleCycles(sys, worker, 59);
+  EXPECT_EQ(sys.centreAsked, 1);
+  IdleCycles(sys, worker, 2);
+  ASSERT_EQ(sys.starts, 1);
+  EXPECT_EQ(sys.centreAsked, 2);  // once for both of the start's checks
+  IdleCycles(sys, worker, 30);
+  EXPECT_EQ(sys.centreAsked, 2);
+}
+
+// The waits keep a second's cycle, but the last one ends when the idle
+// time reaches the time-out: the start comes on time, also when every
+// cycle costs some time of its own (which would otherwise add up to a
+// cycle's lateness).
+TEST_F(SaverWorker, TheLastWaitEndsWhenTheTimeOutIsReached) {
+  SetSetting(u"propNameScreenSaverTimeout", 5);
+  EXPECT_EQ(worker.NextWaitMs(), CScreenSaverWorker::kCycleMs);
+  sys.Advance(250);
+  worker.Cycle(SaverWake::kTimeout);  // the count starts here
+  const int64_t countFrom = sys.elapsedMs;
+  std::vector<uint32_t> waits;
+  while (sys.starts == 0 && sys.elapsedMs < 20000) {
+    sys.Advance(30);  // the cycle's own work
+    waits.push_back(worker.NextWaitMs());
+    sys.Advance(waits.back());
+    worker.Cycle(SaverWake::kTimeout);
+  }
+  ASSERT_EQ(sys.starts, 1);
+  EXPECT_EQ(sys.startedAtMs[0], countFrom + 5000);
+  for (size_t i = 0; i + 1 < waits.size(); ++i) EXPECT_EQ(waits[i], CScreenSaverWorker::kCycleMs) << i;
+  EXPECT_LT(waits.back(), CScreenSaverWorker::kCycleMs);
+  // Once started, the cycle is a second again.
+  EXPECT_EQ(worker.NextWaitMs(), CScreenSaverWorker::kCycleMs);
 }
 
 // A time-out whose milliseconds pass 32 bits (4,294,968 s: 2^32 ms plus

@@ -1,5 +1,6 @@
 #include "saver/service/worker/saver_worker.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/core/registry_key.h"
@@ -38,12 +39,17 @@ SaverSettings CScreenSaverWorker::LoadSaverSettings() {
   return s;
 }
 
-void CScreenSaverWorker::RepairFullScreenFlag(const plat::CentreWindow& centre) {
+const plat::CentreWindow& CScreenSaverWorker::CentreLook::Get() {
+  if (!m_centre) m_centre = m_system.WindowAtCentre();
+  return *m_centre;
+}
+
+void CScreenSaverWorker::RepairFullScreenFlag(CentreLook& centre) {
   CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, true, true);
   const uint32_t flag = key.GetDWord(kFSGameActiveValue, REG_DWORD_NO_DEFAULT);
   // A game that ended without leaving the full screen left the flag up.
   // (The taskbar the device shows again has no stand-in here.)
-  if (flag != REG_DWORD_NO_DEFAULT && flag != 0 && !centre.FullScreen())
+  if (flag != REG_DWORD_NO_DEFAULT && flag != 0 && !centre.Get().FullScreen())
     key.SetDWord(kFSGameActiveValue, 0);
 }
 
@@ -70,6 +76,7 @@ void CScreenSaverWorker::Begin() {
 
 bool CScreenSaverWorker::Cycle(SaverWake wake) {
   const SystemTime now = m_system.Now();
+  m_countingToMs = 0;
   bool goOn = true;
   switch (wake) {
     case SaverWake::kActivity:
@@ -108,9 +115,18 @@ bool CScreenSaverWorker::Cycle(SaverWake wake) {
   return goOn;
 }
 
+uint32_t CScreenSaverWorker::NextWaitMs() {
+  if (m_countingToMs == 0) return kCycleMs;
+  const int64_t left =
+      static_cast<int64_t>(m_countingToMs) - SystemTimeDiffMs(m_system.Now(), m_idleStart);
+  return static_cast<uint32_t>(std::clamp<int64_t>(left, 1, kCycleMs));
+}
+
 void CScreenSaverWorker::IdleTest(const SystemTime& now) {
   const SaverSettings settings = LoadSaverSettings();
-  const plat::CentreWindow centre = m_system.WindowAtCentre();
+  // The desktop is asked only by a step that needs its answer: an idle
+  // second with nothing to repair and nothing to start asks it nothing.
+  CentreLook centre(m_system);
   RepairFullScreenFlag(centre);
   if (settings.mode & kSaverModeDisabled) {
     m_system.Pause(1000);
@@ -131,11 +147,14 @@ void CScreenSaverWorker::IdleTest(const SystemTime& now) {
     return;
   }
   const int64_t idle = SystemTimeDiffMs(now, m_idleStart);
-  if (idle < 0 || idle < static_cast<int64_t>(settings.timeoutMs)) return;
+  if (idle < 0 || idle < static_cast<int64_t>(settings.timeoutMs)) {
+    if (idle >= 0) m_countingToMs = settings.timeoutMs;
+    return;
+  }
   if (m_bLaunched) return;
   m_idleStart = now;  // every attempt waits a full time-out for the next
-  if (IsExceptionProgramInFront(centre)) return;
-  if ((settings.mode & kSaverModeNoFullScreen) && centre.FullScreen()) return;
+  if (IsExceptionProgramInFront(centre.Get())) return;
+  if ((settings.mode & kSaverModeNoFullScreen) && centre.Get().FullScreen()) return;
   if (m_system.StartProgram(m_sAppPath, {"-ScreenSaver"})) m_bLaunched = true;
 }
 
@@ -229,7 +248,7 @@ void CScreenSaverService::ThreadMain() {
   const bool canWait = powerOn != nullptr;
   for (;;) {
     SaverWake wake = SaverWake::kFailed;
-    const int r = canWait ? plat::WaitForAnyEvent(events, 1000) : plat::kWaitFailed;
+    const int r = canWait ? plat::WaitForAnyEvent(events, worker.NextWaitMs()) : plat::kWaitFailed;
     if (r == 0)
       wake = SaverWake::kStop;
     else if (r == 1) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,11 @@ class CScreenSaverWorker {
   void Begin();
   // One cycle after the wait gave `wake`; false once the stop was seen.
   bool Cycle(SaverWake wake);
+  // How long the wait before the next cycle may last: a second, or less
+  // when the idle time reaches the time-out sooner (so that the start comes
+  // on time, not up to a cycle late).
+  uint32_t NextWaitMs();
+  static constexpr uint32_t kCycleMs = 1000;
 
   bool IsLaunched() const { return m_bLaunched; }
   const SystemTime& IdleStart() const { return m_idleStart; }
@@ -79,14 +85,29 @@ class CScreenSaverWorker {
   bool IsExceptionProgramInFront(const plat::CentreWindow& centre);
 
  private:
+  // The window at the centre, asked of the world once, by the first step
+  // of a cycle that needs it.
+  class CentreLook {
+   public:
+    explicit CentreLook(SaverSystem& system) : m_system(system) {}
+    const plat::CentreWindow& Get();
+
+   private:
+    SaverSystem& m_system;
+    std::optional<plat::CentreWindow> m_centre;
+  };
+
   void IdleTest(const SystemTime& now);
-  void RepairFullScreenFlag(const plat::CentreWindow& centre);
+  void RepairFullScreenFlag(CentreLook& centre);
 
   SaverSystem& m_system;
   std::string m_sAppPath;
   SystemTime m_idleStart{};
   SystemTime m_prevCycle{};
   bool m_bLaunched = false;
+  // The time-out the idle time is counting towards in this cycle; 0 when
+  // none is (not idle, off, on battery, already due).
+  uint64_t m_countingToMs = 0;
 };
 
 // The service as the library runs it: the events, the worker's thread and
