@@ -2,9 +2,16 @@
 // the user's idle time (the least any source reports) is under a second and
 // cleared otherwise; the power-on event is set when the machine has resumed
 // from a suspend.
+//
+// Nothing is asked at an interval while the user is away: the feeder looks
+// when a source says input has come (IdleSource::WakeFd), when the machine
+// resumes (plat::ResumeWatch), and, while the user is active, once more
+// when the last input is a second old. Only a source that cannot wake it
+// is asked again at kPollMs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/system/idle.h"
@@ -12,15 +19,28 @@
 
 class CActivityFeeder {
  public:
-  CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::NamedEvent* activity,
-                  plat::NamedEvent* powerOn, int64_t resumeThresholdMs = 2000)
-      : m_sources(std::move(sources)),
-        m_activity(activity),
-        m_powerOn(powerOn),
-        m_resume(resumeThresholdMs) {}
+  // How long input keeps the user active.
+  static constexpr int64_t kActiveMs = 1000;
+  // How often a source without a wake descriptor is asked while the user
+  // is away.
+  static constexpr int64_t kPollMs = 500;
 
-  // One look; suspendedMs is plat::SuspendedMs() now.
-  void Step(int64_t suspendedMs);
+  // Null sources are left out.
+  CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::NamedEvent* activity,
+                  plat::NamedEvent* powerOn, int64_t resumeThresholdMs = 2000);
+
+  // One look; suspendedMs is plat::SuspendedMs() now. Returns the time (ms)
+  // after which the next look is due if no source wakes the feeder first:
+  // while the user is active, until the input is kActiveMs old; while away,
+  // kPollMs when a source that told its idle time cannot wake the feeder,
+  // else -1 (no look is due).
+  int64_t Step(int64_t suspendedMs);
+
+  // Looks until `stopFd` becomes readable or `stop` (asked after every
+  // look) says so: once at the start, then whenever a source wakes it, the
+  // machine resumes or the clock is set, one of `watchFds` becomes
+  // readable, or the time the last look asked for has passed.
+  void Run(int stopFd, const std::vector<int>& watchFds, const std::function<bool()>& stop);
 
  private:
   std::vector<plat::IdleSource*> m_sources;

@@ -1,20 +1,32 @@
 // The host program's run: the request socket, the feeder of the screen
 // saver's events and the loop.
+//
+// Nothing runs at an interval while nothing happens: the loop waits in one
+// poll() for the quit signals' self-pipe, the listening socket and the
+// connections it holds; the feeder (its own thread) waits for the sources'
+// news, the resume watch and the session's display connection.
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "framework/core/data_seed.h"
 #include "platform/system/files.h"
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
 #include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
+#include "platform/system/session_link.h"
+#include "platform/system/thread.h"
 #include "platform/x11/x11_desktop.h"
 #include "saver/host/activity_feeder.h"
 #include "saver/host/services_host.h"
@@ -22,6 +34,21 @@
 namespace {
 
 const char kHostLockName[] = "{AEE1BFEE-76A6-4f89-B99D-EC5EFD0FA420}";
+
+// After SIGTERM (or the session's end) the host has this long to stop its
+// services; then it ends without them.
+constexpr unsigned kQuitDeadlineSeconds = 5;
+constexpr int kQuitDeadlineStatus = 1;
+// A connection's request must come within this time, and no more than this
+// many connections wait at once (the oldest is dropped for a new one).
+constexpr int64_t kRequestWaitMs = 1000;
+constexpr size_t kMaxWaitingConnections = 32;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 bool FillAddress(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
@@ -39,13 +66,13 @@ int OpenServer(const std::string& path, std::string& error) {
     error = "no usable runtime folder for " + path;
     return -1;
   }
-  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     error = std::strerror(errno);
     return -1;
   }
   ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
     error = path + ": " + std::strerror(errno);
     ::close(fd);
     return -1;
@@ -53,43 +80,10 @@ int OpenServer(const std::string& path, std::string& error) {
   return fd;
 }
 
-// Answers one connection: requests from a peer of another user, of the
-// wrong size or with bad fields get the malformed reply.
-void ServeConnection(int server, CServicesHost& host) {
-  int fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  timeval tv{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  const bool sameUser = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-                        cred.uid == ::geteuid();
-  // One byte more than a request, so that a longer datagram shows as such.
-  unsigned char buf[sizeof(ServiceRequest) + 1];
-  const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_TRUNC);
-  ServiceReply reply;
-  if (!sameUser) {
-    std::fprintf(stderr, "VrnServices: request from another user (uid %u) refused\n",
-                 static_cast<unsigned>(cred.uid));
-  } else if (n >= 0) {
-    reply = host.HandleRequest(buf, static_cast<size_t>(n));
-    if (reply.status == kServiceStatusMalformed)
-      std::fprintf(stderr, "VrnServices: malformed request (%zd bytes) refused\n", n);
-  }
-  if (n >= 0) ::send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
-  ::close(fd);
-}
-
-}  // namespace
-
-std::string ServicesSocketPath() {
-  const std::string run = plat::RuntimeDir();
-  return run.empty() ? std::string() : run + "/services.sock";
-}
-
-bool SendServiceRequestBytes(const void* data, size_t size, ServiceReply& reply,
-                             std::string* error) {
+// One request and its reply over a fresh connection; the reply must come
+// within timeoutMs.
+bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* error,
+              int timeoutMs) {
   sockaddr_un addr;
   if (!FillAddress(ServicesSocketPath(), addr)) {
     if (error) *error = "no runtime folder";
@@ -100,8 +94,10 @@ bool SendServiceRequestBytes(const void* data, size_t size, ServiceReply& reply,
     if (error) *error = std::strerror(errno);
     return false;
   }
-  timeval tv{5, 0};
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  errno = 0;
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
             ::send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
   if (ok) {
@@ -118,14 +114,147 @@ bool SendServiceRequestBytes(const void* data, size_t size, ServiceReply& reply,
   return ok;
 }
 
+// A host that holds the lock and answers runs: a second one ends. One
+// that does not answer is leaving (told to end, or its display went away:
+// it closes its socket first) or ending by its deadline: it lets go of the
+// lock soon, and this one waits for that.
+plat::SingleInstanceLock::Result TakeHostLock(plat::SingleInstanceLock& lock) {
+  const int64_t giveUp = NowMs() + (kQuitDeadlineSeconds + 2) * 1000;
+  for (;;) {
+    const plat::SingleInstanceLock::Result r = lock.Acquire(kHostLockName);
+    if (r != plat::SingleInstanceLock::Result::kHeldElsewhere) return r;
+    ServiceRequest probe;  // "deactivate nothing": answered, changes nothing
+    probe.code = kServiceRequestDeactivate;
+    ServiceReply reply;
+    if (Exchange(&probe, sizeof probe, reply, nullptr, 500) || NowMs() > giveUp ||
+        plat::TakeQuitSignal() != 0)
+      return r;
+    plat::Sleep(100);
+  }
+}
+
+// A connection waiting for its request.
+struct Waiting {
+  int fd;
+  int64_t deadline;
+  bool sameUser;
+};
+
+void Drop(Waiting& w) {
+  ::close(w.fd);
+  w.fd = -1;
+}
+
+// Takes every connection the socket holds; the oldest waiting one makes
+// room when too many wait.
+void AcceptAll(int server, std::vector<Waiting>& waiting) {
+  for (;;) {
+    const int fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    const bool sameUser =
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+    if (!sameUser)
+      std::fprintf(stderr, "VrnServices: request from another user (uid %u) refused\n",
+                   static_cast<unsigned>(cred.uid));
+    if (waiting.size() >= kMaxWaitingConnections) {
+      Drop(waiting.front());
+      waiting.erase(waiting.begin());
+    }
+    waiting.push_back({fd, NowMs() + kRequestWaitMs, sameUser});
+  }
+}
+
+// Reads a connection's request and answers it (the malformed reply for a
+// peer of another user, a datagram of the wrong size or bad fields); false
+// while it has sent nothing yet.
+bool Serve(Waiting& w, CServicesHost& host) {
+  // One byte more than a request, so that a longer datagram shows as such.
+  unsigned char buf[sizeof(ServiceRequest) + 1];
+  const ssize_t n = ::recv(w.fd, buf, sizeof buf, MSG_TRUNC | MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+  if (n > 0) {
+    ServiceReply reply;
+    if (w.sameUser) {
+      reply = host.HandleRequest(buf, static_cast<size_t>(n));
+      if (reply.status == kServiceStatusMalformed)
+        std::fprintf(stderr, "VrnServices: malformed request (%zd bytes) refused\n", n);
+    }
+    ::send(w.fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  Drop(w);
+  return true;
+}
+
+// The feeder's thread: the idle sources of the session, and the end of the
+// session's display, which ends the host. The session is the Wayland
+// compositor's when there is one, else the X server's.
+class Feeder {
+ public:
+  bool Start() {
+    activity_ = plat::NamedEvent::Open("PowerManager/UserActivity_Active");
+    powerOn_ = plat::NamedEvent::Open("VrnZPH_PPCPowerON");
+    stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!activity_ || !powerOn_ || stop_ < 0) return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  ~Feeder() {
+    if (thread_.joinable()) {
+      const uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = ::write(stop_, &one, sizeof one);
+      thread_.join();
+    }
+    if (stop_ >= 0) ::close(stop_);
+  }
+
+ private:
+  void Run() {
+    std::unique_ptr<plat::X11Desktop> desktop = plat::X11Desktop::Open();
+    std::unique_ptr<plat::WaylandSessionLink> wayland = plat::WaylandSessionLink::Open();
+    plat::InputStampSource stamp;
+    CActivityFeeder feed({desktop.get(), &stamp}, activity_.get(), powerOn_.get());
+    std::vector<int> watch;
+    if (wayland) watch.push_back(wayland->fd());
+    feed.Run(stop_, watch, [&] {
+      const bool ended = wayland ? wayland->Ended() : desktop && desktop->Lost();
+      if (ended) {
+        std::fprintf(stderr, "VrnServices: the session's display has gone; ending\n");
+        plat::NoteQuit(SIGHUP);
+      }
+      return ended;
+    });
+  }
+
+  std::unique_ptr<plat::NamedEvent> activity_, powerOn_;
+  int stop_ = -1;
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::string ServicesSocketPath() {
+  const std::string run = plat::RuntimeDir();
+  return run.empty() ? std::string() : run + "/services.sock";
+}
+
+bool SendServiceRequestBytes(const void* data, size_t size, ServiceReply& reply,
+                             std::string* error) {
+  return Exchange(data, size, reply, error, 5000);
+}
+
 bool SendServiceRequest(const ServiceRequest& request, ServiceReply& reply, std::string* error) {
   return SendServiceRequestBytes(&request, sizeof request, reply, error);
 }
 
 int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   plat::QuitSignalScope signals;
+  plat::SetQuitDeadline(kQuitDeadlineSeconds, kQuitDeadlineStatus,
+                        "VrnServices: a service did not stop within " +
+                            std::to_string(kQuitDeadlineSeconds) + " s; the host ends without it");
   plat::SingleInstanceLock lock;
-  switch (lock.Acquire(kHostLockName)) {
+  switch (TakeHostLock(lock)) {
     case plat::SingleInstanceLock::Result::kAcquired:
       break;
     case plat::SingleInstanceLock::Result::kHeldElsewhere:
@@ -138,42 +267,55 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   }
   const std::string socketPath = ServicesSocketPath();
   std::string error;
-  const int server = OpenServer(socketPath, error);
+  int server = OpenServer(socketPath, error);
   if (server < 0) {
     std::fprintf(stderr, "VrnServices: cannot open the request socket: %s\n", error.c_str());
     return 1;
   }
 
+  // The suite's own entries, as every program of the suite makes them: the
+  // screen saver's "Services\VrnZPH" with the library beside the host (in
+  // an installation, <prefix>/lib/zephyrholms), when it is missing or names
+  // a file that is gone.
+  const DataSeedReport seed = SeedDataRegistry();
+  if (seed.result != Z_OK)
+    std::fprintf(stderr, "VrnServices: the suite's entries were not made: %s\n",
+                 seed.message.c_str());
+
   // The user's activity and the machine's wake-up, for the services' events.
-  auto activity = plat::NamedEvent::Open("PowerManager/UserActivity_Active");
-  auto powerOn = plat::NamedEvent::Open("VrnZPH_PPCPowerON");
-  auto feederStop = plat::NamedEvent::CreateUnnamed();
-  std::thread feeder;
-  if (activity && powerOn && feederStop) {
-    feeder = std::thread([&] {
-      std::unique_ptr<plat::X11Desktop> desktop = plat::X11Desktop::Open();
-      plat::InputStampSource stamp;
-      CActivityFeeder feed({desktop.get(), &stamp}, activity.get(), powerOn.get());
-      do {
-        feed.Step(plat::SuspendedMs());
-      } while (plat::WaitForAnyEvent({feederStop.get()}, 250) != 0);
-    });
-  }
+  Feeder feeder;
+  if (!feeder.Start())
+    std::fprintf(stderr, "VrnServices: no runtime folder for the screen saver's events\n");
 
   const std::string own = plat::OwnExecutablePath();
   CServicesHost host(own.substr(0, own.find_last_of('/')));
   const int listed = host.LoadServiceEntries();
   if (listed == 0) std::fprintf(stderr, "VrnServices: no service is listed under \"Services\"\n");
+  std::vector<Waiting> waiting;
   while (listed > 0 && plat::TakeQuitSignal() == 0) {
-    pollfd p{server, POLLIN, 0};
-    if (::poll(&p, 1, 200) > 0) ServeConnection(server, host);
+    std::vector<pollfd> fds{{plat::QuitSignalFd(), POLLIN, 0}, {server, POLLIN, 0}};
+    int64_t next = -1;
+    for (const Waiting& w : waiting) {
+      fds.push_back({w.fd, POLLIN, 0});
+      next = next < 0 ? w.deadline : std::min(next, w.deadline);
+    }
+    const int timeout = next < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, next - NowMs()));
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    const int64_t now = NowMs();
+    for (size_t i = 0; i < waiting.size(); ++i)
+      if ((fds[i + 2].revents && Serve(waiting[i], host)) || now >= waiting[i].deadline) {
+        if (waiting[i].fd >= 0) Drop(waiting[i]);
+      }
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [](const Waiting& w) { return w.fd < 0; }),
+                  waiting.end());
+    if (fds[1].revents) AcceptAll(server, waiting);
   }
-  host.DeinitAllServices();
+  // The socket goes first: a host starting meanwhile (the next session's)
+  // sees this one leaving and waits for the lock.
+  for (Waiting& w : waiting) Drop(w);
   ::close(server);
   ::unlink(socketPath.c_str());
-  if (feeder.joinable()) {
-    feederStop->Set();
-    feeder.join();
-  }
+  host.DeinitAllServices();
   return 0;
 }

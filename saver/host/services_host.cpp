@@ -10,6 +10,7 @@
 #include <random>
 
 #include "framework/core/registry_key.h"
+#include "platform/system/files.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
 
@@ -95,21 +96,49 @@ void* CServiceEntry::EntryPoint(const char* op) const {
   return ::dlsym(m_hModule, name.c_str());
 }
 
+namespace {
+
+// dlopen's reason for the last failure ("" when it gave none).
+std::string LoaderError() {
+  const char* why = ::dlerror();
+  return why ? why : "";
+}
+
+}  // namespace
+
 bool CServiceEntry::Load() {
   if (!m_hModule) {
+    // By its own name (a path, or a name the loader finds), else by that
+    // name beside the host. A file that is there but does not load is said
+    // to be no library, with the loader's reason; one that is not there is
+    // not found.
     const std::string dll = U8(m_sDll);
+    const std::string beside = dll.find('/') == std::string::npos && !m_sLibraryFolder.empty()
+                                   ? m_sLibraryFolder + "/" + dll
+                                   : std::string();
     m_hModule = ::dlopen(dll.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_hModule) {
-      ::dlerror();
-      const std::string beside = m_sLibraryFolder + "/" + dll;
-      if (dll.find('/') == std::string::npos && !m_sLibraryFolder.empty())
-        m_hModule = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!m_hModule) {
-        const char* why = ::dlerror();
-        std::fprintf(stderr, "VrnServices: Services\\%s: cannot load \"%s\": %s\n",
-                     U8(m_sKeyName).c_str(), dll.c_str(), why ? why : "not found");
-        return false;
+    std::string why = m_hModule ? "" : LoaderError();
+    std::string tried = dll;
+    if (!m_hModule && !beside.empty()) {
+      m_hModule = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!m_hModule && plat::FileExists(beside)) {
+        why = LoaderError();
+        tried = beside;
       }
+    }
+    if (!m_hModule) {
+      // A bare name the loader looked up in its own folders keeps the
+      // loader's reason.
+      const bool there = tried.find('/') != std::string::npos && plat::FileExists(tried);
+      m_loadError = there ? LoadError::kNotALibrary : LoadError::kNotFound;
+      if (there)
+        std::fprintf(stderr,
+                     "VrnServices: Services\\%s: \"%s\" is there but is not a library that loads: %s\n",
+                     U8(m_sKeyName).c_str(), tried.c_str(), why.c_str());
+      else
+        std::fprintf(stderr, "VrnServices: Services\\%s: cannot load \"%s\": %s\n",
+                     U8(m_sKeyName).c_str(), dll.c_str(), why.empty() ? "not found" : why.c_str());
+      return false;
     }
   }
   struct Op {
@@ -129,11 +158,13 @@ bool CServiceEntry::Load() {
   for (const Op& op : ops) {
     *op.slot = EntryPoint(op.name);
     if (!*op.slot) {
+      m_loadError = LoadError::kNoEntryPoint;
       std::fprintf(stderr, "VrnServices: Services\\%s: \"%s\" has no entry point %s_%s\n",
                    U8(m_sKeyName).c_str(), U8(m_sDll).c_str(), U8(m_sPrefix).c_str(), op.name);
       return false;
     }
   }
+  m_loadError = LoadError::kNone;
   return true;
 }
 
@@ -236,6 +267,8 @@ CServiceEntry* CServicesHost::ActivateServiceByName(const std::u16string& name,
                                                     bool& slotWritten) {
   slotWritten = false;
   if (CServiceEntry* listed = FindServiceByKeyName(name)) return listed;
+  // A name without a key is no service; a request never makes a key.
+  if (!plat::OpenRegistryKey(std::u16string(kServicesKey) + u"\\" + name)) return nullptr;
   CServiceEntry* entry = CreateServiceEntry(name);
   if (!entry || entry->Init(entry->Context()) == 0) return nullptr;
   slotWritten = true;

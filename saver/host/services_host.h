@@ -41,8 +41,16 @@ class CServiceEntry {
   // empty, and no value has the wrong type (said on stderr).
   bool ReadFromRegistry();
   // Loads the library and resolves the eight entry points; false (said on
-  // stderr) when the library does not load or one is missing.
+  // stderr, the reason in LastLoadError) when the library does not load or
+  // one is missing.
   bool Load();
+  enum class LoadError {
+    kNone,
+    kNotFound,      // no file of that name, by itself or beside the host
+    kNotALibrary,   // a file is there, but the loader refuses it
+    kNoEntryPoint,  // a library without one of the eight entry points
+  };
+  LoadError LastLoadError() const { return m_loadError; }
   void Unload();
   uint32_t Init(uint32_t context);
   uint32_t Deinit(uint32_t deviceContext);
@@ -81,6 +89,7 @@ class CServiceEntry {
   ServiceReadFn m_pfnRead = nullptr;
   ServiceSeekFn m_pfnSeek = nullptr;
   ServiceWriteFn m_pfnWrite = nullptr;
+  LoadError m_loadError = LoadError::kNone;
   uint64_t m_handle;
 };
 
@@ -101,7 +110,8 @@ class CServicesHost {
   CServiceEntry* FindServiceByHandle(uint64_t handle) const;
   // The first entry whose "Prefix" begins with the same three characters.
   CServiceEntry* FindServiceByPrefix(const std::u16string& prefix) const;
-  // Request 1: the listed entry, or a new one initialised; slotWritten tells
+  // Request 1: the listed entry, or a new one initialised from its key
+  // (which must exist: a request never makes one); slotWritten tells
   // whether the result slot was written.
   CServiceEntry* ActivateServiceByName(const std::u16string& name, bool& slotWritten);
   // Request 4: false for an entry that is not listed.

@@ -1,8 +1,15 @@
 #include "saver/host/activity_feeder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/system/temp_home.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -18,28 +25,101 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeAndAResumeSetsPowerOn) {
     int64_t displayIdle, stampIdle, suspended;
     bool setByOthers;  // someone else sets the event before the step
     bool active, power;
+    int64_t next;  // when the next look is due (the fakes cannot wake it)
   };
   const Step steps[] = {
-      {"left set by an earlier host", -1, -1, 0, true, false, false},
-      {"nobody can tell", -1, -1, 0, false, false, false},
-      {"idle a while", 5000, -1, 0, false, false, false},
-      {"a key on the display", 200, -1, 0, false, true, false},
-      {"still within the second", 900, -1, 0, false, true, false},
-      {"a second passed", 1000, -1, 0, false, false, false},
-      {"our own program's input", 60000, 300, 0, false, true, false},
-      {"idle again", 60000, 2000, 0, false, false, false},
-      {"set by another program: left to it", 60000, 2000, 0, true, true, false},
-      {"woken from a suspend", 60000, 2000, 3000000, false, true, true},
+      {"left set by an earlier host", -1, -1, 0, true, false, false, -1},
+      {"nobody can tell", -1, -1, 0, false, false, false, -1},
+      {"idle a while", 5000, -1, 0, false, false, false, CActivityFeeder::kPollMs},
+      {"a key on the display", 200, -1, 0, false, true, false, 800},
+      {"still within the second", 900, -1, 0, false, true, false, 100},
+      {"a second passed", 1000, -1, 0, false, false, false, CActivityFeeder::kPollMs},
+      {"our own program's input", 60000, 300, 0, false, true, false, 700},
+      {"idle again", 60000, 2000, 0, false, false, false, CActivityFeeder::kPollMs},
+      {"set by another program: left to it", 60000, 2000, 0, true, true, false, CActivityFeeder::kPollMs},
+      {"woken from a suspend", 60000, 2000, 3000000, false, true, true, CActivityFeeder::kPollMs},
   };
   for (const Step& s : steps) {
     display.SetIdleMs(s.displayIdle);
     stamp.SetIdleMs(s.stampIdle);
     if (s.setByOthers) activity->Set();
     powerOn->Reset();
-    feeder.Step(base + s.suspended);
+    EXPECT_EQ(feeder.Step(base + s.suspended), s.next) << s.what;
     EXPECT_EQ(activity->IsSet(), s.active) << s.what;
     EXPECT_EQ(powerOn->IsSet(), s.power) << s.what;
   }
+}
+
+// A source that wakes its watcher through a pipe when input comes, as the
+// display's idle alarm does.
+class WakingSource : public plat::IdleSource {
+ public:
+  WakingSource() { EXPECT_EQ(::pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0); }
+  ~WakingSource() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int64_t IdleMs() override {
+    ++looks;
+    return idle.load();
+  }
+  int WakeFd() override { return fds_[0]; }
+  void WakeOnInputAfterIdle(int64_t ms) override { threshold = ms; }
+  bool TakeWakes() override {
+    char buf[16];
+    bool any = false;
+    while (::read(fds_[0], buf, sizeof buf) > 0) any = true;
+    return any;
+  }
+  void Input() {
+    idle = 0;
+    EXPECT_EQ(::write(fds_[1], "i", 1), 1);
+  }
+
+  std::atomic<int64_t> idle{60000};
+  std::atomic<int> looks{0};
+  std::atomic<int64_t> threshold{-1};
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// The feeder's own loop: a look when a source wakes it, one more when the
+// second of activity has passed, and an end when its stop descriptor or
+// the session's watch says so.
+TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
+  testutil::TempHome home;
+  auto activity = plat::NamedEvent::Open("activity");
+  auto powerOn = plat::NamedEvent::Open("power");
+  WakingSource source;
+  int stop[2], session[2];
+  ASSERT_EQ(::pipe2(stop, O_CLOEXEC | O_NONBLOCK), 0);
+  ASSERT_EQ(::pipe2(session, O_CLOEXEC | O_NONBLOCK), 0);
+  std::atomic<bool> sessionEnded{false}, done{false};
+  CActivityFeeder feeder({&source}, activity.get(), powerOn.get());
+  std::thread thread([&] {
+    feeder.Run(stop[0], {session[0]}, [&] { return sessionEnded.load(); });
+    done = true;
+  });
+
+  ASSERT_TRUE(testutil::WaitUntil(5000, [&] { return source.looks >= 1; }));
+  EXPECT_EQ(source.threshold, CActivityFeeder::kActiveMs);
+  EXPECT_FALSE(activity->IsSet());
+  source.Input();
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "input did not wake the feeder";
+  // Nothing wakes it now but its own time: the activity ends by it.
+  source.idle = 5000;
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return !activity->IsSet(); })) << "the activity did not end";
+
+  // The session's watch: the feeder ends when it says the session ended.
+  sessionEnded = true;
+  EXPECT_EQ(::write(session[1], "x", 1), 1);
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return done.load(); })) << "the feeder did not end with the session";
+  if (!done) {
+    EXPECT_EQ(::write(stop[1], "x", 1), 1);
+  }
+  thread.join();
+  for (int fd : {stop[0], stop[1], session[0], session[1]}) ::close(fd);
 }
 
 }  // namespace

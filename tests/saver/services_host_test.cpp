@@ -1,10 +1,17 @@
 // The services host with a test library (prefix "TST") that logs its Init
 // and Deinit calls: in-process for the registry and loading rules, and as
-// the real program for the requests over its socket.
+// the real program for the requests over its socket, its signals and its
+// lock.
 #include "saver/host/services_host.h"
 
 #include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -15,7 +22,9 @@
 #include "platform/system/process.h"
 #include "platform/system/registry.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/text.h"
 #include "platform/system/thread.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -42,6 +51,10 @@ class ServicesHost : public ::testing::Test {
  protected:
   testutil::TempHome home;
   testutil::EnvVar noDisplay{"DISPLAY", nullptr};
+  testutil::EnvVar noWayland{"WAYLAND_DISPLAY", nullptr};
+  // No data list: the host lists only the test's services (it would seed
+  // the screen saver's entry from the build's list).
+  testutil::EnvVar noData{"ZEPH_DATA_DIR", "/nonexistent"};
   std::string log = home.path() + "/tst.log";
   testutil::EnvVar logVar{"ZEPH_TST_LOG", log.c_str()};
 
@@ -109,6 +122,41 @@ TEST_F(ServicesHost, BrokenEntriesAreSaidAndSkippedAndTheOthersGoOn) {
   EXPECT_EQ(v.AsString(), u"");
   CRegistryKey wrong(RegRoot::kLocalMachine, u"Services\\WrongTypes", false);
   EXPECT_FALSE(wrong.GetHandle()->Query(u"DisplayName", v));
+}
+
+// A library that is not there, and a file that is there but is no library,
+// are told apart.
+TEST_F(ServicesHost, ALibraryThatDoesNotLoadIsToldFromOneThatIsMissing) {
+  const std::string text = home.path() + "/not-a-library.so";
+  { std::ofstream(text) << "this is text\n"; }
+  const std::u16string textU = plat::Utf8ToUtf16(text);
+  using E = CServiceEntry::LoadError;
+  struct Case {
+    const char16_t* key;
+    std::u16string dll;
+    const char16_t* prefix;
+    E error;
+  } const cases[] = {
+      {u"Text", textU, u"TST", E::kNotALibrary},
+      {u"NoFile", plat::Utf8ToUtf16(home.path() + "/missing.so"), u"TST", E::kNotFound},
+      {u"NoName", u"libzeph-no-such-service.so", u"TST", E::kNotFound},
+      {u"NoEntry", ZEPH_TST_LIBRARY_U, u"NOP", E::kNoEntryPoint},
+      {u"Good", ZEPH_TST_LIBRARY_U, u"TST", E::kNone},
+  };
+  for (const Case& c : cases) {
+    AddService({c.key, c.dll, c.prefix});
+    CServiceEntry entry(c.key, "");
+    ASSERT_TRUE(entry.ReadFromRegistry());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(entry.Load(), c.error == E::kNone) << plat::Utf16ToUtf8(c.key);
+    const std::string err = testing::internal::GetCapturedStderr();
+    entry.Unload();
+    EXPECT_EQ(entry.LastLoadError(), c.error) << plat::Utf16ToUtf8(c.key) << ": " << err;
+    if (c.error == E::kNotALibrary) {
+      EXPECT_EQ(err.find("not found"), std::string::npos) << err;
+      EXPECT_NE(err.find("not a library"), std::string::npos) << err;
+    }
+  }
 }
 
 TEST_F(ServicesHost, MalformedRequestsAreRefusedAndNotActedOn) {
@@ -232,19 +280,21 @@ TEST_F(HostProgram, AnswersRequestsRunsAloneAndDeinitsAtSigterm) {
   reply = Send(activate);
   EXPECT_EQ(reply.result, handle);
   EXPECT_EQ(reply.slotWritten, 0u);
-  // 1 for a key that does not exist creates it with empty texts and gives 0.
-  SetRequestText(activate, u"Unknown");
-  reply = Send(activate);
-  EXPECT_EQ(reply.status, kServiceStatusDone);
-  EXPECT_EQ(reply.result, 0u);
+  // 1 for a key that does not exist gives 0 and makes no key, however many
+  // such requests come.
+  for (int i = 0; i < 50; ++i) {
+    SetRequestText(activate, u"Unknown" + plat::Utf8ToUtf16(std::to_string(i)));
+    reply = Send(activate);
+    EXPECT_EQ(reply.status, kServiceStatusDone);
+    EXPECT_EQ(reply.result, 0u);
+  }
   {
-    CRegistryKey made(RegRoot::kLocalMachine, u"Services\\Unknown", false);
-    ASSERT_TRUE(made.IsOpen());
-    plat::RegValue v;
-    for (const char16_t* name : {u"DLL", u"Prefix", u"DisplayName", u"Description"}) {
-      ASSERT_TRUE(made.GetHandle()->Query(name, v));
-      EXPECT_EQ(v.AsString(), u"");
-    }
+    CRegistryKey services(RegRoot::kLocalMachine, kServicesKey, false);
+    CWideString name;
+    std::vector<std::u16string> names;
+    for (bool ok = services.GetFirstSubKeyName(name); ok; ok = services.GetNextSubKeyName(name))
+      names.push_back(name.c_str());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Saver"}));
   }
   // 1 for a new valid key initialises it and writes the slot.
   AddService({u"Second", ZEPH_TST_LIBRARY_U, u"TSB", 0, 30});
@@ -276,6 +326,101 @@ TEST_F(HostProgram, AnswersRequestsRunsAloneAndDeinitsAtSigterm) {
   EXPECT_EQ(host->Wait(), 0u);
   EXPECT_EQ(Log(), (Lines{"init 7", "init 30", "deinit 31", "deinit 8"}));
   EXPECT_FALSE(plat::FileExists(ServicesSocketPath()));
+}
+
+// A client that connects and sends nothing holds nobody up: with ten such
+// connections open, a request is answered within the client's own limit,
+// and the host lets the silent ones go.
+TEST_F(HostProgram, SilentConnectionsHoldNoRequestUp) {
+  AddService({u"Saver", ZEPH_TST_LIBRARY_U, u"TST", 0, 7});
+  auto host = Start();
+  ASSERT_TRUE(host);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = ServicesSocketPath();
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  std::vector<int> silent;
+  for (int i = 0; i < 10; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    silent.push_back(fd);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  }
+  ServiceRequest find;
+  find.code = kServiceRequestFindByPrefix;
+  SetRequestText(find, u"TST");
+  const ServiceReply reply = Send(find);
+  EXPECT_EQ(reply.status, kServiceStatusDone);
+  EXPECT_NE(reply.result, 0u);
+  for (int fd : silent) {
+    EXPECT_TRUE(testutil::WaitUntil(10000, [&] {
+      pollfd p{fd, POLLIN, 0};
+      char c;
+      return ::poll(&p, 1, 0) > 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    })) << "a silent connection was kept";
+    ::close(fd);
+  }
+  ::kill(host->pid(), SIGTERM);
+  EXPECT_EQ(host->Wait(), 0u);
+}
+
+// SIGTERM ends the host within a few seconds whatever a service does: one
+// whose Init or Deinit never returns is left behind (and the host's status
+// says it did not end cleanly).
+TEST_F(HostProgram, SigtermEndsTheHostEvenWhenAServiceHangs) {
+  struct Case {
+    const char* what;
+    uint32_t context;
+    const char* hangsAt;  // the log line after which the service hangs
+  } const cases[] = {
+      {"Init never returns", 998, "init 998"},
+      {"Deinit never returns", 996, "deinit 997"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(log.c_str());
+    AddService({u"Hangs", ZEPH_TST_LIBRARY_U, u"TST", 0, c.context});
+    auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
+    ASSERT_TRUE(host);
+    const std::string initLine = "init " + std::to_string(c.context);
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !Log().empty() && Log()[0] == initLine; }));
+    ::kill(host->pid(), SIGTERM);
+    uint32_t code = 0;
+    EXPECT_TRUE(testutil::WaitUntil(15000, [&] { return host->TryWait(&code); }))
+        << "the host did not end after SIGTERM";
+    EXPECT_NE(code, 0u);
+    EXPECT_EQ(Log().back(), c.hangsAt);
+    if (!host->TryWait(&code)) ::kill(host->pid(), SIGKILL);
+  }
+}
+
+// A host on its way out (stopping its services) keeps no new one out: the
+// new one waits for the lock and then runs.
+TEST_F(HostProgram, ANewHostWaitsForOneThatIsLeaving) {
+  AddService({u"Slow", ZEPH_TST_LIBRARY_U, u"TST", 0, 994});  // its Deinit takes two seconds
+  auto first = Start();
+  ASSERT_TRUE(first);
+  ::kill(first->pid(), SIGTERM);
+  // The second starts while the first is stopping its service (and holds
+  // the lock); the first closed its socket before.
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return Log().size() == 2; }));
+  EXPECT_FALSE(plat::FileExists(ServicesSocketPath())) << "the leaving host keeps its socket";
+  uint32_t code = 0;
+  ASSERT_FALSE(first->TryWait(&code)) << "the first host ended before the second could start";
+  auto second = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
+  ASSERT_TRUE(second);
+  ServiceRequest find;
+  find.code = kServiceRequestFindByPrefix;
+  SetRequestText(find, u"TST");
+  ServiceReply reply;
+  EXPECT_TRUE(testutil::WaitUntil(15000, [&] { return SendServiceRequest(find, reply) && reply.result != 0; }))
+      << "the second host does not answer";
+  EXPECT_FALSE(second->TryWait(&code)) << "the second host ended with " << code;
+  EXPECT_EQ(first->Wait(), 0u);
+  ::kill(second->pid(), SIGTERM);
+  EXPECT_EQ(second->Wait(), 0u);
+  EXPECT_EQ(Log(), (Lines{"init 994", "deinit 995", "init 994", "deinit 995"}));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // A service library for the host's tests, prefix "TST". Each call of Init
 // and Deinit appends a line to the file named by $ZEPH_TST_LOG, so the
 // counts survive unloading and show the order. Init returns the context + 1,
-// except for the context 999, whose Init fails (0).
+// except for the context 999, whose Init fails (0). Services that misbehave,
+// by their context: 998's Init never returns; 996's Deinit never returns;
+// 994's Deinit takes two seconds.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +26,13 @@ void Log(const char* what, uint32_t value) {
 extern "C" {
 uint32_t TST_Init(uint32_t context) {
   Log("init", context);
+  while (context == 998) ::pause();
   return context == 999 ? 0 : context + 1;
 }
 uint32_t TST_Deinit(uint32_t deviceContext) {
   Log("deinit", deviceContext);
+  while (deviceContext == 997) ::pause();
+  if (deviceContext == 995) ::sleep(2);
   return 1;
 }
 uint32_t TST_Open(uint32_t, uint32_t, uint32_t) { return 0; }
