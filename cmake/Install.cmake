@@ -27,22 +27,32 @@ foreach(size 48 128 256)
 endforeach()
 
 # The desktop entries name the programs by their installed path, which is
-# known only when installing (--prefix).
+# known only when installing (--prefix): each is made from its template
+# straight into the destination (and listed in the install manifest), so
+# that installing writes nothing into the build folder. The autostart entry
+# goes to /etc/xdg/autostart for the prefix /usr, else to
+# PREFIX/etc/xdg/autostart (which no session reads: ./zeph install copies it
+# into the installing user's autostart folder, cmake/user_autostart.sh).
 set(desktop_src ${PROJECT_SOURCE_DIR}/data/desktop)
 set(entries zephyrholms zephyrholms-tessel zephyrholms-caromix zephyrholms-orbello zephyrholms-options)
+if(TARGET VrnServices)
+  list(APPEND entries VrnServices)
+endif()
 install(CODE "
   set(ZEPH_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(autostart /etc/xdg/autostart)
+  else()
+    set(autostart \"\${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart\")
+  endif()
   foreach(e ${entries})
-    configure_file(\"${desktop_src}/\${e}.desktop.in\" \"${CMAKE_BINARY_DIR}/desktop/\${e}.desktop\" @ONLY)
+    if(e STREQUAL \"VrnServices\")
+      set(out \"\$ENV{DESTDIR}\${autostart}/\${e}.desktop\")
+    else()
+      set(out \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/\${e}.desktop\")
+    endif()
+    message(STATUS \"Installing: \${out}\")
+    configure_file(\"${desktop_src}/\${e}.desktop.in\" \"\${out}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${out}\")
   endforeach()
 ")
-foreach(e ${entries})
-  install(FILES ${CMAKE_BINARY_DIR}/desktop/${e}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-endforeach()
-if(TARGET VrnServices)
-  install(CODE "
-    set(ZEPH_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
-    configure_file(\"${desktop_src}/VrnServices.desktop.in\" \"${CMAKE_BINARY_DIR}/desktop/VrnServices.desktop\" @ONLY)
-  ")
-  install(FILES ${CMAKE_BINARY_DIR}/desktop/VrnServices.desktop DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart)
-endif()
