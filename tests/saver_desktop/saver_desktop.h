@@ -60,10 +60,13 @@ inline void PressKey(Display* d, Window w, KeySym key = XK_Return) {
 // A fresh suite home and the environment of the real programs on `session`:
 // the X11 video driver, no sound, the build's data, no power supply (on
 // mains). The registry lists the service library and, as the saver's main
-// program, `mainProgram` (the real island game by default).
+// program, `mainProgram` (the real island game by default); with kEmpty it
+// holds nothing, as for a user none of whose programs has run yet.
 class SaverHome {
  public:
-  explicit SaverHome(const testutil::XSession& session, const char16_t* mainProgram = ZEPH_MAIN_PROGRAM_U)
+  enum class Registry { kListed, kEmpty };
+  explicit SaverHome(const testutil::XSession& session, const char16_t* mainProgram = ZEPH_MAIN_PROGRAM_U,
+                     Registry registry = Registry::kListed)
       : display_("DISPLAY", session.display().c_str()),
         video_("ZEPH_VIDEO", nullptr),
         sdl_("SDL_VIDEODRIVER", "x11"),
@@ -73,6 +76,7 @@ class SaverHome {
     const char* asan = std::getenv("ASAN_OPTIONS");
     asan_.emplace("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
     power_.emplace("ZEPH_POWER_SUPPLY_DIR", (home_.path() + "/power_supply").c_str());
+    if (registry == Registry::kEmpty) return;
     CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
     product.SetString(u"propNameAppPath", mainProgram);
     CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);

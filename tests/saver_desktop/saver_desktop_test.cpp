@@ -53,7 +53,10 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
 
   // A key ends it.
   // (Pressed again while it lives: a game still busy starting on a loaded
-  // machine may not have its window's focus yet.)
+  // machine may not have its window's focus yet.) The saver is off until
+  // the next step has its program at the centre: 2 s after the key it
+  // would start again over a mini-game that is still starting.
+  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(u"propNameScreenSaverMode", 0x16);
   bool ended = false;
   for (int i = 0; i < 5 && !ended; ++i) {
     plat::Sleep(1000);
@@ -70,6 +73,16 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
     return !plat::FindWindowsOfProgram(ZEPH_TESSEL_PROGRAM, u"").empty();
   }));
+  // (Its first window makes way for another when its renderer starts: it is
+  // in front once it has drawn there.)
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
+    XImage* pixel = XGetImage(d, DefaultRootWindow(d), DisplayWidth(d, 0) / 2, DisplayHeight(d, 0) / 2, 1, 1,
+                              AllPlanes, ZPixmap);
+    const bool drawn = pixel && XGetPixel(pixel, 0, 0) != 0;
+    if (pixel) XDestroyImage(pixel);
+    return drawn && CentreWindow(d) != None;
+  }));
+  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(u"propNameScreenSaverMode", 6);
   plat::Sleep(6000);
   EXPECT_FALSE(MainWindow(&game)) << "started over an excepted program";
 
@@ -107,40 +120,6 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
 
   EXPECT_EQ(host.Stop(), 0u);
   XCloseDisplay(d);
-}
-
-// The X server going away (the user's session ending under it) leaves the
-// host running, answering and ending normally.
-TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
-  testutil::XSession::Options screen;
-  screen.height = 720;
-  testutil::XSession x(screen);
-  ASSERT_TRUE(x.ok()) << x.why();
-  testutil::TempHome home;
-  testutil::EnvVar display("DISPLAY", x.display().c_str());
-  {
-    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
-    product.SetString(u"propNameAppPath", u"/nonexistent/zephyrholms");
-    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
-    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
-    service.SetString(u"Prefix", u"ZPH");
-  }
-  auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
-  ASSERT_TRUE(host);
-  ServiceRequest find;
-  find.code = kServiceRequestFindByPrefix;
-  SetRequestText(find, u"ZPH");
-  ServiceReply reply;
-  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return SendServiceRequest(find, reply); }));
-  plat::Sleep(1500);  // the feeder and the worker have asked the X server
-  x.Stop();
-  plat::Sleep(1500);
-  uint32_t code = 0;
-  ASSERT_FALSE(host->TryWait(&code)) << "the host ended with the X server, code " << code;
-  ASSERT_TRUE(SendServiceRequest(find, reply));
-  EXPECT_NE(reply.result, 0u);
-  ::kill(host->pid(), SIGTERM);
-  EXPECT_EQ(host->Wait(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The services host as a user's desktop session has it (Xvfb with a window
+// manager): started in a home where no program of the suite has run yet, it
+// lists the screen saver itself and stays; it ends with its X server, and
+// the next session's host runs; between, at rest, it is quiet.
+#include <X11/Xlib.h>
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "framework/core/registry_key.h"
+#include "platform/system/files.h"
+#include "platform/system/named_event.h"
+#include "platform/system/process.h"
+#include "platform/system/registry.h"
+#include "platform/system/text.h"
+#include "platform/system/thread.h"
+#include "saver/host/service_requests.h"
+#include "saver/service/worker/saver_worker.h"
+#include "saver_desktop.h"
+#include "support/proc.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace {
+
+testutil::XSession::Options Desktop() {
+  testutil::XSession::Options options;
+  options.height = 720;
+  options.windowManager = true;
+  return options;
+}
+
+// The "DLL" of the screen saver's entry as the running host lists it; ""
+// when no host answers or it lists none.
+std::u16string ListedSaverLibrary() {
+  ServiceRequest find;
+  find.code = kServiceRequestFindByPrefix;
+  SetRequestText(find, u"ZPH");
+  find.flags = kServiceWantLength | kServiceWantDll;
+  find.capacity = kServiceTextChars + 1;
+  ServiceReply reply;
+  if (!SendServiceRequest(find, reply) || reply.result == 0) return u"";
+  return reply.dll;
+}
+
+uint64_t Sum(const std::map<std::string, uint64_t>& byThread) {
+  uint64_t sum = 0;
+  for (const auto& t : byThread) sum += t.second;
+  return sum;
+}
+
+// A home where no program of the suite has run (the user installed, logged
+// in and opened nothing yet): the host lists the screen saver with the
+// library beside it, loads it and stays; the saver, once set up, starts the
+// main program.
+TEST(ServicesHostSession, InAFreshHomeTheHostListsTheSaverItselfAndStays) {
+  testutil::XSession x(Desktop());
+  ASSERT_TRUE(x.ok()) << x.why();
+  saver_desktop::SaverHome home(x, ZEPH_MAIN_PROGRAM_U, saver_desktop::SaverHome::Registry::kEmpty);
+  ASSERT_FALSE(plat::OpenRegistryKey(u"Services\\VrnZPH"));
+  saver_desktop::Host host;
+  ASSERT_TRUE(host.started());
+
+  std::u16string dll;
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
+    dll = ListedSaverLibrary();
+    return !dll.empty();
+  })) << "the host lists no screen saver";
+  EXPECT_EQ(dll, ZEPH_ZPH_LIBRARY_U);
+  EXPECT_TRUE(testutil::ProcessMaps(host.pid(), plat::Utf16ToUtf8(ZEPH_ZPH_LIBRARY_U))) << "the library is not loaded";
+  {
+    CRegistryKey entry(RegRoot::kLocalMachine, u"Services\\VrnZPH", false);
+    CWideString prefix;
+    entry.GetString(prefix, u"Prefix", nullptr);
+    EXPECT_EQ(std::u16string(prefix.c_str()), u"ZPH");
+  }
+
+  // Set up now, as in the options program: the saver starts the game.
+  home.SetSaver(2, 6);
+  plat::WindowHandle game;
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return saver_desktop::MainWindow(&game); }))
+      << "the screen saver did not start";
+  ::kill(static_cast<pid_t>(game.pid), SIGTERM);
+  EXPECT_TRUE(testutil::WaitUntil(15000, [&] { return !plat::ProcessAlive(game.pid); }));
+  uint32_t code = 0;
+  EXPECT_FALSE(host.process().TryWait(&code)) << "the host ended with " << code;
+  EXPECT_EQ(host.Stop(), 0u);
+}
+
+// The X server ending (the user logging out) ends the host: it stops its
+// services and lets go of its lock, and the next session's host runs.
+TEST(ServicesHostSession, TheHostEndsWithItsXServerAndTheNextSessionsHostRuns) {
+  std::optional<testutil::XSession> first(std::in_place, Desktop());
+  ASSERT_TRUE(first->ok()) << first->why();
+  saver_desktop::SaverHome home(*first);
+  home.SetSaver(600, 6);
+  auto old = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
+  ASSERT_TRUE(old);
+  ASSERT_TRUE(testutil::WaitUntil(30000, [] { return !ListedSaverLibrary().empty(); }));
+
+  first->Stop();
+  uint32_t code = 0;
+  ASSERT_TRUE(testutil::WaitUntil(15000, [&] { return old->TryWait(&code); }))
+      << "the host outlived its X server";
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(plat::FileExists(ServicesSocketPath()));
+
+  testutil::XSession second(Desktop());
+  ASSERT_TRUE(second.ok()) << second.why();
+  testutil::EnvVar display("DISPLAY", second.display().c_str());
+  saver_desktop::Host next;
+  ASSERT_TRUE(next.started());
+  EXPECT_TRUE(testutil::WaitUntil(30000, [] { return !ListedSaverLibrary().empty(); }))
+      << "the next session's host does not run";
+  EXPECT_FALSE(next.process().TryWait(&code)) << "the next session's host ended with " << code;
+  EXPECT_EQ(next.Stop(), 0u);
+}
+
+// At rest (the user away, the screen saver's time not yet come) the whole
+// host wakes at most twice a second, counted as the context switches of all
+// its threads over 20 s; and it still hears the user come back.
+TEST(ServicesHostSession, AtRestTheHostWakesAtMostTwiceASecond) {
+  testutil::XSession x(Desktop());
+  ASSERT_TRUE(x.ok()) << x.why();
+  saver_desktop::SaverHome home(x);
+  home.SetSaver(600, 6);
+  saver_desktop::Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(testutil::WaitUntil(30000, [] { return !ListedSaverLibrary().empty(); }));
+  auto activity = plat::NamedEvent::Open(kUserActivityEventName);
+  ASSERT_TRUE(activity);
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::map<std::string, uint64_t> before = testutil::ContextSwitchesByThread(host.pid());
+  plat::Sleep(20000);  // the window the wake-ups are counted over
+  const std::map<std::string, uint64_t> after = testutil::ContextSwitchesByThread(host.pid());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::ostringstream threads;
+  for (const auto& t : after)
+    threads << " thread " << t.first << ": " << t.second - (before.count(t.first) ? before.at(t.first) : 0);
+  const double perSecond = static_cast<double>(Sum(after) - Sum(before)) / seconds;
+  EXPECT_LE(perSecond, 2.0) << "wake-ups over " << seconds << " s:" << threads.str();
+  EXPECT_EQ(after.size(), before.size()) << "threads came or went at rest";
+
+  // Input on the display (as the server counts it) is heard at once.
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_TRUE(d);
+  XForceScreenSaver(d, ScreenSaverReset);
+  XFlush(d);
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "the user's input was not heard";
+  XCloseDisplay(d);
+  EXPECT_EQ(host.Stop(), 0u);
+}
+
+}  // namespace
