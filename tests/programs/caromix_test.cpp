@@ -186,6 +186,22 @@ TEST(CaromixProgram, APointerMovingOverTheFieldMovesThePaddleAndAClickFires) {
   EXPECT_GE(SavedScore(home.Folder()), 0) << "closed during play: saved";
 }
 
+// The stylus lifted from the menu's New game button, after the game came
+// up under it, reaches the game window: it must not launch the ball before
+// the player did anything (a launched ball breaks bricks within 200 frames).
+TEST(CaromixProgram, TheTapThatStartsAGameDoesNotLaunchTheBall) {
+  for (int held : {1, 10, 30}) {
+    SCOPED_TRACE(held);
+    zeph_test::ProgramRunner runner;
+    const std::string script = At(10) + "tap 240 320\n" + At(60) + "down " + kNewGame + "\nwait " +
+                               std::to_string(held) + "\nup " + kNewGame + "\nwait 200\ntap " + kClose + "\n";
+    zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    CaromixHome home(runner);
+    EXPECT_EQ(SavedScore(home.Folder()), 0) << "a game in play was saved, its ball never launched";
+  }
+}
+
 TEST(CaromixProgram, AGameLeftIsSavedAndContinuedWhereItStood) {
   zeph_test::ProgramRunner runner;
   int f = 0;
