@@ -13,6 +13,7 @@
 
 #include "framework/core/data_seed.h"
 #include "options/gtk/gtk_view.h"
+#include "options/gtk/lost_display.h"
 #include "options/sheet.h"
 #include "platform/system/files.h"
 #include "platform/system/registry.h"
@@ -281,6 +282,7 @@ int RunOptionsProgram(int argc, char** argv) {
     std::fprintf(stderr, "VrnZephyrholmsConfig: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)\n");
     return 1;
   }
+  EndQuietlyWhenTheDisplayGoes();
   std::string error;
   if (!plat::Registry::Home(&error)) {
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,

@@ -13,7 +13,11 @@ namespace zeph_test {
 
 class PrivateXServer {
  public:
-  PrivateXServer() {
+  PrivateXServer() { Start(); }
+  // Starts a server (after Stop, a new one); display() is empty when it
+  // did not start.
+  void Start() {
+    Stop();
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -23,7 +27,10 @@ class PrivateXServer {
         dup2(fds[1], 3);
         close(fds[1]);
       }
+      // Nothing of the test's output stays open in the server (a test that
+      // dies leaves no reader waiting for it).
       const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
       dup2(devnull, 2);
       execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x700x24", "-nolisten", "tcp", nullptr);
       _exit(127);
@@ -36,11 +43,15 @@ class PrivateXServer {
     close(fds[0]);
     if (got > 0) display_ = ":" + std::string(buf, static_cast<size_t>(got));
   }
-  ~PrivateXServer() {
+  ~PrivateXServer() { Stop(); }
+  // Ends the server now (its clients lose their connection).
+  void Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
+    display_.clear();
   }
   const std::string& display() const { return display_; }
   // The environment a GTK program needs to open its windows there (no
