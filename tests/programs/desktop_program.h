@@ -1,11 +1,9 @@
-// A shipped program on the test's own X server (private_x_server.h), as a
+// A shipped program on the test's own X display (support/x_session.h), as a
 // user starts it: SDL on X11 (not the headless drivers of the scripted
 // runs), the silent speaker with its calls logged, the build's data and the
 // runner's suite home. And the few things a user does to its window, sent
 // through Xlib: a tap, the focus, another window over it.
 #pragma once
-
-#include <signal.h>
 
 #include <cstdint>
 #include <fstream>
@@ -19,10 +17,8 @@
 #include <vector>
 
 #include "platform/system/process.h"
-#include "platform/system/thread.h"
-#include "platform/system/time.h"
-#include "private_x_server.h"
 #include "run_program.h"
+#include "support/wait.h"
 
 // Last: the X headers define names (None, Status, Bool, ...) that other
 // headers use. Include this header after the others.
@@ -30,25 +26,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace zeph_test {
+#include "support/x_session.h"
 
-// Waits up to `ms` for `done`, looking every 50 ms; false on time-out.
-inline bool WaitUntil(uint32_t ms, const std::function<bool()>& done) {
-  const uint32_t start = plat::TickCount();
-  while (!done()) {
-    if (plat::TickCount() - start >= ms) return false;
-    plat::Sleep(50);
-  }
-  return true;
-}
+namespace zeph_test {
 
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The program runs in a process group of its own, with what it starts (a
-// mini-game): the group is killed when the object goes, pass or fail.
+// A program started on a display, its output in a file. What still runs of
+// it (and of what it started) when the test ends is ended by the test's
+// main (support/test_main.cpp).
 class DesktopProgram {
  public:
   DesktopProgram(const ProgramRunner& runner, const std::string& display, const std::string& program,
@@ -59,17 +48,12 @@ class DesktopProgram {
     const char* asan = std::getenv("ASAN_OPTIONS");
     // SDL's helpers (D-Bus) keep allocations of their own at exit.
     const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
-    const std::string cmd = "exec setsid env -u ZEPH_VIDEO -u ZEPH_SCRIPT DISPLAY='" + display +
+    const std::string cmd = "exec env -u ZEPH_VIDEO -u ZEPH_SCRIPT DISPLAY='" + display +
                             "' SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 NO_AT_BRIDGE=1 ZEPHYRHOLMS_HOME='" +
                             runner.Home() + "' XDG_RUNTIME_DIR='" + runner.Runtime() + "' ZEPH_DATA_DIR='" +
                             DataDir() + "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" + audio_ + "' ASAN_OPTIONS='" +
                             asanOptions + "' " + env + " '" + program + "' > '" + log_ + "' 2>&1";
     child_ = plat::ChildProcess::Start("/bin/sh", {"-c", cmd});
-  }
-  ~DesktopProgram() {
-    if (!child_ || child_->TryWait(nullptr)) return;
-    ::kill(-child_->pid(), SIGKILL);
-    child_->Wait();
   }
   DesktopProgram(const DesktopProgram&) = delete;
   DesktopProgram& operator=(const DesktopProgram&) = delete;
@@ -94,7 +78,7 @@ class DesktopProgram {
   // on time-out.
   std::optional<uint32_t> WaitForEnd(uint32_t ms) {
     uint32_t code = 0;
-    if (!child_ || !WaitUntil(ms, [&] { return child_->TryWait(&code); })) return std::nullopt;
+    if (!child_ || !testutil::WaitUntil(ms, [&] { return child_->TryWait(&code); })) return std::nullopt;
     return code;
   }
 
@@ -229,14 +213,20 @@ class XClient {
   Display* d_;
 };
 
-// A test on an X server of its own, with a suite home of its own.
+// A test on an X display of its own, with a suite home of its own.
 class DesktopTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start (./zeph installs it)"; }
+  void SetUp() override { NewSession(); }
+  // A display of its own again (the one before was ended); fails the test
+  // with the reason when it does not start.
+  void NewSession() {
+    x_ = std::make_unique<testutil::XSession>();
+    ASSERT_TRUE(x_->ok()) << x_->why();
+  }
   // A program under the sanitizers on a busy machine.
   static constexpr uint32_t kStartMs = 60000;
 
-  PrivateXServer x_;
+  std::unique_ptr<testutil::XSession> x_;
   ProgramRunner runner_;
 };
 

@@ -43,14 +43,14 @@ class DisplayLost : public zeph_test::DesktopTest {
     EXPECT_EQ(r.status, 0) << r.output;
     const long long before = SavedGameTime();
     EXPECT_GT(before, 0);
-    program_ = std::make_unique<zeph_test::DesktopProgram>(runner_, x_.display(),
+    program_ = std::make_unique<zeph_test::DesktopProgram>(runner_, x_->display(),
                                                            zeph_test::BuiltProgram("zephyrholms"), env);
     EXPECT_TRUE(program_->Started());
     return before;
   }
   // The server goes; the program ends by itself, with status 0.
   void EndTheServerAndExpectACleanEnd(zeph_test::DesktopProgram& program) {
-    x_.Stop();
+    x_->Stop();
     const std::optional<uint32_t> status = program.WaitForEnd(kEndMs);
     ASSERT_TRUE(status.has_value()) << "still running " << kEndMs << " ms after the display went away\n"
                                     << program.Output();
@@ -63,7 +63,7 @@ class DisplayLost : public zeph_test::DesktopTest {
 TEST_F(DisplayLost, TheIslandKeepsWhatWasPlayed) {
   const long long before = StartTheSavedIsland("");
   zeph_test::DesktopProgram& island = *program_;
-  ASSERT_TRUE(zeph_test::WaitUntil(kStartMs, [&] {
+  ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] {
     return island.Output().find("island: first island frame") != std::string::npos;
   })) << island.Output();
   EndTheServerAndExpectACleanEnd(island);
@@ -79,10 +79,10 @@ TEST_F(DisplayLost, TheIslandWaitingForAMiniGameAndTheMiniGameBothLeave) {
   const long long before = StartTheSavedIsland("ZEPH_MINIGAME_REQUEST=caromix");
   zeph_test::DesktopProgram& island = *program_;
   {
-    zeph_test::XClient client(x_.display());
+    zeph_test::XClient client(x_->display());
     ASSERT_TRUE(client.Connected());
     // The mini-game's window is up (the only other program on this display).
-    ASSERT_TRUE(zeph_test::WaitUntil(kStartMs, [&] {
+    ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] {
       for (const auto& [window, pid] : client.ProgramWindows())
         if (pid != static_cast<unsigned long>(island.pid())) return true;
       return false;
@@ -110,20 +110,20 @@ TEST_F(DisplayLost, AMiniGameKeepsTheGameInPlay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    if (x_.display().empty()) x_.Start();  // the case before ended its server
-    ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
-    zeph_test::DesktopProgram game(runner_, x_.display(), zeph_test::BuiltProgram(c.program));
+    if (&c != cases) NewSession();  // the case before ended its display
+    if (HasFatalFailure()) return;
+    zeph_test::DesktopProgram game(runner_, x_->display(), zeph_test::BuiltProgram(c.program));
     ASSERT_TRUE(game.Started());
     {
-      zeph_test::XClient client(x_.display());
+      zeph_test::XClient client(x_->display());
       ASSERT_TRUE(client.Connected());
-      ASSERT_TRUE(zeph_test::WaitUntil(kStartMs, [&] { return client.WindowOf(game.pid()) != None; }))
+      ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] { return client.WindowOf(game.pid()) != None; }))
           << game.Output();
       // Taps where the menus have New game (and Start) until the game's
       // own music follows the menus'.
-      ASSERT_TRUE(zeph_test::WaitUntil(kStartMs, [&] {
+      ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] {
         client.Tap(client.WindowOf(game.pid()), c.x, c.y);
-        return zeph_test::WaitUntil(1000, [&] { return game.MusicClips().size() >= 2; });
+        return testutil::WaitUntil(1000, [&] { return game.MusicClips().size() >= 2; });
       })) << game.Output();
     }
     const std::string path = runner_.Home() + "/" + c.program + "/" + c.file;
@@ -136,12 +136,12 @@ TEST_F(DisplayLost, AMiniGameKeepsTheGameInPlay) {
 }
 
 TEST_F(DisplayLost, TheOptionsProgramEndsAsAtACancel) {
-  zeph_test::DesktopProgram options(runner_, x_.display(), zeph_test::BuiltProgram("VrnZephyrholmsConfig"));
+  zeph_test::DesktopProgram options(runner_, x_->display(), zeph_test::BuiltProgram("VrnZephyrholmsConfig"));
   ASSERT_TRUE(options.Started());
   {
-    zeph_test::XClient client(x_.display());
+    zeph_test::XClient client(x_->display());
     ASSERT_TRUE(client.Connected());
-    ASSERT_TRUE(zeph_test::WaitUntil(kStartMs, [&] { return client.WindowOf(options.pid()) != None; }))
+    ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] { return client.WindowOf(options.pid()) != None; }))
         << options.Output();
   }
   EndTheServerAndExpectACleanEnd(options);
