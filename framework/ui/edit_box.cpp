@@ -213,7 +213,7 @@ int32_t CEditBox::KeyDown(int32_t, uint32_t rawKey) {
   m_nQuietTicks = 0;
   if (m_nShownTicks < kSettleTicks) return 0;
   // Return right after other presses is a fire key still being hammered.
-  if (rawKey == plat::kVkReturn && !m_bTyped && quiet < kSettleTicks) return 0;
+  if (rawKey == plat::kVkReturn && !m_bTyped && quiet < kConfirmPauseTicks) return 0;
   m_keysDown.set(rawKey & 0xFF);
   m_scratch = m_text;
   const int length = m_text.GetLength();
@@ -301,7 +301,7 @@ ZRESULT CEditBox::Draw(plat::Surface& target, int x, int y, intptr_t) {
 ZRESULT CEditBox::Tick(uint32_t) {
   if (m_bVisible) {
     if (m_nShownTicks < kSettleTicks) ++m_nShownTicks;
-    if (m_nQuietTicks < kSettleTicks) ++m_nQuietTicks;
+    if (m_nQuietTicks < kConfirmPauseTicks) ++m_nQuietTicks;
   }
   if (GetFocusWnd() != this) return Z_OK;
   if (m_caretImage.loaded) {
