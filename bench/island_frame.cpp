@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "bench/walking_people.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
@@ -280,4 +281,4 @@ BENCHMARK(BM_Autosave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/run_benchmarks.h"
 #include "bench/walking_people.h"
 #include "framework/core/ino_file.h"
 #include "island/core/human.h"
@@ -61,4 +62,4 @@ BENCHMARK(BM_WorldTickWith200PeopleWalking)->Iterations(3000)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

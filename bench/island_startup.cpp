@@ -69,6 +69,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
+
 extern char** environ;
 
 namespace {
@@ -433,4 +435,4 @@ void BM_SavedGameToIsland(benchmark::State& state) { Startup(state, Part::kSaved
 BENCHMARK(BM_NewGameToIntro)->ArgName("cold")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IntroSkipToIsland)->ArgName("cold")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SavedGameToIsland)->ArgName("cold")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()
