@@ -99,9 +99,9 @@ void SkinsPage::LoadSkins() {
   items_.assign(1, Item{"Default skin", ""});
   if (env_.programFolder.empty()) return;
   const std::string root = WithTrailingSlash(WithTrailingSlash(env_.programFolder) + "TimeSkins");
-  std::vector<FolderEntry> entries;
-  ListFolder(root, entries);
-  for (const FolderEntry& e : entries) {
+  FolderListing listing;
+  ListFolder(root, listing);
+  for (const FolderEntry& e : listing.entries) {
     if (!e.folder) continue;
     const std::string folder = WithTrailingSlash(root + e.name);
     if (plat::FileExists(folder + "Time_font.bmp")) items_.push_back(Item{e.name, folder});

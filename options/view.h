@@ -45,11 +45,13 @@ enum ControlId : int {
 
 enum class MessageKind { kInfo, kError };
 
-// One folder or file of the file picker's tree. Children are listed when
-// the folder is first opened (`filled`); the root's `name` is its path.
+// One folder or file of the file picker's tree, or a note (a line of text
+// that names no file). Children are listed when the folder is first opened
+// (`filled`); the root's `name` is its path.
 struct FileNode {
   std::string name;
   bool folder = false;
+  bool note = false;
   bool filled = false;
   FileNode* parent = nullptr;
   std::vector<std::unique_ptr<FileNode>> children;  // in display order
