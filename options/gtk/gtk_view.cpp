@@ -1,5 +1,6 @@
 #include "options/gtk/gtk_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace options {
@@ -25,8 +26,6 @@ GtkWidget* Toplevel(GtkWidget* w) {
 }  // namespace
 
 GtkView::~GtkView() {
-  for (auto& c : controls_)
-    for (auto& r : c.second.rows) gtk_tree_row_reference_free(r.second);
   for (auto& s : signals_) delete s.second;
 }
 
@@ -167,8 +166,18 @@ GtkWidget* GtkView::AddTree(int id) {
   gtk_tree_view_column_pack_start(col, text, TRUE);
   gtk_tree_view_column_add_attribute(col, text, "text", kColText);
   gtk_tree_view_append_column(GTK_TREE_VIEW(tv), col);
-  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tv)), "changed", G_CALLBACK(OnSelectionChanged),
-                   SignalFor(id));
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tv));
+  // Notes and the empty rows of folders not yet opened cannot be selected.
+  gtk_tree_selection_set_select_function(
+      selection,
+      +[](GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path, gboolean, gpointer) -> gboolean {
+        GtkTreeIter it;
+        gpointer node = nullptr;
+        if (gtk_tree_model_get_iter(model, &it, path)) gtk_tree_model_get(model, &it, kColNode, &node, -1);
+        return node && !static_cast<const FileNode*>(node)->note;
+      },
+      nullptr, nullptr);
+  g_signal_connect(selection, "changed", G_CALLBACK(OnSelectionChanged), SignalFor(id));
   g_signal_connect(tv, "test-expand-row", G_CALLBACK(OnTestExpand), SignalFor(id));
   c.widget = tv;
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
@@ -293,33 +302,44 @@ int GtkView::GetSelection(int id) const {
 }
 
 void GtkView::AppendChildren(Control& c, GtkTreeIter* parent, const FileNode& node) {
-  for (const auto& child : node.children) {
+  // Each row is put first, from the last child to the first: a row put
+  // anywhere else is found by walking its siblings, slow in folders of
+  // thousands of files.
+  for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
+    const FileNode& n = **child;
     GtkTreeIter it;
-    gtk_tree_store_insert_with_values(c.tree, &it, parent, -1, kColText, child->name.c_str(), kColNode,
-                                      child.get(), kColIcon,
-                                      child->folder ? "folder" : "application-x-executable", -1);
-    GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c.tree), &it);
-    c.rows[child.get()] = gtk_tree_row_reference_new(GTK_TREE_MODEL(c.tree), p);
-    gtk_tree_path_free(p);
-    if (child->folder) {
-      if (child->filled) {
-        AppendChildren(c, &it, *child);
-      } else {
-        // An empty row, so the folder shows that it can be opened.
-        GtkTreeIter dummy;
-        gtk_tree_store_insert_with_values(c.tree, &dummy, &it, -1, kColText, "", kColNode, nullptr, -1);
-      }
+    gtk_tree_store_insert_with_values(c.tree, &it, parent, 0, kColText, n.name.c_str(), kColNode, &n, kColIcon,
+                                      n.note     ? "dialog-information"
+                                      : n.folder ? "folder"
+                                                 : "application-x-executable",
+                                      -1);
+    if (!n.folder) continue;
+    if (n.filled) {
+      AppendChildren(c, &it, n);
+    } else {
+      // An empty row, so the folder shows that it can be opened.
+      GtkTreeIter dummy;
+      gtk_tree_store_insert_with_values(c.tree, &dummy, &it, 0, kColText, "", kColNode, nullptr, -1);
     }
   }
 }
 
 bool GtkView::IterOf(Control& c, const FileNode* node, GtkTreeIter* iter) {
-  auto r = c.rows.find(node);
-  if (r == c.rows.end() || !gtk_tree_row_reference_valid(r->second)) return false;
-  GtkTreePath* p = gtk_tree_row_reference_get_path(r->second);
-  const bool ok = gtk_tree_model_get_iter(GTK_TREE_MODEL(c.tree), iter, p);
-  gtk_tree_path_free(p);
-  return ok;
+  // The rows mirror the nodes: a node's row is its place among its
+  // parent's children, below its parent's row.
+  std::vector<int> places;
+  for (; node && node->parent; node = node->parent) {
+    const auto& siblings = node->parent->children;
+    const auto at = std::find_if(siblings.begin(), siblings.end(), [node](const auto& n) { return n.get() == node; });
+    if (at == siblings.end()) return false;
+    places.push_back(static_cast<int>(at - siblings.begin()));
+  }
+  if (!node || node != c.root || !gtk_tree_model_get_iter_first(GTK_TREE_MODEL(c.tree), iter)) return false;
+  for (auto place = places.rbegin(); place != places.rend(); ++place) {
+    GtkTreeIter parent = *iter;
+    if (!gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(c.tree), iter, &parent, *place)) return false;
+  }
+  return true;
 }
 
 void GtkView::ShowTree(int id, const FileNode& root) {
@@ -327,14 +347,12 @@ void GtkView::ShowTree(int id, const FileNode& root) {
   Control* c = Find(id);
   if (!c || !c->tree) return;
   gtk_tree_store_clear(c->tree);
-  for (auto& r : c->rows) gtk_tree_row_reference_free(r.second);
-  c->rows.clear();
+  c->root = &root;
   GtkTreeIter it;
   gtk_tree_store_insert_with_values(c->tree, &it, nullptr, -1, kColText, root.name.c_str(), kColNode, &root,
                                     kColIcon, "folder", -1);
-  GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
-  c->rows[&root] = gtk_tree_row_reference_new(GTK_TREE_MODEL(c->tree), p);
   AppendChildren(*c, &it, root);
+  GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
   gtk_tree_view_expand_row(GTK_TREE_VIEW(c->widget), p, FALSE);
   gtk_tree_path_free(p);
 }
@@ -401,6 +419,7 @@ bool GtkView::SelectTreePath(int id, const std::string& relPath) {
   GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
   gtk_tree_view_expand_to_path(GTK_TREE_VIEW(c->widget), p);
   gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE);
+  gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE, 0, 0);
   gtk_tree_path_free(p);
   return true;
 }

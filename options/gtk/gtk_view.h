@@ -72,7 +72,7 @@ class GtkView : public View {
     GtkWidget* spins[3] = {nullptr, nullptr, nullptr};
     GtkListStore* list = nullptr;
     GtkTreeStore* tree = nullptr;
-    std::map<const FileNode*, GtkTreeRowReference*> rows;
+    const FileNode* root = nullptr;  // of the tree shown
   };
   Control* Find(int id);
   const Control* Find(int id) const;
