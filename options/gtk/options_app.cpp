@@ -114,8 +114,9 @@ class GtkDialogHost : public DialogHost {
 // line, on the innermost open window, one line every 100 ms:
 //   page N | check ID 0|1 | click ID | select ID N | slider ID V |
 //   time H M S | tree PATH | key NAME | shot NAME | ok | cancel | dismiss | # ...
-// "shot" writes NAME.png of the window into ZEPH_DUMP_DIR; "dismiss" closes
-// an open message box. Messages shown go to stdout as "message: ...".
+// "shot" writes NAME.png of the window into ZEPH_DUMP_DIR once it has
+// painted a frame (so it is laid out); "dismiss" closes an open message
+// box. Messages shown go to stdout as "message: ...".
 
 struct Script {
   std::vector<std::string> lines;
@@ -164,6 +165,49 @@ void Later(std::function<void()> fn) {
   }, f, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
 }
 
+// A picture the script waits for: it is taken once the window has painted
+// a frame, for a window shown or changed a moment ago may not be laid out
+// yet. A window that paints nothing for 10 s is taken as it is.
+struct PendingShot {
+  GtkWidget* window;
+  GdkFrameClock* clock;
+  std::string path;
+  gulong painted = 0;
+  guint timeout = 0;
+};
+
+void TakePendingShot(PendingShot* p, bool painted) {
+  g_signal_handler_disconnect(p->clock, p->painted);
+  if (painted)
+    g_source_remove(p->timeout);
+  else
+    g_printerr("script: %s: the window painted nothing for 10 s\n", p->path.c_str());
+  SaveShot(p->window, p->path);
+  g_object_unref(p->clock);
+  g_object_unref(p->window);
+  delete p;
+  --g_pendingActions;
+}
+
+void ShotWhenPainted(GtkWidget* window, const std::string& path) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+  if (!clock) {
+    SaveShot(window, path);
+    return;
+  }
+  auto* p = new PendingShot{GTK_WIDGET(g_object_ref(window)), GDK_FRAME_CLOCK(g_object_ref(clock)), path};
+  ++g_pendingActions;
+  p->painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer d) {
+                                  TakePendingShot(static_cast<PendingShot*>(d), true);
+                                }),
+                                p);
+  p->timeout = g_timeout_add(10000, +[](gpointer d) {
+    TakePendingShot(static_cast<PendingShot*>(d), false);
+    return G_SOURCE_REMOVE;
+  }, p);
+  gtk_widget_queue_draw(window);
+}
+
 gboolean ScriptStep(gpointer data) {
   auto* script = static_cast<Script*>(data);
   if (script->next >= script->lines.size() || Frames().empty() || g_pendingActions > 0) return G_SOURCE_CONTINUE;
@@ -206,7 +250,7 @@ gboolean ScriptStep(gpointer data) {
     });
   } else if (cmd == "shot" && in >> text) {
     GtkWidget* box = OpenMessageBox();
-    SaveShot(box ? box : top.window, script->dumpDir + "/" + text + ".png");
+    ShotWhenPainted(box ? box : top.window, script->dumpDir + "/" + text + ".png");
   } else if (cmd == "ok" || cmd == "cancel") {
     GtkWidget* w = top.window;
     const int r = cmd == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;
