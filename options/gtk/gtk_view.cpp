@@ -23,6 +23,19 @@ GtkWidget* Toplevel(GtkWidget* w) {
   return top && gtk_widget_is_toplevel(top) ? top : nullptr;
 }
 
+// A label that wraps at about `chars` characters and is never narrower than
+// that (or its whole text): a wrapping label could be as narrow as its
+// longest word, and a window is as tall as its content at its least width.
+void WrapAt(GtkWidget* label, int chars) {
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  const int length = static_cast<int>(g_utf8_strlen(gtk_label_get_text(GTK_LABEL(label)), -1));
+  gtk_label_set_width_chars(GTK_LABEL(label), std::min(length, chars));
+  gtk_label_set_max_width_chars(GTK_LABEL(label), chars);
+}
+
+// Where the texts of check boxes, buttons and labels wrap.
+constexpr int kWrapChars = 40;
+
 }  // namespace
 
 GtkView::~GtkView() {
@@ -83,8 +96,7 @@ void GtkView::AddWidget(int id, GtkWidget* widget) { controls_[id].widget = widg
 
 GtkWidget* GtkView::AddCheck(int id, const char* text) {
   GtkWidget* w = gtk_check_button_new_with_label(text);
-  GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  WrapAt(gtk_bin_get_child(GTK_BIN(w)), kWrapChars);
   g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), SignalFor(id));
   controls_[id].widget = w;
   return w;
@@ -93,7 +105,7 @@ GtkWidget* GtkView::AddCheck(int id, const char* text) {
 GtkWidget* GtkView::AddButton(int id, const char* text) {
   GtkWidget* w = gtk_button_new_with_label(text);
   GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  WrapAt(label, kWrapChars);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
   g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), SignalFor(id));
   controls_[id].widget = w;
@@ -102,9 +114,8 @@ GtkWidget* GtkView::AddButton(int id, const char* text) {
 
 GtkWidget* GtkView::AddLabel(int id, const char* text) {
   GtkWidget* w = gtk_label_new(text);
-  gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+  WrapAt(w, kWrapChars);
   gtk_label_set_xalign(GTK_LABEL(w), 0.0f);
-  gtk_label_set_max_width_chars(GTK_LABEL(w), 40);
   if (id > 0) controls_[id].widget = w;
   return w;
 }

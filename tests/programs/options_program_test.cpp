@@ -1,8 +1,10 @@
 // The options program on a display of its own (a private Xvfb): each page and
-// dialog is shown and kept as a picture for a person to look at, changes are
-// applied, and the registry holds them afterwards; a bad idle time is
-// refused with a message first.
+// dialog is shown and kept as a picture for a person to look at, fits a
+// laptop's screen, changes are applied, and the registry holds them
+// afterwards; a bad idle time is refused with a message first.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
@@ -12,9 +14,36 @@
 
 namespace {
 
+// A laptop's screen, the smallest the windows must fit.
+constexpr int kScreenWidth = 1366, kScreenHeight = 768;
+constexpr char kScreen[] = "1366x768x24";
+
+// The tallest stretch of rows all of one colour in a picture of a window:
+// space that shows nothing.
+int TallestEmptyStretch(const plat::Surface& s) {
+  int tallest = 0, run = 0;
+  for (int y = 0; y < s.Height(); ++y) {
+    const uint16_t* row = s.Row(y);
+    bool plain = true;
+    for (int x = 1; x < s.Width() && plain; ++x) plain = row[x] == row[0];
+    run = plain ? run + 1 : 0;
+    tallest = std::max(tallest, run);
+  }
+  return tallest;
+}
+
+// A value of the screen-saver service's settings as a run left it; -1 when
+// it is not there.
+int64_t ServiceSetting(const zeph_test::ProgramRunner& runner, const char* name) {
+  auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+  auto settings = reg ? reg->OpenKey(suite::kServiceSettingsKey) : nullptr;
+  uint32_t v = 0;
+  return settings && settings->ReadDword(name, v) ? v : -1;
+}
+
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
-  zeph_test::PrivateXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  zeph_test::PrivateXServer x(kScreen);
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (./zeph installs it)";
   zeph_test::ProgramRunner runner;
   // A saved island for the screen-saver copy.
   const std::string island = runner.Home() + "/zephyrholms/Settings.ino";
@@ -83,21 +112,26 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
   EXPECT_NE(std::string::npos, run.output.find("message: Your current island is now saved")) << run.output;
   for (const char* shot : {"options_game", "options_screensaver", "options_advanced", "options_island_copied",
                            "options_picker", "options_exceptions", "options_skins", "options_bad_time"}) {
-    EXPECT_TRUE(std::filesystem::exists(run.dumpDir + "/" + shot + ".png")) << shot;
+    SCOPED_TRACE(shot);
+    plat::Surface picture;
+    if (!zeph_test::LoadDump(run, shot, picture)) continue;
     zeph_test::KeepFrame(run, shot, shot);
+    // The window as it was laid out fits the screen.
+    EXPECT_LE(picture.Width(), kScreenWidth);
+    EXPECT_LE(picture.Height(), kScreenHeight);
   }
+  // The advanced options are as tall as what they show: no empty stretch
+  // below the last control (the rows between controls are a few pixels).
+  plat::Surface advanced;
+  ASSERT_TRUE(zeph_test::LoadDump(run, "options_advanced", advanced));
+  EXPECT_LT(TallestEmptyStretch(advanced), advanced.Height() / 6) << "height " << advanced.Height();
 
+  EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
+  EXPECT_EQ(330, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  EXPECT_EQ(6, ServiceSetting(runner, suite::kScreenSaverModeValue));
   auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
   ASSERT_TRUE(reg);
-  auto settings = reg->OpenKey(suite::kServiceSettingsKey);
-  ASSERT_TRUE(settings);
   uint32_t v = 0;
-  EXPECT_TRUE(settings->ReadDword(suite::kGameModeValue, v));
-  EXPECT_EQ(0u, v);
-  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverTimeoutValue, v));
-  EXPECT_EQ(330u, v);
-  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverModeValue, v));
-  EXPECT_EQ(6u, v);
   auto islandKey = reg->OpenKey(suite::kIslandKey);
   ASSERT_TRUE(islandKey);
   EXPECT_TRUE(islandKey->ReadDword(suite::kSaverSoundVolumeValue, v));
@@ -119,7 +153,7 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
 // skin picked on the Skins page plates the screen saver's clock.
 TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
   zeph_test::PrivateXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (./zeph installs it)";
   zeph_test::ProgramRunner runner;
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const zeph_test::ProgramRun options = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),

@@ -1,5 +1,6 @@
 // A private X server for a test that opens real windows: Xvfb picks a free
-// display and tells us which; the server ends with the object.
+// display and tells us which; the server ends with the object. `screen` is
+// its size and depth, as Xvfb takes it ("1366x768x24").
 #pragma once
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@ namespace zeph_test {
 
 class PrivateXServer {
  public:
-  PrivateXServer() {
+  explicit PrivateXServer(const char* screen = "800x700x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -25,7 +26,7 @@ class PrivateXServer {
       }
       const int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x700x24", "-nolisten", "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", nullptr);
       _exit(127);
     }
     close(fds[1]);
