@@ -1,7 +1,9 @@
 #include "options/gtk/gtk_view.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace options {
 namespace gtkview {
@@ -36,9 +38,26 @@ void WrapAt(GtkWidget* label, int chars) {
 // Where the texts of check boxes, buttons and labels wrap.
 constexpr int kWrapChars = 40;
 
+// The number a field of the time picker holds as typed: -1 unless it is
+// digits only (a spin button would clamp what it cannot show).
+int FieldNumber(const char* text) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return (end == text || *end != 0 || n < 0 || n > 1000) ? -1 : static_cast<int>(n);
+}
+
+// The time picker's fields show two digits: 00:02:00.
+gboolean OnFieldOutput(GtkSpinButton* spin, gpointer) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", gtk_spin_button_get_value_as_int(spin));
+  if (std::strcmp(text, gtk_entry_get_text(GTK_ENTRY(spin))) != 0) gtk_entry_set_text(GTK_ENTRY(spin), text);
+  return TRUE;
+}
+
 }  // namespace
 
 GtkView::~GtkView() {
+  for (auto& p : pending_) g_source_remove(p.second);
   for (auto& s : signals_) delete s.second;
 }
 
@@ -50,6 +69,37 @@ GtkView::Signal* GtkView::SignalFor(int id) {
 
 void GtkView::Emit(int id) {
   if (quiet_ == 0 && onCommand) onCommand(id);
+}
+
+void GtkView::EmitLaterInActiveWindow(int id) {
+  if (pending_.count(id)) return;
+  // Before anything else the loop would do next (the user's next input
+  // included), but outside the signal that asked for it, once a change of
+  // the focus that raised it is over.
+  pending_[id] = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) {
+    auto* s = static_cast<Signal*>(data);
+    s->view->pending_.erase(s->id);
+    GtkWidget* top = Toplevel(s->view->widget(s->id));
+    if (top && gtk_window_is_active(GTK_WINDOW(top))) s->view->Emit(s->id);
+    return G_SOURCE_REMOVE;
+  }, SignalFor(id), nullptr);
+}
+
+gint GtkView::OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data) {
+  double low = 0, high = 0;
+  gtk_spin_button_get_range(spin, &low, &high);
+  const int n = FieldNumber(gtk_entry_get_text(GTK_ENTRY(spin)));
+  if (n >= low && n <= high) {
+    *value = n;
+    return TRUE;
+  }
+  // Refused: the field shows its value of before again. Said when the
+  // window still has the focus once the field is left; when the window
+  // itself lost it (to OK's own message box, say) the user has been told
+  // already, or is elsewhere.
+  auto* s = static_cast<Signal*>(data);
+  s->view->EmitLaterInActiveWindow(s->id);
+  return GTK_INPUT_ERROR;
 }
 
 void GtkView::OnToggled(GtkToggleButton*, gpointer data) {
@@ -138,6 +188,13 @@ GtkWidget* GtkView::AddTimePicker(int id) {
     GtkWidget* spin = gtk_spin_button_new_with_range(0, highs[i], 1);
     gtk_spin_button_set_wrap(GTK_SPIN_BUTTON(spin), TRUE);
     gtk_entry_set_width_chars(GTK_ENTRY(spin), 2);
+    gtk_orientable_set_orientation(GTK_ORIENTABLE(spin), GTK_ORIENTATION_VERTICAL);
+    // A field left with a number it cannot hold keeps its value of before
+    // (a spin button would clamp it quietly) and reports the picker.
+    gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(spin), GTK_UPDATE_IF_VALID);
+    g_signal_connect(spin, "input", G_CALLBACK(OnFieldInput), SignalFor(id));
+    g_signal_connect(spin, "output", G_CALLBACK(OnFieldOutput), nullptr);
+    OnFieldOutput(GTK_SPIN_BUTTON(spin), nullptr);
     gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
     c.spins[i] = spin;
   }
@@ -260,18 +317,36 @@ void GtkView::SetTimeTexts(int id, const std::string& h, const std::string& m, c
   for (int i = 0; i < 3; ++i) gtk_entry_set_text(GTK_ENTRY(c->spins[i]), v[i]->c_str());
 }
 
+bool GtkView::TypeInField(int id, int field, const std::string& text) {
+  const Control* c = Find(id);
+  if (!c || !c->spins[0] || field < 0 || field > 2) return false;
+  gtk_widget_grab_focus(c->spins[field]);
+  gtk_entry_set_text(GTK_ENTRY(c->spins[field]), text.c_str());
+  return true;
+}
+
+std::string GtkView::ShownText(int id) const {
+  const Control* c = Find(id);
+  if (!c || !c->widget) return "";
+  if (c->spins[0]) {
+    std::string shown;
+    for (GtkWidget* spin : c->spins) {
+      if (!shown.empty()) shown += ':';
+      shown += gtk_entry_get_text(GTK_ENTRY(spin));
+    }
+    return shown;
+  }
+  GtkWidget* w = GTK_IS_BUTTON(c->widget) ? gtk_bin_get_child(GTK_BIN(c->widget)) : c->widget;
+  return GTK_IS_LABEL(w) ? gtk_label_get_text(GTK_LABEL(w)) : "";
+}
+
 TimeOfDay GtkView::GetTime(int id) const {
   const Control* c = Find(id);
   TimeOfDay t;
   if (!c || !c->spins[0]) return t;
-  // What the fields hold as typed: a spin button would clamp it silently.
+  // What the fields hold as typed, not yet taken by the spin buttons.
   int v[3];
-  for (int i = 0; i < 3; ++i) {
-    const char* text = gtk_entry_get_text(GTK_ENTRY(c->spins[i]));
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    v[i] = (end == text || *end != 0 || n < 0 || n > 1000) ? -1 : static_cast<int>(n);
-  }
+  for (int i = 0; i < 3; ++i) v[i] = FieldNumber(gtk_entry_get_text(GTK_ENTRY(c->spins[i])));
   return TimeOfDay{v[0], v[1], v[2]};
 }
 

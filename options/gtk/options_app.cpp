@@ -113,7 +113,11 @@ class GtkDialogHost : public DialogHost {
 // ZEPH_SCRIPT=file runs the program by a script of user actions, one a
 // line, on the innermost open window, one line every 100 ms:
 //   page N | check ID 0|1 | click ID | select ID N | slider ID V |
-//   time H M S | tree PATH | key NAME | shot NAME | ok | cancel | dismiss | # ...
+//   time H M S | field N TEXT | tree PATH | key NAME | text ID | shot NAME |
+//   ok | cancel | dismiss | # ...
+// "time" sets the time picker's fields' texts; "field" types into one
+// field (0 hours, 1 minutes, 2 seconds), which takes the focus in a window
+// that has it. "text" prints what a control shows as "text ID: ...".
 // "shot" writes NAME.png of the window into ZEPH_DUMP_DIR once it has
 // painted a frame (so it is laid out); "dismiss" closes an open message
 // box. Messages shown go to stdout as "message: ...".
@@ -146,6 +150,19 @@ void SaveShot(GtkWidget* window, const std::string& path) {
   if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS)
     g_printerr("VrnZephyrholmsConfig: %s: cannot write the picture\n", path.c_str());
   cairo_surface_destroy(s);
+}
+
+// The window gets the keyboard focus, as a window manager gives it to the
+// window the user clicks (a display without one gives it to none).
+void GiveFocus(GtkWidget* window) {
+  if (gtk_window_is_active(GTK_WINDOW(window))) return;
+  GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
+  e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  e->focus_change.send_event = TRUE;
+  e->focus_change.in = TRUE;
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(window))));
+  gtk_widget_send_focus_change(window, e);
+  gdk_event_free(e);
 }
 
 // Actions handed to Later that have not started yet: the script waits for
@@ -243,6 +260,15 @@ gboolean ScriptStep(gpointer data) {
     std::string h, m, s;
     in >> h >> m >> s;
     v.SetTimeTexts(kIdTimePicker, h, m, s);
+  } else if (cmd == "field" && in >> a >> text) {
+    GtkWidget* w = top.window;
+    GtkView* view = top.view;
+    Later([w, view, a, text] {
+      GiveFocus(w);
+      if (!view->TypeInField(kIdTimePicker, a, text)) g_printerr("script: no field %d\n", a);
+    });
+  } else if (cmd == "text" && in >> id) {
+    g_print("text %d: %s\n", id, v.ShownText(id).c_str());
   } else if (cmd == "tree" && in >> text) {
     GtkView* view = top.view;
     Later([view, text] {

@@ -149,6 +149,41 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
   EXPECT_EQ("xdg-open", plat::Utf16ToUtf8(text));
 }
 
+// The idle time shows as hours, minutes and seconds of two digits each; a
+// field left with a number it cannot hold is refused with a word and keeps
+// what it had, and a number it can hold is taken.
+TEST(OptionsProgram, TheTimePickerShowsTwoDigitsAndRefusesAFieldOutOfRange) {
+  zeph_test::PrivateXServer x(kScreen);
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (./zeph installs it)";
+  zeph_test::ProgramRunner runner;
+  const std::string script =
+      "page 1\n"
+      "text 1058\n"
+      "field 1 75\n"
+      "key Tab\n"
+      "shot options_time_refused\n"
+      "dismiss\n"
+      "text 1058\n"
+      "field 2 7\n"
+      "key Tab\n"
+      "text 1058\n"
+      "ok\n";
+  const zeph_test::ProgramRun run =
+      runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "", x.Env());
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("text 1058: 00:02:00\n"
+                                               "message: The timeout must be a time from 00:00:10 to 23:59:59"))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("The field keeps the value it had.\n"
+                                               "text 1058: 00:02:00\n"
+                                               "text 1058: 00:02:07\n"))
+      << run.output;
+  plat::Surface refused;
+  if (zeph_test::LoadDump(run, "options_time_refused", refused))
+    zeph_test::KeepFrame(run, "options_time_refused", "options_time_refused");
+  EXPECT_EQ(127, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+}
+
 // What the options program chose is what the island game shows: the clock
 // skin picked on the Skins page plates the screen saver's clock.
 TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
