@@ -8,15 +8,14 @@
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
-#include "private_x_server.h"
+#include "support/x_session.h"
 #include "run_program.h"
 #include "suite/service_keys.h"
 
 namespace {
 
 // A laptop's screen, the smallest the windows must fit.
-constexpr int kScreenWidth = 1366, kScreenHeight = 768;
-constexpr char kScreen[] = "1366x768x24";
+const testutil::XSession::Options kLaptop{1366, 768};
 
 // The tallest stretch of rows all of one colour in a picture of a window:
 // space that shows nothing.
@@ -42,8 +41,8 @@ int64_t ServiceSetting(const zeph_test::ProgramRunner& runner, const char* name)
 }
 
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
-  zeph_test::PrivateXServer x(kScreen);
-  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (./zeph installs it)";
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
   // A saved island for the screen-saver copy.
   const std::string island = runner.Home() + "/zephyrholms/Settings.ino";
@@ -117,8 +116,8 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
     if (!zeph_test::LoadDump(run, shot, picture)) continue;
     zeph_test::KeepFrame(run, shot, shot);
     // The window as it was laid out fits the screen.
-    EXPECT_LE(picture.Width(), kScreenWidth);
-    EXPECT_LE(picture.Height(), kScreenHeight);
+    EXPECT_LE(picture.Width(), kLaptop.width);
+    EXPECT_LE(picture.Height(), kLaptop.height);
   }
   // The advanced options are as tall as what they show: no empty stretch
   // below the last control (the rows between controls are a few pixels).
@@ -153,8 +152,8 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
 // field left with a number it cannot hold is refused with a word and keeps
 // what it had, and a number it can hold is taken.
 TEST(OptionsProgram, TheTimePickerShowsTwoDigitsAndRefusesAFieldOutOfRange) {
-  zeph_test::PrivateXServer x(kScreen);
-  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (./zeph installs it)";
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
   const std::string script =
       "page 1\n"
@@ -187,8 +186,8 @@ TEST(OptionsProgram, TheTimePickerShowsTwoDigitsAndRefusesAFieldOutOfRange) {
 // What the options program chose is what the island game shows: the clock
 // skin picked on the Skins page plates the screen saver's clock.
 TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
-  zeph_test::PrivateXServer x;
-  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (./zeph installs it)";
+  testutil::XSession x;
+  ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const zeph_test::ProgramRun options = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),

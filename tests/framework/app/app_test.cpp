@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/wait.h"
 #include "framework/app/threaded_app.h"
 #include "framework/core/registry_key.h"
 #include "framework/gfx/bitmap_font.h"
@@ -379,21 +380,22 @@ TEST_F(AppShell, LosingTheForegroundQuitsUnlessKeptOrExcepted) {
   // itself and waits, it does not end.
   {
     TestApp app(TestConfig());
-    plat::NullMainWindow* window = nullptr;
+    std::atomic<plat::NullMainWindow*> window{nullptr};
     app.onFrame = [&window](TestApp& a, int frame) {
       window = a.Window();
       if (frame == 0) a.Window()->InjectActivate(false);
     };
-    std::thread later([&app] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Once it has gone inactive (and stayed alive), it is told to end.
+    std::thread later([&app, &window] {
+      EXPECT_TRUE(testutil::WaitUntil(60000, [&] { return window != nullptr && !app.IsActive(); }, 5));
       app.PostQuit(0);
     });
     app.Run();
     later.join();
     EXPECT_FALSE(app.IsQuitting());
     EXPECT_FALSE(app.IsActive());
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->IsMinimized());
+    ASSERT_NE(window.load(), nullptr);
+    EXPECT_TRUE(window.load()->IsMinimized());
   }
   // Keep foreground 1: the game takes the foreground back and goes on.
   CAppConfig config = TestConfig();
@@ -565,11 +567,8 @@ TEST_F(AppShell, TickFlagsReportALateTickAndTheReturnFromInactivity) {
 
 namespace {
 
-// Waits (up to 5 s) until the condition holds.
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return condition();
-}
+// Waits (up to a minute) until the condition holds.
+bool WaitFor(const std::function<bool()>& condition) { return testutil::WaitUntil(60000, condition, 1); }
 
 // Sends the application to the background (as a minimise does), runs `whileAway`
 // on a helper thread once it is inactive, then brings it back.
