@@ -17,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-#include "support/wait.h"
 #include "framework/app/threaded_app.h"
 #include "framework/core/registry_key.h"
 #include "framework/gfx/bitmap_font.h"
@@ -28,6 +27,7 @@
 #include "platform/null/null_window.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/window_registry.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -226,9 +226,7 @@ TEST_F(AppShell, SecondStartRaisesTheFirstAndCallsNoHook) {
 // power-on message, the test window's cue to end.
 TEST(AppChild, DISABLED_ForgeMessages) {
   plat::WindowHandle h;
-  for (int i = 0; i < 500 && !plat::FindWindow(u"TestAppClass", u"Test App", &h); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(h.valid());
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return plat::FindWindow(u"TestAppClass", u"Test App", &h); }, 10));
   const plat::Message forged[] = {
       {plat::kMsgPackReadFailed, static_cast<intptr_t>(0x41414141), 0},
       {plat::kMsgQuit, 7, 0},

@@ -1,4 +1,3 @@
-#include "support/wait.h"
 #include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
 
@@ -16,6 +15,7 @@
 #include "platform/system/files.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/thread.h"
+#include "support/wait.h"
 #include <sstream>
 
 namespace {
