@@ -21,8 +21,7 @@ namespace {
 
 bool LoadData() {
   static const bool ok = [] {
-    const std::string home = std::filesystem::temp_directory_path().string() + "/zeph-bench-home";
-    setenv("ZEPHYRHOLMS_HOME", home.c_str(), 1);
+    if (bench::BenchHome().empty()) return false;
     if (ZFailed(SeedDataRegistry().result)) return false;
     LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Vrn Caromix VGA");
     return true;

@@ -6,10 +6,36 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bench {
+
+// A suite home of this run's own (ZEPHYRHOLMS_HOME), made at the first call
+// in the temporary folder and removed when the program ends; empty when it
+// cannot be made. Kept on the heap: it outlives the static objects, which
+// end before the removal runs.
+inline const std::string& BenchHome() {
+  static const std::string* home = [] {
+    auto* path = new std::string(std::filesystem::temp_directory_path().string() + "/zeph-bench-home-XXXXXX");
+    if (::mkdtemp(&(*path)[0]) == nullptr) {
+      path->clear();
+      return path;
+    }
+    ::setenv("ZEPHYRHOLMS_HOME", path->c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(BenchHome(), ec);
+    });
+    return path;
+  }();
+  return *home;
+}
 
 // The display the command line asks for, counting the runs with an error.
 class ErrorCountingReporter : public benchmark::BenchmarkReporter {

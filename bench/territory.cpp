@@ -58,8 +58,7 @@ struct Scene {
   bool ok = false;
 
   Scene() {
-    const std::string home = std::filesystem::temp_directory_path().string() + "/zeph-bench-home";
-    setenv("ZEPHYRHOLMS_HOME", home.c_str(), 1);
+    if (bench::BenchHome().empty()) return;
     if (ZFailed(SeedDataRegistry().result)) return;
     DeclareDescStores({DescStoreId::kGui, DescStoreId::kGame, DescStoreId::kSound});
     LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Tessel VGA");
