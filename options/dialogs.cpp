@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/core/settings_file.h"
 #include "options/dialog_look.h"
 #include "options/registry_values.h"
 #include "platform/system/files.h"
@@ -38,6 +39,13 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return !LessNoCase(a, b) && !LessNoCase(b, a); }
 
+// A file of the island game that an island key's value names, as this
+// suite home uses it: never another home's while this one has its own.
+std::string IslandFile(const char* value, const char* ownName) {
+  return OwnFileOf(ReadText(suite::kIslandKey, value),
+                   plat::JoinPath(plat::ProgramFolder(suite::kIslandFolder), ownName));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ advanced options
@@ -59,7 +67,7 @@ int AdvancedOptionsDlg::SaverVolume(const char* saverValue, const char* gameValu
 void AdvancedOptionsDlg::Init(View& view) {
   view_ = &view;
   view.SetCheck(kIdLivingIsland, mode_ && (*mode_ & suite::kModeLivingIsland) != 0);
-  const std::string copy = ReadText(suite::kIslandKey, suite::kSaverIslandValue);
+  const std::string copy = IslandFile(suite::kSaverIslandValue, suite::kSaverIslandFile);
   copyInUse_ = !copy.empty() && plat::FileExists(copy);
   view.SetText(kIdIslandButton, copyInUse_ ? kUseCurrentText : kCopyIslandText);
   view.SetRange(kIdSoundVolume, 0, suite::kMaxVolume);
@@ -87,7 +95,7 @@ void AdvancedOptionsDlg::SetDefaultVolumes() {
 }
 
 std::string AdvancedOptionsDlg::CopySavedIsland(std::string& why) const {
-  const std::string island = ReadText(suite::kIslandKey, suite::kUserSettingsValue);
+  const std::string island = IslandFile(suite::kUserSettingsValue, suite::kIslandSettingsFile);
   const size_t slash = island.rfind('/');
   struct stat st {};
   if (island.empty() || slash == std::string::npos) {
