@@ -14,6 +14,7 @@
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
+#include "island/core/counts.h"
 #include "island/core/game_clock.h"
 #include "suite/game_services.h"
 #include "platform/system/files.h"
@@ -26,11 +27,6 @@ namespace {
 int AbsValue(const CInoSection* s, const std::string& key) {
   const int64_t v = s->GetInt(key.c_str(), 0);
   return static_cast<int>(std::min<int64_t>(v < 0 ? -v : v, CResourceTable::kMaxReportAmount));
-}
-
-// Counters saturate instead of wrapping.
-int AddSaturated(int a, uint32_t n) {
-  return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(a) + n, INT32_MAX));
 }
 
 constexpr char kCreditedKey[] = "credited_reports";
