@@ -74,7 +74,7 @@ function(zeph_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${Z_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${Z_LINK} zeph_gtest_main GTest::gtest GTest::gmock)
   # GoogleTest's headers are most of what a test file compiles: parse them
   # once for all test programs. The headers are made by a target of their
   # own, which defines none of the test programs' macros (GCC refuses a
@@ -105,29 +105,23 @@ function(zeph_test name dir)
       ZEPH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       ZEPH_BINARY_DIR="${PROJECT_BINARY_DIR}"
       ZEPH_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+  # One CTest test per suite, or per test for long tests (whole programs) so
+  # that they spread over the cores; listed when CTest starts
+  # (cmake/gtest_suites.cmake). Parameterised cases are named by a name
+  # generator: a CTest name is the gtest name.
+  string(REGEX REPLACE "^test_" "" short ${name})
+  set(per_test OFF)
   if(Z_PER_TEST)
-    # Long tests (whole programs): one CTest test per test, so that they
-    # spread over the cores.
-    set(props)
-    if(Z_LABELS)
-      set(props PROPERTIES LABELS "${Z_LABELS}")
-    endif()
-    # Parameterised cases are named by a name generator: the CTest name is
-    # the gtest name, without the printed parameter appended.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         WORKING_DIRECTORY ${PROJECT_BINARY_DIR} ${props})
-  else()
-    # One CTest test per suite (cmake/gtest_suites.cmake), listed when CTest
-    # starts, as gtest_discover_tests does.
-    string(REGEX REPLACE "^test_" "" short ${name})
-    set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
-    file(GENERATE OUTPUT ${include} CONTENT
+    set(per_test ON)
+  endif()
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
 "set(EXE \"$<TARGET_FILE:${name}>\")
 set(NAME \"${short}\")
 set(WORKDIR \"${PROJECT_BINARY_DIR}\")
 set(LABELS \"${Z_LABELS}\")
+set(PER_TEST ${per_test})
 include(\"${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake\")
 ")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
-  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()

@@ -14,7 +14,7 @@
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
-#include "private_x_server.h"
+#include "support/x_session.h"
 #include "run_program.h"
 #include "suite/service_keys.h"
 
@@ -61,8 +61,9 @@ TEST(InstalledSuite, ProgramsRunFromThePrefixAndFollowItWhenItMoves) {
     const zeph_test::ProgramRun r = runner.Run(prefix + "/bin/" + program, "at 5\nquit\n", "", noDataDir);
     EXPECT_EQ(0, r.status) << program << "\n" << r.output;
   }
-  zeph_test::PrivateXServer x;
-  if (!x.display().empty()) {
+  {
+    testutil::XSession x;
+    ASSERT_TRUE(x.ok()) << x.why();
     const zeph_test::ProgramRun r = runner.Run(prefix + "/bin/VrnZephyrholmsConfig", "ok\n", "",
                                                noDataDir + " " + x.Env());
     EXPECT_EQ(0, r.status) << r.output;

@@ -6,15 +6,15 @@
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
-#include "private_x_server.h"
+#include "support/x_session.h"
 #include "run_program.h"
 #include "suite/service_keys.h"
 
 namespace {
 
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
-  zeph_test::PrivateXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  testutil::XSession x;
+  ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
   // A saved island for the screen-saver copy.
   const std::string island = runner.Home() + "/zephyrholms/Settings.ino";
@@ -118,8 +118,8 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
 // What the options program chose is what the island game shows: the clock
 // skin picked on the Skins page plates the screen saver's clock.
 TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
-  zeph_test::PrivateXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  testutil::XSession x;
+  ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
   const zeph_test::ProgramRun options = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),

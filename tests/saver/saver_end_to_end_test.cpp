@@ -16,6 +16,7 @@
 #include "platform/system/thread.h"
 #include "platform/system/time.h"
 #include "saver/service/worker/saver_worker.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-// Waits up to ms for the condition; the time it took, or -1.
-int64_t WaitFor(uint32_t ms, const std::function<bool()>& done) {
-  const uint32_t start = plat::TickCount();
-  while (plat::TickCount() - start < ms) {
-    if (done()) return plat::TickCount() - start;
-    plat::Sleep(20);
-  }
-  return done() ? plat::TickCount() - start : -1;
 }
 
 size_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -64,14 +55,17 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
 
   // Idle from the start: the first cycle starts the count, 2 s later the
   // main program is started with "-ScreenSaver".
-  ASSERT_GE(WaitFor(8000, [&] { return Count(Lines(log), "start") == 1; }), 0);
+  ASSERT_TRUE(testutil::WaitUntil(8000, [&] { return Count(Lines(log), "start") == 1; }))
+      << "the main program was not started after the idle time";
   ASSERT_EQ(Lines(log)[0].substr(Lines(log)[0].rfind(' ')), " -ScreenSaver");
 
   // Power-on: the program it started gets 0x1E850 and ends.
   auto powerOn = plat::NamedEvent::Open(kPowerOnEventName);
   ASSERT_TRUE(powerOn);
   powerOn->Set();
-  ASSERT_GE(WaitFor(3000, [&] { return Count(Lines(log), "msg " + std::to_string(plat::kMsgSaverQuit)) == 1; }), 0);
+  ASSERT_TRUE(testutil::WaitUntil(
+      3000, [&] { return Count(Lines(log), "msg " + std::to_string(plat::kMsgSaverQuit)) == 1; }))
+      << "the main program was not told to end at the power-on";
 
   // The user is active: nothing starts while that lasts ...
   auto activity = plat::NamedEvent::Open(kUserActivityEventName);
@@ -80,9 +74,10 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   EXPECT_EQ(Count(Lines(log), "start"), 1u) << ::testing::PrintToString(Lines(log));
   // ... and the time-out counts from the last activity.
   activity->Reset();
-  const int64_t took = WaitFor(6000, [&] { return Count(Lines(log), "start") == 2; });
-  EXPECT_GE(took, 900);  // the last activity cycle may lie up to a second back
-  ASSERT_GE(took, 0);
+  const std::optional<uint32_t> took =
+      testutil::TimeUntil(6000, [&] { return Count(Lines(log), "start") == 2; });
+  ASSERT_TRUE(took) << "the main program was not started again after the user went idle";
+  EXPECT_GE(*took, 900u);  // the last activity cycle may lie up to a second back
 
   // SIGTERM to the host: the worker is stopped and joined, the host ends.
   const uint32_t start = plat::TickCount();
@@ -98,7 +93,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(plat::ProcessAlive(static_cast<uint32_t>(pid)));
   ::kill(static_cast<pid_t>(pid), SIGTERM);
-  EXPECT_GE(WaitFor(3000, [&] { return !plat::ProcessAlive(static_cast<uint32_t>(pid)); }), 0);
+  EXPECT_TRUE(testutil::WaitUntil(3000, [&] { return !plat::ProcessAlive(static_cast<uint32_t>(pid)); }));
 }
 
 }  // namespace

@@ -23,129 +23,33 @@
 #include "platform/system/window_registry.h"
 #include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
+#include "saver_desktop.h"
+#include "support/wait.h"
+#include "support/x_session.h"
 
 namespace {
 
-bool WaitFor(uint32_t ms, const std::function<bool()>& done) {
-  const uint32_t start = plat::TickCount();
-  while (plat::TickCount() - start < ms) {
-    if (done()) return true;
-    plat::Sleep(50);
-  }
-  return done();
-}
-
-// An X server of the test's own; display() is empty when it did not start.
-class OwnXServer {
- public:
-  OwnXServer() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    server_ = plat::ChildProcess::Start(
-        "/usr/bin/Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", "800x720x24",
-                          "-nolisten", "tcp", "-noreset"});
-    ::close(fds[1]);
-    if (!server_) {
-      ::close(fds[0]);
-      why_ = "/usr/bin/Xvfb is missing or cannot be run";
-      return;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-      why_ = "Xvfb did not report a display within 10 s";
-      return;
-    }
-    display_ = ":" + number;
-  }
-  ~OwnXServer() { Stop(); }
-  void Stop() {
-    if (server_) {
-      ::kill(server_->pid(), SIGTERM);
-      server_->Wait();
-      server_.reset();
-    }
-  }
-  const std::string& display() const { return display_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::unique_ptr<plat::ChildProcess> server_;
-  std::string display_, why_;
-};
-
-bool MainWindow(plat::WindowHandle* out) {
-  return plat::FindWindow(kMainWindowClass, u"", out);
-}
-
-// The top-level X window under the screen's centre.
-Window CentreWindow(Display* d) {
-  Window root = DefaultRootWindow(d), child = None;
-  int x, y;
-  XTranslateCoordinates(d, root, root, DisplayWidth(d, 0) / 2, DisplayHeight(d, 0) / 2, &x, &y,
-                        &child);
-  return child;
-}
-
-// A key press as the user's: the window gets the focus and the key.
-void PressKey(Display* d, Window w) {
-  XSetInputFocus(d, w, RevertToParent, CurrentTime);
-  XSync(d, False);
-  plat::Sleep(200);
-  for (int type : {KeyPress, KeyRelease}) {
-    XKeyEvent ev{};
-    ev.type = type;
-    ev.display = d;
-    ev.window = w;
-    ev.root = DefaultRootWindow(d);
-    ev.subwindow = None;
-    ev.time = CurrentTime;
-    ev.same_screen = True;
-    ev.keycode = XKeysymToKeycode(d, XK_Return);
-    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-               reinterpret_cast<XEvent*>(&ev));
-    XSync(d, False);
-  }
-}
+using saver_desktop::CentreWindow;
+using saver_desktop::MainWindow;
+using saver_desktop::PressKey;
 
 TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScreenEndsAtPowerOn) {
-  OwnXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "no X server for this test: " << x.why();
-  testutil::TempHome home;
-  testutil::EnvVar display("DISPLAY", x.display().c_str());
-  testutil::EnvVar video("ZEPH_VIDEO", nullptr);
-  testutil::EnvVar sdl("SDL_VIDEODRIVER", "x11");
-  testutil::EnvVar audio("ZEPH_AUDIO", "null");
-  testutil::EnvVar data("ZEPH_DATA_DIR", ZEPH_DATA_DIR);
-  // The programs' SDL brings in D-Bus, whose allocations at exit are its own.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string noLeaks = std::string(asan ? asan : "") + ":detect_leaks=0";
-  testutil::EnvVar asanVar("ASAN_OPTIONS", noLeaks.c_str());
-  const std::string power = home.path() + "/power_supply";
-  testutil::EnvVar powerDir("ZEPH_POWER_SUPPLY_DIR", power.c_str());
+  testutil::XSession::Options screen;
+  screen.height = 720;
+  testutil::XSession x(screen);
+  ASSERT_TRUE(x.ok()) << x.why();
+  saver_desktop::SaverHome home(x);
+  home.SetSaver(2, 6);
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_TRUE(d);
 
-  {
-    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
-    product.SetString(u"propNameAppPath", ZEPH_MAIN_PROGRAM_U);
-    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
-    settings.SetDWord(u"propNameScreenSaverTimeout", 2);
-    settings.SetDWord(u"propNameScreenSaverMode", 6);
-    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
-    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
-    service.SetString(u"Prefix", u"ZPH");
-  }
-  auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
-  ASSERT_TRUE(host);
+  saver_desktop::Host host;
+  ASSERT_TRUE(host.started());
 
   // Idle: the main program starts in screen-saver mode.
   plat::WindowHandle game;
-  ASSERT_TRUE(WaitFor(30000, [&] { return MainWindow(&game); })) << "no start after idle time";
-  EXPECT_TRUE(WaitFor(10000, [&] { return CentreWindow(d) != None; }));
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); })) << "no start after idle time";
+  EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return CentreWindow(d) != None; }));
 
   // A key ends it.
   // (Pressed again while it lives: a game still busy starting on a loaded
@@ -154,7 +58,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   for (int i = 0; i < 5 && !ended; ++i) {
     plat::Sleep(1000);
     PressKey(d, CentreWindow(d));
-    ended = WaitFor(3000, [&] { return !plat::ProcessAlive(game.pid); });
+    ended = testutil::WaitUntil(3000, [&] { return !plat::ProcessAlive(game.pid); });
   }
   EXPECT_TRUE(ended) << "no key ended the screen saver";
 
@@ -163,7 +67,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"game", u"TESSEL");
   auto tessel = plat::ChildProcess::Start(ZEPH_TESSEL_PROGRAM, {});
   ASSERT_TRUE(tessel);
-  ASSERT_TRUE(WaitFor(30000, [&] {
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
     return !plat::FindWindowsOfProgram(ZEPH_TESSEL_PROGRAM, u"").empty();
   }));
   plat::Sleep(6000);
@@ -191,26 +95,27 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   // ... and not without it.
   CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true)
       .SetDWord(u"propNameScreenSaverMode", 2);
-  ASSERT_TRUE(WaitFor(30000, [&] { return MainWindow(&game); }));
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); }));
   XDestroyWindow(d, full);
   XSync(d, False);
 
   // A power-on ends the program the service started.
   plat::Sleep(1500);
   plat::NamedEvent::Open(kPowerOnEventName)->Set();
-  EXPECT_TRUE(WaitFor(15000, [&] { return !plat::ProcessAlive(game.pid); }))
+  EXPECT_TRUE(testutil::WaitUntil(15000, [&] { return !plat::ProcessAlive(game.pid); }))
       << "the power-on did not end the screen saver";
 
-  ::kill(host->pid(), SIGTERM);
-  EXPECT_EQ(host->Wait(), 0u);
+  EXPECT_EQ(host.Stop(), 0u);
   XCloseDisplay(d);
 }
 
 // The X server going away (the user's session ending under it) leaves the
 // host running, answering and ending normally.
 TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
-  OwnXServer x;
-  if (x.display().empty()) GTEST_SKIP() << "no X server for this test: " << x.why();
+  testutil::XSession::Options screen;
+  screen.height = 720;
+  testutil::XSession x(screen);
+  ASSERT_TRUE(x.ok()) << x.why();
   testutil::TempHome home;
   testutil::EnvVar display("DISPLAY", x.display().c_str());
   {
@@ -226,7 +131,7 @@ TEST(ScreenSaverDesktop, TheHostOutlivesItsXServer) {
   find.code = kServiceRequestFindByPrefix;
   SetRequestText(find, u"ZPH");
   ServiceReply reply;
-  ASSERT_TRUE(WaitFor(10000, [&] { return SendServiceRequest(find, reply); }));
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return SendServiceRequest(find, reply); }));
   plat::Sleep(1500);  // the feeder and the worker have asked the X server
   x.Stop();
   plat::Sleep(1500);

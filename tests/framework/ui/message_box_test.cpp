@@ -406,7 +406,7 @@ class ShippedGui : public ::testing::Test {
   void SetUp() override {
     const std::string dir = std::string(ZEPH_BINARY_DIR) + "/data/";
     const std::string gui = dir + "zephyrholms_gui.pak";
-    if (!std::filesystem::exists(gui)) GTEST_SKIP() << gui << " is not built (target zeph_data)";
+    ASSERT_TRUE(std::filesystem::exists(gui)) << gui << " is not built (target zeph_data)";
     ASSERT_GE(packs_.AddPack(testutil::Wide(gui).c_str()), 0);
     ASSERT_GE(packs_.AddPack(testutil::Wide(dir + "zephyrholms_sound.pak").c_str()), 0);
     void* block = nullptr;

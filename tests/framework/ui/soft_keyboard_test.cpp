@@ -415,7 +415,7 @@ TEST_F(SoftKeyboardTest, KeyCharactersFollowThePageCodePage) {
 // with the five rows of its description inside it.
 TEST_F(SoftKeyboardTest, ShippedKeyboardFitsItsDescription) {
   const std::string pak = std::string(ZEPH_BINARY_DIR) + "/data/zephyrholms_gui.pak";
-  if (!std::ifstream(pak).good()) GTEST_SKIP() << "the data packages are not built";
+  ASSERT_TRUE(std::ifstream(pak).good()) << pak << " is not built (target zeph_data)";
   CResPackList packs;
   ASSERT_GE(packs.AddPack(std::u16string(pak.begin(), pak.end()).c_str()), 0);
   void* block = nullptr;

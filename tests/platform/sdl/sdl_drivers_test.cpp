@@ -76,7 +76,7 @@ class SdlDriversTest : public ::testing::Test {
       d_ = OpenDrivers(o);
       if (d_) break;
     }
-    if (!d_) GTEST_SKIP() << "no SDL video driver without a screen: " << d_.error;
+    ASSERT_TRUE(d_) << "no SDL video driver without a screen: " << d_.error;
     ASSERT_EQ(d_.name, "sdl");
     window_ = static_cast<SdlMainWindow*>(d_.window.get());
   }
@@ -104,7 +104,8 @@ class SdlDriversTest : public ::testing::Test {
     SDL_SetWindowSize(window_->Handle(), w, h);
     int gw = 0, gh = 0;
     SDL_GetWindowSize(window_->Handle(), &gw, &gh);
-    if (gw != w || gh != h) GTEST_SKIP() << "the video driver does not resize windows";
+    ASSERT_EQ(gw, w) << "the video driver does not resize windows";
+    ASSERT_EQ(gh, h) << "the video driver does not resize windows";
     Drain();
   }
 
@@ -300,7 +301,8 @@ TEST_F(SdlDriversTest, ShowsTheBufferTurnedForEachOrientation) {
   Open(false);
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_->Handle(), &ww, &wh);
-  if (ww != 480 || wh != 640) GTEST_SKIP() << "window is " << ww << "x" << wh;
+  ASSERT_EQ(ww, 480);
+  ASSERT_EQ(wh, 640);
   // Red left half, blue right half of the back buffer: where the red half
   // lands on the screen tells the turn.
   struct {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/process.h"
+#include "platform/system/temp_home.h"
+
 #include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,13 +116,51 @@ TEST(FormatWide, PointerIsUpperCaseHex) {
   EXPECT_EQ(Show(FormatW(u"%p", p)), Show(expected));
 }
 
+// Builds a locale whose decimal point is a comma into `folder` with the C
+// library's own localedef, from a character map and a numeric category of
+// our own, so the test needs no installed locale. False with the reason.
+bool MakeDecimalCommaLocale(const std::string& folder, std::string* why) {
+  std::ofstream charmap(folder + "/ascii.cm");
+  charmap << "<code_set_name> ANSI_X3.4-1968\n<comment_char> %\n<escape_char> /\n"
+             "<mb_cur_min> 1\n<mb_cur_max> 1\nCHARMAP\n";
+  char line[32];
+  for (int c = 0; c < 128; ++c) {
+    std::snprintf(line, sizeof line, "<U%04X> /x%02x\n", c, c);
+    charmap << line;
+  }
+  charmap << "END CHARMAP\n";
+  charmap.close();
+  std::ofstream(folder + "/comma.src") << "comment_char %\nescape_char /\nLC_NUMERIC\n"
+                                          "decimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+                                          "grouping 3;3\nEND LC_NUMERIC\n";
+  // -c: the other categories are left undefined on purpose.
+  auto localedef = ChildProcess::Start("/usr/bin/localedef",
+                                       {"-c", "--quiet", "-f", folder + "/ascii.cm", "-i", folder + "/comma.src",
+                                        folder + "/xx_COMMA"});
+  if (!localedef) {
+    *why = "/usr/bin/localedef cannot be run";
+    return false;
+  }
+  localedef->Wait();
+  if (!std::filesystem::exists(folder + "/xx_COMMA/LC_NUMERIC")) {
+    *why = "localedef made no LC_NUMERIC in " + folder;
+    return false;
+  }
+  return true;
+}
+
 TEST(FormatWide, DecimalPointIgnoresTheProcessLocale) {
+  testutil::TempHome folder;
+  std::string why;
+  ASSERT_TRUE(MakeDecimalCommaLocale(folder.path(), &why)) << why;
+  testutil::EnvVar locpath("LOCPATH", folder.path().c_str());
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  std::u16string s = FormatW(u"%.1f", 2.5);
+  const std::string saved = old ? old : "C";
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "xx_COMMA"), nullptr);
+  const std::string point = std::localeconv()->decimal_point;
+  const std::u16string s = FormatW(u"%.1f", 2.5);
   std::setlocale(LC_NUMERIC, saved.c_str());
+  ASSERT_EQ(point, ",");  // the locale took effect
   EXPECT_EQ(Show(s), "2.5");
 }
 

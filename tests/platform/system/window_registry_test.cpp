@@ -184,8 +184,11 @@ TEST(WindowRegistry, MessagesArriveInOrder) {
 // Only the user's own programs may post to a window: a process of another
 // user gets nothing through, whether the socket's permissions or its
 // credentials stop it.
-TEST(WindowRegistry, AnotherUsersMessagesNeverArrive) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+// Its suite carries the CTest label "root": `-LE root` leaves it out of a
+// run without root.
+TEST(WindowRegistryAsRoot, AnotherUsersMessagesNeverArrive) {
+  ASSERT_EQ(::geteuid(), 0u) << "acting as another user needs root; run the tests as root, or leave out "
+                                "the label root (ctest -LE root)";
   testutil::TempHome home;
   auto w = plat::WindowRegistration::Register(u"Cls", u"T");
   ASSERT_NE(w, nullptr);

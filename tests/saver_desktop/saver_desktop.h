@@ -1,0 +1,120 @@
+// What the screen saver's desktop tests share: a suite home whose registry
+// lists the real service library and main program, the environment the real
+// programs need on the test's X display, the services host started there,
+// and a user's key press.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "framework/core/registry_key.h"
+#include "platform/system/process.h"
+#include "platform/system/temp_home.h"
+#include "platform/system/thread.h"
+#include "platform/system/window_registry.h"
+#include "saver/service/worker/saver_worker.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace saver_desktop {
+
+// The main program's window, found by its class.
+inline bool MainWindow(plat::WindowHandle* out) { return plat::FindWindow(kMainWindowClass, u"", out); }
+
+// The top-level X window under the screen's centre.
+inline Window CentreWindow(Display* d) {
+  Window root = DefaultRootWindow(d), child = None;
+  int x, y;
+  XTranslateCoordinates(d, root, root, DisplayWidth(d, 0) / 2, DisplayHeight(d, 0) / 2, &x, &y, &child);
+  return child;
+}
+
+// A key press as the user's: the window gets the focus and the key.
+inline void PressKey(Display* d, Window w, KeySym key = XK_Return) {
+  XSetInputFocus(d, w, RevertToParent, CurrentTime);
+  XSync(d, False);
+  plat::Sleep(200);
+  for (int type : {KeyPress, KeyRelease}) {
+    XKeyEvent ev{};
+    ev.type = type;
+    ev.display = d;
+    ev.window = w;
+    ev.root = DefaultRootWindow(d);
+    ev.subwindow = None;
+    ev.time = CurrentTime;
+    ev.same_screen = True;
+    ev.keycode = XKeysymToKeycode(d, key);
+    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&ev));
+    XSync(d, False);
+  }
+}
+
+// A fresh suite home and the environment of the real programs on `session`:
+// the X11 video driver, no sound, the build's data, no power supply (on
+// mains). The registry lists the service library and, as the saver's main
+// program, `mainProgram` (the real island game by default).
+class SaverHome {
+ public:
+  explicit SaverHome(const testutil::XSession& session, const char16_t* mainProgram = ZEPH_MAIN_PROGRAM_U)
+      : display_("DISPLAY", session.display().c_str()),
+        video_("ZEPH_VIDEO", nullptr),
+        sdl_("SDL_VIDEODRIVER", "x11"),
+        audio_("ZEPH_AUDIO", "null"),
+        data_("ZEPH_DATA_DIR", ZEPH_DATA_DIR) {
+    // The programs' SDL brings in D-Bus, whose allocations at exit are its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    asan_.emplace("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str());
+    power_.emplace("ZEPH_POWER_SUPPLY_DIR", (home_.path() + "/power_supply").c_str());
+    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
+    product.SetString(u"propNameAppPath", mainProgram);
+    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
+    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
+    service.SetString(u"Prefix", u"ZPH");
+  }
+  const std::string& path() const { return home_.path(); }
+
+  // The saver's time-out (seconds) and mode bits.
+  void SetSaver(uint32_t timeoutSeconds, uint32_t mode) {
+    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
+    settings.SetDWord(u"propNameScreenSaverTimeout", timeoutSeconds);
+    settings.SetDWord(u"propNameScreenSaverMode", mode);
+  }
+
+ private:
+  testutil::TempHome home_;
+  testutil::EnvVar display_, video_, sdl_, audio_, data_;
+  std::optional<testutil::EnvVar> asan_, power_;
+};
+
+// The services host, started in the current environment; ended with
+// SIGTERM by Stop() or at the end of the scope.
+class Host {
+ public:
+  Host() : process_(plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {})) {}
+  ~Host() {
+    if (process_ && !ended_) Stop();
+  }
+  bool started() const { return process_ != nullptr; }
+  int pid() const { return process_ ? process_->pid() : -1; }
+  plat::ChildProcess& process() { return *process_; }
+  // SIGTERM; the host's exit code.
+  uint32_t Stop() {
+    ::kill(process_->pid(), SIGTERM);
+    ended_ = true;
+    return process_->Wait();
+  }
+
+ private:
+  std::unique_ptr<plat::ChildProcess> process_;
+  bool ended_ = false;
+};
+
+}  // namespace saver_desktop
