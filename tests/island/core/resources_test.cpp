@@ -2,8 +2,6 @@
 // text, and crediting the mini-games' earnings reports.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +21,8 @@
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
 #include "platform/system/process.h"
-#include "platform/system/thread.h"
 #include "platform/system/text.h"
+#include "support/wait.h"
 #include "temp_home.h"
 
 namespace {
@@ -396,25 +394,6 @@ TEST_F(PlugInEarnings, HugeAmountsAreCutAndCountersSaturate) {
 constexpr int kRaceWriters = 2;
 constexpr int kRaceAppends = 150;
 
-// A child process that is killed, when it still runs, and reaped as the
-// guard goes, pass or fail.
-class ChildGuard {
- public:
-  explicit ChildGuard(std::unique_ptr<plat::ChildProcess> child) : child_(std::move(child)) {}
-  ~ChildGuard() {
-    uint32_t code = 0;
-    if (child_ != nullptr && !child_->TryWait(&code)) {
-      ::kill(child_->pid(), SIGKILL);
-      child_->Wait();
-    }
-  }
-  ChildGuard(ChildGuard&&) = default;
-  plat::ChildProcess* get() const { return child_.get(); }
-
- private:
-  std::unique_ptr<plat::ChildProcess> child_;
-};
-
 // Child role: a mini-game of the parent's suite home (this program gives
 // every process a home of its own first) paying 1 wood, kRaceAppends times.
 TEST(ReportRaceChild, DISABLED_AppendReports) {
@@ -431,20 +410,24 @@ TEST(ReportRaceChild, DISABLED_AppendReports) {
 TEST_F(PlugInEarnings, AppendsWhileTheIslandCreditsPayEachReportOnce) {
   testutil::EnvVar home("ZEPH_RACE_HOME", home_.path().c_str());
   testutil::EnvVar runtime("ZEPH_RACE_RUNTIME", std::getenv("XDG_RUNTIME_DIR"));
-  std::vector<ChildGuard> writers;
+  // Each ends with the test, pass or fail (the test programs' main).
+  std::vector<std::unique_ptr<plat::ChildProcess>> writers;
   for (int i = 0; i < kRaceWriters; ++i) {
-    writers.emplace_back(testutil::StartChildRole("ReportRaceChild.DISABLED_AppendReports"));
-    ASSERT_NE(writers.back().get(), nullptr);
+    writers.push_back(testutil::StartChildRole("ReportRaceChild.DISABLED_AppendReports"));
+    ASSERT_NE(writers.back(), nullptr);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  // The island imports now and then while they write.
   std::vector<uint32_t> codes(writers.size(), 0);
-  for (size_t ended = 0; ended < writers.size();) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writers did not end";
-    table_.ImportPlugInEarnings();
-    plat::Sleep(1);  // the island imports now and then, not without a pause
-    ended = 0;
-    for (size_t i = 0; i < writers.size(); ++i) ended += writers[i].get()->TryWait(&codes[i]) ? 1 : 0;
-  }
+  ASSERT_TRUE(testutil::WaitUntil(
+      120000,
+      [&] {
+        table_.ImportPlugInEarnings();
+        size_t ended = 0;
+        for (size_t i = 0; i < writers.size(); ++i) ended += writers[i]->TryWait(&codes[i]) ? 1 : 0;
+        return ended == writers.size();
+      },
+      1))
+      << "the writers did not end";
   for (uint32_t code : codes) EXPECT_EQ(code, 0u);
   table_.ImportPlugInEarnings();
   EXPECT_EQ(table_.FindByName("wood")->count, static_cast<uint32_t>(kRaceWriters * kRaceAppends));
