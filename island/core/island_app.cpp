@@ -337,7 +337,7 @@ void CIslandApp::ResetGame(bool recreate) {
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   key.GetString(m_sSettingsPath, u"UserSettings", nullptr);
-  // Never another home's island.
+  // Another home's island gives way to this home's own.
   m_sSettingsPath = OwnFileOf(m_sSettingsPath, FixedSettingsPath());
   // An autosave not yet written would bring the old island back.
   m_settingsSaver.Cancel();

@@ -142,7 +142,7 @@ void CMiniGameApp::ResetUserSettings(bool recreate) {
   key.GetString(path, u"UserSettings", nullptr);
   CWideString fixedPath = GetProgramFolder();
   fixedPath += u"Settings.ino";
-  // Never another home's settings.
+  // Another home's settings give way to this home's own.
   path = OwnFileOf(path, fixedPath);
   // A save not yet written would bring the old settings back.
   m_settingsSaver.Cancel();
