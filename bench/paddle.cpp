@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/gfx/image_surface.h"
@@ -79,4 +80,4 @@ BENCHMARK(BM_PaddleFrame)->Arg(1)->Arg(256);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/gfx/bitmap_font.h"
@@ -72,4 +73,4 @@ BENCHMARK(BM_ShowcaseTap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
@@ -98,4 +99,4 @@ BENCHMARK(BM_FloorMemcpyScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
@@ -122,4 +123,4 @@ BENCHMARK(BM_TickAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()
