@@ -16,6 +16,7 @@
 #include "options/gtk/lost_display.h"
 #include "options/sheet.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/registry.h"
 
 namespace options {
@@ -423,6 +424,17 @@ int RunOptionsProgram(int argc, char** argv) {
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     scriptSource = g_timeout_add(100, ScriptStep, &script);
   }
+  // What this start found and kept aside (a damaged settings database) is
+  // said in a box over the sheet as soon as it shows, before any script
+  // step.
+  g_idle_add_full(G_PRIORITY_HIGH,
+                  +[](gpointer view) -> gboolean {
+                    std::string text;
+                    for (const std::string& notice : plat::TakeNotices()) text += (text.empty() ? "" : "\n\n") + notice;
+                    if (!text.empty()) static_cast<GtkView*>(view)->Message(MessageKind::kInfo, text);
+                    return G_SOURCE_REMOVE;
+                  },
+                  views[0].get(), nullptr);
   for (;;) {
     const int response = gtk_dialog_run(GTK_DIALOG(dlg));
     if (response == GTK_RESPONSE_OK && !sheet.Ok()) continue;
