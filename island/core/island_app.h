@@ -82,7 +82,9 @@ extern plat::Speaker* g_pIslandSpeaker;
 
 class CIslandApp : public CThreadedApp {
  public:
-  CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig);
+  // `saveHooks` replace the settings writer's system calls (tests).
+  CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig,
+             plat::SafeSaveHooks saveHooks = plat::SafeSaveHooks());
   ~CIslandApp() override;
 
   // --- the application's hooks ------------------------------------------------
@@ -115,6 +117,8 @@ class CIslandApp : public CThreadedApp {
   ZRESULT LoadSettingsFile();
   // Throws the island away; with recreate a new game follows.
   void ResetGame(bool recreate);
+  // The saved island's fixed place: "Settings.ino" in the program folder.
+  static CWideString FixedSettingsPath();
 
   // --- states and commands ------------------------------------------------------
   void SetState(int32_t state);
@@ -145,8 +149,10 @@ class CIslandApp : public CThreadedApp {
   int GetSettingsDocument() const { return m_nSettingsDoc; }
   bool IsLaunchPending() const { return m_bLaunchPending; }
   plat::RecursiveLock& Lock() { return m_lock; }
-  // Waits for a loader thread to end (never with the lock held).
-  void JoinLoader();
+  // Waits for a loader thread to end (never with the lock held). Leaving
+  // for a lost display with the lock held, the loader is told to stop and
+  // not waited for: false then while it still runs.
+  bool JoinLoader();
   bool IsLoaderRunning() const { return m_loader.joinable() && !m_bLoaderDone.load(); }
   // The settings file's last background save (the autosave): its result and
   // how many have finished; safe to poll from any thread.
@@ -155,6 +161,7 @@ class CIslandApp : public CThreadedApp {
   void WaitForSettingsSave() { m_settingsSaver.Wait(); }
 
  protected:
+  plat::RecursiveLock* ApplicationLock() override { return &m_lock; }
   // The screens of other states (the intro and the game-over window); null
   // when there is none to show (the state machine then falls back as for a
   // failed creation).
@@ -164,6 +171,10 @@ class CIslandApp : public CThreadedApp {
   // Starts the mini-game and waits for it: the exit code, or -1 when it did
   // not start.
   virtual int32_t RunMiniGameProcess(const CWideString& path);
+
+  // The autosave: the settings document into bytes here (lock held), the
+  // file written by the saver's thread.
+  void AutosaveSettings();
 
  private:
   using PenDispatch = ZRESULT (*)(CBaseWnd*, int, int, const ZPoint*);
@@ -181,9 +192,6 @@ class CIslandApp : public CThreadedApp {
   void DrawFrameRate(plat::Surface& back);
   void ShowErrorBox(const char* key, const WCHAR* fallback);
   void DeleteScreen(CBaseWnd* screen);
-  // The autosave: the settings document into bytes here (lock held), the
-  // file written by the saver's thread.
-  void AutosaveSettings();
   // Writes the settings file now, after any background save; true when saved.
   bool SaveSettingsNow();
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
@@ -212,5 +220,5 @@ class CIslandApp : public CThreadedApp {
   bool m_bIgnoreInactive = false;
   // Writes the settings file off the frame; last member, so its writer
   // finishes before anything else goes.
-  CSettingsSaver m_settingsSaver{"zephyrholms"};
+  CSettingsSaver m_settingsSaver;
 };
