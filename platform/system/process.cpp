@@ -307,6 +307,18 @@ uint64_t FreePhysicalMemory() {
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
 }
 
+namespace {
+
+// A supply of a device rather than of the machine (the battery of a
+// wireless mouse, keyboard or pen, a pen's charger) says so in its scope;
+// a supply without a scope is the machine's.
+bool IsDeviceSupply(const std::string& base) {
+  std::string scope;
+  return ReadText(JoinPath(base, "scope"), scope) && Trimmed(scope) == "Device";
+}
+
+}  // namespace
+
 bool IsOnExternalPower(const std::string& powerSupplyDir) {
   DIR* dir = ::opendir(powerSupplyDir.c_str());
   if (!dir) return true;  // no power supply information: a machine on mains
@@ -315,7 +327,7 @@ bool IsOnExternalPower(const std::string& powerSupplyDir) {
     if (e->d_name[0] == '.') continue;
     std::string base = JoinPath(powerSupplyDir, e->d_name);
     std::string type, value;
-    if (!ReadText(JoinPath(base, "type"), type)) continue;
+    if (!ReadText(JoinPath(base, "type"), type) || IsDeviceSupply(base)) continue;
     type = Trimmed(type);
     if (type == "Battery") {
       // A battery slot whose "present" says 0 holds no battery.
@@ -341,7 +353,7 @@ int BatteryPercent(const std::string& powerSupplyDir) {
     const std::string base = JoinPath(powerSupplyDir, name);
     std::string type, value;
     if (!ReadText(JoinPath(base, "type"), type) || Trimmed(type) != "Battery") continue;
-    if (!ReadText(JoinPath(base, "capacity"), value)) continue;
+    if (IsDeviceSupply(base) || !ReadText(JoinPath(base, "capacity"), value)) continue;
     char* end = nullptr;
     const std::string digits = Trimmed(value);
     const long percent = std::strtol(digits.c_str(), &end, 10);

@@ -146,10 +146,12 @@ uint64_t FreeMemoryFromMeminfo(const std::string& text);
 
 // True when the machine runs on external power: a mains or USB supply under
 // /sys/class/power_supply is online, or there is no battery at all (a
-// desktop). The folder is a parameter so tests can give their own.
+// desktop). Only the machine's own supplies count: one whose "scope" is
+// "Device" (a wireless mouse's battery) powers a device, not the machine.
+// The folder is a parameter so tests can give their own.
 bool IsOnExternalPower(const std::string& powerSupplyDir = "/sys/class/power_supply");
-// The charge of the first battery under the folder that reports one
-// ("capacity", held to 0..100), or 255 when none does.
+// The charge of the first of the machine's batteries under the folder that
+// reports one ("capacity", held to 0..100), or 255 when none does.
 int BatteryPercent(const std::string& powerSupplyDir = "/sys/class/power_supply");
 
 // The absolute path of the running program ("" when unknown).
