@@ -328,11 +328,6 @@ bool ClearReadOnlyAttribute(const std::string& path) {
   return ::chmod(path.c_str(), st.st_mode | S_IWUSR) == 0;
 }
 
-std::string FileNameOfPath(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // ---- power-on password
 
 const char16_t kOwnerKey[] = u"HKEY_CURRENT_USER\\ControlPanel\\Owner";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/files.h"
 #include "platform/system/named_event.h"
 #include "platform/system/time.h"
 #include "platform/system/window_registry.h"
@@ -138,7 +139,7 @@ void RemovePathSeparator(std::string& path);
 // Makes a read-only file writable for its owner.
 bool ClearReadOnlyAttribute(const std::string& path);
 // The file name after the last '/' or '\\' (the whole path without one).
-std::string FileNameOfPath(const std::string& path);
+using plat::FileNameOfPath;
 
 // ---- power-on password
 
