@@ -1,13 +1,15 @@
 // What holds the screen saver off on a desktop with a window manager: a
 // program named in the exceptions list under the name it was started by (a
-// link of another name), and a full-screen window on the primary one of two
-// monitors (but not one on the other monitor).
+// link of another name to a program of the test's own, whose window stays
+// put from the moment it is shown), and a full-screen window on the primary
+// one of two monitors (but not one on the other monitor).
 //
 // That nothing starts is seen over idle cycles of the service, counted by
 // the settings it reads each idle second: the test takes the mode value
 // away and waits for the service to write its default back.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "framework/core/registry_key.h"
 #include "platform/system/files.h"
 #include "platform/system/process.h"
+#include "platform/system/thread.h"
 #include "platform/system/window_registry.h"
 #include "platform/x11/x11_desktop.h"
 #include "saver/service/worker/saver_worker.h"
@@ -76,7 +79,32 @@ Window MakeWindow(Display* d, int x, int y, int width, int height) {
   return w;
 }
 
-// A program started through a link whose name is listed holds the saver
+// A program with a window over the middle of the screen (this test program
+// in a role of its own), under the window manager: it names its process
+// and waits to be ended.
+TEST(ScreenSaverHoldOff, DISABLED_AWindowAtTheCentre) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  const int width = DisplayWidth(d, 0) * 3 / 4, height = DisplayHeight(d, 0) * 3 / 4;
+  const int x = (DisplayWidth(d, 0) - width) / 2, y = (DisplayHeight(d, 0) - height) / 2;
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, 0, BlackPixel(d, 0));
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(d, w, &hints);
+  const unsigned long pid = ::getpid();
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapWindow(d, w);
+  XSync(d, False);
+  for (;;) plat::Sleep(1000);
+}
+
+// That program started through a link whose name is listed holds the saver
 // off, though the program file it runs has another name; once it ends, the
 // saver starts.
 TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
@@ -86,16 +114,18 @@ TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
   home.SetSaver(2, 6);
   const std::string link = home.path() + "/bin/Territory";
   ASSERT_TRUE(plat::CreateDirectories(home.path() + "/bin"));
-  ASSERT_EQ(::symlink(ZEPH_TESSEL_PROGRAM, link.c_str()), 0);
+  ASSERT_EQ(::symlink(plat::OwnExecutablePath().c_str(), link.c_str()), 0);
   // The name as the options program's picker stores it, in another case.
   CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"  0", u"territory");
 
-  auto tessel = plat::ChildProcess::Start(link, {});
-  ASSERT_TRUE(tessel);
+  auto program = plat::ChildProcess::Start(
+      link, {"--gtest_filter=ScreenSaverHoldOff.DISABLED_AWindowAtTheCentre",
+             "--gtest_also_run_disabled_tests", "--gtest_brief=1"});
+  ASSERT_TRUE(program);
   auto desktop = plat::X11Desktop::Open();
   ASSERT_TRUE(desktop);
   ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
-    return desktop->WindowAtCentre().pid == static_cast<uint32_t>(tessel->pid());
+    return desktop->WindowAtCentre().pid == static_cast<uint32_t>(program->pid());
   })) << "the linked program's window did not come to the centre";
 
   saver_desktop::Host host;
@@ -105,8 +135,8 @@ TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
   plat::WindowHandle game;
   EXPECT_FALSE(MainWindow(&game)) << "started over a program named in the exceptions";
 
-  ::kill(tessel->pid(), SIGTERM);
-  tessel->Wait();
+  ::kill(program->pid(), SIGTERM);
+  program->Wait();
   ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); }))
       << "no start once the excepted program had ended";
   EXPECT_TRUE(EndMainProgram(game));
