@@ -53,10 +53,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
 
   // A key ends it.
   // (Pressed again while it lives: a game still busy starting on a loaded
-  // machine may not have its window's focus yet.) The saver is off until
-  // the next step has its program at the centre: 2 s after the key it
-  // would start again over a mini-game that is still starting.
-  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(u"propNameScreenSaverMode", 0x16);
+  // machine may not have its window's focus yet.)
   bool ended = false;
   for (int i = 0; i < 5 && !ended; ++i) {
     plat::Sleep(1000);
@@ -66,24 +63,18 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   EXPECT_TRUE(ended) << "no key ended the screen saver";
 
   // An excepted program at the centre (the name in another case) keeps it
-  // from starting.
+  // from starting. The idle time is long while the program comes up, so
+  // that once it is short again only the program holds the saver off; that
+  // nothing starts is seen over the service's idle cycles.
+  home.SetSaver(3600, 6);
   CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"game", u"TESSEL");
   auto tessel = plat::ChildProcess::Start(ZEPH_TESSEL_PROGRAM, {});
   ASSERT_TRUE(tessel);
-  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
-    return !plat::FindWindowsOfProgram(ZEPH_TESSEL_PROGRAM, u"").empty();
-  }));
-  // (Its first window makes way for another when its renderer starts: it is
-  // in front once it has drawn there.)
-  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
-    XImage* pixel = XGetImage(d, DefaultRootWindow(d), DisplayWidth(d, 0) / 2, DisplayHeight(d, 0) / 2, 1, 1,
-                              AllPlanes, ZPixmap);
-    const bool drawn = pixel && XGetPixel(pixel, 0, 0) != 0;
-    if (pixel) XDestroyImage(pixel);
-    return drawn && CentreWindow(d) != None;
-  }));
-  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(u"propNameScreenSaverMode", 6);
-  plat::Sleep(6000);
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+    return saver_desktop::WindowPid(d, CentreWindow(d)) == static_cast<unsigned long>(tessel->pid());
+  })) << "the mini-game's window did not come to the centre";
+  home.SetSaver(2, 6);
+  ASSERT_TRUE(saver_desktop::IdleCycles(6)) << "the service did not run its idle cycles";
   EXPECT_FALSE(MainWindow(&game)) << "started over an excepted program";
 
   // A full-screen window at the centre keeps it from starting with the mode
@@ -102,7 +93,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   XSync(d, False);
   ::kill(tessel->pid(), SIGTERM);
   tessel->Wait();
-  plat::Sleep(6000);
+  ASSERT_TRUE(saver_desktop::IdleCycles(6)) << "the service did not run its idle cycles";
   EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window";
 
   // ... and not without it.
