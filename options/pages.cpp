@@ -7,6 +7,7 @@
 #include "options/folder_list.h"
 #include "options/registry_values.h"
 #include "platform/system/files.h"
+#include "platform/system/idle.h"
 #include "suite/service_keys.h"
 
 namespace options {
@@ -15,6 +16,9 @@ namespace {
 
 const char kTimeoutError[] =
     "The timeout must be a time from 00:00:10 to 23:59:59 (hours, minutes and seconds).\nNothing was saved.";
+const char kNoIdleSourceNote[] =
+    "The screen saver cannot start: this desktop does not tell how long you have been idle "
+    "(no idle notifications from its compositor, no idle monitor on the session bus).";
 
 }  // namespace
 
@@ -55,6 +59,10 @@ void ScreenSaverPage::Init(View& view) {
   view.SetCheck(kIdAcPowerOnly, (mode_ & suite::kModeAcPowerOnly) != 0);
   view.SetCheck(kIdNoFullScreen, (mode_ & suite::kModeNotOverFullScreen) != 0);
   view.SetTime(kIdTimePicker, TimeOfDayFromSeconds(timeout_));
+  // What the running services host found telling the user's idle time.
+  const bool noIdleSource = plat::NotedIdleSource() == plat::kNoIdleSource;
+  view.SetText(kIdIdleNote, noIdleSource ? kNoIdleSourceNote : "");
+  view.Show(kIdIdleNote, noIdleSource);
   EnableControls();
 }
 

@@ -561,6 +561,7 @@ GtkWidget* BuildScreenSaverPage(GtkView& v, const std::function<void()>& cancel)
   GtkWidget* buttons = Row(in);
   Pack(buttons, v.AddButton(kIdExceptionsButton, "Exceptions..."));
   Pack(buttons, v.AddButton(kIdMoreOptionsButton, "More Options..."));
+  Pack(in, v.AddLabel(kIdIdleNote, ""));
   return page;
 }
 
