@@ -41,6 +41,17 @@ bool SessionBus::Impl::Connect() {
   dbus_error_free(&error);
   if (!connection) return false;
   dbus_connection_set_exit_on_disconnect(connection, FALSE);
+  // The handshake first, within our wait: a message sent before it is done
+  // would wait for it without end (libdbus flushes with no time-out).
+  const int64_t until = SteadyMs() + kCallWaitMs;
+  while (!dbus_connection_get_is_authenticated(connection)) {
+    const int64_t left = until - SteadyMs();
+    if (left <= 0 || !dbus_connection_get_is_connected(connection)) {
+      Disconnect();
+      return false;
+    }
+    dbus_connection_read_write(connection, static_cast<int>(left));
+  }
   // The bus's greeting, asked with a time-out of ours (dbus_bus_register
   // would wait 25 s for a bus that does not answer).
   DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");

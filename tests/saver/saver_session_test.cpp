@@ -17,6 +17,7 @@
 #include "platform/system/process.h"
 #include "support/fake_compositor.h"
 #include "support/session_bus.h"
+#include "support/unix_socket.h"
 #include "support/wait.h"
 
 namespace {

@@ -7,13 +7,10 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-server.h>
 
 #include <atomic>
-#include <cstring>
 #include <list>
 #include <string>
 #include <thread>
@@ -136,20 +133,5 @@ class FakeCompositor {
   std::atomic<int> count_{0};
   std::list<Notification> live_;  // on the server's thread only
 };
-
-// A Unix stream socket bound at `path`, listening when asked; its
-// descriptor, or -1. Closed without listening it is a socket nobody serves.
-inline int BoundSocket(const std::string& path, bool listening) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (fd < 0 || path.size() >= sizeof addr.sun_path) return -1;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || (listening && ::listen(fd, 4) != 0)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 }  // namespace testutil

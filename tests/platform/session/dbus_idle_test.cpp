@@ -9,6 +9,7 @@
 
 #include "platform/system/temp_home.h"
 #include "support/session_bus.h"
+#include "support/unix_socket.h"
 #include "support/wait.h"
 
 namespace {
@@ -82,6 +83,21 @@ TEST(DBusIdle, CannotTellWithoutAnAnsweringMonitor) {
   testutil::EnvVar noAddress("DBUS_SESSION_BUS_ADDRESS", nullptr);
   plat::DBusIdleSource noBus(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
   EXPECT_EQ(noBus.IdleMs(), -1);
+}
+
+// A bus socket whose owner takes the connection and never answers: the
+// source gives up after its wait instead of holding its caller.
+TEST(DBusIdle, ABusThatNeverAnswersDoesNotHoldTheCaller) {
+  testutil::TempHome home;
+  const std::string path = home.path() + "/mute-bus";
+  const int fd = testutil::BoundSocket(path, true);
+  ASSERT_GE(fd, 0) << path;
+  testutil::EnvVar address("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str());
+  plat::DBusIdleSource source(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(source.IdleMs(), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs));
+  ::close(fd);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/system/temp_home.h"
 #include "support/fake_compositor.h"
+#include "support/unix_socket.h"
 #include "support/wait.h"
 
 namespace {
