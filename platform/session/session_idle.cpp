@@ -25,7 +25,7 @@ int64_t SessionIdle::IdleMs() {
     if (s.wholeSession && !teller) teller = &s;
     if (least < 0 || idle < least) least = idle;
   }
-  const std::string& name = teller ? teller->name : std::string(kNoIdleSource);
+  const std::string name = teller ? teller->name : std::string(kNoIdleSource);
   if (name != teller_) {
     teller_ = name;
     if (note_) NoteIdleSource(teller_);
@@ -36,7 +36,9 @@ int64_t SessionIdle::IdleMs() {
 std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* type = std::getenv("XDG_SESSION_TYPE");
-  const bool onWayland = (wayland && *wayland) || (type && std::strcmp(type, "wayland") == 0);
+  // The session's own word first; without it, a Wayland display named.
+  const bool typed = type && (std::strcmp(type, "wayland") == 0 || std::strcmp(type, "x11") == 0);
+  const bool onWayland = typed ? std::strcmp(type, "wayland") == 0 : (wayland && *wayland);
   std::vector<SessionIdle::Source> sources;
   if (onWayland)
     sources.push_back({"wayland", std::make_unique<WaylandIdleSource>(wayland ? wayland : ""), true});

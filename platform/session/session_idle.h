@@ -51,10 +51,10 @@ class SessionIdle : public IdleSource {
 };
 
 // The sources of the session this process runs in, as the environment
-// names it: a Wayland session (WAYLAND_DISPLAY set, or XDG_SESSION_TYPE
-// "wayland") asks the compositor, an X11 session its X server; both ask the
-// session bus's idle monitors; the X server of a Wayland session and our
-// own input stamp count as partial. Connects lazily, on the calling thread;
+// names it: a Wayland session (XDG_SESSION_TYPE "wayland"; without a type
+// "wayland" or "x11", WAYLAND_DISPLAY set) asks the compositor, an X11
+// session its X server; both ask the session bus's idle monitors; the X
+// server of a Wayland session and our own input stamp count as partial. Connects lazily, on the calling thread;
 // use the object from that thread only.
 std::unique_ptr<SessionIdle> OpenSessionIdle(bool note = true);
 

@@ -4,7 +4,7 @@
 #include <wayland-client.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "ext-idle-notify-v1-client-protocol.h"

@@ -123,6 +123,11 @@ TEST(SessionIdle, TheEnvironmentNamesTheSessionsSources) {
       {nullptr, "wayland", nullptr, Names{"wayland", "gnome", "freedesktop", "input-stamp (partial)"}},
       {"wayland-0", "wayland", xDisplay.c_str(),
        Names{"wayland", "xwayland (partial)", "gnome", "freedesktop", "input-stamp (partial)"}},
+      {"wayland-0", "tty", xDisplay.c_str(),
+       Names{"wayland", "xwayland (partial)", "gnome", "freedesktop", "input-stamp (partial)"}},
+      // A Wayland display inside an X11 session (a nested compositor) does
+      // not make the session's X server partial.
+      {"wayland-0", "x11", xDisplay.c_str(), Names{"x11", "gnome", "freedesktop", "input-stamp (partial)"}},
   };
   for (const Case& c : cases) {
     testutil::EnvVar wayland("WAYLAND_DISPLAY", c.wayland);
