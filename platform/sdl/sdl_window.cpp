@@ -47,8 +47,9 @@ ZRESULT SdlMainWindow::Create(const std::u16string& className, const std::u16str
     }
   }
   window_ = SDL_CreateWindow(Utf16ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+                             SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) return ZE_FAIL;
+  showWanted_ = rendererReady_ = false;
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
   WatchX11Window(window_);
   goneReported_ = false;
@@ -74,7 +75,13 @@ void SdlMainWindow::Destroy() {
 }
 
 void SdlMainWindow::Show() {
-  if (window_) SDL_ShowWindow(window_);
+  showWanted_ = true;
+  if (window_ && rendererReady_) SDL_ShowWindow(window_);
+}
+
+void SdlMainWindow::RendererReady() {
+  rendererReady_ = true;
+  if (window_ && showWanted_) SDL_ShowWindow(window_);
 }
 
 void SdlMainWindow::Minimize() {

@@ -4,6 +4,7 @@
 // and a user's key press.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <signal.h>
@@ -35,6 +36,40 @@ inline Window CentreWindow(Display* d) {
   int x, y;
   XTranslateCoordinates(d, root, root, DisplayWidth(d, 0) / 2, DisplayHeight(d, 0) / 2, &x, &y, &child);
   return child;
+}
+
+// The process a top-level window says it belongs to (_NET_WM_PID), 0 when
+// it does not say.
+inline unsigned long WindowPid(Display* d, Window w) {
+  if (w == None) return 0;
+  Atom type;
+  int format;
+  unsigned long n = 0, rest = 0;
+  unsigned char* data = nullptr;
+  unsigned long pid = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &n, &rest, &data) == Success &&
+      data && n == 1 && format == 32)
+    pid = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return pid;
+}
+
+// Waits for `cycles` idle cycles of the service, seen in the settings it
+// reads each idle second: the mode value is taken away and the service
+// writes its default (6) back. False when a cycle does not come within
+// 10 s.
+inline bool IdleCycles(int cycles) {
+  for (int i = 0; i < cycles; ++i) {
+    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
+    settings.GetHandle()->DeleteValue(u"propNameScreenSaverMode");
+    if (!testutil::WaitUntil(10000, [&] {
+          uint32_t mode = 0;
+          return settings.GetHandle()->ReadDword(u"propNameScreenSaverMode", mode) && mode == 6;
+        }))
+      return false;
+  }
+  return true;
 }
 
 // A key press as the user's: the window gets the focus and the key.
