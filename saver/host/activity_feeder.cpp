@@ -1,6 +1,8 @@
 #include "saver/host/activity_feeder.h"
 
 #include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,16 +22,18 @@ int64_t CActivityFeeder::Step(int64_t suspendedMs) {
     const int64_t ms = source->IdleMs();
     if (ms < 0) continue;
     if (idle < 0 || ms < idle) idle = ms;
-    // A source that cannot tell is not asked more often than the others'
-    // news bring.
-    if (source->WakeFd() < 0) polled = true;
+    // A source that cannot wake the feeder is asked at an interval.
+    if (!source->CanWake()) polled = true;
   }
-  const bool active = idle >= 0 && idle < kActiveMs;
+  // When nothing can tell the user's idle time the user counts as active:
+  // the screen saver never starts over someone at work.
+  const bool active = idle < kActiveMs;
   // Cleared only when this feeder set it, so that a set by another program
   // (a test standing in for the user) is seen by the service first.
   if (active && m_activity) m_activity->Set();
   if (!active && m_bActive && m_activity) m_activity->Reset();
   m_bActive = active;
+  if (idle < 0) return kRetryMs;
   if (active) return kActiveMs - idle;
   return polled ? kPollMs : -1;
 }
@@ -38,11 +42,19 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds,
                           const std::function<bool()>& stop) {
   plat::ResumeWatch resume;
   for (plat::IdleSource* source : m_sources) source->WakeOnInputAfterIdle(kActiveMs);
+  // The events' folder: an activity event this feeder holds set (the user
+  // active, or nothing can tell) and someone else clears is set again at
+  // once.
+  const int events = m_activity ? ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1;
+  if (events >= 0) ::inotify_add_watch(events, m_activity->dir().c_str(), IN_DELETE | IN_MOVED_FROM);
   for (;;) {
     for (plat::IdleSource* source : m_sources) source->TakeWakes();
     resume.Take();
+    char drained[1024];
+    while (events >= 0 && ::read(events, drained, sizeof drained) > 0) {
+    }
     const int64_t wait = Step(plat::SuspendedMs());
-    if (stop && stop()) return;
+    if (stop && stop()) break;
     // News the look's own questions took in would not show on the
     // descriptors: look again at once.
     bool news = false;
@@ -50,12 +62,13 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds,
     if (news) continue;
     std::vector<pollfd> fds{{stopFd, POLLIN, 0}};
     if (resume.fd() >= 0) fds.push_back({resume.fd(), POLLIN, 0});
+    if (events >= 0) fds.push_back({events, POLLIN, 0});
     for (int fd : watchFds) fds.push_back({fd, POLLIN, 0});
     for (plat::IdleSource* source : m_sources)
       if (source->WakeFd() >= 0) fds.push_back({source->WakeFd(), POLLIN, 0});
     const int timeout = wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 60000));
     const int r = ::poll(fds.data(), fds.size(), timeout);
-    if (r < 0 && errno != EINTR) return;
-    if (r > 0 && fds[0].revents) return;
+    if ((r < 0 && errno != EINTR) || (r > 0 && fds[0].revents)) break;
   }
+  if (events >= 0) ::close(events);
 }

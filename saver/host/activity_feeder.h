@@ -1,13 +1,14 @@
 // Keeps the screen saver's events up to date: "user activity" is set while
-// the user's idle time (the least any source reports) is under a second and
-// cleared otherwise; the power-on event is set when the machine has resumed
-// from a suspend.
+// the user's idle time (the least any source reports) is under a second or
+// no source can tell it, and cleared otherwise; the power-on event is set
+// when the machine has resumed from a suspend.
 //
 // Nothing is asked at an interval while the user is away: the feeder looks
 // when a source says input has come (IdleSource::WakeFd), when the machine
 // resumes (plat::ResumeWatch), and, while the user is active, once more
 // when the last input is a second old. Only a source that cannot wake it
-// is asked again at kPollMs.
+// is asked again at kPollMs; while no source can tell, all are asked again
+// at kRetryMs, for one that has come back.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class CActivityFeeder {
   // How often a source without a wake descriptor is asked while the user
   // is away.
   static constexpr int64_t kPollMs = 500;
+  // How often the sources are asked while none can tell the idle time.
+  static constexpr int64_t kRetryMs = 5000;
 
   // Null sources are left out.
   CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::NamedEvent* activity,
@@ -33,7 +36,7 @@ class CActivityFeeder {
   // after which the next look is due if no source wakes the feeder first:
   // while the user is active, until the input is kActiveMs old; while away,
   // kPollMs when a source that told its idle time cannot wake the feeder,
-  // else -1 (no look is due).
+  // else -1 (no look is due); kRetryMs while no source can tell.
   int64_t Step(int64_t suspendedMs);
 
   // Looks until `stopFd` becomes readable or `stop` (asked after every

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "framework/core/data_seed.h"
+#include "platform/session/session_idle.h"
 #include "platform/system/files.h"
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
@@ -211,14 +212,22 @@ class Feeder {
 
  private:
   void Run() {
-    std::unique_ptr<plat::X11Desktop> desktop = plat::X11Desktop::Open();
-    std::unique_ptr<plat::WaylandSessionLink> wayland = plat::WaylandSessionLink::Open();
-    plat::InputStampSource stamp;
-    CActivityFeeder feed({desktop.get(), &stamp}, activity_.get(), powerOn_.get());
+    std::unique_ptr<plat::SessionIdle> session = plat::OpenSessionIdle();
+    // The session's display: the compositor of a Wayland session (its
+    // idle source is there), else the X server of an X11 session.
+    const plat::X11Desktop* x11 = nullptr;
+    bool onWayland = false;
+    for (const plat::SessionIdle::Source& s : session->sources()) {
+      if (s.name == "x11") x11 = dynamic_cast<const plat::X11Desktop*>(s.source.get());
+      if (s.name == "wayland") onWayland = true;
+    }
+    std::unique_ptr<plat::WaylandSessionLink> wayland =
+        onWayland ? plat::WaylandSessionLink::Open() : nullptr;
+    CActivityFeeder feed({session.get()}, activity_.get(), powerOn_.get());
     std::vector<int> watch;
     if (wayland) watch.push_back(wayland->fd());
     feed.Run(stop_, watch, [&] {
-      const bool ended = wayland ? wayland->Ended() : desktop && desktop->Lost();
+      const bool ended = wayland ? wayland->Ended() : x11 && x11->Lost();
       if (ended) {
         std::fprintf(stderr, "VrnServices: the session's display has gone; ending\n");
         plat::NoteQuit(SIGHUP);

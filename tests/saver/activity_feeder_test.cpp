@@ -28,8 +28,8 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeAndAResumeSetsPowerOn) {
     int64_t next;  // when the next look is due (the fakes cannot wake it)
   };
   const Step steps[] = {
-      {"left set by an earlier host", -1, -1, 0, true, false, false, -1},
-      {"nobody can tell", -1, -1, 0, false, false, false, -1},
+      {"left set by an earlier host", 5000, -1, 0, true, false, false, CActivityFeeder::kPollMs},
+      {"nobody can tell: taken as active", -1, -1, 0, false, true, false, CActivityFeeder::kRetryMs},
       {"idle a while", 5000, -1, 0, false, false, false, CActivityFeeder::kPollMs},
       {"a key on the display", 200, -1, 0, false, true, false, 800},
       {"still within the second", 900, -1, 0, false, true, false, 100},

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "platform/system/thread.h"
+#include "support/fake_compositor.h"
 #include "support/wait.h"
 
 namespace {
@@ -421,6 +423,27 @@ TEST_F(HostProgram, ANewHostWaitsForOneThatIsLeaving) {
   ::kill(second->pid(), SIGTERM);
   EXPECT_EQ(second->Wait(), 0u);
   EXPECT_EQ(Log(), (Lines{"init 994", "deinit 995", "init 994", "deinit 995"}));
+}
+
+// On a Wayland session the host belongs to the compositor: when that ends
+// (the session with it), the host stops its services and ends.
+TEST_F(HostProgram, EndsWithItsWaylandCompositor) {
+  AddService({u"Saver", ZEPH_TST_LIBRARY_U, u"TST", 0, 7});
+  std::optional<testutil::FakeCompositor> compositor(std::in_place);
+  ASSERT_FALSE(compositor->name().empty()) << "no Wayland display for the test";
+  testutil::EnvVar wayland("WAYLAND_DISPLAY", compositor->name().c_str());
+  testutil::EnvVar type("XDG_SESSION_TYPE", "wayland");
+  auto host = Start();
+  ASSERT_TRUE(host);
+  // Its idle source has the compositor (the host's link to it is made
+  // before that).
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return compositor->notifications() == 1; }));
+  compositor.reset();
+  uint32_t code = 0;
+  ASSERT_TRUE(testutil::WaitUntil(15000, [&] { return host->TryWait(&code); }))
+      << "the host outlived its compositor";
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(Log(), (Lines{"init 7", "deinit 8"}));
 }
 
 }  // namespace

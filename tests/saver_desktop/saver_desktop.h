@@ -93,16 +93,21 @@ inline void PressKey(Display* d, Window w, KeySym key = XK_Return) {
 }
 
 // A fresh suite home and the environment of the real programs on `session`:
-// the X11 video driver, no sound, the build's data, no power supply (on
-// mains). The registry lists the service library and, as the saver's main
-// program, `mainProgram` (the real island game by default); with kEmpty it
-// holds nothing, as for a user none of whose programs has run yet.
+// an X11 session (no Wayland display, no session bus: the X server tells the
+// user's idle time), the X11 video driver, no sound, the build's data, no
+// power supply (on mains). The registry lists the service library and, as
+// the saver's main program, `mainProgram` (the real island game by default);
+// with kEmpty it holds nothing, as for a user none of whose programs has run
+// yet.
 class SaverHome {
  public:
   enum class Registry { kListed, kEmpty };
   explicit SaverHome(const testutil::XSession& session, const char16_t* mainProgram = ZEPH_MAIN_PROGRAM_U,
                      Registry registry = Registry::kListed)
       : display_("DISPLAY", session.display().c_str()),
+        wayland_("WAYLAND_DISPLAY", nullptr),
+        sessionType_("XDG_SESSION_TYPE", "x11"),
+        bus_("DBUS_SESSION_BUS_ADDRESS", nullptr),
         video_("ZEPH_VIDEO", nullptr),
         sdl_("SDL_VIDEODRIVER", "x11"),
         audio_("ZEPH_AUDIO", "null"),
@@ -129,7 +134,7 @@ class SaverHome {
 
  private:
   testutil::TempHome home_;
-  testutil::EnvVar display_, video_, sdl_, audio_, data_;
+  testutil::EnvVar display_, wayland_, sessionType_, bus_, video_, sdl_, audio_, data_;
   std::optional<testutil::EnvVar> asan_, power_;
 };
 

@@ -1,0 +1,109 @@
+#include "platform/session/session_idle.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/session/dbus_idle.h"
+#include "platform/session/wayland_idle.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace plat {
+
+SessionIdle::SessionIdle(std::vector<Source> sources, bool note)
+    : sources_(std::move(sources)), note_(note) {}
+
+SessionIdle::~SessionIdle() {
+  if (note_) NoteIdleSource("");
+  if (epoll_ >= 0) ::close(epoll_);
+}
+
+int64_t SessionIdle::IdleMs() {
+  int64_t least = -1;
+  const Source* teller = nullptr;
+  answered_.assign(sources_.size(), false);
+  for (size_t i = 0; i < sources_.size(); ++i) {
+    const Source& s = sources_[i];
+    const int64_t idle = s.source ? s.source->IdleMs() : -1;
+    if (idle < 0) continue;
+    answered_[i] = true;
+    if (s.wholeSession && !teller) teller = &s;
+    if (least < 0 || idle < least) least = idle;
+  }
+  const std::string name = teller ? teller->name : std::string(kNoIdleSource);
+  if (name != teller_) {
+    teller_ = name;
+    if (note_) NoteIdleSource(teller_);
+  }
+  return teller ? least : -1;
+}
+
+int SessionIdle::WakeFd() {
+  std::vector<int> fds;
+  for (const Source& s : sources_)
+    if (s.source && s.source->WakeFd() >= 0) fds.push_back(s.source->WakeFd());
+  if (fds.empty()) return -1;
+  if (epoll_ < 0) epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0) return -1;
+  // A source's descriptor may change (a connection made again, or lost).
+  if (fds != watched_) {
+    for (int fd : watched_) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    watched_.clear();
+    for (int fd : fds) {
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.fd = fd;
+      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0) watched_.push_back(fd);
+    }
+  }
+  return epoll_;
+}
+
+void SessionIdle::WakeOnInputAfterIdle(int64_t ms) {
+  for (const Source& s : sources_)
+    if (s.source) s.source->WakeOnInputAfterIdle(ms);
+}
+
+bool SessionIdle::TakeWakes() {
+  bool news = false;
+  for (const Source& s : sources_)
+    if (s.source) news = s.source->TakeWakes() || news;
+  return news;
+}
+
+bool SessionIdle::CanWake() {
+  bool whole = false;
+  for (size_t i = 0; i < sources_.size() && i < answered_.size(); ++i) {
+    if (!answered_[i]) continue;
+    const bool wakes = sources_[i].source->CanWake();
+    if (sources_[i].wholeSession)
+      whole = whole || wakes;
+    else if (!wakes)
+      return false;
+  }
+  return whole;
+}
+
+std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  // The session's own word first; without it, a Wayland display named.
+  const bool typed = type && (std::strcmp(type, "wayland") == 0 || std::strcmp(type, "x11") == 0);
+  const bool onWayland = typed ? std::strcmp(type, "wayland") == 0 : (wayland && *wayland);
+  std::vector<SessionIdle::Source> sources;
+  if (onWayland)
+    sources.push_back({"wayland", std::make_unique<WaylandIdleSource>(wayland ? wayland : ""), true});
+  if (std::unique_ptr<X11Desktop> x = X11Desktop::Open())
+    sources.push_back({onWayland ? "xwayland" : "x11", std::move(x), !onWayland});
+  auto bus = std::make_shared<SessionBus>();
+  sources.push_back({"gnome", std::make_unique<DBusIdleSource>(bus, DBusIdleSource::Monitor::kGnome), true});
+  sources.push_back(
+      {"freedesktop", std::make_unique<DBusIdleSource>(bus, DBusIdleSource::Monitor::kFreedesktop), true});
+  sources.push_back({"input-stamp", std::make_unique<InputStampSource>(), false});
+  return std::make_unique<SessionIdle>(std::move(sources), note);
+}
+
+}  // namespace plat
