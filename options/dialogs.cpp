@@ -1,9 +1,9 @@
 #include "options/dialogs.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "options/dialog_look.h"
 #include "options/registry_values.h"
@@ -26,17 +26,12 @@ const char kCopyFailedError[] =
     "Maybe you never run VrnZephyrholms or game is active now.";
 const char kVolumeRangeError[] = "The screen saver volumes must lie between 0 and 64.\nNothing was saved.";
 const char kNotAProgramError[] = "Please choose a program file. A folder cannot be added to the exceptions.";
+const char kNotAFolderError[] = "Please choose a folder.";
 
 // A saved island larger than this is no island of ours.
 constexpr off_t kMaxIslandBytes = 64 << 20;
 
-bool LessNoCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return !LessNoCase(a, b) && !LessNoCase(b, a); }
+bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 }  // namespace
 
@@ -153,7 +148,7 @@ bool AdvancedOptionsDlg::OnOk() {
 
 SelectFileDlg::SelectFileDlg(const OptionsEnv& env, std::vector<std::string> filters, std::string title)
     : env_(env), filters_(std::move(filters)), title_(std::move(title)) {
-  lister_ = [](const std::string& path, std::vector<FolderEntry>& out) { return ListFolder(path, out); };
+  lister_ = [](const std::string& path, FolderListing& out) { return ListFolder(path, out); };
 }
 
 bool SelectFileDlg::MatchesFilter(const FolderEntry& entry) const {
@@ -177,20 +172,26 @@ std::string SelectFileDlg::PathOf(const FileNode& node) const {
 void SelectFileDlg::FillTree(FileNode& folder) {
   if (folder.filled) return;
   folder.filled = true;
-  std::vector<FolderEntry> entries;
-  if (!lister_(PathOf(folder), entries)) return;
-  size_t insertAt = 0;
-  for (const FolderEntry& e : entries) {
-    // Linked folders (loops) and the kernel's file systems are not entered.
-    const bool folderEntry = e.folder && !e.link && !e.virtualFs;
-    if (!folderEntry && (e.folder || !MatchesFilter(e))) continue;
+  FolderListing listing;
+  if (!lister_(PathOf(folder), listing)) return;
+  auto add = [&folder](std::string name, bool isFolder, bool note) {
     auto node = std::make_unique<FileNode>();
-    node->name = e.name;
-    node->folder = folderEntry;
+    node->name = std::move(name);
+    node->folder = isFolder;
+    node->note = note;
     node->parent = &folder;
-    folder.children.insert(folder.children.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(node));
-    if (folderEntry) ++insertAt;
-  }
+    folder.children.push_back(std::move(node));
+  };
+  // Linked folders (loops) and the kernel's file systems are not entered.
+  auto enterable = [](const FolderEntry& e) { return e.folder && !e.link && !e.virtualFs; };
+  for (const FolderEntry& e : listing.entries)
+    if (enterable(e)) add(e.name, true, false);
+  for (const FolderEntry& e : listing.entries)
+    if (!e.folder && MatchesFilter(e)) add(e.name, false, false);
+  if (listing.left > 0)
+    add("... and " + std::to_string(listing.left) + " more entries (only the first " +
+            std::to_string(kFolderListLimit) + " are listed)",
+        false, true);
 }
 
 void SelectFileDlg::Init(View& view) {
@@ -201,7 +202,7 @@ void SelectFileDlg::Init(View& view) {
   FillTree(*root_);
   view.ShowTree(kIdTree, *root_);
   view.SelectNode(kIdTree, root_.get());
-  view.Enable(kIdOk, false);
+  view.Enable(kIdOk, !GetSelectedPath().empty());
 }
 
 void SelectFileDlg::OnExpand(const FileNode& node) {
@@ -213,7 +214,10 @@ void SelectFileDlg::OnExpand(const FileNode& node) {
 
 std::string SelectFileDlg::GetSelectedPath() const {
   const FileNode* node = view_ ? view_->GetSelectedNode(kIdTree) : nullptr;
-  if (!node || node->folder) return "";
+  // Without a filter list the picker picks folders: nothing selected is
+  // the root.
+  if (!node) return filters_.empty() && root_ ? PathOf(*root_) : "";
+  if (node->note || (node->folder && !filters_.empty())) return "";
   return PathOf(*node);
 }
 
@@ -224,7 +228,7 @@ void SelectFileDlg::OnCommand(int id) {
 bool SelectFileDlg::OnOk() {
   result_ = GetSelectedPath();
   if (result_.empty()) {
-    view_->Message(MessageKind::kError, kNotAProgramError);
+    view_->Message(MessageKind::kError, filters_.empty() ? kNotAFolderError : kNotAProgramError);
     return false;
   }
   return true;
@@ -254,7 +258,7 @@ void ExceptionsDlg::SaveList() const { ReplaceWithNumberedTexts(suite::kServiceE
 
 void ExceptionsDlg::AddName(const std::string& name) {
   const int selected = view_ ? view_->GetSelection(kIdList) : -1;
-  const auto at = std::upper_bound(items_.begin(), items_.end(), name, LessNoCase);
+  const auto at = std::upper_bound(items_.begin(), items_.end(), name, NameLess);
   const int index = static_cast<int>(at - items_.begin());
   items_.insert(at, name);
   if (!view_) return;

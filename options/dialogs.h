@@ -54,13 +54,15 @@ class AdvancedOptionsDlg : public Dialog {
   bool copyInUse_ = true;
 };
 
-// Picks a program file in a tree of folders below a root. Folders are
+// Picks a file, or a folder, in a tree of folders below a root. Folders are
 // listed when first opened; links to folders and the kernel's file systems
-// (/proc, /sys, ...) are not entered. Files show when their extension is in the filter list, and under
-// the "exe" filter also when they may be run.
+// (/proc, /sys, ...) are not entered. Files show when their extension is in
+// the filter list, and under the "exe" filter also when they may be run.
+// Without a filter list no file shows and a folder is picked (the root when
+// nothing is selected).
 class SelectFileDlg : public Dialog {
  public:
-  using Lister = std::function<bool(const std::string& path, std::vector<FolderEntry>& out)>;
+  using Lister = std::function<bool(const std::string& path, FolderListing& out)>;
 
   SelectFileDlg(const OptionsEnv& env, std::vector<std::string> filters, std::string title);
 
@@ -75,12 +77,13 @@ class SelectFileDlg : public Dialog {
   // Tests list fake folders.
   void set_lister(Lister lister) { lister_ = std::move(lister); }
 
-  // Fills the folder's children once, in the order below: each sub-folder
-  // is placed after the previous one, each file right after the last
-  // sub-folder listed before it.
+  // Fills the folder's children once: its sub-folders, then its files, each
+  // in name order; a folder too large to list whole ends in a note that
+  // says how many entries are not listed.
   void FillTree(FileNode& folder);
   bool MatchesFilter(const FolderEntry& entry) const;
-  // The selected file's full path; "" for no selection or a folder.
+  // The selected item's full path when it can be picked, else "": a file
+  // under a filter list, a folder without one.
   std::string GetSelectedPath() const;
   // The node's path on disk (the root is the picker's root folder).
   std::string PathOf(const FileNode& node) const;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace options {
 
@@ -32,22 +34,60 @@ bool IsVirtualFileSystem(const std::string& path) {
   return false;
 }
 
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& out, size_t limit) {
-  out.clear();
-  struct stat own {};
-  const uint64_t ownDevice = ::stat(path.c_str(), &own) == 0 ? static_cast<uint64_t>(own.st_dev) : 0;
+bool NameLess(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int x = std::tolower(static_cast<unsigned char>(a[i])), y = std::tolower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+namespace {
+
+// The first `limit` names of the folder in name order, and how many others
+// it holds. Only the kept names are held: a heap whose top is the last kept.
+bool FirstNames(const std::string& path, size_t limit, std::vector<std::string>& names, size_t& left) {
+  names.clear();
+  left = 0;
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return false;
-  const std::string base = path.empty() || path.back() == '/' ? path : path + "/";
+  auto later = [](const std::string& a, const std::string& b) { return NameLess(a, b); };
   while (const dirent* d = ::readdir(dir)) {
-    const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    if (out.size() >= limit) break;
+    const char* name = d->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    if (names.size() < limit) {
+      names.emplace_back(name);
+      std::push_heap(names.begin(), names.end(), later);
+    } else if (limit > 0 && NameLess(name, names.front())) {
+      std::pop_heap(names.begin(), names.end(), later);
+      names.back() = name;
+      std::push_heap(names.begin(), names.end(), later);
+      ++left;
+    } else {
+      ++left;
+    }
+  }
+  ::closedir(dir);
+  std::sort_heap(names.begin(), names.end(), later);
+  return true;
+}
+
+}  // namespace
+
+bool ListFolder(const std::string& path, FolderListing& out, size_t limit) {
+  out.entries.clear();
+  std::vector<std::string> names;
+  if (!FirstNames(path, limit, names, out.left)) return false;
+  struct stat own {};
+  const uint64_t ownDevice = ::stat(path.c_str(), &own) == 0 ? static_cast<uint64_t>(own.st_dev) : 0;
+  const std::string base = path.empty() || path.back() == '/' ? path : path + "/";
+  for (std::string& name : names) {
     const std::string full = base + name;
     struct stat ls {};
-    if (::lstat(full.c_str(), &ls) != 0) continue;
+    if (::lstat(full.c_str(), &ls) != 0) continue;  // gone since it was listed
     FolderEntry e;
-    e.name = name;
+    e.name = std::move(name);
     e.device = static_cast<uint64_t>(ls.st_dev);
     e.link = S_ISLNK(ls.st_mode);
     e.folder = S_ISDIR(ls.st_mode);
@@ -59,12 +99,9 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& out, size_t l
       struct stat ts {};
       e.executable = ::stat(full.c_str(), &ts) == 0 && S_ISREG(ts.st_mode) && ::access(full.c_str(), X_OK) == 0;
     }
-    out.push_back(std::move(e));
+    out.entries.push_back(std::move(e));
   }
-  ::closedir(dir);
-  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
-
 
 }  // namespace options

@@ -1,8 +1,9 @@
-// Listing one folder for the skins page and the file picker: entries in a
-// fixed (byte-wise name) order, without "." and "..", each with what the
-// caller needs to know without following a link into another folder.
+// Listing one folder for the skins page and the file picker: entries in
+// name order, without "." and "..", each with what the caller needs to know
+// without following a link into another folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +19,22 @@ struct FolderEntry {
   bool virtualFs = false;   // a folder on a kernel's file system (/proc, /sys, ...)
 };
 
-// The entries of the folder; false (and nothing) when it cannot be read.
-// At most `limit` entries are returned.
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& out, size_t limit = 20000);
+struct FolderListing {
+  std::vector<FolderEntry> entries;  // in name order
+  size_t left = 0;                   // entries past the limit, not listed
+};
+
+// How many entries of one folder are listed at most: a folder of a million
+// files is read through, but only this many are looked at and kept.
+constexpr size_t kFolderListLimit = 20000;
+
+// Name order: without regard to case, then byte by byte ("B" before "b",
+// both before "c").
+bool NameLess(const std::string& a, const std::string& b);
+
+// The folder's entries, the first `limit` of them in name order (`left`
+// counts the others); false (and nothing) when it cannot be read.
+bool ListFolder(const std::string& path, FolderListing& out, size_t limit = kFolderListLimit);
 
 // True when the folder lies on one of the kernel's own file systems (proc,
 // sysfs, cgroups, debugfs and the like), whose files are no programs and

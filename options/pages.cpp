@@ -13,8 +13,9 @@ namespace options {
 
 namespace {
 
-const char kTimeoutError[] =
-    "The timeout must be a time from 00:00:10 to 23:59:59 (hours, minutes and seconds).\nNothing was saved.";
+// Said at OK and when a field of the picker is left with a number out of
+// its range.
+const char kTimeoutRange[] = "The timeout must be a time from 00:00:10 to 23:59:59 (hours, minutes and seconds).";
 
 }  // namespace
 
@@ -68,6 +69,8 @@ void ScreenSaverPage::EnableControls() {
 void ScreenSaverPage::OnCommand(int id) {
   if (id == kIdEnable) {
     EnableControls();
+  } else if (id == kIdTimePicker) {
+    view_->Message(MessageKind::kError, std::string(kTimeoutRange) + "\nThe field keeps the value it had.");
   } else if (id == kIdExceptionsButton && env_.host) {
     ExceptionsDlg dlg(env_);
     env_.host->RunModal(dlg);
@@ -79,7 +82,7 @@ void ScreenSaverPage::OnCommand(int id) {
 
 bool ScreenSaverPage::Validate() {
   if (IsTimeOfDay(view_->GetTime(kIdTimePicker))) return true;
-  view_->Message(MessageKind::kError, kTimeoutError);
+  view_->Message(MessageKind::kError, std::string(kTimeoutRange) + "\nNothing was saved.");
   return false;
 }
 
@@ -99,9 +102,9 @@ void SkinsPage::LoadSkins() {
   items_.assign(1, Item{"Default skin", ""});
   if (env_.programFolder.empty()) return;
   const std::string root = WithTrailingSlash(WithTrailingSlash(env_.programFolder) + "TimeSkins");
-  std::vector<FolderEntry> entries;
-  ListFolder(root, entries);
-  for (const FolderEntry& e : entries) {
+  FolderListing listing;
+  ListFolder(root, listing);
+  for (const FolderEntry& e : listing.entries) {
     if (!e.folder) continue;
     const std::string folder = WithTrailingSlash(root + e.name);
     if (plat::FileExists(folder + "Time_font.bmp")) items_.push_back(Item{e.name, folder});

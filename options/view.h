@@ -45,11 +45,13 @@ enum ControlId : int {
 
 enum class MessageKind { kInfo, kError };
 
-// One folder or file of the file picker's tree. Children are listed when
-// the folder is first opened (`filled`); the root's `name` is its path.
+// One folder or file of the file picker's tree, or a note (a line of text
+// that names no file). Children are listed when the folder is first opened
+// (`filled`); the root's `name` is its path.
 struct FileNode {
   std::string name;
   bool folder = false;
+  bool note = false;
   bool filled = false;
   FileNode* parent = nullptr;
   std::vector<std::unique_ptr<FileNode>> children;  // in display order
@@ -71,8 +73,11 @@ class View {
   virtual void SetRange(int id, int low, int high) = 0;
   virtual void SetPos(int id, int pos) = 0;
   virtual int GetPos(int id) const = 0;
-  // The time picker: the time of day it shows. GetTime reports what the user
-  // entered, which may lie outside a day when typed by hand.
+  // The time picker: the time of day it shows, two digits a field. GetTime
+  // reports what the user entered, which may lie outside a day when typed by
+  // hand (a field that holds no number gives -1). A field left holding a
+  // number it cannot show (75 minutes) takes its value of before again and
+  // the picker's id is reported as a command.
   virtual void SetTime(int id, const TimeOfDay& t) = 0;
   virtual TimeOfDay GetTime(int id) const = 0;
   // Lists: the items in display order, and the selected one (-1: none).

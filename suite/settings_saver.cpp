@@ -6,7 +6,8 @@
 
 #include "platform/system/notices.h"
 
-CSettingsSaver::CSettingsSaver(std::string program) : m_program(std::move(program)) {
+CSettingsSaver::CSettingsSaver(std::string program, plat::SafeSaveHooks hooks)
+    : m_program(std::move(program)), m_saver(std::move(hooks)) {
   // Runs on the writer thread.
   m_saver.SetOnDone([this](const std::string& path, const plat::SafeSaveResult& result) { Note(result.Ok(), path); });
 }

@@ -17,8 +17,9 @@
 
 class CSettingsSaver {
  public:
-  // `program` names the program in the stderr lines.
-  explicit CSettingsSaver(std::string program);
+  // `program` names the program in the stderr lines; `hooks` replace the
+  // writer's system calls (tests).
+  explicit CSettingsSaver(std::string program, plat::SafeSaveHooks hooks = plat::SafeSaveHooks());
   CSettingsSaver(const CSettingsSaver&) = delete;
   CSettingsSaver& operator=(const CSettingsSaver&) = delete;
 

@@ -72,8 +72,9 @@ CWideString TwoDigits(int n) {
 
 // ============================================================== construction
 
-CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig)
-    : CThreadedApp(config, soundConfig) {
+CIslandApp::CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig,
+                       plat::SafeSaveHooks saveHooks)
+    : CThreadedApp(config, soundConfig), m_settingsSaver("zephyrholms", std::move(saveHooks)) {
   g_pIslandApp = this;
   g_pIslandSpeaker = GetSpeaker();
   SetSettingsWriter([] { return g_pIslandApp != nullptr && g_pIslandApp->WriteSettingsFile(); });

@@ -82,7 +82,9 @@ extern plat::Speaker* g_pIslandSpeaker;
 
 class CIslandApp : public CThreadedApp {
  public:
-  CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig);
+  // `saveHooks` replace the settings writer's system calls (tests).
+  CIslandApp(const CAppConfig& config, const CSoundConfig& soundConfig,
+             plat::SafeSaveHooks saveHooks = plat::SafeSaveHooks());
   ~CIslandApp() override;
 
   // --- the application's hooks ------------------------------------------------
@@ -170,6 +172,10 @@ class CIslandApp : public CThreadedApp {
   // not start.
   virtual int32_t RunMiniGameProcess(const CWideString& path);
 
+  // The autosave: the settings document into bytes here (lock held), the
+  // file written by the saver's thread.
+  void AutosaveSettings();
+
  private:
   using PenDispatch = ZRESULT (*)(CBaseWnd*, int, int, const ZPoint*);
   // The entries' common frame: under the lock, when there is a screen and
@@ -196,9 +202,6 @@ class CIslandApp : public CThreadedApp {
   void DrawFrameRate(plat::Surface& back);
   void ShowErrorBox(const char* key, const WCHAR* fallback);
   void DeleteScreen(CBaseWnd* screen);
-  // The autosave: the settings document into bytes here (lock held), the
-  // file written by the saver's thread.
-  void AutosaveSettings();
   // Writes the settings file now, after any background save; true when saved.
   bool SaveSettingsNow();
   plat::Speaker* Speaker() const { return g_pIslandSpeaker; }
@@ -232,5 +235,5 @@ class CIslandApp : public CThreadedApp {
   int m_nPointerX = 0, m_nPointerY = 0;
   // Writes the settings file off the frame; last member, so its writer
   // finishes before anything else goes.
-  CSettingsSaver m_settingsSaver{"zephyrholms"};
+  CSettingsSaver m_settingsSaver;
 };

@@ -1,6 +1,9 @@
 #include "options/gtk/gtk_view.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace options {
 namespace gtkview {
@@ -22,11 +25,39 @@ GtkWidget* Toplevel(GtkWidget* w) {
   return top && gtk_widget_is_toplevel(top) ? top : nullptr;
 }
 
+// A label that wraps at about `chars` characters and is never narrower than
+// that (or its whole text): a wrapping label could be as narrow as its
+// longest word, and a window is as tall as its content at its least width.
+void WrapAt(GtkWidget* label, int chars) {
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  const int length = static_cast<int>(g_utf8_strlen(gtk_label_get_text(GTK_LABEL(label)), -1));
+  gtk_label_set_width_chars(GTK_LABEL(label), std::min(length, chars));
+  gtk_label_set_max_width_chars(GTK_LABEL(label), chars);
+}
+
+// Where the texts of check boxes, buttons and labels wrap.
+constexpr int kWrapChars = 40;
+
+// The number a field of the time picker holds as typed: -1 unless it is
+// digits only (a spin button would clamp what it cannot show).
+int FieldNumber(const char* text) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return (end == text || *end != 0 || n < 0 || n > 1000) ? -1 : static_cast<int>(n);
+}
+
+// The time picker's fields show two digits: 00:02:00.
+gboolean OnFieldOutput(GtkSpinButton* spin, gpointer) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", gtk_spin_button_get_value_as_int(spin));
+  if (std::strcmp(text, gtk_entry_get_text(GTK_ENTRY(spin))) != 0) gtk_entry_set_text(GTK_ENTRY(spin), text);
+  return TRUE;
+}
+
 }  // namespace
 
 GtkView::~GtkView() {
-  for (auto& c : controls_)
-    for (auto& r : c.second.rows) gtk_tree_row_reference_free(r.second);
+  for (auto& p : pending_) g_source_remove(p.second);
   for (auto& s : signals_) delete s.second;
 }
 
@@ -38,6 +69,37 @@ GtkView::Signal* GtkView::SignalFor(int id) {
 
 void GtkView::Emit(int id) {
   if (quiet_ == 0 && onCommand) onCommand(id);
+}
+
+void GtkView::EmitLaterInActiveWindow(int id) {
+  if (pending_.count(id)) return;
+  // Before anything else the loop would do next (the user's next input
+  // included), but outside the signal that asked for it, once a change of
+  // the focus that raised it is over.
+  pending_[id] = g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) {
+    auto* s = static_cast<Signal*>(data);
+    s->view->pending_.erase(s->id);
+    GtkWidget* top = Toplevel(s->view->widget(s->id));
+    if (top && gtk_window_is_active(GTK_WINDOW(top))) s->view->Emit(s->id);
+    return G_SOURCE_REMOVE;
+  }, SignalFor(id), nullptr);
+}
+
+gint GtkView::OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data) {
+  double low = 0, high = 0;
+  gtk_spin_button_get_range(spin, &low, &high);
+  const int n = FieldNumber(gtk_entry_get_text(GTK_ENTRY(spin)));
+  if (n >= low && n <= high) {
+    *value = n;
+    return TRUE;
+  }
+  // Refused: the field shows its value of before again. Said when the
+  // window still has the focus once the field is left; when the window
+  // itself lost it (to OK's own message box, say) the user has been told
+  // already, or is elsewhere.
+  auto* s = static_cast<Signal*>(data);
+  s->view->EmitLaterInActiveWindow(s->id);
+  return GTK_INPUT_ERROR;
 }
 
 void GtkView::OnToggled(GtkToggleButton*, gpointer data) {
@@ -84,8 +146,7 @@ void GtkView::AddWidget(int id, GtkWidget* widget) { controls_[id].widget = widg
 
 GtkWidget* GtkView::AddCheck(int id, const char* text) {
   GtkWidget* w = gtk_check_button_new_with_label(text);
-  GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  WrapAt(gtk_bin_get_child(GTK_BIN(w)), kWrapChars);
   g_signal_connect(w, "toggled", G_CALLBACK(OnToggled), SignalFor(id));
   controls_[id].widget = w;
   return w;
@@ -94,7 +155,7 @@ GtkWidget* GtkView::AddCheck(int id, const char* text) {
 GtkWidget* GtkView::AddButton(int id, const char* text) {
   GtkWidget* w = gtk_button_new_with_label(text);
   GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  WrapAt(label, kWrapChars);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
   g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), SignalFor(id));
   controls_[id].widget = w;
@@ -103,9 +164,8 @@ GtkWidget* GtkView::AddButton(int id, const char* text) {
 
 GtkWidget* GtkView::AddLabel(int id, const char* text) {
   GtkWidget* w = gtk_label_new(text);
-  gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+  WrapAt(w, kWrapChars);
   gtk_label_set_xalign(GTK_LABEL(w), 0.0f);
-  gtk_label_set_max_width_chars(GTK_LABEL(w), 40);
   if (id > 0) controls_[id].widget = w;
   return w;
 }
@@ -128,6 +188,13 @@ GtkWidget* GtkView::AddTimePicker(int id) {
     GtkWidget* spin = gtk_spin_button_new_with_range(0, highs[i], 1);
     gtk_spin_button_set_wrap(GTK_SPIN_BUTTON(spin), TRUE);
     gtk_entry_set_width_chars(GTK_ENTRY(spin), 2);
+    gtk_orientable_set_orientation(GTK_ORIENTABLE(spin), GTK_ORIENTATION_VERTICAL);
+    // A field left with a number it cannot hold keeps its value of before
+    // (a spin button would clamp it quietly) and reports the picker.
+    gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(spin), GTK_UPDATE_IF_VALID);
+    g_signal_connect(spin, "input", G_CALLBACK(OnFieldInput), SignalFor(id));
+    g_signal_connect(spin, "output", G_CALLBACK(OnFieldOutput), nullptr);
+    OnFieldOutput(GTK_SPIN_BUTTON(spin), nullptr);
     gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
     c.spins[i] = spin;
   }
@@ -167,8 +234,18 @@ GtkWidget* GtkView::AddTree(int id) {
   gtk_tree_view_column_pack_start(col, text, TRUE);
   gtk_tree_view_column_add_attribute(col, text, "text", kColText);
   gtk_tree_view_append_column(GTK_TREE_VIEW(tv), col);
-  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tv)), "changed", G_CALLBACK(OnSelectionChanged),
-                   SignalFor(id));
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tv));
+  // Notes and the empty rows of folders not yet opened cannot be selected.
+  gtk_tree_selection_set_select_function(
+      selection,
+      +[](GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path, gboolean, gpointer) -> gboolean {
+        GtkTreeIter it;
+        gpointer node = nullptr;
+        if (gtk_tree_model_get_iter(model, &it, path)) gtk_tree_model_get(model, &it, kColNode, &node, -1);
+        return node && !static_cast<const FileNode*>(node)->note;
+      },
+      nullptr, nullptr);
+  g_signal_connect(selection, "changed", G_CALLBACK(OnSelectionChanged), SignalFor(id));
   g_signal_connect(tv, "test-expand-row", G_CALLBACK(OnTestExpand), SignalFor(id));
   c.widget = tv;
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
@@ -240,18 +317,36 @@ void GtkView::SetTimeTexts(int id, const std::string& h, const std::string& m, c
   for (int i = 0; i < 3; ++i) gtk_entry_set_text(GTK_ENTRY(c->spins[i]), v[i]->c_str());
 }
 
+bool GtkView::TypeInField(int id, int field, const std::string& text) {
+  const Control* c = Find(id);
+  if (!c || !c->spins[0] || field < 0 || field > 2) return false;
+  gtk_widget_grab_focus(c->spins[field]);
+  gtk_entry_set_text(GTK_ENTRY(c->spins[field]), text.c_str());
+  return true;
+}
+
+std::string GtkView::ShownText(int id) const {
+  const Control* c = Find(id);
+  if (!c || !c->widget) return "";
+  if (c->spins[0]) {
+    std::string shown;
+    for (GtkWidget* spin : c->spins) {
+      if (!shown.empty()) shown += ':';
+      shown += gtk_entry_get_text(GTK_ENTRY(spin));
+    }
+    return shown;
+  }
+  GtkWidget* w = GTK_IS_BUTTON(c->widget) ? gtk_bin_get_child(GTK_BIN(c->widget)) : c->widget;
+  return GTK_IS_LABEL(w) ? gtk_label_get_text(GTK_LABEL(w)) : "";
+}
+
 TimeOfDay GtkView::GetTime(int id) const {
   const Control* c = Find(id);
   TimeOfDay t;
   if (!c || !c->spins[0]) return t;
-  // What the fields hold as typed: a spin button would clamp it silently.
+  // What the fields hold as typed, not yet taken by the spin buttons.
   int v[3];
-  for (int i = 0; i < 3; ++i) {
-    const char* text = gtk_entry_get_text(GTK_ENTRY(c->spins[i]));
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    v[i] = (end == text || *end != 0 || n < 0 || n > 1000) ? -1 : static_cast<int>(n);
-  }
+  for (int i = 0; i < 3; ++i) v[i] = FieldNumber(gtk_entry_get_text(GTK_ENTRY(c->spins[i])));
   return TimeOfDay{v[0], v[1], v[2]};
 }
 
@@ -293,33 +388,44 @@ int GtkView::GetSelection(int id) const {
 }
 
 void GtkView::AppendChildren(Control& c, GtkTreeIter* parent, const FileNode& node) {
-  for (const auto& child : node.children) {
+  // Each row is put first, from the last child to the first: a row put
+  // anywhere else is found by walking its siblings, slow in folders of
+  // thousands of files.
+  for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
+    const FileNode& n = **child;
     GtkTreeIter it;
-    gtk_tree_store_insert_with_values(c.tree, &it, parent, -1, kColText, child->name.c_str(), kColNode,
-                                      child.get(), kColIcon,
-                                      child->folder ? "folder" : "application-x-executable", -1);
-    GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c.tree), &it);
-    c.rows[child.get()] = gtk_tree_row_reference_new(GTK_TREE_MODEL(c.tree), p);
-    gtk_tree_path_free(p);
-    if (child->folder) {
-      if (child->filled) {
-        AppendChildren(c, &it, *child);
-      } else {
-        // An empty row, so the folder shows that it can be opened.
-        GtkTreeIter dummy;
-        gtk_tree_store_insert_with_values(c.tree, &dummy, &it, -1, kColText, "", kColNode, nullptr, -1);
-      }
+    gtk_tree_store_insert_with_values(c.tree, &it, parent, 0, kColText, n.name.c_str(), kColNode, &n, kColIcon,
+                                      n.note     ? "dialog-information"
+                                      : n.folder ? "folder"
+                                                 : "application-x-executable",
+                                      -1);
+    if (!n.folder) continue;
+    if (n.filled) {
+      AppendChildren(c, &it, n);
+    } else {
+      // An empty row, so the folder shows that it can be opened.
+      GtkTreeIter dummy;
+      gtk_tree_store_insert_with_values(c.tree, &dummy, &it, 0, kColText, "", kColNode, nullptr, -1);
     }
   }
 }
 
 bool GtkView::IterOf(Control& c, const FileNode* node, GtkTreeIter* iter) {
-  auto r = c.rows.find(node);
-  if (r == c.rows.end() || !gtk_tree_row_reference_valid(r->second)) return false;
-  GtkTreePath* p = gtk_tree_row_reference_get_path(r->second);
-  const bool ok = gtk_tree_model_get_iter(GTK_TREE_MODEL(c.tree), iter, p);
-  gtk_tree_path_free(p);
-  return ok;
+  // The rows mirror the nodes: a node's row is its place among its
+  // parent's children, below its parent's row.
+  std::vector<int> places;
+  for (; node && node->parent; node = node->parent) {
+    const auto& siblings = node->parent->children;
+    const auto at = std::find_if(siblings.begin(), siblings.end(), [node](const auto& n) { return n.get() == node; });
+    if (at == siblings.end()) return false;
+    places.push_back(static_cast<int>(at - siblings.begin()));
+  }
+  if (!node || node != c.root || !gtk_tree_model_get_iter_first(GTK_TREE_MODEL(c.tree), iter)) return false;
+  for (auto place = places.rbegin(); place != places.rend(); ++place) {
+    GtkTreeIter parent = *iter;
+    if (!gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(c.tree), iter, &parent, *place)) return false;
+  }
+  return true;
 }
 
 void GtkView::ShowTree(int id, const FileNode& root) {
@@ -327,14 +433,12 @@ void GtkView::ShowTree(int id, const FileNode& root) {
   Control* c = Find(id);
   if (!c || !c->tree) return;
   gtk_tree_store_clear(c->tree);
-  for (auto& r : c->rows) gtk_tree_row_reference_free(r.second);
-  c->rows.clear();
+  c->root = &root;
   GtkTreeIter it;
   gtk_tree_store_insert_with_values(c->tree, &it, nullptr, -1, kColText, root.name.c_str(), kColNode, &root,
                                     kColIcon, "folder", -1);
-  GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
-  c->rows[&root] = gtk_tree_row_reference_new(GTK_TREE_MODEL(c->tree), p);
   AppendChildren(*c, &it, root);
+  GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
   gtk_tree_view_expand_row(GTK_TREE_VIEW(c->widget), p, FALSE);
   gtk_tree_path_free(p);
 }
@@ -401,6 +505,7 @@ bool GtkView::SelectTreePath(int id, const std::string& relPath) {
   GtkTreePath* p = gtk_tree_model_get_path(GTK_TREE_MODEL(c->tree), &it);
   gtk_tree_view_expand_to_path(GTK_TREE_VIEW(c->widget), p);
   gtk_tree_view_set_cursor(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE);
+  gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(c->widget), p, nullptr, FALSE, 0, 0);
   gtk_tree_path_free(p);
   return true;
 }

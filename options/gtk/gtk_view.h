@@ -65,6 +65,12 @@ class GtkView : public View {
   bool SelectTreePath(int id, const std::string& relPath);
   // Scripted runs: the raw texts of the time picker's fields.
   void SetTimeTexts(int id, const std::string& h, const std::string& m, const std::string& s);
+  // Scripted runs: field 0..2 (hours, minutes, seconds) of the time picker
+  // takes the focus and the text, as typed.
+  bool TypeInField(int id, int field, const std::string& text);
+  // Scripted runs: what a control shows (a button's or label's text, the
+  // time picker's fields as "HH:MM:SS").
+  std::string ShownText(int id) const;
 
  private:
   struct Control {
@@ -72,14 +78,18 @@ class GtkView : public View {
     GtkWidget* spins[3] = {nullptr, nullptr, nullptr};
     GtkListStore* list = nullptr;
     GtkTreeStore* tree = nullptr;
-    std::map<const FileNode*, GtkTreeRowReference*> rows;
+    const FileNode* root = nullptr;  // of the tree shown
   };
   Control* Find(int id);
   const Control* Find(int id) const;
   void Emit(int id);
+  // Emits the id once the signal being handled is over, if the control's
+  // window then has the keyboard focus.
+  void EmitLaterInActiveWindow(int id);
   void AppendChildren(Control& c, GtkTreeIter* parent, const FileNode& node);
   bool IterOf(Control& c, const FileNode* node, GtkTreeIter* iter);
 
+  static gint OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data);
   static void OnToggled(GtkToggleButton*, gpointer data);
   static void OnClicked(GtkButton*, gpointer data);
   static void OnSelectionChanged(GtkTreeSelection*, gpointer data);
@@ -93,6 +103,7 @@ class GtkView : public View {
 
   std::map<int, Control> controls_;
   std::map<int, Signal*> signals_;
+  std::map<int, guint> pending_;  // EmitLaterInActiveWindow's sources by id
   int quiet_ = 0;
 };
 

@@ -113,9 +113,14 @@ class GtkDialogHost : public DialogHost {
 // ZEPH_SCRIPT=file runs the program by a script of user actions, one a
 // line, on the innermost open window, one line every 100 ms:
 //   page N | check ID 0|1 | click ID | select ID N | slider ID V |
-//   time H M S | tree PATH | key NAME | shot NAME | ok | cancel | dismiss | # ...
-// "shot" writes NAME.png of the window into ZEPH_DUMP_DIR; "dismiss" closes
-// an open message box. Messages shown go to stdout as "message: ...".
+//   time H M S | field N TEXT | tree PATH | key NAME | text ID | shot NAME |
+//   ok | cancel | dismiss | # ...
+// "time" sets the time picker's fields' texts; "field" types into one
+// field (0 hours, 1 minutes, 2 seconds), which takes the focus in a window
+// that has it. "text" prints what a control shows as "text ID: ...".
+// "shot" writes NAME.png of the window into ZEPH_DUMP_DIR once it has
+// painted a frame (so it is laid out); "dismiss" closes an open message
+// box. Messages shown go to stdout as "message: ...".
 
 struct Script {
   std::vector<std::string> lines;
@@ -147,6 +152,19 @@ void SaveShot(GtkWidget* window, const std::string& path) {
   cairo_surface_destroy(s);
 }
 
+// The window gets the keyboard focus, as a window manager gives it to the
+// window the user clicks (a display without one gives it to none).
+void GiveFocus(GtkWidget* window) {
+  if (gtk_window_is_active(GTK_WINDOW(window))) return;
+  GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
+  e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  e->focus_change.send_event = TRUE;
+  e->focus_change.in = TRUE;
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(window))));
+  gtk_widget_send_focus_change(window, e);
+  gdk_event_free(e);
+}
+
 // Actions handed to Later that have not started yet: the script waits for
 // them, so each line acts on the window the line before left open.
 int g_pendingActions = 0;
@@ -162,6 +180,49 @@ void Later(std::function<void()> fn) {
     (*static_cast<std::function<void()>*>(d))();
     return G_SOURCE_REMOVE;
   }, f, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+}
+
+// A picture the script waits for: it is taken once the window has painted
+// a frame, for a window shown or changed a moment ago may not be laid out
+// yet. A window that paints nothing for 10 s is taken as it is.
+struct PendingShot {
+  GtkWidget* window;
+  GdkFrameClock* clock;
+  std::string path;
+  gulong painted = 0;
+  guint timeout = 0;
+};
+
+void TakePendingShot(PendingShot* p, bool painted) {
+  g_signal_handler_disconnect(p->clock, p->painted);
+  if (painted)
+    g_source_remove(p->timeout);
+  else
+    g_printerr("script: %s: the window painted nothing for 10 s\n", p->path.c_str());
+  SaveShot(p->window, p->path);
+  g_object_unref(p->clock);
+  g_object_unref(p->window);
+  delete p;
+  --g_pendingActions;
+}
+
+void ShotWhenPainted(GtkWidget* window, const std::string& path) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+  if (!clock) {
+    SaveShot(window, path);
+    return;
+  }
+  auto* p = new PendingShot{GTK_WIDGET(g_object_ref(window)), GDK_FRAME_CLOCK(g_object_ref(clock)), path};
+  ++g_pendingActions;
+  p->painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer d) {
+                                  TakePendingShot(static_cast<PendingShot*>(d), true);
+                                }),
+                                p);
+  p->timeout = g_timeout_add(10000, +[](gpointer d) {
+    TakePendingShot(static_cast<PendingShot*>(d), false);
+    return G_SOURCE_REMOVE;
+  }, p);
+  gtk_widget_queue_draw(window);
 }
 
 gboolean ScriptStep(gpointer data) {
@@ -199,6 +260,15 @@ gboolean ScriptStep(gpointer data) {
     std::string h, m, s;
     in >> h >> m >> s;
     v.SetTimeTexts(kIdTimePicker, h, m, s);
+  } else if (cmd == "field" && in >> a >> text) {
+    GtkWidget* w = top.window;
+    GtkView* view = top.view;
+    Later([w, view, a, text] {
+      GiveFocus(w);
+      if (!view->TypeInField(kIdTimePicker, a, text)) g_printerr("script: no field %d\n", a);
+    });
+  } else if (cmd == "text" && in >> id) {
+    g_print("text %d: %s\n", id, v.ShownText(id).c_str());
   } else if (cmd == "tree" && in >> text) {
     GtkView* view = top.view;
     Later([view, text] {
@@ -206,7 +276,7 @@ gboolean ScriptStep(gpointer data) {
     });
   } else if (cmd == "shot" && in >> text) {
     GtkWidget* box = OpenMessageBox();
-    SaveShot(box ? box : top.window, script->dumpDir + "/" + text + ".png");
+    ShotWhenPainted(box ? box : top.window, script->dumpDir + "/" + text + ".png");
   } else if (cmd == "ok" || cmd == "cancel") {
     GtkWidget* w = top.window;
     const int r = cmd == "ok" ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;

@@ -229,14 +229,18 @@ TEST_F(ExceptionsTest, AddPlacesThePickedNameAndCancelWritesNothing) {
   EXPECT_EQ("mail.exe", Text(keys::kServiceExceptionsKey, "0"));
 }
 
-// A folder tree the picker lists instead of the disk.
+// A folder tree the picker lists instead of the disk: each folder's entries
+// in name order, as ListFolder gives them.
 struct FakeTree {
-  std::map<std::string, std::vector<FolderEntry>> folders;
-  bool List(const std::string& path, std::vector<FolderEntry>& out) const {
+  std::map<std::string, FolderListing> folders;
+  bool List(const std::string& path, FolderListing& out) const {
     auto it = folders.find(path);
     if (it == folders.end()) return false;
     out = it->second;
     return true;
+  }
+  SelectFileDlg::Lister lister() const {
+    return [this](const std::string& p, FolderListing& o) { return List(p, o); };
   }
 };
 
@@ -249,29 +253,69 @@ std::vector<std::string> Names(const FileNode& n) {
   return out;
 }
 
-TEST_F(ExceptionsTest, PickerOrdersFoldersFirstAndEachFileAfterTheFolderBeforeIt) {
+TEST_F(ExceptionsTest, PickerListsFoldersThenFilesInNameOrderAndSaysWhenAFolderIsCut) {
   FakeTree tree;
-  tree.folders["/"] = {File("f1.exe"), Dir("D1"), File("f2.exe"), Dir("D2"), File("f3.exe"),
-                       File("notes.txt"), File("tool", true), File("README")};
+  tree.folders["/"].entries = {File("a.exe"), Dir("B"), File("c.exe"), Dir("D"), File("e.exe"),
+                               File("notes.txt"), File("README"), File("tool", true)};
+  tree.folders["/"].left = 7;
   env.pickerRoot = "/";
   SelectFileDlg dlg(env, {"exe"}, "Select Program");
-  dlg.set_lister([&tree](const std::string& p, std::vector<FolderEntry>& o) { return tree.List(p, o); });
+  dlg.set_lister(tree.lister());
   FakeView view;
   dlg.Init(view);
-  // "tool" may be run; notes.txt and README may not.
-  EXPECT_EQ((std::vector<std::string>{"D1", "D2", "tool", "f3.exe", "f2.exe", "f1.exe"}), Names(dlg.root()));
+  // "tool" may be run; notes.txt and README may not. The last line says
+  // how many entries of the folder were not listed.
+  const std::vector<std::string> names = Names(dlg.root());
+  ASSERT_EQ(7u, names.size());
+  EXPECT_EQ((std::vector<std::string>{"B", "D", "a.exe", "c.exe", "e.exe", "tool"}),
+            std::vector<std::string>(names.begin(), names.end() - 1));
+  const FileNode& note = *dlg.root().children.back();
+  EXPECT_TRUE(note.note);
+  EXPECT_NE(std::string::npos, note.name.find(" 7 more entries")) << note.name;
   EXPECT_FALSE(view.IsEnabled(kIdOk));
+  // The note names no file.
+  view.SelectNode(kIdTree, &note);
+  dlg.OnCommand(kIdTree);
+  EXPECT_FALSE(view.IsEnabled(kIdOk));
+  EXPECT_FALSE(dlg.OnOk());
+}
+
+TEST_F(ExceptionsTest, PickerWithoutFiltersPicksAFolder) {
+  FakeTree tree;
+  tree.folders["/data"].entries = {Dir("maps"), File("tool", true), File("x.exe")};
+  tree.folders["/data/maps"].entries = {Dir("old")};
+  env.pickerRoot = "/data";
+  SelectFileDlg dlg(env, {}, "Select Folder");
+  dlg.set_lister(tree.lister());
+  FakeView view;
+  dlg.Init(view);
+  // No file shows; the root is selected and may be picked as it is.
+  EXPECT_EQ((std::vector<std::string>{"maps"}), Names(dlg.root()));
+  EXPECT_TRUE(view.IsEnabled(kIdOk));
+  EXPECT_EQ("/data", dlg.GetSelectedPath());
+  const FileNode& maps = *dlg.root().children[0];
+  dlg.OnExpand(maps);
+  view.SelectNode(kIdTree, maps.children[0].get());
+  dlg.OnCommand(kIdTree);
+  EXPECT_TRUE(view.IsEnabled(kIdOk));
+  ASSERT_TRUE(dlg.OnOk());
+  EXPECT_EQ("/data/maps/old", dlg.result());
+  EXPECT_TRUE(view.messages.empty());
+  // Nothing selected stands for the root.
+  view.SelectNode(kIdTree, nullptr);
+  ASSERT_TRUE(dlg.OnOk());
+  EXPECT_EQ("/data", dlg.result());
 }
 
 TEST_F(ExceptionsTest, PickerGivesTheFileNameAndRefusesAFolder) {
   FakeTree tree;
-  tree.folders["/"] = {Dir("Windows"), Dir("linked"), Dir("proc")};
-  tree.folders["/"][1].link = true;
-  tree.folders["/"][2].virtualFs = true;
-  tree.folders["/Windows"] = {File("tmail.exe"), Dir("Sub")};
+  tree.folders["/"].entries = {Dir("linked"), Dir("proc"), Dir("Windows")};
+  tree.folders["/"].entries[0].link = true;
+  tree.folders["/"].entries[1].virtualFs = true;
+  tree.folders["/Windows"].entries = {Dir("Sub"), File("tmail.exe")};
   env.pickerRoot = "/";
   SelectFileDlg dlg(env, {"exe"}, "Select Program");
-  dlg.set_lister([&tree](const std::string& p, std::vector<FolderEntry>& o) { return tree.List(p, o); });
+  dlg.set_lister(tree.lister());
   FakeView view;
   dlg.Init(view);
   // A link to a folder and the kernel's file system are not entered (nor shown).
@@ -320,26 +364,35 @@ TEST_F(ExceptionsTest, PickerOnDiskKeepsToTheRootAndSkipsLinks) {
   dlg.Init(view);
   EXPECT_EQ((std::vector<std::string>{"bin"}), Names(dlg.root()));
   dlg.OnExpand(*dlg.root().children[0]);
-  EXPECT_EQ((std::vector<std::string>{"run-link", "run"}), Names(*dlg.root().children[0]));
-  view.SelectNode(kIdTree, dlg.root().children[0]->children[1].get());
+  EXPECT_EQ((std::vector<std::string>{"run", "run-link"}), Names(*dlg.root().children[0]));
+  view.SelectNode(kIdTree, dlg.root().children[0]->children[0].get());
   EXPECT_EQ(root + "/bin/run", dlg.GetSelectedPath());
   // The kernel's process tree is no place for programs.
   EXPECT_TRUE(IsVirtualFileSystem("/proc"));
   EXPECT_FALSE(IsVirtualFileSystem(root));
 }
 
-TEST_F(ExceptionsTest, FolderListingHasAFixedOrderAndNoDotEntries) {
+TEST_F(ExceptionsTest, FolderListingIsInNameOrderWithoutDotEntriesAndCountsWhatItLeavesOut) {
   const std::string dir = home.path() + "/list";
-  for (const char* f : {"b.exe", "a", "C", ".hidden"}) WriteFile(dir + "/" + f, "x");
+  for (const char* f : {"b.exe", "a", "C", ".hidden", "B"}) WriteFile(dir + "/" + f, "x");
   std::filesystem::create_directory(dir + "/sub");
-  std::vector<FolderEntry> entries;
-  ASSERT_TRUE(ListFolder(dir, entries));
-  std::vector<std::string> names;
-  for (const FolderEntry& e : entries) names.push_back(e.name);
-  EXPECT_EQ((std::vector<std::string>{".hidden", "C", "a", "b.exe", "sub"}), names);
-  EXPECT_TRUE(entries.back().folder);
-  EXPECT_FALSE(ListFolder(dir + "/missing", entries));
-  EXPECT_TRUE(entries.empty());
+  FolderListing listing;
+  auto names = [&listing] {
+    std::vector<std::string> out;
+    for (const FolderEntry& e : listing.entries) out.push_back(e.name);
+    return out;
+  };
+  ASSERT_TRUE(ListFolder(dir, listing));
+  EXPECT_EQ((std::vector<std::string>{".hidden", "a", "B", "b.exe", "C", "sub"}), names());
+  EXPECT_EQ(0u, listing.left);
+  EXPECT_TRUE(listing.entries.back().folder);
+  // Past the limit: the first entries in name order, whatever order the
+  // folder gives them in, and a count of the others.
+  ASSERT_TRUE(ListFolder(dir, listing, 3));
+  EXPECT_EQ((std::vector<std::string>{".hidden", "a", "B"}), names());
+  EXPECT_EQ(3u, listing.left);
+  EXPECT_FALSE(ListFolder(dir + "/missing", listing));
+  EXPECT_TRUE(listing.entries.empty());
 }
 
 }  // namespace

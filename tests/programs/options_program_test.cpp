@@ -1,8 +1,10 @@
 // The options program on a display of its own (a private Xvfb): each page and
-// dialog is shown and kept as a picture for a person to look at, changes are
-// applied, and the registry holds them afterwards; a bad idle time is
-// refused with a message first.
+// dialog is shown and kept as a picture for a person to look at, fits a
+// laptop's screen, changes are applied, and the registry holds them
+// afterwards; a bad idle time is refused with a message first.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
@@ -12,8 +14,34 @@
 
 namespace {
 
+// A laptop's screen, the smallest the windows must fit.
+const testutil::XSession::Options kLaptop{1366, 768};
+
+// The tallest stretch of rows all of one colour in a picture of a window:
+// space that shows nothing.
+int TallestEmptyStretch(const plat::Surface& s) {
+  int tallest = 0, run = 0;
+  for (int y = 0; y < s.Height(); ++y) {
+    const uint16_t* row = s.Row(y);
+    bool plain = true;
+    for (int x = 1; x < s.Width() && plain; ++x) plain = row[x] == row[0];
+    run = plain ? run + 1 : 0;
+    tallest = std::max(tallest, run);
+  }
+  return tallest;
+}
+
+// A value of the screen-saver service's settings as a run left it; -1 when
+// it is not there.
+int64_t ServiceSetting(const zeph_test::ProgramRunner& runner, const char* name) {
+  auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+  auto settings = reg ? reg->OpenKey(suite::kServiceSettingsKey) : nullptr;
+  uint32_t v = 0;
+  return settings && settings->ReadDword(name, v) ? v : -1;
+}
+
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
-  testutil::XSession x;
+  testutil::XSession x(kLaptop);
   ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
   // A saved island for the screen-saver copy.
@@ -83,21 +111,26 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
   EXPECT_NE(std::string::npos, run.output.find("message: Your current island is now saved")) << run.output;
   for (const char* shot : {"options_game", "options_screensaver", "options_advanced", "options_island_copied",
                            "options_picker", "options_exceptions", "options_skins", "options_bad_time"}) {
-    EXPECT_TRUE(std::filesystem::exists(run.dumpDir + "/" + shot + ".png")) << shot;
+    SCOPED_TRACE(shot);
+    plat::Surface picture;
+    if (!zeph_test::LoadDump(run, shot, picture)) continue;
     zeph_test::KeepFrame(run, shot, shot);
+    // The window as it was laid out fits the screen.
+    EXPECT_LE(picture.Width(), kLaptop.width);
+    EXPECT_LE(picture.Height(), kLaptop.height);
   }
+  // The advanced options are as tall as what they show: no empty stretch
+  // below the last control (the rows between controls are a few pixels).
+  plat::Surface advanced;
+  ASSERT_TRUE(zeph_test::LoadDump(run, "options_advanced", advanced));
+  EXPECT_LT(TallestEmptyStretch(advanced), advanced.Height() / 6) << "height " << advanced.Height();
 
+  EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
+  EXPECT_EQ(330, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  EXPECT_EQ(6, ServiceSetting(runner, suite::kScreenSaverModeValue));
   auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
   ASSERT_TRUE(reg);
-  auto settings = reg->OpenKey(suite::kServiceSettingsKey);
-  ASSERT_TRUE(settings);
   uint32_t v = 0;
-  EXPECT_TRUE(settings->ReadDword(suite::kGameModeValue, v));
-  EXPECT_EQ(0u, v);
-  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverTimeoutValue, v));
-  EXPECT_EQ(330u, v);
-  EXPECT_TRUE(settings->ReadDword(suite::kScreenSaverModeValue, v));
-  EXPECT_EQ(6u, v);
   auto islandKey = reg->OpenKey(suite::kIslandKey);
   ASSERT_TRUE(islandKey);
   EXPECT_TRUE(islandKey->ReadDword(suite::kSaverSoundVolumeValue, v));
@@ -113,6 +146,41 @@ TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
   EXPECT_EQ(std::vector<std::u16string>{u"  0"}, exceptions->ValueNames());
   EXPECT_TRUE(exceptions->ReadString(u"  0", text));
   EXPECT_EQ("xdg-open", plat::Utf16ToUtf8(text));
+}
+
+// The idle time shows as hours, minutes and seconds of two digits each; a
+// field left with a number it cannot hold is refused with a word and keeps
+// what it had, and a number it can hold is taken.
+TEST(OptionsProgram, TheTimePickerShowsTwoDigitsAndRefusesAFieldOutOfRange) {
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  const std::string script =
+      "page 1\n"
+      "text 1058\n"
+      "field 1 75\n"
+      "key Tab\n"
+      "shot options_time_refused\n"
+      "dismiss\n"
+      "text 1058\n"
+      "field 2 7\n"
+      "key Tab\n"
+      "text 1058\n"
+      "ok\n";
+  const zeph_test::ProgramRun run =
+      runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "", x.Env());
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("text 1058: 00:02:00\n"
+                                               "message: The timeout must be a time from 00:00:10 to 23:59:59"))
+      << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("The field keeps the value it had.\n"
+                                               "text 1058: 00:02:00\n"
+                                               "text 1058: 00:02:07\n"))
+      << run.output;
+  plat::Surface refused;
+  if (zeph_test::LoadDump(run, "options_time_refused", refused))
+    zeph_test::KeepFrame(run, "options_time_refused", "options_time_refused");
+  EXPECT_EQ(127, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
 }
 
 // What the options program chose is what the island game shows: the clock

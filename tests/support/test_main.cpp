@@ -11,6 +11,10 @@
 //   every mark of this program if the program itself dies (CTest's time-out
 //   kills it with SIGKILL): a hung test never leaves a services host or a
 //   game running, nor keeps CTest waiting on their output.
+//
+// Marks nest: a test program started by a test (a child role) marks its own
+// tests "<the test's mark>/<pid>:<n>", so what the child starts ends with
+// the child's test and, at the latest, with the test that started the child.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,13 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,6 +36,10 @@
 namespace {
 
 constexpr char kMarkName[] = "ZEPH_TEST_MARK";
+constexpr char kWatchdogName[] = "test-watchdog";
+
+// "ZEPH_TEST_MARK=[<outer mark>/]<pid>:", this program's marks' start.
+std::string g_programMark;
 
 // Reads a small /proc file whole (environ holds NUL-separated entries).
 // Plain system calls only: the watchdog uses it after a fork.
@@ -48,24 +56,25 @@ size_t ReadProcFile(const char* path, char* buf, size_t size) {
   return got;
 }
 
-// True when the NUL-separated environment holds an entry that starts with
-// `entry` (the whole "NAME=value" for one test, "NAME=<pid>:" for any test of
-// this program).
-bool EnvironHas(const char* env, size_t len, const char* entry, size_t entryLen) {
+// True when an entry of the NUL-separated environment is `mark` itself or
+// starts with it. With `whole`, only the mark itself or a mark nested in it
+// ("<mark>/...") counts; otherwise any entry that starts with it.
+bool EnvironHasMark(const char* env, size_t len, const char* mark, size_t markLen, bool whole) {
   for (size_t i = 0; i < len;) {
     const char* e = env + i;
     const size_t n = ::strnlen(e, len - i);
-    // The entry's own terminating NUL may take part in the comparison.
-    if (n + 1 >= entryLen && i + entryLen <= len && std::memcmp(e, entry, entryLen) == 0) return true;
+    if (n >= markLen && std::memcmp(e, mark, markLen) == 0 && (!whole || n == markLen || e[markLen] == '/'))
+      return true;
     i += n + 1;
   }
   return false;
 }
 
-// Sends SIGKILL to every process (but this one) started under the mark
-// `entry`; returns how many it killed and their pids in `killed` (up to
-// `max`). Plain system calls only.
-int KillMarked(const char* entry, size_t entryLen, pid_t* killed, int max) {
+// Sends SIGKILL to every process (but this one and the watchdogs, which end
+// by themselves) started under `mark` (see EnvironHasMark); returns how many
+// it killed, and their pids in `killed` (up to `max`). Plain system calls
+// only.
+int KillMarked(const char* mark, size_t markLen, bool whole, pid_t* killed, int max) {
   static char env[256 * 1024];
   int count = 0;
   DIR* proc = ::opendir("/proc");
@@ -78,7 +87,11 @@ int KillMarked(const char* entry, size_t entryLen, pid_t* killed, int max) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
     const size_t len = ReadProcFile(path, env, sizeof env);
-    if (len == 0 || !EnvironHas(env, len, entry, entryLen)) continue;
+    if (len == 0 || !EnvironHasMark(env, len, mark, markLen, whole)) continue;
+    char comm[32] = {};
+    std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
+    ReadProcFile(path, comm, sizeof comm - 1);
+    if (std::strncmp(comm, kWatchdogName, sizeof kWatchdogName - 1) == 0) continue;
     if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
       if (count < max) killed[count] = static_cast<pid_t>(pid);
       ++count;
@@ -99,14 +112,12 @@ bool Ended(pid_t pid) {
   return close == nullptr || close[1] == '\0' || close[2] == 'Z' || close[2] == 'X';
 }
 
-std::string ProgramMark() { return std::string(kMarkName) + "=" + std::to_string(::getpid()) + ":"; }
-
 // The watchdog: a child that waits for this program to end, however it ends,
 // then kills what any of its tests left running.
 void StartWatchdog() {
   int fds[2];
   if (::pipe(fds) != 0) return;
-  const std::string entry = ProgramMark();
+  const std::string mark = g_programMark;  // made before the fork
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Keep nothing of the parent's open: CTest waits for the end of the
@@ -116,12 +127,11 @@ void StartWatchdog() {
     const int maxFd = static_cast<int>(::sysconf(_SC_OPEN_MAX));
     for (int fd = 3; fd < maxFd; ++fd)
       if (fd != fds[0]) ::close(fd);
-    ::prctl(PR_SET_NAME, "test-watchdog");
+    ::prctl(PR_SET_NAME, kWatchdogName);
     char c;
     while (::read(fds[0], &c, 1) < 0 && errno == EINTR) {
     }
-    pid_t killed[1];
-    KillMarked(entry.c_str(), entry.size(), killed, 0);
+    KillMarked(mark.c_str(), mark.size(), false, nullptr, 0);
     ::_exit(0);
   }
   ::close(fds[0]);
@@ -131,9 +141,9 @@ void StartWatchdog() {
 }
 
 // Marks what is started from now on as started by test `seq` of this program
-// (0: outside any test).
+// (0: outside any test); returns the whole "NAME=value".
 std::string SetMark(unsigned seq) {
-  const std::string mark = ProgramMark() + std::to_string(seq);
+  const std::string mark = g_programMark + std::to_string(seq);
   ::setenv(kMarkName, mark.c_str() + sizeof kMarkName, 1);
   return mark;
 }
@@ -142,9 +152,8 @@ class ProcessesEndWithTheTest : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo&) override { mark_ = SetMark(++seq_); }
   void OnTestEnd(const testing::TestInfo& info) override {
-    const std::string entry = mark_ + '\0';  // this test's mark exactly
     pid_t killed[64];
-    const int n = KillMarked(entry.c_str(), entry.size(), killed, 64);
+    const int n = KillMarked(mark_.c_str(), mark_.size(), true, killed, 64);
     for (int i = 0; i < n && i < 64; ++i) {
       std::fprintf(stderr, "[ cleanup  ] %s.%s left process %d running; killed\n", info.test_suite_name(),
                    info.name(), static_cast<int>(killed[i]));
@@ -180,9 +189,9 @@ class SkippedTestsFail : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A child role of a test (this program started again by one of its tests)
-  // keeps its parent's mark where it was started, and has a watchdog and
-  // marks of its own for what it starts.
+  const char* outer = std::getenv(kMarkName);
+  g_programMark = std::string(kMarkName) + "=" + (outer ? std::string(outer) + "/" : std::string()) +
+                  std::to_string(::getpid()) + ":";
   StartWatchdog();
   SetMark(0);
   testing::InitGoogleMock(&argc, argv);

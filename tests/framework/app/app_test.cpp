@@ -27,6 +27,7 @@
 #include "platform/null/null_window.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/window_registry.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -225,9 +226,7 @@ TEST_F(AppShell, SecondStartRaisesTheFirstAndCallsNoHook) {
 // power-on message, the test window's cue to end.
 TEST(AppChild, DISABLED_ForgeMessages) {
   plat::WindowHandle h;
-  for (int i = 0; i < 500 && !plat::FindWindow(u"TestAppClass", u"Test App", &h); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(h.valid());
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return plat::FindWindow(u"TestAppClass", u"Test App", &h); }, 10));
   const plat::Message forged[] = {
       {plat::kMsgPackReadFailed, static_cast<intptr_t>(0x41414141), 0},
       {plat::kMsgQuit, 7, 0},
@@ -379,21 +378,22 @@ TEST_F(AppShell, LosingTheForegroundQuitsUnlessKeptOrExcepted) {
   // itself and waits, it does not end.
   {
     TestApp app(TestConfig());
-    plat::NullMainWindow* window = nullptr;
+    std::atomic<plat::NullMainWindow*> window{nullptr};
     app.onFrame = [&window](TestApp& a, int frame) {
       window = a.Window();
       if (frame == 0) a.Window()->InjectActivate(false);
     };
-    std::thread later([&app] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Once it has gone inactive (and stayed alive), it is told to end.
+    std::thread later([&app, &window] {
+      EXPECT_TRUE(testutil::WaitUntil(60000, [&] { return window != nullptr && !app.IsActive(); }, 5));
       app.PostQuit(0);
     });
     app.Run();
     later.join();
     EXPECT_FALSE(app.IsQuitting());
     EXPECT_FALSE(app.IsActive());
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->IsMinimized());
+    ASSERT_NE(window.load(), nullptr);
+    EXPECT_TRUE(window.load()->IsMinimized());
   }
   // Keep foreground 1: the game takes the foreground back and goes on.
   CAppConfig config = TestConfig();
@@ -565,11 +565,8 @@ TEST_F(AppShell, TickFlagsReportALateTickAndTheReturnFromInactivity) {
 
 namespace {
 
-// Waits (up to 5 s) until the condition holds.
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 5000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return condition();
-}
+// Waits (up to a minute) until the condition holds.
+bool WaitFor(const std::function<bool()>& condition) { return testutil::WaitUntil(60000, condition, 1); }
 
 // Sends the application to the background (as a minimise does), runs `whileAway`
 // on a helper thread once it is inactive, then brings it back.

@@ -118,6 +118,11 @@ class InoFileTest : public ::testing::Test {
 
 // --- The file format ----------------------------------------------------------
 
+// The fixed key as the file format gives it, written out here: the code's own
+// constant would agree with itself whatever it held.
+constexpr char kFixedKey[] = "Uhsx iyurk rfovu knbe alok qqjxaaix hrwsm old fishermen mend nets by dawn";
+static_assert(sizeof kFixedKey - 1 == 73, "the fixed key has 73 characters");
+
 TEST_F(InoFileTest, ExampleFileIsByteExactPlainAndScrambled) {
   for (int scramble : {0, 1}) {
     SCOPED_TRACE(scramble);
@@ -128,10 +133,7 @@ TEST_F(InoFileTest, ExampleFileIsByteExactPlainAndScrambled) {
 
     Bytes expected = kGolden;
     if (scramble) {
-      // The fixed key as the file format gives it, written out here: the
-      // code's own constant would agree with itself whatever it held.
-      const std::string key = "Uhsx iyurk rfovu knbe alok qqjxaaix hrwsm old fishermen mend nets by dawn";
-      ASSERT_EQ(key.size(), 73u);
+      const std::string key = kFixedKey;
       for (size_t i = 0; i < expected.size(); ++i) expected[i] ^= static_cast<uint8_t>(key[i % key.size()]);
     }
     EXPECT_EQ(ReadFile(path), expected);
@@ -597,6 +599,21 @@ TEST_F(InoFileTest, LongPathsBeyond260CharactersLoadAndSave) {
   ASSERT_EQ(loaded.LoadFile(path.c_str()), 0);
   EXPECT_EQ(std::u16string(loaded.GetDocument(0)->path.c_str()), path);
   EXPECT_STREQ(loaded.FindSection("main")->FindValue("Version"), "1.0");
+}
+
+// Zero bytes scrambled show the key itself: every one of its 73 characters,
+// then the key again from its start (the example file is shorter than the
+// key, so it cannot tell).
+TEST(InoScrambleTest, TheFixedKeyIsWholeAndRepeats) {
+  CInoFile store;
+  store.SetScramble(1);
+  std::vector<uint8_t> block(3 * 73 + 5, 0);
+  ASSERT_TRUE(store.ScrambleBuffer(block.data(), block.size()));
+  const std::string key = kFixedKey;
+  std::string expected;
+  while (expected.size() < block.size()) expected += key;
+  expected.resize(block.size());
+  EXPECT_EQ(std::string(block.begin(), block.end()), expected);
 }
 
 TEST(InoScrambleTest, KeyIsCappedAndAnEmptyKeyChangesNothing) {

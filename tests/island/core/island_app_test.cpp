@@ -4,7 +4,11 @@
 // The stores come from the data packages of the build.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -68,6 +72,7 @@ class CountingIsland : public CIslandScreen {
 class TestIslandApp : public CIslandApp {
  public:
   using CIslandApp::CIslandApp;
+  using CIslandApp::AutosaveSettings;
   bool withIntro = true;
   bool introPlays = false;
   int introsMade = 0;
@@ -125,8 +130,8 @@ class IslandApp : public ::testing::Test {
 
   // Pre-initialises (packages, settings), opens the display and the speaker
   // and makes the surfaces: the state machine starts.
-  void Start(bool withIntro = true) {
-    app_ = std::make_unique<TestIslandApp>(Config(), CSoundConfig{});
+  void Start(bool withIntro = true, plat::SafeSaveHooks saveHooks = plat::SafeSaveHooks()) {
+    app_ = std::make_unique<TestIslandApp>(Config(), CSoundConfig{}, std::move(saveHooks));
     app_->withIntro = withIntro;
     ASSERT_EQ(app_->OnPreInit(), 0);
     ASSERT_EQ(app_->OpenDisplay(), 0);
@@ -134,9 +139,11 @@ class IslandApp : public ::testing::Test {
     ASSERT_EQ(app_->CreateSurfaces(app_->GetDisplay(), 1), 0);
   }
 
-  // Draws frames until the loader has installed the island screen.
+  // Draws frames until the loader has installed the island screen (a minute
+  // at most: a bound for a broken run, not a measure of speed).
   void WaitForGame() {
-    for (int i = 0; i < 500 && app_->GetState() != kStateGame; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (app_->GetState() != kStateGame && std::chrono::steady_clock::now() < until) {
       app_->RenderFrame(app_->GetBackBuffer(), 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -494,6 +501,71 @@ TEST_F(IslandApp, SavingThatFailsIsToldOnceAndAgainWhenItWorks) {
   told = plat::TakeNotices();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("saved again"), std::string::npos) << told[0];
+}
+
+// A new game, and "delete and quit", drop an autosave of the old island that
+// is queued behind a write under way: the old island never comes back.
+TEST_F(IslandApp, ANewGameDropsTheQueuedAutosaveOfTheOldIsland) {
+  for (const bool newGame : {true, false}) {
+    SCOPED_TRACE(newGame ? "new game" : "delete and quit");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hold = false, held = false;
+    plat::SafeSaveHooks hooks;
+    hooks.write = [&](int fd, const void* data, size_t size) -> long {
+      std::unique_lock<std::mutex> lock(mutex);
+      held = hold;
+      changed.notify_all();
+      changed.wait(lock, [&] { return !hold; });
+      held = false;
+      return ::write(fd, data, size);
+    };
+    Start(false, hooks);
+    WaitForGame();
+    const std::string path = app_->GetSettingsPath().ToUtf8();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      hold = true;
+    }
+    app_->AutosaveSettings();  // under way, held in its write
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return held; }));
+    }
+    {
+      plat::ScopedLock lock(app_->Lock());
+      UserStore().FindSection("main")->SetValue("island_name", "The old island");
+    }
+    app_->AutosaveSettings();  // queued behind it
+    // The write under way is let go once the reset has returned, or while
+    // the reset waits for it (at the latest after two seconds).
+    std::atomic<bool> reset{false};
+    std::thread releaser([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!reset && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::lock_guard<std::mutex> lock(mutex);
+      hold = false;
+      changed.notify_all();
+    });
+    app_->ResetGame(newGame);
+    reset = true;
+    releaser.join();
+    app_->WaitForSettingsSave();
+    if (newGame) {
+      ASSERT_TRUE(std::filesystem::exists(path));
+      EXPECT_STREQ(LoadSettings(CWideString(plat::Utf8ToUtf16(path).c_str()))->FindSection("main")->FindValue(
+                       "island_name"),
+                   "Island")
+          << "a queued autosave brought the old island back";
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path)) << "a queued autosave brought the deleted island back";
+    }
+    app_.reset();
+    CBaseWnd::FlushDeferredDeletes();
+    ResetAllStores();
+  }
 }
 
 TEST_F(IslandApp, TheGameThreadIsHeldWhileTheIslandIsBuiltButNeverHoldsItself) {

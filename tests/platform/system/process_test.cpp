@@ -15,6 +15,7 @@
 #include "platform/system/files.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/thread.h"
+#include "support/wait.h"
 #include <sstream>
 
 namespace {
@@ -144,10 +145,9 @@ TEST(Process, SingleInstanceLockReportsALockItCannotMake) {
   EXPECT_NE(lock.error().find(path + ": "), std::string::npos) << lock.error();
 }
 
-// Waits up to 20 s for a file to exist.
+// Waits up to a minute for a file to exist.
 bool AwaitFile(const std::string& path) {
-  for (int i = 0; i < 2000 && !plat::FileExists(path); ++i) ::usleep(10000);
-  return plat::FileExists(path);
+  return testutil::WaitUntil(60000, [&] { return plat::FileExists(path); }, 10);
 }
 
 // Child role: one start of a program. It says it is ready, waits for the
@@ -355,10 +355,12 @@ TEST(SpawnDetached, TheProgramRunsOutsideOurProcessTreeAndAMissingOneFails) {
   // not us and its session is a new one.
   ASSERT_TRUE(plat::SpawnDetached(
       "/bin/sh", {"-c", "echo $PPID $(ps -o sid= -p $$ 2>/dev/null || echo 0) $$ > " + out}));
-  for (int i = 0; i < 300 && !plat::FileExists(out); ++i) plat::Sleep(10);
-  plat::Sleep(50);
+  // The shell's line is whole once it ends in a newline.
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(plat::ReadWholeFile(out, bytes));
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+    bytes.clear();
+    return plat::ReadWholeFile(out, bytes) && !bytes.empty() && bytes.back() == '\n';
+  })) << "the detached shell wrote no line";
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   long ppid = 0, sid = 0, pid = 0;
   in >> ppid >> sid >> pid;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <ostream>
 #include <string>
 #include <sys/file.h>
@@ -374,30 +375,58 @@ TEST_F(BackgroundSaverTest, CancelSaveNowAndTheEndKeepTheOrderOfSaves) {
 
 // Killed at any moment, a process saving in the background leaves the old or
 // the new content, never a mix; the next save removes what it left behind.
+// The child tells the parent over a pipe each time a save is on the disk;
+// each round's kill comes a drawn number of finished saves and microseconds
+// after that, so it lands anywhere in a save (writing, syncing, renaming)
+// however fast the machine is, and never before the first save finished.
 TEST_F(SafeSaveTest, BackgroundSaveKilledAtAnyMomentLeavesAWholeFile) {
   const std::string a(256 * 1024, 'a'), b(256 * 1024, 'b');
   WriteText(target_, a);
-  bool sawNew = false;
+  uint32_t seed = 12345;
+  auto draw = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
   for (int round = 0; round < 12; ++round) {
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(done[0]);
       plat::BackgroundSaver saver;
+      saver.SetOnDone([&](const std::string&, const plat::SafeSaveResult& r) {
+        const char c = r.Ok() ? 'd' : 'f';
+        (void)!::write(done[1], &c, 1);
+      });
       for (int i = 0;; ++i) {
         const std::string& text = (i % 2) ? a : b;
         saver.Save(target_, std::vector<uint8_t>(text.begin(), text.end()));
-        ::usleep(200);
+        saver.Wait();
       }
     }
-    ::usleep(static_cast<useconds_t>(1000 + round * 1700));
+    ::close(done[1]);
+    // Wait for 1 to 3 finished saves; the first one wrote the new content.
+    const uint32_t saves = 1 + draw(3);
+    for (uint32_t got = 0; got < saves; ++got) {
+      pollfd p{done[0], POLLIN, 0};
+      char c = 0;
+      const bool told = ::poll(&p, 1, 60000) == 1 && ::read(done[0], &c, 1) == 1;
+      if (!told || c != 'd') {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(done[0]);
+        FAIL() << "round " << round << ": " << (told ? "a save failed" : "no save finished within 60 s");
+      }
+    }
+    ::usleep(draw(4000));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(done[0]);
     const std::string now = ReadText(target_);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
-    sawNew = sawNew || now == b;
   }
-  EXPECT_TRUE(sawNew);  // the child did save before it was killed
   WriteText(target_, "after");
   EXPECT_TRUE(Others().empty());
 }

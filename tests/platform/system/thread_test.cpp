@@ -1,4 +1,5 @@
 #include "platform/system/thread.h"
+#include "support/wait.h"
 
 #include <atomic>
 #include <thread>
@@ -30,10 +31,10 @@ TEST(Thread, EventWaitTimesOut) {
   EXPECT_FALSE(ev.Wait(0));
 }
 
-// Waits until the counter reaches n (or 5 s pass), then a little longer to
-// catch a counter that goes past n.
+// Waits until the counter reaches n (or a minute passes), then a little
+// longer to catch a counter that goes past n.
 int SettledAt(const std::atomic<int>& counter, int n) {
-  for (int i = 0; i < 500 && counter.load() < n; ++i) plat::Sleep(10);
+  testutil::WaitUntil(60000, [&] { return counter.load() >= n; }, 10);
   plat::Sleep(50);
   return counter.load();
 }

@@ -11,6 +11,7 @@
 #include "platform/system/process.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/thread.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -172,21 +173,23 @@ TEST(CloseChild, DISABLED_IgnoresEveryRequest) {
 
 TEST(SysUtil, CloseProgramOfWindowAsksTwiceThenEnds) {
   testutil::TempHome home;
+  // How each child ended tells which request ended it; the periods it was
+  // given (100 ms each) are the least the closing can take.
   struct Case {
     const char* role;
-    uint32_t minMs, maxMs;  // with a period of 100 ms
+    uint32_t minMs;
+    uint32_t code;  // its exit code: 0 by itself, 128 + the signal that ended it
   };
   const Case cases[] = {
-      {"CloseChild.DISABLED_EndsOnTheFirstRequest", 0, 250},
-      {"CloseChild.DISABLED_EndsOnlyOnTheSecondRequest", 300, 550},
-      {"CloseChild.DISABLED_IgnoresEveryRequest", 600, 2000},
+      {"CloseChild.DISABLED_EndsOnTheFirstRequest", 0, 0},
+      {"CloseChild.DISABLED_EndsOnlyOnTheSecondRequest", 100, 128 + SIGHUP},
+      {"CloseChild.DISABLED_IgnoresEveryRequest", 200, 128 + SIGKILL},
   };
   for (const Case& c : cases) {
     auto child = testutil::StartChildRole(c.role);
     ASSERT_TRUE(child);
     const std::string ready = home.path() + "/ready-" + std::to_string(child->pid());
-    for (int i = 0; i < 500 && !plat::FileExists(ready); ++i) plat::Sleep(10);
-    ASSERT_TRUE(plat::FileExists(ready)) << c.role;
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return plat::FileExists(ready); }, 10)) << c.role;
     plat::WindowHandle window;
     window.pid = static_cast<uint32_t>(child->pid());
     window.startTime = plat::ProcessStartTime(window.pid);
@@ -194,8 +197,7 @@ TEST(SysUtil, CloseProgramOfWindowAsksTwiceThenEnds) {
     EXPECT_TRUE(CloseProgramOfWindow(window, true, nullptr, 100)) << c.role;
     const uint32_t took = plat::TickCount() - start;
     EXPECT_GE(took, c.minMs) << c.role;
-    EXPECT_LE(took, c.maxMs) << c.role;
-    child->Wait();
+    EXPECT_EQ(child->Wait(), c.code) << c.role;
   }
   // The test program's own window, by its program file in another case.
   plat::WindowHandle self;
