@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "platform/kit/blit.h"
 #include "platform/kit/surface.h"
 
@@ -513,7 +514,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterAll();
   CheckSamePixels();
-  benchmark::RunSpecifiedBenchmarks();
+  const int status = bench::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

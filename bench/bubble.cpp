@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "minigames/bubble/bubble_field.h"
 #include "platform/system/random.h"
 
@@ -137,4 +138,4 @@ BENCHMARK(BM_FieldStepInFlight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

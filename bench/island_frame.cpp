@@ -3,11 +3,20 @@
 // behaviour and boss, buildings, sky) and its draw into the back buffer, on
 // the shipped data at night (light layer, stars) at the highest sky quality.
 //
-// BM_IslandFrame/<buildings>/<people>: 10 buildings or the most the grid
-// takes (0 below), with 10, 100 or 500 persons walking. Every frame is timed
-// on its own; the counters are the median and the 99th percentile of the
-// frames in ms, and the median of a memcpy of the whole frame (480 x 640
-// RGB565) timed in the same loop, with the frame's ratio to it.
+// BM_IslandFrame/<island>/people:<n>: n persons placed on free cells and
+// sent walking, on an island of
+//   ten_buildings  10 buildings in the top rows, the rest open ground
+//   town           as many buildings as blocks of 9 by 3 cells take, with
+//                  streets 3 cells wide between the blocks (39)
+// The people's own AI has them walk, rest, talk and work as in the game;
+// the bench sends those that stand idle on to a free cell after each frame
+// (outside the timing). The case fails unless every person asked for was
+// placed and three in four of them walked to another cell during the run.
+// Every frame is timed on its own; the counters are the median and the
+// 99th percentile of the frames in ms, the median of a memcpy of the whole
+// frame (480 x 640 RGB565) timed in the same loop with the frame's ratio to
+// it, the persons placed, those that walked to another cell (moved) and the
+// median number walking after a frame (walking).
 //
 // BM_AutosaveFrame: the frame that autosaves against the ones that do not,
 // in one loop (every tenth frame autosaves, as the game does every 601
@@ -21,12 +30,15 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
+#include "bench/walking_people.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/res_pack.h"
@@ -47,7 +59,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMostBuildings = 0;  // the argument for "as many as the grid takes"
+constexpr int kTown = 0;  // the buildings argument for a town: blocks of buildings between streets
 
 // A suite home of the bench's own with the build's packages and a new game,
 // its island with buildings and walking people.
@@ -71,8 +83,12 @@ class Island {
     plat::SRand(5);
     screen_ = std::make_unique<CIslandScreen>();
     screen_->Create(kIslandScreenId, plat::Rect{0, 0, 480, 640}, nullptr, 0);
-    Build(buildings == kMostBuildings ? INT_MAX : buildings);
+    if (buildings == kTown)
+      BuildTown();
+    else
+      Build(buildings);
     Populate(people);
+    SendIdleOn();
   }
   ~Island() {
     screen_.reset();
@@ -83,20 +99,14 @@ class Island {
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "bench: %s left behind\n", home_.c_str());
   }
   CIslandScreen& Screen() { return *screen_; }
-  CIslandWorld& World() { return screen_->GetWorld(); }
+  CIslandWorld& World() const { return screen_->GetWorld(); }
   int Built() const { return built_; }
-  int People() const { return static_cast<int>(people_.size()); }
+  int Placed() const { return placed_; }
   std::string SettingsPath() const { return home_ + "/Settings.ino"; }
 
-  // Sends the persons that stand idle on to another cell (outside timing).
-  int SendIdleOn() {
-    int walking = 0;
-    for (CHuman* p : people_) {
-      if (p->m_nWalkState == kWalkIdle) p->WalkTo(plat::Rand() % kGridColumns, plat::Rand() % kGridRows);
-      walking += p->m_nWalkState == kWalkMoving;
-    }
-    return walking;
-  }
+  void SendIdleOn() { bench::SendIdleOn(World()); }
+  int CountWalking() const { return bench::CountWalking(World()); }
+  int CountMoved() { return moved_.Count(World()); }
 
  private:
   // Shipped building types in rows over the grid, up to `count` of them.
@@ -104,29 +114,51 @@ class Island {
     const char* const types[] = {"house_1", "smithy_1", "bathhouse_1", "windmill_1"};
     for (int row = 0; row < kGridRows && built_ < count; ++row)
       for (int column = 0; column < kGridColumns && built_ < count; ++column)
-        for (const char* type : types)
-          if (built_ < count && World().BuildAt(type, column, row) == 0) ++built_;
+        for (int i = 0; i < 4; ++i)  // the types in turn, so that each stands somewhere
+          if (built_ < count && World().BuildAt(types[(built_ + i) % 4], column, row) == 0) ++built_;
   }
-  // Persons copied from the world's prototype on free cells, sent walking.
+  // A town: the shipped building types in blocks of 9 by 3 cells with
+  // streets 3 cells wide between them. The streets are closed to building
+  // while the town is built (the cells' build flag), then opened again as
+  // they were.
+  static constexpr int kBlockColumns = 9, kBlockRows = 3, kStreet = 3;
+  static bool IsStreet(int column, int row) {
+    return column % (kBlockColumns + kStreet) >= kBlockColumns || row % (kBlockRows + kStreet) >= kBlockRows;
+  }
+  void BuildTown() {
+    std::vector<int> flags;
+    for (int column = 0; column < kGridColumns; ++column)
+      for (int row = 0; row < kGridRows; ++row) {
+        CIslandWorld::Cell* cell = World().GetCell(column, row);
+        flags.push_back(cell->flags);
+        if (IsStreet(column, row)) cell->flags &= ~1;
+      }
+    Build(INT_MAX);
+    size_t i = 0;
+    for (int column = 0; column < kGridColumns; ++column)
+      for (int row = 0; row < kGridRows; ++row) World().GetCell(column, row)->flags = flags[i++];
+  }
+  // Persons copied from the world's prototype on free cells spread over
+  // the grid, each noted with its first cell.
   void Populate(int count) {
     const auto* prototype = dynamic_cast<const CHuman*>(World().GetPersonPrototype());
     if (!prototype) return;
-    for (int cell = 0; cell < kGridColumns * kGridRows && People() < count; ++cell) {
+    for (int cell = 0; cell < kGridColumns * kGridRows && placed_ < count; ++cell) {
       const int column = (cell * 7) % kGridColumns, row = (cell * 7 / kGridColumns + cell) % kGridRows;
       if (!World().IsCellFreeFor(column, row, nullptr)) continue;
       auto* p = new CHuman;
       p->CloneFrom(*prototype, column, row);
       p->SetCell(column, row, true);
       World().AddHuman(p);
-      people_.push_back(p);
+      moved_.Placed(*p);
+      ++placed_;
     }
-    SendIdleOn();
   }
-
   std::string home_;
   std::unique_ptr<CIslandScreen> screen_;
-  std::vector<CHuman*> people_;
+  bench::MoveCount moved_;
   int built_ = 0;
+  int placed_ = 0;
 };
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -149,13 +181,13 @@ void Frame(CIslandScreen& screen, plat::Surface& back) {
   CBaseWnd::DrawTree(&screen, back, 0, 0, clip, 0);
 }
 
-void BM_IslandFrame(benchmark::State& state) {
-  Island island(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+void BM_IslandFrame(benchmark::State& state, int buildings) {
+  const int asked = static_cast<int>(state.range(0));
+  Island island(buildings, asked);
   Evening(island);
   plat::Surface back(480, 640);
   std::vector<uint16_t> copy(size_t(480) * 640);
-  std::vector<double> frames, copies;
-  int walking = 0;
+  std::vector<double> frames, copies, walking;
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
     Frame(island.Screen(), back);
@@ -166,21 +198,34 @@ void BM_IslandFrame(benchmark::State& state) {
     frames.push_back(Ms(t1 - t0));
     copies.push_back(Ms(t2 - t1));
     state.PauseTiming();
-    walking = island.SendIdleOn();
+    walking.push_back(island.CountWalking());
+    island.CountMoved();
+    island.SendIdleOn();
     state.ResumeTiming();
   }
+  // The people the case names must be there and walk: every one placed,
+  // and three in four of them off the cell they started on by the end.
+  const int moved = island.CountMoved();
+  const std::string error = bench::PeopleDidNotWalk(asked, island.Placed(), moved);
+  if (!error.empty()) state.SkipWithError(error.c_str());
   const double median = Percentile(frames, 0.5), memcpyMs = Percentile(copies, 0.5);
   state.counters["buildings"] = island.Built();
-  state.counters["people"] = island.People();
-  state.counters["walking"] = walking;
+  state.counters["people"] = island.Placed();
+  state.counters["moved"] = moved;
+  state.counters["walking"] = Percentile(walking, 0.5);
   state.counters["p50_ms"] = median;
   state.counters["p99_ms"] = Percentile(frames, 0.99);
   state.counters["memcpy_ms"] = memcpyMs;
   state.counters["frame_per_memcpy"] = memcpyMs > 0 ? median / memcpyMs : 0;
 }
-BENCHMARK(BM_IslandFrame)
-    ->ArgNames({"buildings", "people"})
-    ->ArgsProduct({{10, kMostBuildings}, {10, 100, 500}})
+BENCHMARK_CAPTURE(BM_IslandFrame, ten_buildings, 10)
+    ->ArgName("people")
+    ->Arg(10)->Arg(100)->Arg(200)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IslandFrame, town, kTown)
+    ->ArgName("people")
+    ->Arg(10)->Arg(100)->Arg(200)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
@@ -236,4 +281,4 @@ BENCHMARK(BM_Autosave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

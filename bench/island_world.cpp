@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "island/core/island_world.h"
 
 namespace {
@@ -51,4 +52,4 @@ BENCHMARK(BM_FindPathAcrossTheGrid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/gfx/image_surface.h"
@@ -20,8 +21,7 @@ namespace {
 
 bool LoadData() {
   static const bool ok = [] {
-    const std::string home = std::filesystem::temp_directory_path().string() + "/zeph-bench-home";
-    setenv("ZEPHYRHOLMS_HOME", home.c_str(), 1);
+    if (bench::BenchHome().empty()) return false;
     if (ZFailed(SeedDataRegistry().result)) return false;
     LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Vrn Caromix VGA");
     return true;
@@ -79,4 +79,4 @@ BENCHMARK(BM_PaddleFrame)->Arg(1)->Arg(256);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/res_pack.h"
 #include "tests/framework/pack_writer.h"
 
@@ -183,4 +184,4 @@ BENCHMARK(BM_RefuseALyingEntry);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/gfx/bitmap_font.h"
@@ -21,8 +22,7 @@ struct Scene {
   bool ok = false;
 
   Scene() {
-    const std::string home = std::filesystem::temp_directory_path().string() + "/zeph-bench-home";
-    setenv("ZEPHYRHOLMS_HOME", home.c_str(), 1);
+    if (bench::BenchHome().empty()) return;
     if (ZFailed(SeedDataRegistry().result)) return;
     LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Zephyrholms VGA");
     g_pWndPackList = &g_ResPackList;
@@ -72,4 +72,4 @@ BENCHMARK(BM_ShowcaseTap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
@@ -21,8 +22,7 @@ namespace {
 
 bool LoadData() {
   static const bool ok = [] {
-    const std::string home = std::filesystem::temp_directory_path().string() + "/zeph-bench-home";
-    setenv("ZEPHYRHOLMS_HOME", home.c_str(), 1);
+    if (bench::BenchHome().empty()) return false;
     if (ZFailed(SeedDataRegistry().result)) return false;
     LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Zephyrholms VGA");
     return LandscapeStore().FindSection("main_sky_1") != nullptr;
@@ -98,4 +98,4 @@ BENCHMARK(BM_FloorMemcpyScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/run_benchmarks.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/stores.h"
@@ -57,8 +58,7 @@ struct Scene {
   bool ok = false;
 
   Scene() {
-    const std::string home = std::filesystem::temp_directory_path().string() + "/zeph-bench-home";
-    setenv("ZEPHYRHOLMS_HOME", home.c_str(), 1);
+    if (bench::BenchHome().empty()) return;
     if (ZFailed(SeedDataRegistry().result)) return;
     DeclareDescStores({DescStoreId::kGui, DescStoreId::kGame, DescStoreId::kSound});
     LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Tessel VGA");
@@ -122,4 +122,4 @@ BENCHMARK(BM_TickAndDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/run_benchmarks.h"
 #include "platform/kit/kit_font.h"
 
 namespace {
@@ -73,4 +74,4 @@ BENCHMARK(BM_TextMeasure);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // broadcast to, as a frame of the island screen does.
 #include <benchmark/benchmark.h>
 
+#include "bench/run_benchmarks.h"
 #include "platform/kit/blit.h"
 
 #include <memory>
@@ -124,4 +125,4 @@ BENCHMARK(BM_TickTreeWhileChanging);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZEPH_BENCHMARK_MAIN()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "framework/core/settings_file.h"
 #include "options/dialog_look.h"
 #include "options/registry_values.h"
 #include "platform/system/files.h"
@@ -33,6 +34,13 @@ constexpr off_t kMaxIslandBytes = 64 << 20;
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// A file of the island game that an island key's value names, as this
+// suite home uses it: never another home's while this one has its own.
+std::string IslandFile(const char* value, const char* ownName) {
+  return OwnFileOf(ReadText(suite::kIslandKey, value),
+                   plat::JoinPath(plat::ProgramFolder(suite::kIslandFolder), ownName));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ advanced options
@@ -54,7 +62,7 @@ int AdvancedOptionsDlg::SaverVolume(const char* saverValue, const char* gameValu
 void AdvancedOptionsDlg::Init(View& view) {
   view_ = &view;
   view.SetCheck(kIdLivingIsland, mode_ && (*mode_ & suite::kModeLivingIsland) != 0);
-  const std::string copy = ReadText(suite::kIslandKey, suite::kSaverIslandValue);
+  const std::string copy = IslandFile(suite::kSaverIslandValue, suite::kSaverIslandFile);
   copyInUse_ = !copy.empty() && plat::FileExists(copy);
   view.SetText(kIdIslandButton, copyInUse_ ? kUseCurrentText : kCopyIslandText);
   view.SetRange(kIdSoundVolume, 0, suite::kMaxVolume);
@@ -82,7 +90,7 @@ void AdvancedOptionsDlg::SetDefaultVolumes() {
 }
 
 std::string AdvancedOptionsDlg::CopySavedIsland(std::string& why) const {
-  const std::string island = ReadText(suite::kIslandKey, suite::kUserSettingsValue);
+  const std::string island = IslandFile(suite::kUserSettingsValue, suite::kIslandSettingsFile);
   const size_t slash = island.rfind('/');
   struct stat st {};
   if (island.empty() || slash == std::string::npos) {

@@ -11,6 +11,8 @@
 #include "framework/core/settings_file.h"
 #include "framework/core/system_helpers.h"
 #include "platform/system/notices.h"
+#include "platform/system/thread.h"
+#include "platform/system/time.h"
 
 const WCHAR kIslandMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 
@@ -150,12 +152,38 @@ bool WriteSettingsNow() {
 
 // ---------------------------------------------------------- earnings report
 
+CPlugInReportLock::CPlugInReportLock(uint32_t waitMs) {
+  const uint32_t start = plat::TickCount();
+  for (;;) {
+    m_result = m_lock.Acquire("PlugInData");
+    if (m_result != plat::SingleInstanceLock::Result::kHeldElsewhere) return;
+    if (plat::TickCount() - start >= waitMs) return;
+    plat::Sleep(2);
+  }
+}
+
+std::string CPlugInReportLock::Why() const {
+  if (Held()) return "";
+  return Busy() ? "another program keeps the earnings report locked" : m_lock.error();
+}
+
+CWideString PlugInReportPath(const CWideString& registered) {
+  return CWideString::FromUtf8(HomePlaceOf(registered.ToUtf8()));
+}
+
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
                            const CWideString& folder) {
   if (amount <= 0) return 0;
+  // Earnings are never dropped: without the lock the append still goes
+  // ahead (the island's list of credited reports keeps a report that comes
+  // back from being paid twice).
+  const CPlugInReportLock lock;
+  if (!lock.Held()) std::fprintf(stderr, "earnings report: %s; appending without the lock\n", lock.Why().c_str());
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   CWideString path;
   key.GetString(path, u"PlugInData", nullptr);
+  // Another home's report is never appended to.
+  path = PlugInReportPath(path);
 
   // The reader takes the report scrambled, so it is written scrambled.
   CInoFile report;

@@ -12,7 +12,10 @@
 // The earnings report is the scrambled data file named by the main key's
 // `PlugInData` (else "PlugInData.ino" in the writer's program folder, whose
 // path is then written there): a section "main" with "Version" = "1.0" and
-// one section "ZephPlugInInfo" per report.
+// one section "ZephPlugInInfo" per report. It always lies in a program
+// folder of the suite home: a value naming a file outside the home (the
+// registry of a copied home) stands for the same file in this home
+// (HomePlaceOf). Writers and the island's import hold CPlugInReportLock.
 //
 // Threads: the volume functions may run on any thread (each registry call
 // is atomic); the rest works on the store it is given, under the caller's
@@ -24,6 +27,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/wide_string.h"
+#include "platform/system/process.h"
 
 // The main key of the island game.
 extern const WCHAR kIslandMainKey[];  // u"SOFTWARE\\Varnholt\\Zephyrholms VGA"
@@ -88,6 +92,34 @@ void SetSettingsWriter(bool (*writer)());
 bool WriteSettingsNow();
 
 // --- earnings report -----------------------------------------------------------
+// One program at a time works on the earnings report: a mini-game while it
+// reads, appends to and writes back the file, the island while it reads,
+// credits and deletes it. Without that, an append that read the file
+// before the island deleted it writes the credited reports back, and two
+// appends at once lose one of them. An exclusive lock of the suite home
+// (its runtime folder), between threads of one process too; held until
+// the object goes.
+class CPlugInReportLock {
+ public:
+  static constexpr uint32_t kWaitMs = 5000;
+
+  // Waits up to `waitMs` for a holder to let go.
+  explicit CPlugInReportLock(uint32_t waitMs = kWaitMs);
+  bool Held() const { return m_result == plat::SingleInstanceLock::Result::kAcquired; }
+  // Not held because another holder kept it past the wait (else the lock
+  // could not be made at all: no runtime folder).
+  bool Busy() const { return m_result == plat::SingleInstanceLock::Result::kHeldElsewhere; }
+  // Why it is not held.
+  std::string Why() const;
+
+ private:
+  plat::SingleInstanceLock m_lock;
+  plat::SingleInstanceLock::Result m_result = plat::SingleInstanceLock::Result::kFailed;
+};
+
+// The report file a `PlugInData` value names, in this suite home.
+CWideString PlugInReportPath(const CWideString& registered);
+
 // Appends a report of `amount` gold from the main program ("Zephyrholm").
 // Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report file
 // cannot be read back into a store or saved.

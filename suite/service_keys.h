@@ -33,6 +33,10 @@ constexpr const char kIslandKey[] = "SOFTWARE\\Varnholt\\Zephyrholms VGA";
 constexpr const char kUserSettingsValue[] = "UserSettings";      // the saved island's path
 constexpr const char kSaverIslandValue[] = "SS_UserSettings";    // the screen-saver copy's path
 constexpr const char kSaverIslandFile[] = "SS_Settings.ino";     // its file name
+// The island game's own folder in the suite home, and its saved island's
+// file name there.
+constexpr const char kIslandFolder[] = "zephyrholms";
+constexpr const char kIslandSettingsFile[] = "Settings.ino";
 constexpr const char kSoundVolumeValue[] = "sound_vol";
 constexpr const char kMusicVolumeValue[] = "music_vol";
 constexpr const char kSaverSoundVolumeValue[] = "ss_sound_vol";

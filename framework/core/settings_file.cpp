@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
@@ -26,15 +27,55 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The path made absolute, with symbolic links, "." and ".." resolved as far
+// as it exists (the rest lexically); "" when it cannot be made absolute.
+std::filesystem::path Resolved(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  return ec ? std::filesystem::path() : out;
+}
+
 }  // namespace
+
+bool IsInSuiteHome(const std::string& path) {
+  if (path.empty()) return false;
+  const std::filesystem::path home = Resolved(plat::SuiteHome());
+  const std::filesystem::path file = Resolved(path);
+  if (home.empty() || file.empty()) return false;
+  // Whole components: "/a/home2" is not inside "/a/home".
+  auto h = home.begin(), f = file.begin();
+  for (; h != home.end(); ++h, ++f) {
+    if (h->empty()) continue;  // the trailing "" of a path ending in '/'
+    if (f == file.end() || *f != *h) return false;
+  }
+  return true;
+}
+
+std::string OwnFileOf(const std::string& registered, const std::string& ownPath) {
+  if (registered.empty() || IsInSuiteHome(registered) || !plat::FileExists(ownPath)) return registered;
+  return ownPath;
+}
+
+CWideString OwnFileOf(const CWideString& registered, const CWideString& ownPath) {
+  return CWideString::FromUtf8(OwnFileOf(registered.ToUtf8(), ownPath.ToUtf8()));
+}
+
+std::string HomePlaceOf(const std::string& path) {
+  if (path.empty() || IsInSuiteHome(path)) return path;
+  const std::filesystem::path p(path);
+  return plat::JoinPath(plat::JoinPath(plat::SuiteHome(), p.parent_path().filename().string()),
+                        p.filename().string());
+}
 
 CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideString& fixedPath, bool scrambled,
                                    std::initializer_list<const char*> required, CInoFile& store,
                                    const char* program) {
   CSettingsFileLoad out;
+  // Another home's file is never this home's save when this home has one.
+  const CWideString named = OwnFileOf(registered, fixedPath);
   std::vector<CWideString> candidates;
-  if (!registered.IsEmpty()) candidates.push_back(registered);
-  if (registered.IsEmpty() || !(registered == fixedPath)) candidates.push_back(fixedPath);
+  if (!named.IsEmpty()) candidates.push_back(named);
+  if (named.IsEmpty() || !(named == fixedPath)) candidates.push_back(fixedPath);
   std::vector<std::string> damaged;
   for (const CWideString& candidate : candidates) {
     const std::string file = candidate.ToUtf8();

@@ -148,10 +148,12 @@ ZRESULT CIslandApp::LoadSettingsFile() {
   if (g_nScreenSaverMode == 1) {
     CWideString saver;
     key.GetString(saver, u"SS_UserSettings", nullptr);
+    CWideString ownCopy = GetProgramFolder();
+    ownCopy += u"SS_Settings.ino";
+    saver = OwnFileOf(saver, ownCopy);
     if (!saver.IsEmpty() && FileExists(saver.c_str())) registered = saver;
   }
-  CWideString fixedPath = GetProgramFolder();
-  fixedPath += u"Settings.ino";
+  const CWideString fixedPath = FixedSettingsPath();
 
   // A saved island always has its "main" and its "world_save": without
   // them the file is not one (damaged, or not ours) even when it parses.
@@ -163,8 +165,8 @@ ZRESULT CIslandApp::LoadSettingsFile() {
     return ZE_FAIL;
   }
   CWideString path = found.loaded ? found.path : CWideString();
-  // The registry lost the value (or names another file): it names the
-  // file that loaded again.
+  // The registry lost the value (or names another file, another home's
+  // among them): it names the file that loaded again.
   if (found.loaded && !(registered == found.path) && g_nScreenSaverMode != 1)
     key.SetString(u"UserSettings", found.path.c_str());
 
@@ -176,8 +178,7 @@ ZRESULT CIslandApp::LoadSettingsFile() {
     if (oldGame == REG_DWORD_NO_DEFAULT) oldGame = 0;
     key.SetDWord(u"game_num", oldGame + 1);
 
-    m_sSettingsPath = GetProgramFolder();
-    m_sSettingsPath += u"Settings.ino";
+    m_sSettingsPath = fixedPath;
     CInoFile& store = UserStore();
     m_nSettingsDoc = store.NewDocument(1);
     CInoSection* main = store.GetSection(store.AddSection(m_nSettingsDoc, "main", CInoFile::kSectionRoom));
@@ -231,6 +232,12 @@ ZRESULT CIslandApp::LoadSettingsFile() {
   CreateFolder(dataFolder.c_str());
   Say("settings loaded");
   return 0;
+}
+
+CWideString CIslandApp::FixedSettingsPath() {
+  CWideString path = GetProgramFolder();
+  path += u"Settings.ino";
+  return path;
 }
 
 // ====================================================== start-up and shutdown
@@ -336,6 +343,8 @@ void CIslandApp::ResetGame(bool recreate) {
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   key.GetString(m_sSettingsPath, u"UserSettings", nullptr);
+  // Another home's island gives way to this home's own.
+  m_sSettingsPath = OwnFileOf(m_sSettingsPath, FixedSettingsPath());
   // An autosave not yet written would bring the old island back.
   m_settingsSaver.Cancel();
   if (!m_sSettingsPath.IsEmpty()) plat::DeleteFile(m_sSettingsPath.ToUtf8());

@@ -117,6 +117,8 @@ class CIslandApp : public CThreadedApp {
   ZRESULT LoadSettingsFile();
   // Throws the island away; with recreate a new game follows.
   void ResetGame(bool recreate);
+  // The saved island's fixed place: "Settings.ino" in the program folder.
+  static CWideString FixedSettingsPath();
 
   // --- states and commands ------------------------------------------------------
   void SetState(int32_t state);

@@ -7,6 +7,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
+#include "island/core/counts.h"
 #include "island/core/game_clock.h"
 #include "suite/game_services.h"
 #include "island/windows/scrolling_image.h"
@@ -582,7 +583,7 @@ int CIslandWorld::GetActiveWorkplaceCount() const {
 
 ZRESULT CIslandWorld::OnItemBuilt(CMapItem* item) {
   if (item == nullptr) return ZE_FAIL;
-  max_population += item->GetHousing();
+  max_population = AddSaturated(max_population, item->GetHousing());
   int nearCount = item->on_build_param[0], reach = item->on_build_param[1], farCount = item->on_build_param[2];
   int moved = 0, added = item->add_on_build_humans;
   auto give = [&](CMapItem* other, int count, int& free) {
@@ -611,15 +612,14 @@ ZRESULT CIslandWorld::OnItemBuilt(CMapItem* item) {
     for (int i = 0; i < m_Items.GetSize() && free > 0; ++i) give(m_Items[i], farCount, free);
   }
   item->add_on_build_humans = added;
-  max_population += moved;
+  max_population = AddSaturated(max_population, moved);
   return 0;
 }
 
 ZRESULT CIslandWorld::OnItemRemoved(CMapItem* item) {
   if (item == nullptr) return ZE_FAIL;
   item->m_bLive = 0;
-  max_population -= item->GetHousing();
-  max_population -= item->add_on_build_humans;
+  max_population = AddSaturated(max_population, -int64_t{item->GetHousing()} - item->add_on_build_humans);
   int rest = RemoveHumans(item->add_on_build_humans, item, true, true);
   if (rest > 0) {
     m_nPendingDepartures += rest;

@@ -143,6 +143,9 @@ ZRESULT CMailbox::Load(CInoFile* store, const char* name) {
     if (i > 0 && found[i].first == found[i - 1].first) continue;
     auto* m = new CMailMessage;
     m->Load(found[i].second);
+    // The section's name is the id: a damaged or missing msgID must not
+    // make the letter vanish (id 0 is never saved) or take another's place.
+    m->id = found[i].first;
     AddMessage(m);
     largest = std::max(largest, found[i].first);
   }

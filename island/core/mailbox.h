@@ -72,7 +72,8 @@ class CMailbox {
 
   // The messages whose sections exist in the range the mailbox section
   // names (only sections that exist are visited: a corrupt range costs
-  // nothing). The mailbox section is created when absent.
+  // nothing), each with the id its section's name gives ("%lu_msg"),
+  // whatever its msgID says. The mailbox section is created when absent.
   ZRESULT Load(CInoFile* store, const char* name);
   // Trim, then every message is saved into the store.
   ZRESULT Save(CInoFile* store);

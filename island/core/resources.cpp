@@ -14,6 +14,7 @@
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
+#include "island/core/counts.h"
 #include "island/core/game_clock.h"
 #include "suite/game_services.h"
 #include "platform/system/files.h"
@@ -26,11 +27,6 @@ namespace {
 int AbsValue(const CInoSection* s, const std::string& key) {
   const int64_t v = s->GetInt(key.c_str(), 0);
   return static_cast<int>(std::min<int64_t>(v < 0 ? -v : v, CResourceTable::kMaxReportAmount));
-}
-
-// Counters saturate instead of wrapping.
-int AddSaturated(int a, uint32_t n) {
-  return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(a) + n, INT32_MAX));
 }
 
 constexpr char kCreditedKey[] = "credited_reports";
@@ -290,9 +286,18 @@ void CResourceTable::CreditReport(const CInoSection* report) {
 }
 
 ZRESULT CResourceTable::ImportPlugInEarnings() {
+  // No mini-game appends while the report is read, credited and deleted.
+  // One kept locked too long leaves the report for a later import.
+  const CPlugInReportLock lock;
+  if (lock.Busy()) {
+    std::fprintf(stderr, "zephyrholms: %s; its earnings are credited later\n", lock.Why().c_str());
+    return ZE_FAIL;
+  }
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   CWideString path;
   key.GetString(path, u"PlugInData", nullptr);
+  // Another home's report is never credited here.
+  path = PlugInReportPath(path);
   CInoFile report;
   report.SetScramble(1);
   if (path.IsEmpty() || report.LoadFile(path.c_str()) < 0) return ZE_FAIL;
@@ -305,11 +310,25 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
     if (deleteValue()) plat::DeleteFile(file);
     return ZE_FAIL;
   }
+  // Ids credited earlier are kept until a report without them is read: a
+  // report credited and deleted may still come back (written back by a
+  // program that read it before it went), and is then not paid twice.
+  std::vector<std::string> present;
   for (int i = 0; i < report.GetSectionCount(); ++i) {
     const CInoSection* s = report.GetSection(i);
     if (s == nullptr || std::strcmp(s->GetName(), "ZephPlugInInfo") != 0) continue;
-    // A report credited before the program died (its file not yet gone)
-    // is not credited again.
+    if (const char* id = s->FindValue("report_id")) present.emplace_back(id);
+  }
+  m_credited.erase(std::remove_if(m_credited.begin(), m_credited.end(),
+                                  [&present](const std::string& id) {
+                                    return std::find(present.begin(), present.end(), id) == present.end();
+                                  }),
+                   m_credited.end());
+  for (int i = 0; i < report.GetSectionCount(); ++i) {
+    const CInoSection* s = report.GetSection(i);
+    if (s == nullptr || std::strcmp(s->GetName(), "ZephPlugInInfo") != 0) continue;
+    // A report credited before (the program died before its file went, or
+    // it was written back) is not credited again.
     const char* id = s->FindValue("report_id");
     if (id != nullptr && std::find(m_credited.begin(), m_credited.end(), id) != m_credited.end()) continue;
     CreditReport(s);
@@ -331,9 +350,8 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
     m_bCreditUnsaved = false;
   }
   // What was credited must never be credited again: the file goes first,
-  // whatever becomes of the value.
+  // whatever becomes of the value. Its ids stay listed (above).
   const bool fileGone = plat::DeleteFile(file);
   const bool valueGone = deleteValue();
-  if (fileGone) m_credited.clear();
   return fileGone && valueGone ? 0 : ZE_FAIL;
 }

@@ -122,12 +122,15 @@ class CResourceTable {
 
   const CPointerArray<CIncomeLine*>* GetIncomeLines() const { return m_Lines.GetSize() ? &m_Lines : nullptr; }
   void ClearIncomeLines();
-  // Credits the mini-games' pending report (PlugInData.ino). Each report
-  // carries its identity (report_id): one credited is listed (and saved with
-  // the table) until its file is gone, so a report is never credited twice,
-  // also when the program dies between crediting and deleting it. With a
-  // persist step set, the credit is made durable (the island saved) before
-  // the file goes; when that fails the file stays for a later start.
+  // Credits the mini-games' pending report (PlugInData.ino), holding the
+  // report's lock (CPlugInReportLock; one kept by another program past the
+  // wait leaves the report for later). Each report carries its identity
+  // (report_id): one credited is listed (and saved with the table) until a
+  // report file without it is read, so a report is never credited twice,
+  // also when the program dies between crediting and deleting it, or the
+  // report is written back after it went. With a persist step set, the
+  // credit is made durable (the island saved) before the file goes; when
+  // that fails the file stays for a later start.
   ZRESULT ImportPlugInEarnings();
   // The step that writes the island with its credit to disk; true when it
   // is there. Unset: the report is deleted once credited.
@@ -148,6 +151,6 @@ class CResourceTable {
   uint32_t m_nDaysInGame = 0;
   uint32_t m_nPreviousDay = 0;
   std::function<bool()> m_persist;
-  std::vector<std::string> m_credited;  // report ids credited, file not yet gone
+  std::vector<std::string> m_credited;  // report ids credited, not yet seen gone
   bool m_bCreditUnsaved = false;        // a credit not yet made durable
 };

@@ -13,6 +13,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
 #include "island/core/building.h"
+#include "island/core/counts.h"
 #include "island/core/game_clock.h"
 #include "suite/game_services.h"
 #include "island/core/island_world.h"
@@ -38,6 +39,15 @@ CInoSection* AddSection(CInoFile& store, const std::string& name) {
 // that are there.
 int StoredSectionCount(const CInoSection* worldSave, const char* key, const CInoFile& store) {
   return std::clamp(worldSave->GetInt(key, 0), 0, store.GetSectionCount());
+}
+
+// The most people the island can have: what its buildings hold and house,
+// and those walking.
+int PopulationRoom(const CIslandWorld& world) {
+  int room = world.GetWalkingHumanCount();
+  for (const CMapItem* item : world.GetItems())
+    room = AddSaturated(room, int64_t{std::max(0, item->GetCapacity())} + std::max(0, item->GetHousing()));
+  return room;
 }
 
 // Writes each object into "%d_<suffix>" sections numbered without gaps; the
@@ -194,7 +204,14 @@ ZRESULT CIslandWorld::Load(CInoSection* worldSave) {
     AddHuman(person);
   }
 
-  max_population = std::max(worldSave->GetInt("max_population", 0), people);
+  // The saved population is held to what the island can have: at least
+  // the people that did load (not the count the file claims), at most what
+  // its buildings hold and house and those walking. A building's share of
+  // it is held the same way.
+  const int walking = m_People.GetSize();
+  const int room = std::max(walking, PopulationRoom(*this));
+  for (CMapItem* item : m_Items) item->add_on_build_humans = std::clamp(item->add_on_build_humans, 0, room);
+  max_population = std::clamp(worldSave->GetInt("max_population", 0), walking, room);
 
   if (m_pIslandAi != nullptr) m_pIslandAi->LoadState(worldSave);
   if (m_pBoss != nullptr) m_pBoss->LoadState(worldSave);

@@ -118,7 +118,7 @@ ZRESULT CMiniGameApp::LoadUserSettings() {
     }
     return 0;
   }
-  // A lost value names the file again.
+  // A lost value (or one naming another home's file) names the file again.
   if (!(registered == found.path)) key.SetString(u"UserSettings", found.path.c_str());
   m_nSettingsDoc = store.CopyFrom(loaded);
   if (m_nSettingsDoc < 0) {
@@ -140,6 +140,10 @@ void CMiniGameApp::ResetUserSettings(bool recreate) {
   CRegistryKey key(RegRoot::kLocalMachine, m_info.productKey, true);
   CWideString path;
   key.GetString(path, u"UserSettings", nullptr);
+  CWideString fixedPath = GetProgramFolder();
+  fixedPath += u"Settings.ino";
+  // Another home's settings give way to this home's own.
+  path = OwnFileOf(path, fixedPath);
   // A save not yet written would bring the old settings back.
   m_settingsSaver.Cancel();
   if (!path.IsEmpty()) plat::DeleteFile(path.ToUtf8());

@@ -124,6 +124,36 @@ TEST_F(AdvancedTest, IslandButtonCopiesBesideTheSaveAndASecondClickDropsOnlyTheV
   EXPECT_EQ(island, Text(keys::kIslandKey, keys::kUserSettingsValue));
 }
 
+// A home copied with its registry names the original home's island and
+// screen-saver copy: the dialog keeps to this home's own files.
+TEST_F(AdvancedTest, ACopiedHomesIslandButtonKeepsToItsOwnFiles) {
+  const std::string original = home.path() + "-original";
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { std::filesystem::remove_all(path); }
+  } cleanup{original};
+  WriteFile(original + "/zephyrholms/Settings.ino", "their island");
+  WriteFile(home.path() + "/zephyrholms/Settings.ino", "own island");
+  SetText(keys::kIslandKey, keys::kUserSettingsValue, original + "/zephyrholms/Settings.ino");
+  uint32_t mode = 6;
+  AdvancedOptionsDlg dlg(env, &mode);
+  FakeView view;
+  dlg.Init(view);
+  dlg.OnCommand(kIdIslandButton);
+  const std::string copy = home.path() + "/zephyrholms/SS_Settings.ino";
+  EXPECT_EQ("own island", ReadFile(copy));
+  EXPECT_EQ(copy, Text(keys::kIslandKey, keys::kSaverIslandValue));
+  EXPECT_FALSE(std::filesystem::exists(original + "/zephyrholms/SS_Settings.ino"));
+
+  // The copy's value names the original's screen-saver island, gone
+  // meanwhile: this home's own is the one in use.
+  SetText(keys::kIslandKey, keys::kSaverIslandValue, original + "/zephyrholms/SS_Settings.ino");
+  AdvancedOptionsDlg again(env, &mode);
+  FakeView v2;
+  again.Init(v2);
+  EXPECT_TRUE(again.island_copy_in_use());
+}
+
 TEST_F(AdvancedTest, IslandCopyFailsWithAnErrorAndWritesNothing) {
   struct Case {
     const char* what;

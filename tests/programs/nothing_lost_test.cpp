@@ -87,8 +87,9 @@ void MarkIsland(CInoFile& f) {
   letter->SetValue("date_time", "100 0 0 0 0 0 0 0");
 }
 
-// What of the marked island a home holds now; "" when all of it.
-std::string WhatIsMissing(const std::string& home) {
+// What of the marked island a home holds now (with `wood` in stock); ""
+// when all of it.
+std::string WhatIsMissing(const std::string& home, int wood = kWood) {
   const std::string file = home + "/zephyrholms/Settings.ino";
   const zeph_test::SavedIsland saved = zeph_test::ReadSavedIsland(home);
   if (!saved.loaded) return "the settings file does not load";
@@ -98,7 +99,7 @@ std::string WhatIsMissing(const std::string& home) {
   std::string missing;
   const char* name = f.FindSection("main") ? f.FindSection("main")->FindValue("island_name") : nullptr;
   if (name == nullptr || std::string(name) != kIslandName) missing += "the island's name; ";
-  if (saved.stock.count(2) == 0 || saved.stock.at(2) != kWood) missing += "the wood; ";
+  if (saved.stock.count(2) == 0 || saved.stock.at(2) != wood) missing += "the wood; ";
   if (saved.names != std::vector<std::string>{"island_1", "gravity_tower"}) missing += "the buildings; ";
   const CInoSection* letter = f.FindSection("7_msg");
   if (letter == nullptr || letter->FindValue("subject") == nullptr ||
@@ -180,7 +181,10 @@ TEST(NothingLost, ADamagedOrLostRegistryNeverCostsTheIsland) {
     EXPECT_EQ(kept.empty(), !c.keptAside);
     if (c.keptAside && !kept.empty()) {
       // Said in the window, naming the file kept.
-      EXPECT_NE(r.output.find("island: box notice: The settings database was damaged. It is kept as " + kept[0] + "."),
+      // ... and what it cost: the options, kept only there.
+      EXPECT_NE(r.output.find("island: box notice: The settings database was damaged. It is kept as " + kept[0] +
+                              ". Your saved games are kept. The options (screen saver time and mode, exceptions, "
+                              "volumes) are back to their defaults."),
                 std::string::npos)
           << r.output;
       zeph_test::KeepFrame(r, "notice", std::string("nothing_lost_registry_") + (c.name[0] == 'g' ? "garbage" : "foreign"));
@@ -335,6 +339,46 @@ TEST(NothingLost, APendingReportIsCreditedOnceAlsoWhenFoundAgainAfterItsCredit) 
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun).status, 0);
   EXPECT_FALSE(fs::exists(report));
   EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], kWood + 37);
+}
+
+// --- A copied suite home -----------------------------------------------------------------
+
+// A home copied as `cp -a` copies it (a backup restored beside the
+// original): the copy's registry still names the original's files. Playing
+// in the copy keeps to its own saved island, mini-game settings and pending
+// report; the original's files stay as they were.
+TEST(NothingLost, ACopiedHomeKeepsToItsOwnFiles) {
+  zeph_test::ProgramRunner original, copy;
+  CopyHome(original);
+  ASSERT_EQ(original.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+  {
+    zeph_test::ProgramHome home(original, "tessel");
+    ASSERT_EQ(AppendPlugInReport("Tessel II", "wood", 37, CWideString(plat::Utf8ToUtf16(home.Folder()).c_str())), 0);
+  }
+  const char* const files[] = {"zephyrholms/Settings.ino", "tessel/Settings.ino", "tessel/PlugInData.ino"};
+  std::vector<std::string> before;
+  for (const char* f : files) {
+    before.push_back(ReadText(original.Home() + "/" + f));
+    ASSERT_FALSE(before.back().empty()) << f;
+  }
+  fs::remove_all(copy.Home());
+  fs::copy(original.Home(), copy.Home(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+  zeph_test::ProgramRun r = copy.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("island: settings loaded"), std::string::npos) << r.output;
+  r = copy.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+
+  for (size_t i = 0; i < std::size(files); ++i)
+    EXPECT_TRUE(ReadText(original.Home() + "/" + files[i]) == before[i]) << "the original's " << files[i] << " changed";
+  // The copy's island, with the copy's report credited, and a registry
+  // that names the copy's own files now.
+  EXPECT_EQ(WhatIsMissing(copy.Home(), kWood + 37), "");
+  EXPECT_FALSE(fs::exists(copy.Home() + "/tessel/PlugInData.ino"));
+  zeph_test::ProgramHome home(copy, "zephyrholms");
+  EXPECT_EQ(home.String(kIslandKey, u"UserSettings"), copy.Home() + "/zephyrholms/Settings.ino");
+  EXPECT_EQ(home.String(kTesselKey, u"UserSettings"), copy.Home() + "/tessel/Settings.ino");
 }
 
 // --- Starting --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Finding a program's settings file without ever losing it: through the
-// registry's value or at its fixed place, damaged files kept aside and told.
+// registry's value or at its fixed place, never another home's file while
+// the home has its own, damaged files kept aside and told.
 #include "framework/core/settings_file.h"
 
 #include <filesystem>
@@ -9,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/pack_test_util.h"
 #include "platform/system/notices.h"
+#include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 
 namespace {
 
-using testutil::TempDir;
+namespace fs = std::filesystem;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,7 +37,7 @@ class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override { plat::TakeNotices(); }
   void TearDown() override { plat::TakeNotices(); }
-  std::string Path(const char* name) const { return dir_.path() + "/" + name; }
+  std::string Path(const char* name) const { return home_.path() + "/" + name; }
   CSettingsFileLoad Load(const std::string& registered) {
     store_.RemoveAll();
     return LoadSettingsFile(registered.empty() ? CWideString() : Wide(registered), Wide(Path("Settings.ino")), true,
@@ -46,7 +47,7 @@ class SettingsFile : public ::testing::Test {
     const CInoSection* main = store_.FindSection("main");
     return main && main->FindValue("owner") ? main->FindValue("owner") : "";
   }
-  TempDir dir_;
+  testutil::TempHome home_;  // the files lie in the suite home
   CInoFile store_;
 };
 
@@ -72,6 +73,79 @@ TEST_F(SettingsFile, TheRegistrysFileElseTheOneAtItsPlace) {
   EXPECT_TRUE(plat::TakeNotices().empty());
 }
 
+// A home copied with its registry (a backup restored beside the original)
+// names the original's files: this home's own file is the save, and the
+// other home's is never loaded (nor, later, written).
+TEST_F(SettingsFile, ARegisteredFileOutsideTheHomeGivesWayToTheHomesOwn) {
+  testutil::TempHome other;  // the home the registry was made in
+  const std::string theirs = other.path() + "/Settings.ino";
+  WriteSettings(theirs, {"main", "world_save"}, "other home");
+  // Back to this test's home (the second TempHome took the variable).
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+
+  // The home without its own file: the registry's stands.
+  CSettingsFileLoad found = Load(theirs);
+  EXPECT_TRUE(found.loaded);
+  EXPECT_EQ(Owner(), "other home");
+
+  WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "own");
+  WriteSettings(Path("named.ino"), {"main", "world_save"}, "named here");
+  const struct {
+    const char* what;
+    std::string registered;
+    const char* owner;
+  } cases[] = {
+      {"another home's", theirs, "own"},
+      {"another home's, reached through '..'", home_.path() + "/../" + fs::path(other.path()).filename().string() +
+                                                   "/Settings.ino",
+       "own"},
+      {"one of this home's", Path("named.ino"), "named here"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    found = Load(c.registered);
+    EXPECT_TRUE(found.loaded);
+    EXPECT_EQ(Owner(), c.owner);
+  }
+  EXPECT_TRUE(found.keptAside.empty());
+
+  // A damaged own file is kept aside, and still the other home's file is
+  // not taken instead: a new game starts at the fixed place.
+  std::ofstream(Path("Settings.ino"), std::ios::trunc) << "scribbled";
+  found = Load(theirs);
+  EXPECT_FALSE(found.loaded);
+  EXPECT_TRUE(found.path == Wide(Path("Settings.ino")));
+  EXPECT_EQ(ReadText(Path("Settings.ino.broken")), "scribbled");
+  EXPECT_TRUE(fs::exists(theirs));
+  plat::TakeNotices();
+}
+
+// Which paths lie in the suite home, and where the home keeps a file that
+// another home's registry names.
+TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
+  const std::string home = home_.path();
+  fs::create_directories(home + "/tessel");
+  fs::create_symlink(home + "/tessel", home + "-link");
+  const struct {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {home + "/tessel/PlugInData.ino", true},
+      {home + "/not/made/yet.ino", true},
+      {home + "-link/PlugInData.ino", true},  // a link into the home
+      {home + "2/tessel/PlugInData.ino", false},  // a name that only begins alike
+      {home + "/tessel/../../elsewhere/Settings.ino", false},
+      {"/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsInSuiteHome(c.path), c.inside) << c.path;
+  fs::remove(home + "-link");
+
+  EXPECT_EQ(HomePlaceOf("/elsewhere/zephyrholms/tessel/PlugInData.ino"), home + "/tessel/PlugInData.ino");
+  EXPECT_EQ(HomePlaceOf(home + "/caromix/PlugInData.ino"), home + "/caromix/PlugInData.ino");
+  EXPECT_EQ(HomePlaceOf(""), "");
+}
+
 TEST_F(SettingsFile, ADamagedFileIsKeptAsideNeverReplacedAndTold) {
   // The registry's file damaged, the one at the place sound: that one loads.
   WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "fixed");
@@ -91,7 +165,7 @@ TEST_F(SettingsFile, ADamagedFileIsKeptAsideNeverReplacedAndTold) {
   EXPECT_FALSE(found.loaded);
   EXPECT_TRUE(found.error.empty());
   EXPECT_TRUE(found.path == Wide(Path("Settings.ino")));
-  EXPECT_FALSE(std::filesystem::exists(Path("Settings.ino")));
+  EXPECT_FALSE(fs::exists(Path("Settings.ino")));
   EXPECT_EQ(ReadText(Path("Settings.ino.broken.1")), half);
   EXPECT_EQ(ReadText(Path("Settings.ino.broken")), "older");
   const auto notices = plat::TakeNotices();
@@ -108,7 +182,7 @@ TEST_F(SettingsFile, AnOwnFileThatIsDamagedIsKeptAsideAMissingOneIsNot) {
   std::ofstream(Path("scores.ino")) << "scribbled";
   EXPECT_EQ(LoadOwnFile(store, Wide(Path("scores.ino")), "score list"), -10);
   EXPECT_EQ(ReadText(Path("scores.ino.broken")), "scribbled");
-  EXPECT_FALSE(std::filesystem::exists(Path("scores.ino")));
+  EXPECT_FALSE(fs::exists(Path("scores.ino")));
   const auto notices = plat::TakeNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find("score list"), std::string::npos);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/stores.h"
@@ -121,6 +122,46 @@ TEST_F(Mail, AHugeRangeLoadsOnlyTheMessagesThatExist) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_EQ(box.GetCount(), 1);
   EXPECT_TRUE(box.GetAt(0)->subject == u"kept");
+}
+
+// A letter's id is its section's name: one whose msgID is 0, damaged,
+// missing or another letter's still shows, and is saved again under its own
+// name, beside the letter whose id it claimed.
+TEST_F(Mail, ALetterKeepsTheIdOfItsSectionWhateverItsMsgIdSays) {
+  CMailbox box;
+  box.Load(&UserStore(), "messages");
+  for (int i = 1; i <= 5; ++i) box.AddMessage(Message(i * 10, (u"letter " + std::u16string(1, u'0' + i)).c_str()));
+  ASSERT_EQ(box.Save(&UserStore()), 0);
+  const struct {
+    const char* section;
+    const char* msgID;  // null: the key is gone
+  } damage[] = {{"1_msg", "0"}, {"2_msg", "twelve"}, {"3_msg", nullptr}, {"4_msg", "5"}};
+  for (const auto& d : damage) {
+    CInoSection* s = UserStore().FindSection(d.section);
+    ASSERT_NE(s, nullptr) << d.section;
+    s->DeleteKey("msgID");
+    if (d.msgID != nullptr) s->SetValue("msgID", d.msgID);
+  }
+
+  // Shown, saved, and shown again after the save: all five, each under
+  // the name it had.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "loaded" : "saved and loaded again");
+    CMailbox again;
+    ASSERT_EQ(again.Load(&UserStore(), "messages"), 0);
+    ASSERT_EQ(again.GetCount(), 5);
+    for (int i = 0; i < again.GetCount(); ++i) {
+      const CMailMessage* m = again.GetAt(i);
+      EXPECT_TRUE(m->subject == (u"letter " + std::u16string(1, static_cast<char16_t>(u'0' + m->id))).c_str())
+          << m->id;
+    }
+    ASSERT_EQ(again.Save(&UserStore()), 0);
+  }
+  for (int id = 1; id <= 5; ++id) {
+    const CInoSection* s = UserStore().FindSection((std::to_string(id) + "_msg").c_str());
+    ASSERT_NE(s, nullptr) << id;
+    EXPECT_EQ(s->GetUInt("msgID", 0), static_cast<uint32_t>(id));
+  }
 }
 
 TEST_F(Mail, QueriesMatchEveryMask) {

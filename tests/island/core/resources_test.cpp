@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
@@ -14,10 +19,18 @@
 #include "framework/gfx/image_surface.h"
 #include "island/core/resources.h"
 #include "platform/kit/blit.h"
+#include "platform/system/files.h"
+#include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "support/wait.h"
 #include "temp_home.h"
 
 namespace {
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class Resources : public ::testing::Test {
  protected:
@@ -274,7 +287,72 @@ TEST_F(PlugInEarnings, ACreditIsDurableBeforeTheReportGoesAndNeverCreditedTwice)
   EXPECT_EQ(restarted.ImportPlugInEarnings(), 0);
   EXPECT_EQ(restarted.FindByName("wood")->count, 12u);
   EXPECT_FALSE(std::filesystem::exists(FilePath()));
-  EXPECT_TRUE(restarted.GetCreditedReports().empty());
+  // The file read held only the new report: the older id is gone, the new
+  // one stays until a report without it is read.
+  EXPECT_EQ(restarted.GetCreditedReports().size(), 1u);
+}
+
+// A mini-game that read the report before the island credited and deleted
+// it writes the old reports back with its own: only its own pays. The
+// credited ids go once a report without them has been read.
+TEST_F(PlugInEarnings, AReportWrittenBackAfterItsCreditIsNotPaidAgain) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder_), 0);
+  const std::string read = FilePath() + ".read";  // what the mini-game read
+  std::filesystem::copy_file(FilePath(), read);
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
+  EXPECT_FALSE(std::filesystem::exists(FilePath()));
+
+  // Its append: the file as it read it, its report added, written back.
+  std::filesystem::rename(read, FilePath());
+  {
+    CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+    key.SetString(u"PlugInData", plat::Utf8ToUtf16(FilePath()).c_str());
+  }
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 5, folder_), 0);
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 12u);
+  EXPECT_EQ(table_.GetCreditedReports().size(), 2u);
+
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, folder_), 0);
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 13u);
+  EXPECT_EQ(table_.GetCreditedReports().size(), 1u);
+}
+
+// A copied suite home's registry names the report of the home it was made
+// in: this home credits and appends to its own report only.
+TEST_F(PlugInEarnings, AnotherHomesReportIsNeitherCreditedNorAppendedTo) {
+  island_test::TempHome other;  // the home the registry was made in
+  const std::string theirs = other.path() + "/tessel/PlugInData.ino";
+  std::filesystem::create_directories(other.path() + "/tessel");
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 9, CWideString(plat::Utf8ToUtf16(other.path() + "/tessel/").c_str())),
+            0);
+  const std::string before = ReadBytes(theirs);
+  // This home, a copy of it: its own copy of the report, and a registry
+  // that still names the other home's.
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+  const std::string own = home_.path() + "/tessel/PlugInData.ino";
+  std::filesystem::create_directories(home_.path() + "/tessel");
+  std::filesystem::copy_file(theirs, own);
+  auto nameTheirs = [&theirs] {
+    CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true)
+        .SetString(u"PlugInData", plat::Utf8ToUtf16(theirs).c_str());
+  };
+  nameTheirs();
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 9u);  // its own copy, credited
+  EXPECT_FALSE(std::filesystem::exists(own));
+
+  // Without a copy of its own, the other home's report pays nothing here,
+  // and an append starts this home's own report.
+  nameTheirs();
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 9u);
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 2, folder_), 0);
+  ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 11u);
+  EXPECT_EQ(ReadBytes(theirs), before);
 }
 
 // Numbers from a report or a save are not taken as they stand: amounts are
@@ -309,6 +387,50 @@ TEST_F(PlugInEarnings, HugeAmountsAreCutAndCountersSaturate) {
   CInoSection* saved = Add("resources", {{"res_count", "1"}, {"1_res", "2 -5 0 0 0 0 0 0"}});
   ASSERT_EQ(table_.Load(saved), 0);
   EXPECT_EQ(table_.FindByName("wood")->count, 0u);
+}
+
+// --- Programs at once ------------------------------------------------------------------
+
+constexpr int kRaceWriters = 2;
+constexpr int kRaceAppends = 150;
+
+// Child role: a mini-game of the parent's suite home (this program gives
+// every process a home of its own first) paying 1 wood, kRaceAppends times.
+TEST(ReportRaceChild, DISABLED_AppendReports) {
+  const char* home = std::getenv("ZEPH_RACE_HOME");
+  const char* runtime = std::getenv("ZEPH_RACE_RUNTIME");
+  ASSERT_TRUE(home != nullptr && runtime != nullptr);
+  testutil::EnvVar inHome("ZEPHYRHOLMS_HOME", home), withRuntime("XDG_RUNTIME_DIR", runtime);
+  const CWideString folder = CWideString::FromUtf8(plat::ProgramFolder("tessel") + "/");
+  for (int i = 0; i < kRaceAppends; ++i) ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, folder), 0) << i;
+}
+
+// Mini-games append to the report while the island credits and deletes it,
+// over and over: each report pays once, none is lost.
+TEST_F(PlugInEarnings, AppendsWhileTheIslandCreditsPayEachReportOnce) {
+  testutil::EnvVar home("ZEPH_RACE_HOME", home_.path().c_str());
+  testutil::EnvVar runtime("ZEPH_RACE_RUNTIME", std::getenv("XDG_RUNTIME_DIR"));
+  // Each ends with the test, pass or fail (the test programs' main).
+  std::vector<std::unique_ptr<plat::ChildProcess>> writers;
+  for (int i = 0; i < kRaceWriters; ++i) {
+    writers.push_back(testutil::StartChildRole("ReportRaceChild.DISABLED_AppendReports"));
+    ASSERT_NE(writers.back(), nullptr);
+  }
+  // The island imports now and then while they write.
+  std::vector<uint32_t> codes(writers.size(), 0);
+  ASSERT_TRUE(testutil::WaitUntil(
+      120000,
+      [&] {
+        table_.ImportPlugInEarnings();
+        size_t ended = 0;
+        for (size_t i = 0; i < writers.size(); ++i) ended += writers[i]->TryWait(&codes[i]) ? 1 : 0;
+        return ended == writers.size();
+      },
+      1))
+      << "the writers did not end";
+  for (uint32_t code : codes) EXPECT_EQ(code, 0u);
+  table_.ImportPlugInEarnings();
+  EXPECT_EQ(table_.FindByName("wood")->count, static_cast<uint32_t>(kRaceWriters * kRaceAppends));
 }
 
 TEST_F(Resources, CountersTakeTheirLayoutAnswerTapsAndCanBeRemoved) {

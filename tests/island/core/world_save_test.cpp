@@ -16,7 +16,8 @@
 namespace {
 
 // A building as the save file knows it: its type section gives the name,
-// its item section the cell it stands on.
+// its item section the cell it stands on, its share of the population and,
+// when the section says so, the people it holds and houses.
 class SavedItem : public world_test::TestItem {
  public:
   SavedItem() : TestItem("saved", nullptr) { m_nType = 100000; }
@@ -26,11 +27,17 @@ class SavedItem : public world_test::TestItem {
     CIslandWorld* world = CIslandWorld::Current();
     SetRect(cell.x * 10, cell.y * 9, cell.x * 10 + 9, cell.y * 9 + 8);
     m_dEnergy = section->GetDouble("energy", 100.0);
+    add_on_build_humans = section->GetInt("add_on_build_humans", 0);
+    const int capacity = section->GetInt("capacity", -1);
+    if (capacity >= 0) SetBehaviour(new world_test::FixedBehaviour(0, capacity, section->GetInt("housing", 0)));
     return world->PlaceItem(this);
   }
 };
 
 CMapItem* NewSaved(CIslandWorld&) { return new SavedItem; }
+
+// A walking person as the save file knows it.
+CMapItem* ClonePerson(CIslandWorld&) { return new world_test::TestItem("person", nullptr, kItemPerson); }
 
 CMapItem* Fixed(CIslandWorld& world, const char* name, int top) {
   auto* item = new SavedItem;
@@ -92,7 +99,7 @@ TEST_F(WorldSave, AMissingItemSectionIsSkippedAndTheNextSaveClosesTheGap) {
   EXPECT_EQ(world.GetTower(), world.GetItems()[1]);
   EXPECT_EQ(world.GetItems()[2]->m_dEnergy, 40);
   EXPECT_EQ(world.GetItems()[3]->m_dEnergy, 70);
-  EXPECT_EQ(world.max_population, 5) << "raised to the saved people";
+  EXPECT_EQ(world.max_population, 0) << "no building to live in, nobody walking";
   EXPECT_EQ(world.GetDrawFlags(), kDefaultDrawOptions);
   EXPECT_EQ(world.m_nDieSpeedTimer, kDieSpeedPeriod);
 
@@ -154,6 +161,64 @@ TEST_F(WorldSave, HugeStoredCountsAreBoundByTheSectionsPresent) {
   ASSERT_EQ(world.Save(WorldSection()), 0);
   EXPECT_EQ(WorldSection()->GetInt("item_count", 0), 3);
   EXPECT_EQ(WorldSection()->GetInt("human_count", -1), 0);
+}
+
+// Saved population numbers (a file forged with a sound checksum) are held
+// to what the island can have: at least the people that loaded, not the
+// count the file claims, at most what its buildings hold and house and
+// those walking; a building's share the same way. Nothing overflows at the
+// next building or when one goes.
+TEST_F(WorldSave, TheSavedPopulationIsHeldToWhatTheIslandCanHave) {
+  ZWorldMakers makers = GetWorldMakers();
+  makers.clonePerson = ClonePerson;
+  SetWorldMakers(makers);
+  // A hut that holds 4 and houses 2, and 3 walking people: room for 9.
+  AddItemSection(1, "hut", 100000, 10, 10, 100);
+  Section("1_item")->SetInt("capacity", 4);
+  Section("1_item")->SetInt("housing", 2);
+  for (int n = 1; n <= 3; ++n) UserStore().AddSection(0, (std::to_string(n) + "_human").c_str(), 64);
+  WorldSection()->SetInt("item_count", 1);
+  const struct {
+    const char* what;
+    const char* maxPopulation;
+    const char* humanCount;
+    const char* share;  // the hut's add_on_build_humans
+    int population, hutShare;
+  } cases[] = {
+      {"sound", "5", "3", "1", 5, 1},
+      {"below the people that loaded", "1", "3", "0", 3, 0},
+      {"a human count in the billions", "0", "2000000000", "0", 3, 0},
+      {"the largest int", "2147483647", "3", "0", 9, 0},
+      {"the smallest int", "-2147483648", "3", "0", 3, 0},
+      {"a building's share in the billions", "5", "3", "2147483647", 5, 9},
+      {"a negative share", "5", "3", "-2147483648", 5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* key : {"max_population", "human_count"}) WorldSection()->DeleteKey(key);
+    WorldSection()->SetValue("max_population", c.maxPopulation);
+    WorldSection()->SetValue("human_count", c.humanCount);
+    Section("1_item")->DeleteKey("add_on_build_humans");
+    Section("1_item")->SetValue("add_on_build_humans", c.share);
+    CIslandWorld world;
+    ASSERT_EQ(world.Load(WorldSection()), 0);
+    ASSERT_EQ(world.GetItems().GetSize(), 3);
+    EXPECT_EQ(world.GetWalkingHumanCount(), 3);
+    CMapItem* hut = world.GetItems()[2];
+    EXPECT_EQ(world.max_population, c.population);
+    EXPECT_EQ(hut->add_on_build_humans, c.hutShare);
+
+    // A new hut that houses 2, then the old one goes.
+    auto* built = new SavedItem;
+    built->SetBehaviour(new world_test::FixedBehaviour(0, 4, 2));
+    built->SetRect(300, 200, 309, 208);
+    ASSERT_EQ(world.PlaceItem(built), 0);
+    ASSERT_EQ(world.OnItemBuilt(built), 0);
+    EXPECT_EQ(world.max_population, c.population + 2);
+    ASSERT_EQ(world.OnItemRemoved(hut), 0);
+    EXPECT_GE(world.max_population, 0);
+    EXPECT_LE(world.max_population, c.population + 2);
+  }
 }
 
 // The player's mail goes with the island: after a save and a new start from
