@@ -33,6 +33,13 @@ bool PostToCurrentApp(const plat::Message& msg) {
   return app && app->PostToWindow(msg.id, msg.wParam, msg.lParam);
 }
 
+// The display went away while an application runs: it leaves from here.
+// Without one (before its window exists, after it went) nothing is kept at
+// exit and the platform ends the process.
+void LeaveCurrentAppForLostDisplay() {
+  if (CAppBase* app = g_currentApp.load()) app->LeaveForLostDisplay();
+}
+
 }  // namespace
 
 void SetAppDrivers(const CAppDrivers& drivers) {
@@ -194,6 +201,7 @@ ZRESULT CAppBase::Run() {
 
   ZRESULT hr = OnPreInit();
   if (ZFailed(hr)) return hr;
+  plat::SetDisplayLostHandler(&LeaveCurrentAppForLostDisplay);
   hr = CreateMainWindow();
   if (ZFailed(hr)) return hr;
   hr = OpenDisplay();
@@ -241,12 +249,43 @@ ZRESULT CAppBase::Run() {
     }
   }
 
-  if (!(quitMessage && m_nQuitCode == plat::kQuitCodeNoExitHook)) OnExit();
+  if (!(quitMessage && m_nQuitCode == plat::kQuitCodeNoExitHook)) {
+    m_bExitHookRan = true;
+    OnExit();
+  }
 
   CloseDisplay();
   GetInput()->Close();
   DestroyMainWindow();
   return 0;
+}
+
+void CAppBase::LeaveForLostDisplay() {
+  // Once: a second loss on the way out (another connection of the same
+  // display) changes nothing; another thread that meets it waits for this
+  // one to end the process.
+  static std::atomic<bool> leaving{false};
+  static std::atomic<std::thread::id> leaver{};
+  if (leaving.exchange(true)) {
+    if (leaver.load() == std::this_thread::get_id()) {
+      std::fprintf(stderr, "%s: the display went away again while leaving\n", program_invocation_short_name);
+      std::fflush(nullptr);
+      ::_exit(1);
+    }
+    for (;;) pause();
+  }
+  leaver.store(std::this_thread::get_id());
+  std::fprintf(stderr, "%s: the display went away; leaving as at a close\n", program_invocation_short_name);
+  m_bDisplayLost = true;
+  // The window went with the display: nothing below may reach it.
+  m_hWnd = false;
+  RequestQuit();
+  // (Lost while the window was closing, after the exit hook: it ran.)
+  if (!m_bExitHookRan) OnExit();
+  if (!(m_config.modeWord & 0x100)) SetFullScreen(this, false);
+  StopRegistryListener();
+  std::fflush(nullptr);
+  ::_exit(0);
 }
 
 void CAppBase::DispatchMessage(const plat::Message& msg) {

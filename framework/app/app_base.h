@@ -138,6 +138,19 @@ class CAppBase {
   void PostQuit(int32_t exitCode);
   // The application that runs now (the one whose window exists), or null.
   static CAppBase* Current();
+  // True once the display went away (LeaveForLostDisplay runs): nothing may
+  // touch the display or the window any more.
+  bool IsDisplayLost() const { return m_bDisplayLost.load(); }
+  // The display went away (plat::DisplayLost, on the window thread, from
+  // inside a driver call that cannot return): the same exit path as a
+  // close, without the display. The quit and stop flags are set, the exit
+  // hook runs (OnExit: the game's exit save), the full-screen counter and
+  // the window's entry go as at the window's end, and the process ends with
+  // status 0. The window thread may hold the application's lock here (a
+  // driver call made under it): it keeps it until the end, so the game
+  // thread cannot tick again, and nothing waits for a thread that waits
+  // for that lock (CThreadedApp::StopGameThread).
+  [[noreturn]] void LeaveForLostDisplay();
 
   // --- the window thread's operations ------------------------------------
   ZRESULT CreateMainWindow();
@@ -169,6 +182,8 @@ class CAppBase {
   int32_t m_bWasInactive = 0;
   uint32_t m_dwFrameFlags = 0;
   std::atomic<int32_t> m_bSelfPacing{0};
+  std::atomic<bool> m_bDisplayLost{false};
+  bool m_bExitHookRan = false;  // window thread only
   CWideString m_sErrorText;
   CWideString m_sClassName;
   uint32_t m_dwSavedOrientation = 0;

@@ -99,8 +99,16 @@ void CThreadedApp::StopGameThread() {
   }
   m_gateCv.notify_all();
   m_tickTimer.Start(EffectiveTickRate());  // ends a wait in progress
-  m_thread.join();
+  if (LeavingWithLockHeld())
+    m_thread.detach();
+  else
+    m_thread.join();
   m_threadId = std::thread::id();
+}
+
+bool CThreadedApp::LeavingWithLockHeld() {
+  plat::RecursiveLock* lock = ApplicationLock();
+  return IsDisplayLost() && lock && lock->HeldByThisThread();
 }
 
 void CThreadedApp::GameThreadProc() {

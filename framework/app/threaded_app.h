@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "framework/app/sound_app.h"
+#include "platform/system/thread.h"
 
 // Tick flags handed to OnTick.
 constexpr uint32_t kTickLate = 1;
@@ -38,8 +39,14 @@ class CThreadedApp : public CSoundApp {
 
   // Stops and joins the game thread (stop flag, release the gate, wait).
   // Derived exit hooks call it before freeing what their tick uses; later
-  // calls find no thread and do nothing.
+  // calls find no thread and do nothing. Leaving for a lost display with
+  // the application's lock held, the thread is stopped but not waited for:
+  // it ticks under that lock, which this thread keeps until the process
+  // ends (CAppBase::LeaveForLostDisplay).
   void StopGameThread();
+  // Whether the calling thread may not wait for a thread that takes the
+  // application's lock: the display went away while it held that lock.
+  bool LeavingWithLockHeld();
 
   // On the game thread: blocks while the thread is suspended; returns false
   // when the thread is being stopped. Elsewhere: returns true at once.
@@ -51,6 +58,8 @@ class CThreadedApp : public CSoundApp {
   plat::FrameTimer* GetTickTimer() { return &m_tickTimer; }
 
  protected:
+  // The lock the game's ticks run under (the application's), or null.
+  virtual plat::RecursiveLock* ApplicationLock() { return nullptr; }
   void GameThreadProc();
   // The configured tick rate, with 0 meaning the frame rate.
   uint32_t EffectiveTickRate() const;

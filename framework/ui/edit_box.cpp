@@ -198,6 +198,7 @@ int32_t CEditBox::Char(WCHAR ch, intptr_t lParam) {
   edited += m_scratch.Mid(caret + skip);
   m_text = edited;
   m_nCaret = caret + 1;
+  m_bTyped = true;
   if (m_text != m_scratch) {
     const CWndRef self(this);
     Notify(kWndMsgTextChanged, reinterpret_cast<intptr_t>(this));
@@ -208,7 +209,11 @@ int32_t CEditBox::Char(WCHAR ch, intptr_t lParam) {
 }
 
 int32_t CEditBox::KeyDown(int32_t, uint32_t rawKey) {
+  const int32_t quiet = m_nQuietTicks;
+  m_nQuietTicks = 0;
   if (m_nShownTicks < kSettleTicks) return 0;
+  // Return right after other presses is a fire key still being hammered.
+  if (rawKey == plat::kVkReturn && !m_bTyped && quiet < kConfirmPauseTicks) return 0;
   m_keysDown.set(rawKey & 0xFF);
   m_scratch = m_text;
   const int length = m_text.GetLength();
@@ -294,7 +299,10 @@ ZRESULT CEditBox::Draw(plat::Surface& target, int x, int y, intptr_t) {
 }
 
 ZRESULT CEditBox::Tick(uint32_t) {
-  if (m_bVisible && m_nShownTicks < kSettleTicks) ++m_nShownTicks;
+  if (m_bVisible) {
+    if (m_nShownTicks < kSettleTicks) ++m_nShownTicks;
+    if (m_nQuietTicks < kConfirmPauseTicks) ++m_nQuietTicks;
+  }
   if (GetFocusWnd() != this) return Z_OK;
   if (m_caretImage.loaded) {
     m_caretImage.sprite.Tick();

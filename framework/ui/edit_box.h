@@ -18,12 +18,18 @@
 //    key codes (platform/system/messages.h).
 //
 // Fresh presses only: a key acts on the box only when it was pressed while
-// the box is shown. For its first kSettleTicks ticks the box takes no key
-// (a player hammering a game's fire key, which is also Return, does not
-// confirm a screen he has not seen); a control character (Return's 13,
-// backspace's 8, ...) acts only when the box saw its key go down, and never
-// as an auto-repeat, so a key held down since before the box opened does
-// nothing. Typed text (characters from 32 up) is taken at once.
+// the box is shown. For its first kSettleTicks ticks the box takes no key;
+// a control character (Return's 13, backspace's 8, ...) acts only when the
+// box saw its key go down, and never as an auto-repeat, so a key held down
+// since before the box opened does nothing. Typed text (characters from 32
+// up) is taken at once.
+//
+// Return, which confirms a field, asks for a deliberate press: it counts
+// only after kConfirmPauseTicks ticks (half a second) in which no key went
+// down, counted from the box's creation, or once a character was typed
+// into the box. A player hammering a game's fire key (Return too) through
+// the end of a game never confirms the name screen that comes up
+// meanwhile: it stays until he stops, or types his name.
 //
 // Notifications go to the owner, else to the parent:
 //  - 96 for every character and key (p = the character or raw key, a = id);
@@ -77,6 +83,8 @@ class CEditBox : public CBaseWnd {
   static constexpr int kTextIndent = 2;
   // Ticks after its creation during which the box takes no key.
   static constexpr int32_t kSettleTicks = 10;
+  // Ticks without a key press after which Return counts.
+  static constexpr int32_t kConfirmPauseTicks = 15;
 
   CEditBox();
   // Run CreateWithFont / CreateDefaultFont directly.
@@ -87,7 +95,8 @@ class CEditBox : public CBaseWnd {
   ~CEditBox() override;
 
   ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t arg) override;
-  // Counts the ticks shown; blinks the caret (only while the box has the focus).
+  // Counts the ticks shown and those since the last key press; blinks the
+  // caret (only while the box has the focus).
   ZRESULT Tick(uint32_t flags) override;
   int32_t KeyDown(int32_t code, uint32_t rawKey) override;
   int32_t KeyUp(int32_t code, uint32_t rawKey) override;
@@ -133,6 +142,8 @@ class CEditBox : public CBaseWnd {
   int32_t m_bPad = 0;
   WCHAR m_chFill = kDefaultFillChar;
   int32_t m_nShownTicks = 0;
+  int32_t m_nQuietTicks = 0;  // ticks since a key last went down (up to kConfirmPauseTicks)
+  bool m_bTyped = false;      // a character went into the text
 
  private:
   std::bitset<256> m_keysDown;  // raw keys that went down while the box took keys

@@ -284,10 +284,16 @@ ZRESULT CIslandApp::OnResume() {
   return 0;
 }
 
-void CIslandApp::JoinLoader() {
-  if (!m_loader.joinable()) return;
+bool CIslandApp::JoinLoader() {
+  if (!m_loader.joinable()) return true;
   m_bLoaderCancel = true;
+  if (LeavingWithLockHeld()) {
+    // It installs the island under the lock this thread keeps to the end.
+    m_loader.detach();
+    return m_bLoaderDone.load();
+  }
   m_loader.join();
+  return true;
 }
 
 void CIslandApp::DeleteScreen(CBaseWnd* screen) {
@@ -299,7 +305,9 @@ void CIslandApp::DeleteScreen(CBaseWnd* screen) {
 
 ZRESULT CIslandApp::OnExit() {
   // The loader ends between its steps; then no thread touches the screens.
-  JoinLoader();
+  // One still at work (the display lost while the lock was held) uses what
+  // the exit would free, and nothing was played yet: the process just ends.
+  if (!JoinLoader()) return 0;
   StopGameThread();
   plat::ScopedLock lock(m_lock);
   g_GameClock.Save();

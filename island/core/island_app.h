@@ -154,8 +154,10 @@ class CIslandApp : public CThreadedApp {
   int GetSettingsDocument() const { return m_nSettingsDoc; }
   bool IsLaunchPending() const { return m_bLaunchPending; }
   plat::RecursiveLock& Lock() { return m_lock; }
-  // Waits for a loader thread to end (never with the lock held).
-  void JoinLoader();
+  // Waits for a loader thread to end (never with the lock held). Leaving
+  // for a lost display with the lock held, the loader is told to stop and
+  // not waited for: false then while it still runs.
+  bool JoinLoader();
   bool IsLoaderRunning() const { return m_loader.joinable() && !m_bLoaderDone.load(); }
   // The settings file's last background save (the autosave): its result and
   // how many have finished; safe to poll from any thread.
@@ -164,6 +166,7 @@ class CIslandApp : public CThreadedApp {
   void WaitForSettingsSave() { m_settingsSaver.Wait(); }
 
  protected:
+  plat::RecursiveLock* ApplicationLock() override { return &m_lock; }
   // The screens of other states (the intro and the game-over window); null
   // when there is none to show (the state machine then falls back as for a
   // failed creation).

@@ -154,6 +154,7 @@ class CMiniGameApp : public CThreadedApp {
   plat::RecursiveLock& Lock() { return m_lock; }
 
  protected:
+  plat::RecursiveLock* ApplicationLock() override { return &m_lock; }
   // The game's root window, allocated and created over `screen` (the
   // loading window, when the game has one, shows its bar meanwhile); null
   // when it cannot be made.

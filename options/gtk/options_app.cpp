@@ -13,8 +13,10 @@
 
 #include "framework/core/data_seed.h"
 #include "options/gtk/gtk_view.h"
+#include "options/gtk/lost_display.h"
 #include "options/sheet.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/registry.h"
 
 namespace options {
@@ -351,6 +353,7 @@ int RunOptionsProgram(int argc, char** argv) {
     std::fprintf(stderr, "VrnZephyrholmsConfig: cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)\n");
     return 1;
   }
+  EndQuietlyWhenTheDisplayGoes();
   std::string error;
   if (!plat::Registry::Home(&error)) {
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
@@ -421,6 +424,17 @@ int RunOptionsProgram(int argc, char** argv) {
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     scriptSource = g_timeout_add(100, ScriptStep, &script);
   }
+  // What this start found and kept aside (a damaged settings database) is
+  // said in a box over the sheet as soon as it shows, before any script
+  // step.
+  g_idle_add_full(G_PRIORITY_HIGH,
+                  +[](gpointer view) -> gboolean {
+                    std::string text;
+                    for (const std::string& notice : plat::TakeNotices()) text += (text.empty() ? "" : "\n\n") + notice;
+                    if (!text.empty()) static_cast<GtkView*>(view)->Message(MessageKind::kInfo, text);
+                    return G_SOURCE_REMOVE;
+                  },
+                  views[0].get(), nullptr);
   for (;;) {
     const int response = gtk_dialog_run(GTK_DIALOG(dlg));
     if (response == GTK_RESPONSE_OK && !sheet.Ok()) continue;

@@ -1,10 +1,30 @@
 #include "platform/kit/input.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/kit/display.h"
 
 namespace plat {
+
+namespace {
+
+std::atomic<DisplayLostHandler> g_displayLost{nullptr};
+
+}  // namespace
+
+void SetDisplayLostHandler(DisplayLostHandler handler) { g_displayLost.store(handler); }
+
+void DisplayLost() {
+  if (DisplayLostHandler handler = g_displayLost.load()) handler();
+  std::fprintf(stderr, "%s: the display went away\n", program_invocation_short_name);
+  std::fflush(nullptr);
+  ::_exit(1);
+}
 
 KeyList KeyListForOrientation(uint32_t orientation) {
   KeyList l;

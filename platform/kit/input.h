@@ -67,6 +67,20 @@ class KeyInput {
 // The key list for an orientation mode (display.h).
 KeyList KeyListForOrientation(uint32_t orientation);
 
+// The display server going away (on X11: the connection to the X server
+// lost, e.g. a logout that ends the server first). The windowing library
+// cannot go on after it and gives the program no way back into its loop,
+// so the driver calls DisplayLost on the thread whose call found the
+// connection gone (the window thread: no other thread talks to the
+// display). The program's handler takes that as its exit path: it makes
+// the exit save without touching the display again and ends the process;
+// it never returns. Without a handler (none installed, or it returned),
+// DisplayLost says so on stderr and ends the process with status 1.
+using DisplayLostHandler = void (*)();
+// Installs the handler (null: none); any thread.
+void SetDisplayLostHandler(DisplayLostHandler handler);
+[[noreturn]] void DisplayLost();
+
 // The main window: one per program, created and used by the window thread.
 //
 // Ownership: the window is owned by the driver set (drivers.h) and must

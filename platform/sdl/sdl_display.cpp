@@ -85,7 +85,9 @@ void SdlDisplay::Draw() {
 }
 
 void SdlDisplay::Repaint() {
-  if (renderer_ && texture_ && haveFrame_ && IsOpen() && !IsSuspended()) Draw();
+  // Also while suspended (the program inactive or paused): a window the
+  // desktop still shows gets its last frame back, not what covered it.
+  if (renderer_ && texture_ && haveFrame_ && IsOpen()) Draw();
 }
 
 }  // namespace plat

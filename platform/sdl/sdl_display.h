@@ -1,7 +1,9 @@
 // The SDL display: presents the back buffer through one streaming RGB565
 // texture, nearest-neighbour scaled to the window with the device screen's
 // aspect (logical size = the screen, black bars around), turned for the
-// landscape orientations. No vsync: the frame timer paces the frames.
+// landscape orientations. No vsync: the frame timer paces the frames. A
+// window exposed or resized shows the last presented frame again, also
+// while the display is suspended.
 //
 // Window thread only (SDL renderers belong to their thread).
 #pragma once

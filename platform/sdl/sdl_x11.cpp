@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_x11.h"
 
+#include "platform/kit/input.h"
+
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -45,6 +47,11 @@ int OnXError(::Display* display, XErrorEvent* e) {
   return previous ? previous(display, e) : 0;
 }
 
+// Called by Xlib when the connection to the X server is lost (the server
+// ended). Xlib ends the process when this returns, so it does not: the
+// program leaves through its exit path from here (kit/input.h).
+int OnXIOError(::Display*) { DisplayLost(); }
+
 // An Xlib call from the libX11 that SDL already uses (we do not link X11
 // ourselves); null when it is not loaded.
 template <typename F>
@@ -56,6 +63,7 @@ F FindXlib(const char* name) {
   return f;
 }
 using SetErrorHandlerFn = XErrorHandler (*)(XErrorHandler);
+using SetIOErrorHandlerFn = XIOErrorHandler (*)(XIOErrorHandler);
 using SyncFn = int (*)(::Display*, Bool);
 
 // The X display and window of an SDL window on X11; false elsewhere.
@@ -77,6 +85,7 @@ void HandleX11WindowErrors() {
   if (!set) return;
   XErrorHandler previous = set(&OnXError);
   if (previous != &OnXError) g_previous.store(previous);
+  if (auto setIO = FindXlib<SetIOErrorHandlerFn>("XSetIOErrorHandler")) setIO(&OnXIOError);
 }
 
 void WatchX11Window(SDL_Window* window) {

@@ -20,7 +20,9 @@
 namespace plat {
 
 // Puts our X error handler in front of SDL's; call after SDL's video has
-// started (SDL installs its own handler then).
+// started (SDL installs its own handler then). The X server going away
+// (the whole connection lost) is handed to DisplayLost (kit/input.h), which
+// leaves through the program's exit path instead of Xlib's exit(1).
 void HandleX11WindowErrors();
 // The window whose errors count as "gone": the program's own window.
 void WatchX11Window(SDL_Window* window);

@@ -3,21 +3,41 @@
 // are std::thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace plat {
 
 // A lock the owning thread may take again; each Lock needs one Unlock.
 class RecursiveLock {
  public:
-  void Lock() { m_.lock(); }
-  bool TryLock() { return m_.try_lock(); }
-  void Unlock() { m_.unlock(); }
+  void Lock() {
+    m_.lock();
+    Took();
+  }
+  bool TryLock() {
+    if (!m_.try_lock()) return false;
+    Took();
+    return true;
+  }
+  void Unlock() {
+    if (--depth_ == 0) owner_.store(std::thread::id());
+    m_.unlock();
+  }
+  // Whether the calling thread holds the lock (any thread may ask).
+  bool HeldByThisThread() const { return owner_.load() == std::this_thread::get_id(); }
 
  private:
+  void Took() {
+    if (depth_++ == 0) owner_.store(std::this_thread::get_id());
+  }
+
   std::recursive_mutex m_;
+  int depth_ = 0;  // guarded by m_
+  std::atomic<std::thread::id> owner_{};
 };
 
 // Holds a RecursiveLock for its scope.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "framework/core/data_seed.h"
 #include "framework/core/ino_file.h"
@@ -83,6 +84,24 @@ int SavedScore(const std::string& folder) {
   return s != nullptr ? s->GetInt("m_nScore", -1) : -1;
 }
 
+// The local score list "hscores_classic.ino", in its order (sections "0",
+// "1", ...); empty when it does not load.
+struct ListedScore {
+  std::string name;
+  int score;
+};
+std::vector<ListedScore> LocalScores(const std::string& folder) {
+  std::vector<ListedScore> out;
+  CInoFile list;
+  list.SetScramble(1);
+  if (list.LoadFile(plat::Utf8ToUtf16(folder + "hscores_classic.ino").c_str()) < 0) return out;
+  for (int i = 0; const CInoSection* s = list.FindSection(std::to_string(i).c_str()); ++i) {
+    const char* name = s->FindValue("player_name");
+    out.push_back({name ? name : "", s->GetInt("player_score", 0)});
+  }
+  return out;
+}
+
 TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   zeph_test::ProgramRunner runner;
   int f = 0;
@@ -104,12 +123,10 @@ TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
 
   CaromixHome home(runner);
   // The local list, and the exported file with the game's header.
-  CInoFile list;
-  list.SetScramble(1);
-  ASSERT_GE(list.LoadFile(plat::Utf8ToUtf16(home.Folder() + "hscores_classic.ino").c_str()), 0);
-  ASSERT_NE(list.FindSection("0"), nullptr);
-  EXPECT_STREQ(list.FindSection("0")->FindValue("player_name"), "Ann");
-  const int score = list.FindSection("0")->GetInt("player_score", 0);
+  const std::vector<ListedScore> listed = LocalScores(home.Folder());
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "Ann");
+  const int score = listed[0].score;
   EXPECT_GT(score, 0);
   std::ifstream sco(home.Folder() + "HighScores.sco", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(sco)), std::istreambuf_iterator<char>());
@@ -122,6 +139,26 @@ TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   CInoFile settings;
   ASSERT_GE(settings.LoadFile(plat::Utf8ToUtf16(home.Folder() + "Settings.ino").c_str()), 0);
   EXPECT_NE(settings.FindSection("main"), nullptr);
+}
+
+// A player who hammers the fire key (Return, ten times a second) from the
+// start of a game through its end does not skip the name entry: it is still
+// up when he stops, and the name he types then is the one kept.
+TEST(CaromixProgram, HammeringTheFireKeyThroughTheEndKeepsTheNameTypedAfter) {
+  zeph_test::ProgramRunner runner;
+  int f = 0;
+  std::string script = StartANewGame(&f);
+  constexpr int kPresses = 3000;
+  for (int i = 0; i < kPresses; ++i) script += At(f + 3 * i) + "key return\n";
+  f += 3 * kPresses + 45;
+  script += At(f) + "dump hammered\ntext \"Ann\"\nwait 2\nkey return\n" + At(f + 60) + "tap " + kQuit + "\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), script, "", "ZEPH_SCRIPT_LOG=0");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_GT(zeph_test::LightPixels(r, "hammered", kKeyboard), 10000) << "the name entry is up";
+  CaromixHome home(runner);
+  const std::vector<ListedScore> listed = LocalScores(home.Folder());
+  ASSERT_EQ(listed.size(), 1u) << "one game, one entry";
+  EXPECT_EQ(listed[0].name, "Ann");
 }
 
 TEST(CaromixProgram, APointerMovingOverTheFieldMovesThePaddleAndAClickFires) {
@@ -147,6 +184,22 @@ TEST(CaromixProgram, APointerMovingOverTheFieldMovesThePaddleAndAClickFires) {
   EXPECT_NE(r.frames.at("pointer_moved"), r.frames.at("pointer_fired"));
   CaromixHome home(runner);
   EXPECT_GE(SavedScore(home.Folder()), 0) << "closed during play: saved";
+}
+
+// The stylus lifted from the menu's New game button, after the game came
+// up under it, reaches the game window: it must not launch the ball before
+// the player did anything (a launched ball breaks bricks within 200 frames).
+TEST(CaromixProgram, TheTapThatStartsAGameDoesNotLaunchTheBall) {
+  for (int held : {1, 10, 30}) {
+    SCOPED_TRACE(held);
+    zeph_test::ProgramRunner runner;
+    const std::string script = At(10) + "tap 240 320\n" + At(60) + "down " + kNewGame + "\nwait " +
+                               std::to_string(held) + "\nup " + kNewGame + "\nwait 200\ntap " + kClose + "\n";
+    zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), script);
+    ASSERT_EQ(r.status, 0) << r.output;
+    CaromixHome home(runner);
+    EXPECT_EQ(SavedScore(home.Folder()), 0) << "a game in play was saved, its ball never launched";
+  }
 }
 
 TEST(CaromixProgram, AGameLeftIsSavedAndContinuedWhereItStood) {

@@ -2,6 +2,9 @@
 // dialog is shown and kept as a picture for a person to look at, fits a
 // laptop's screen, changes are applied, and the registry holds them
 // afterwards; a bad idle time is refused with a message first.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,6 +209,27 @@ TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
   const int r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
   EXPECT_GT(g, b) << "rgb " << r << " " << g << " " << b;
   EXPECT_GT(g, r) << "rgb " << r << " " << g << " " << b;
+}
+
+// A damaged settings database found by the options program is kept aside
+// and said in a box over the sheet, as the games say it.
+TEST(OptionsProgram, ADamagedSettingsDatabaseIsSaidInABox) {
+  testutil::XSession x;
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "ok\n", "", x.Env()).status, 0);
+  const std::string db = runner.Home() + "/registry.db";
+  for (const char* companion : {"-wal", "-shm"}) std::filesystem::remove(db + companion);
+  std::ofstream(db, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  const zeph_test::ProgramRun run =
+      runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "dismiss\nok\n", "", x.Env());
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("message: The settings database")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("back to their defaults")) << run.output;
+  bool kept = false;
+  for (const auto& entry : std::filesystem::directory_iterator(runner.Home()))
+    kept = kept || entry.path().filename().string().rfind("registry.db.corrupt-", 0) == 0;
+  EXPECT_TRUE(kept) << "the damaged database was not kept aside";
 }
 
 }  // namespace

@@ -130,7 +130,11 @@ ZRESULT CPaddleGameWnd::PointerHover(int x, int, const ZPoint*) {
 }
 
 ZRESULT CPaddleGameWnd::PenUp(int, int, const ZPoint*) {
-  m_nInput = (m_nInput | kInputFire) & ~kInputStylus;
+  // Lifting the stylus fires only when it went down here: the lift of the
+  // tap that started the game (on the menu's button) reaches this window
+  // too, and must not launch the ball before the player moved.
+  if (m_nInput & kInputStylus) m_nInput |= kInputFire;
+  m_nInput &= ~kInputStylus;
   return Z_OK;
 }
 

@@ -12,7 +12,9 @@
 // the island as "brick".
 //
 // Input flags: 1 left, 2 right, 4 fire (latched from the press until the
-// next tick has used it), 8 the stylus is held.
+// next tick has used it), 8 the stylus is held. Lifting the stylus fires
+// when it went down in this window (a pen-up alone, left over from a tap on
+// another screen, does not).
 //
 // Threads: the window and game threads under the application lock.
 #pragma once

@@ -204,6 +204,53 @@ TEST_F(EditBoxTest, OnlyFreshPressesAct) {
   CBaseWnd::SetFocus(nullptr);
 }
 
+// Return confirms a field only when pressed on purpose: after half a second
+// without a key press, or once something was typed. A fire key hammered
+// through the end of a game (Return every third tick) never does, from the
+// moment the field comes up.
+TEST_F(EditBoxTest, ReturnCountsOnlyAfterAPauseOrATypedName) {
+  struct Case {
+    const char* what;
+    int pause;  // ticks without a key after the hammering
+    const char16_t* typed;
+    int confirms;
+  } cases[] = {
+      {"hammered on", 2, u"", 0},
+      {"a pause just too short", CEditBox::kConfirmPauseTicks - 1, u"", 0},
+      {"half a second without a key", CEditBox::kConfirmPauseTicks, u"", 1},
+      {"a name typed", 2, u"Ann", 1},
+  };
+  const intptr_t first = plat::PackKeyDown(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEditBox box(kBoxId, plat::Rect{10, 20, 210, 40}, &root_, 0, &font_, 11, 0, 0, 10);
+    box.m_pOwner = &owner_;
+    CBaseWnd::SetFocus(&box);
+    owner_.notes.clear();
+    auto ticks = [&box](int n) {
+      for (int i = 0; i < n; ++i) box.Tick(0);
+    };
+    auto pressReturn = [&] {
+      Key(plat::kVkReturn);
+      CBaseWnd::DispatchChar(&root_, u'\r', first);
+      CBaseWnd::DispatchKeyUp(&root_, plat::kVkReturn, keys_);
+    };
+    for (int n = 0; n < 100; ++n) {
+      ticks(2);
+      pressReturn();
+    }
+    Type(c.typed);
+    ticks(c.pause);
+    pressReturn();
+    int confirms = 0;
+    for (const Note& n : owner_.notes) confirms += n.type == kWndMsgKeyTyped && n.p == 13;
+    // A confirming press reports its key and its character, as before.
+    EXPECT_EQ(confirms, 2 * c.confirms);
+    EXPECT_EQ(std::u16string(box.m_text.c_str()), c.typed);
+    CBaseWnd::SetFocus(nullptr);
+  }
+}
+
 // Raw keys: 96 with the key first, then 97 when the text changed.
 TEST_F(EditBoxTest, KeyTable) {
   struct Case {
@@ -228,6 +275,7 @@ TEST_F(EditBoxTest, KeyTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vk);
     Setup(c.text, c.caret, 0, 1000, 15);
+    for (int i = 0; i < CEditBox::kConfirmPauseTicks; ++i) box_.Tick(0);  // each key after a pause
     Key(c.vk);
     EXPECT_EQ(Text(), c.expected);
     EXPECT_EQ(box_.m_nCaret, c.expectedCaret);

@@ -9,18 +9,38 @@
 
 namespace {
 
+// It also knows its holder: the holder until its last Unlock, never another
+// thread (a thread that leaves with it held must not wait for one that
+// waits for it).
 TEST(Thread, RecursiveLockIsReentrantAndExcludesOthers) {
   plat::RecursiveLock lock;
-  plat::ScopedLock outer(lock);
+  EXPECT_FALSE(lock.HeldByThisThread());
   {
-    plat::ScopedLock inner(lock);  // the owner takes it again
+    plat::ScopedLock outer(lock);
+    {
+      plat::ScopedLock inner(lock);  // the owner takes it again
+      bool otherGotIt = true, otherHolds = true;
+      std::thread([&] {
+        otherGotIt = lock.TryLock();
+        otherHolds = lock.HeldByThisThread();
+      }).join();
+      EXPECT_FALSE(otherGotIt);
+      EXPECT_FALSE(otherHolds);
+    }
     bool otherGotIt = true;
     std::thread([&] { otherGotIt = lock.TryLock(); }).join();
-    EXPECT_FALSE(otherGotIt);
+    EXPECT_FALSE(otherGotIt);  // still held once
+    EXPECT_TRUE(lock.HeldByThisThread());
   }
-  bool otherGotIt = true;
-  std::thread([&] { otherGotIt = lock.TryLock(); }).join();
-  EXPECT_FALSE(otherGotIt);  // still held once
+  EXPECT_FALSE(lock.HeldByThisThread());
+  bool otherHolds = false;
+  std::thread([&] {
+    ASSERT_TRUE(lock.TryLock());
+    otherHolds = lock.HeldByThisThread();
+    lock.Unlock();
+  }).join();
+  EXPECT_TRUE(otherHolds);
+  EXPECT_FALSE(lock.HeldByThisThread());
 }
 
 TEST(Thread, EventWaitTimesOut) {
