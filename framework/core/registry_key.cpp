@@ -68,6 +68,14 @@ bool CRegistryKey::SetDWord(const WCHAR* name, uint32_t value) {
   return m_hKey && m_hKey->SetDword(name, value);
 }
 
+bool CRegistryKey::GetAllStrings(std::vector<std::pair<CWideString, CWideString>>& values) {
+  values.clear();
+  if (!m_hKey) return false;
+  for (const auto& [name, value] : m_hKey->Values())
+    values.emplace_back(CWideString(name.c_str()), CWideString(value.AsString().c_str()));
+  return true;
+}
+
 bool CRegistryKey::ValueNameAt(int index, CWideString& result) {
   std::u16string name;
   if (!m_hKey || !m_hKey->ValueNameAt(index, name)) return false;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "framework/core/wide_string.h"
 #include "platform/system/registry.h"
@@ -73,6 +75,12 @@ class CRegistryKey {
   // the empty text.
   bool GetFirstSubKeyName(CWideString& result);
   bool GetNextSubKeyName(CWideString& result);
+
+  // Every value's name and text (as GetString reads it), in creation order,
+  // read at one moment: a key that another program rewrites at the same
+  // time is seen whole, as it was before or after. False (and no values)
+  // when the key is not open; a read that fails gives no values.
+  bool GetAllStrings(std::vector<std::pair<CWideString, CWideString>>& values);
 
   // Whether SetString, SetDWord or a GetString default wrote to the key.
   bool IsModified() const { return m_bModified; }

@@ -19,6 +19,7 @@
 #include "platform/kit/reduce.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "platform/system/time.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ std::string HandKey(int hand, const char* suffix) { return std::string(kHandName
 
 // strftime of a broken-down local time.
 CWideString FormatLocal(const char* format, const plat::LocalTime& now) {
-  std::tm tm{};
-  tm.tm_year = now.year - 1900;
-  tm.tm_mon = now.month - 1;
-  tm.tm_mday = now.day;
-  tm.tm_wday = now.dayOfWeek;
-  tm.tm_hour = now.hour;
-  tm.tm_min = now.minute;
-  tm.tm_sec = now.second;
+  const std::tm tm = plat::ToTm(now);
   char text[64] = {};
   if (std::strftime(text, sizeof text, format, &tm) == 0) text[0] = 0;
   return CWideString(plat::Utf8ToUtf16(text).c_str());

@@ -60,6 +60,11 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string FileNameOfPath(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 bool CreateDirectories(const std::string& path) {
   if (path.empty()) return false;
   if (IsDirectory(path)) return true;

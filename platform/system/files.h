@@ -20,6 +20,9 @@ std::string SuiteHome();
 // demand): the files a program keeps "in its own folder" live here.
 std::string ProgramFolder(const std::string& programName);
 
+// The file name after the last '/' or '\\' (the whole path without one).
+std::string FileNameOfPath(const std::string& path);
+
 // Joins two path parts with exactly one '/' between them.
 std::string JoinPath(const std::string& a, const std::string& b);
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/system/desktop.h"
+
 namespace plat {
 
 class IdleSource {
@@ -46,17 +48,22 @@ void StampUserInput();
 // The least idle time the sources report (-1 when none can tell).
 int64_t LeastIdleMs(const std::vector<IdleSource*>& sources);
 
-// The top-level window under the middle of the screen, as the desktop
-// reports it (platform/x11).
+// The top-level window under the middle of the main monitor (MainMonitor:
+// the primary one; the whole screen without monitor information), as the
+// desktop reports it (platform/x11).
 struct CentreWindow {
   bool found = false;       // a window of some program lies at the centre
   uint32_t pid = 0;         // its process (0 when the window does not say)
   int x = 0, y = 0, width = 0, height = 0;  // its rectangle on the screen
   int screenWidth = 0, screenHeight = 0;
+  ScreenRect monitor;       // the monitor it lies on (MonitorOfWindow); empty: none known
 
-  // The window covers the whole screen.
+  // The window covers the whole of the monitor it lies on, or the whole
+  // screen.
   bool FullScreen() const {
-    return found && x == 0 && y == 0 && x + width == screenWidth && y + height == screenHeight;
+    const ScreenRect rect{x, y, width, height};
+    return found && (rect == ScreenRect{0, 0, screenWidth, screenHeight} ||
+                     (!monitor.Empty() && rect == monitor));
   }
 };
 

@@ -307,6 +307,18 @@ uint64_t FreePhysicalMemory() {
   return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
 }
 
+namespace {
+
+// A supply of a device rather than of the machine (the battery of a
+// wireless mouse, keyboard or pen, a pen's charger) says so in its scope;
+// a supply without a scope is the machine's.
+bool IsDeviceSupply(const std::string& base) {
+  std::string scope;
+  return ReadText(JoinPath(base, "scope"), scope) && Trimmed(scope) == "Device";
+}
+
+}  // namespace
+
 bool IsOnExternalPower(const std::string& powerSupplyDir) {
   DIR* dir = ::opendir(powerSupplyDir.c_str());
   if (!dir) return true;  // no power supply information: a machine on mains
@@ -315,7 +327,7 @@ bool IsOnExternalPower(const std::string& powerSupplyDir) {
     if (e->d_name[0] == '.') continue;
     std::string base = JoinPath(powerSupplyDir, e->d_name);
     std::string type, value;
-    if (!ReadText(JoinPath(base, "type"), type)) continue;
+    if (!ReadText(JoinPath(base, "type"), type) || IsDeviceSupply(base)) continue;
     type = Trimmed(type);
     if (type == "Battery") {
       // A battery slot whose "present" says 0 holds no battery.
@@ -341,7 +353,7 @@ int BatteryPercent(const std::string& powerSupplyDir) {
     const std::string base = JoinPath(powerSupplyDir, name);
     std::string type, value;
     if (!ReadText(JoinPath(base, "type"), type) || Trimmed(type) != "Battery") continue;
-    if (!ReadText(JoinPath(base, "capacity"), value)) continue;
+    if (IsDeviceSupply(base) || !ReadText(JoinPath(base, "capacity"), value)) continue;
     char* end = nullptr;
     const std::string digits = Trimmed(value);
     const long percent = std::strtol(digits.c_str(), &end, 10);
@@ -466,6 +478,74 @@ std::string ProgramPathOfProcess(uint32_t pid) {
       path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
     path.resize(path.size() - deleted.size());
   return path;
+}
+
+namespace {
+
+// At most `limit` bytes of a file (of /proc, whose files tell no size).
+std::string ReadHead(const std::string& path, size_t limit) {
+  std::string out;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  out.resize(limit);
+  size_t got = 0;
+  while (got < limit) {
+    const ssize_t n = ::read(fd, &out[got], limit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out.resize(got);
+  return out;
+}
+
+}  // namespace
+
+bool IsScriptInterpreter(const std::string& name) {
+  static const char* const kInterpreters[] = {
+      "python", "pypy", "perl", "ruby", "sh",  "bash", "dash", "zsh", "ksh",  "mksh", "fish",
+      "tclsh",  "wish", "lua",  "luajit", "node", "nodejs", "php", "gjs", "guile", "wine"};
+  // "python3.11", "perl5.36", "lua5.4": the name without its version.
+  size_t end = name.size();
+  while (end > 0 && ((name[end - 1] >= '0' && name[end - 1] <= '9') || name[end - 1] == '.')) --end;
+  const std::string bare = name.substr(0, end);
+  for (const char* interpreter : kInterpreters)
+    if (bare == interpreter) return true;
+  return false;
+}
+
+ProcessNames ProcessNamesFrom(const std::string& programPath, const std::string& cmdline,
+                              const std::string& comm) {
+  ProcessNames names;
+  names.program = FileNameOfPath(programPath);
+  names.processName = comm;
+  while (!names.processName.empty() && names.processName.back() == '\n') names.processName.pop_back();
+  std::vector<std::string> args;
+  for (size_t pos = 0; pos < cmdline.size();) {
+    size_t end = cmdline.find('\0', pos);
+    if (end == std::string::npos) end = cmdline.size();
+    args.push_back(cmdline.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (args.empty()) return names;
+  names.startedAs = FileNameOfPath(args[0]);
+  if (!IsScriptInterpreter(names.startedAs)) return names;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i].empty() || args[i][0] == '-') continue;
+    names.script = FileNameOfPath(args[i]);
+    break;
+  }
+  return names;
+}
+
+ProcessNames ProcessNamesOf(uint32_t pid) {
+  if (pid == 0) return {};
+  const std::string dir = "/proc/" + std::to_string(pid);
+  // The names come first in the command line: its head is enough, however
+  // long the rest.
+  return ProcessNamesFrom(ProgramPathOfProcess(pid), ReadHead(dir + "/cmdline", 16384),
+                          ReadHead(dir + "/comm", 64));
 }
 
 }  // namespace plat

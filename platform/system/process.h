@@ -146,10 +146,12 @@ uint64_t FreeMemoryFromMeminfo(const std::string& text);
 
 // True when the machine runs on external power: a mains or USB supply under
 // /sys/class/power_supply is online, or there is no battery at all (a
-// desktop). The folder is a parameter so tests can give their own.
+// desktop). Only the machine's own supplies count: one whose "scope" is
+// "Device" (a wireless mouse's battery) powers a device, not the machine.
+// The folder is a parameter so tests can give their own.
 bool IsOnExternalPower(const std::string& powerSupplyDir = "/sys/class/power_supply");
-// The charge of the first battery under the folder that reports one
-// ("capacity", held to 0..100), or 255 when none does.
+// The charge of the first of the machine's batteries under the folder that
+// reports one ("capacity", held to 0..100), or 255 when none does.
 int BatteryPercent(const std::string& powerSupplyDir = "/sys/class/power_supply");
 
 // The absolute path of the running program ("" when unknown).
@@ -177,5 +179,28 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
 // The program file a process runs (/proc/<pid>/exe), "" when it cannot be
 // read (ended, or another user's).
 std::string ProgramPathOfProcess(uint32_t pid);
+
+// The names a process goes by, each a file name without its folder (cut at
+// the last '/' or '\\'), empty where unknown: the program file it runs
+// (/proc/<pid>/exe, with links resolved: python3.11 for python3), the name
+// it was started under (argv[0]: the link's or the launcher's name), its
+// process name (/proc/<pid>/comm; the kernel keeps at most 15 bytes of
+// it), and for a script interpreter (IsScriptInterpreter of argv[0]) the
+// script: the first argument after argv[0] that is no option ("-u").
+struct ProcessNames {
+  std::string program, startedAs, processName, script;
+};
+ProcessNames ProcessNamesOf(uint32_t pid);
+// The same from the facts: the program file's path, the command line as
+// /proc/<pid>/cmdline holds it (each argument ended by a zero byte; a last
+// one without is taken whole) and the process name.
+ProcessNames ProcessNamesFrom(const std::string& programPath, const std::string& cmdline,
+                              const std::string& comm);
+// The longest process name the kernel keeps.
+constexpr size_t kProcessNameMax = 15;
+// True for the name of a program that runs the script named in its
+// arguments: python, perl, ruby, the shells, node, lua, tclsh, php and a
+// few more, with or without a version behind the name ("python3.11").
+bool IsScriptInterpreter(const std::string& name);
 
 }  // namespace plat

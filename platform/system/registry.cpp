@@ -882,6 +882,27 @@ std::vector<std::u16string> RegistryKey::ValueNames() const {
   return Names(*registry_->db_, "SELECT name FROM vals WHERE key = ?1 ORDER BY id", id_);
 }
 
+std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
+  Db& db = *registry_->db_;
+  std::vector<std::pair<std::u16string, RegValue>> values;
+  const bool ok = Transact(db, false, [&] {
+    values.clear();
+    Stmt s(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
+    if (!s.ok()) return false;
+    s.BindInt(1, id_);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+      RegValue v;
+      v.type = static_cast<RegType>(static_cast<uint32_t>(s.ColInt(1)));
+      v.data = s.ColBlob(2);
+      values.emplace_back(s.ColText16(0), std::move(v));
+    }
+    return rc == SQLITE_DONE;
+  });
+  if (!ok) values.clear();
+  return values;
+}
+
 std::vector<std::u16string> RegistryKey::SubkeyNames() const {
   return Names(*registry_->db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id", id_);
 }

@@ -78,6 +78,19 @@ LocalTime GetLocalTime() {
   return t;
 }
 
+std::tm ToTm(const LocalTime& time) {
+  std::tm tm{};
+  tm.tm_year = time.year - 1900;
+  tm.tm_mon = time.month - 1;
+  tm.tm_mday = time.day;
+  tm.tm_wday = time.dayOfWeek;
+  tm.tm_hour = time.hour;
+  tm.tm_min = time.minute;
+  tm.tm_sec = time.second;
+  tm.tm_isdst = -1;
+  return tm;
+}
+
 bool FileTimeToLocalTime(uint64_t fileTime, LocalTime& out) {
   if (fileTime < kFileTimeUnixEpoch) return false;
   uint64_t since = fileTime - kFileTimeUnixEpoch;

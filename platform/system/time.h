@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 
 namespace plat {
@@ -38,6 +39,10 @@ struct LocalTime {
 
 // The current local time (time zone and daylight saving from the C library).
 LocalTime GetLocalTime();
+
+// The broken-down time as the C library's record (daylight saving unknown:
+// tm_isdst -1; tm_yday 0).
+std::tm ToTm(const LocalTime& time);
 
 // A 1601-based time as local time; false when it is out of the C library's
 // range.

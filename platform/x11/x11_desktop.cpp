@@ -2,17 +2,71 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
 
 namespace plat {
 
 struct X11Desktop::Impl {
   Display* display = nullptr;
-  bool lost = false;  // the connection broke (the X server went away)
+  bool lost = false;    // the connection broke (the X server went away)
+  bool failed = false;  // the server refused a request since the last check
   bool hasSaverExtension = false;
+  bool hasMonitors = false;  // RandR 1.5 lists monitors
   XScreenSaverInfo* info = nullptr;
   Atom pidAtom = None;
 };
+
+namespace {
+
+// Xlib's default error handler ends the process, as a request on a window
+// that has just gone away would. One handler for the process notes the
+// errors of our own connections on their objects and hands any other
+// connection's to the handler it found (a toolkit's, or Xlib's default).
+std::mutex g_errorMutex;
+std::map<Display*, X11Desktop::Impl*>& OurDisplays() {
+  static auto* displays = new std::map<Display*, X11Desktop::Impl*>();
+  return *displays;
+}
+std::atomic<XErrorHandler> g_otherHandler{nullptr};
+
+int NoteXError(Display* display, XErrorEvent* event) {
+  {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    auto it = OurDisplays().find(display);
+    if (it != OurDisplays().end()) {
+      it->second->failed = true;
+      return 0;
+    }
+  }
+  const XErrorHandler other = g_otherHandler.load();
+  return other ? other(display, event) : 0;
+}
+
+// Puts our handler in place again when another one replaced it meanwhile.
+void EnsureErrorHandler() {
+  const XErrorHandler before = XSetErrorHandler(NoteXError);
+  if (before != NoteXError) g_otherHandler.store(before);
+}
+
+// Runs the requests and waits for the server's answer to them: false when
+// it refused one or the connection broke.
+template <typename Requests>
+bool Checked(X11Desktop::Impl& d, Requests requests) {
+  if (d.lost) return false;
+  EnsureErrorHandler();
+  d.failed = false;
+  const bool ok = requests();
+  if (!d.lost) XSync(d.display, False);
+  return ok && !d.failed && !d.lost;
+}
+
+}  // namespace
 
 std::unique_ptr<X11Desktop> X11Desktop::Open() {
   Display* display = XOpenDisplay(nullptr);
@@ -28,15 +82,28 @@ std::unique_ptr<X11Desktop> X11Desktop::Open() {
   XSetIOErrorHandler([](Display*) { return 0; });
   XSetIOErrorExitHandler(
       display, [](Display*, void* impl) { static_cast<Impl*>(impl)->lost = true; }, &d);
+  {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    OurDisplays()[display] = &d;
+  }
+  EnsureErrorHandler();
   int event = 0, error = 0;
   d.hasSaverExtension = XScreenSaverQueryExtension(display, &event, &error) != 0;
   if (d.hasSaverExtension) d.info = XScreenSaverAllocInfo();
+  int major = 0, minor = 0;
+  d.hasMonitors = XRRQueryExtension(display, &event, &error) &&
+                  XRRQueryVersion(display, &major, &minor) &&
+                  (major > 1 || (major == 1 && minor >= 5));
   d.pidAtom = XInternAtom(display, "_NET_WM_PID", False);
   return desktop;
 }
 
 X11Desktop::~X11Desktop() {
   if (!impl_) return;
+  {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    OurDisplays().erase(impl_->display);
+  }
   if (impl_->info) XFree(impl_->info);
   if (impl_->display) XCloseDisplay(impl_->display);
 }
@@ -50,16 +117,36 @@ int64_t X11Desktop::IdleMs() {
   return static_cast<int64_t>(d.info->idle);
 }
 
+std::vector<Monitor> X11Desktop::Monitors() {
+  Impl& d = *impl_;
+  std::vector<Monitor> monitors;
+  if (d.lost || !d.hasMonitors) return monitors;
+  Checked(d, [&] {
+    int n = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(d.display, DefaultRootWindow(d.display), True, &n);
+    for (int i = 0; info && i < n; ++i) {
+      Monitor m;
+      m.rect = ScreenRect{info[i].x, info[i].y, info[i].width, info[i].height};
+      m.primary = info[i].primary != 0;
+      monitors.push_back(m);
+    }
+    if (info) XRRFreeMonitors(info);
+    return true;
+  });
+  return monitors;
+}
+
 namespace {
 
-// _NET_WM_PID of the window or, below a window manager's frame, of the
-// first descendant that has it (two levels deep).
-uint32_t PidOf(Display* display, Window window, Atom pidAtom, int depth) {
+// The window at or below `window` (a window manager's frame: two levels
+// deep) that names its process in _NET_WM_PID, with that process; None when
+// none does.
+Window NamingWindow(Display* display, Window window, Atom pidAtom, int depth, uint32_t& pid) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  uint32_t pid = 0;
+  pid = 0;
   if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
                          &count, &after, &data) == Success &&
       data) {
@@ -67,16 +154,27 @@ uint32_t PidOf(Display* display, Window window, Atom pidAtom, int depth) {
       pid = static_cast<uint32_t>(*reinterpret_cast<unsigned long*>(data));
     XFree(data);
   }
-  if (pid != 0 || depth == 0) return pid;
-  Window root = 0, parent = 0;
+  if (pid != 0) return window;
+  if (depth == 0) return None;
+  Window root = 0, parent = 0, found = None;
   Window* children = nullptr;
   unsigned int n = 0;
   if (XQueryTree(display, window, &root, &parent, &children, &n)) {
-    for (unsigned int i = n; i-- > 0 && pid == 0;)
-      pid = PidOf(display, children[i], pidAtom, depth - 1);
+    for (unsigned int i = n; i-- > 0 && found == None;)
+      found = NamingWindow(display, children[i], pidAtom, depth - 1, pid);
     if (children) XFree(children);
   }
-  return pid;
+  return found;
+}
+
+// The window's outer rectangle in its parent.
+bool OuterRect(Display* display, Window window, ScreenRect& out, XWindowAttributes* attrsOut = nullptr) {
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(display, window, &attrs)) return false;
+  out = ScreenRect{attrs.x, attrs.y, attrs.width + 2 * attrs.border_width,
+                   attrs.height + 2 * attrs.border_width};
+  if (attrsOut) *attrsOut = attrs;
+  return true;
 }
 
 }  // namespace
@@ -88,22 +186,118 @@ CentreWindow X11Desktop::WindowAtCentre() {
   const int screen = DefaultScreen(d.display);
   out.screenWidth = DisplayWidth(d.display, screen);
   out.screenHeight = DisplayHeight(d.display, screen);
+  const std::vector<Monitor> monitors = Monitors();
+  const ScreenRect main = MainMonitor(monitors, out.screenWidth, out.screenHeight);
   Window root = RootWindow(d.display, screen);
-  Window child = None;
-  int x = 0, y = 0;
-  if (!XTranslateCoordinates(d.display, root, root, out.screenWidth / 2, out.screenHeight / 2,
-                             &x, &y, &child) ||
-      child == None)
-    return out;
-  XWindowAttributes attrs{};
-  if (!XGetWindowAttributes(d.display, child, &attrs)) return out;
-  out.found = true;
-  out.x = attrs.x;
-  out.y = attrs.y;
-  out.width = attrs.width + 2 * attrs.border_width;
-  out.height = attrs.height + 2 * attrs.border_width;
-  out.pid = PidOf(d.display, child, d.pidAtom, 2);
+  Checked(d, [&] {
+    Window child = None;
+    int x = 0, y = 0;
+    ScreenRect rect;
+    if (!XTranslateCoordinates(d.display, root, root, main.x + main.width / 2,
+                               main.y + main.height / 2, &x, &y, &child) ||
+        child == None || !OuterRect(d.display, child, rect))
+      return false;
+    out.found = true;
+    out.x = rect.x;
+    out.y = rect.y;
+    out.width = rect.width;
+    out.height = rect.height;
+    out.monitor = MonitorOfWindow(monitors, rect, out.screenWidth, out.screenHeight);
+    NamingWindow(d.display, child, d.pidAtom, 2, out.pid);
+    return true;
+  });
+  // A window that went away while it was asked about is no window.
+  if (d.failed || d.lost) out = CentreWindow{};
   return out;
+}
+
+NativeWindow X11Desktop::ShownWindowOfProcess(uint32_t pid) {
+  Impl& d = *impl_;
+  Window shown = None;
+  if (pid == 0) return 0;
+  Checked(d, [&] {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d.display, DefaultRootWindow(d.display), &root, &parent, &children, &n))
+      return false;
+    // From the top of the stack down; a window that goes away meanwhile is
+    // passed over.
+    for (unsigned int i = n; i-- > 0 && shown == None;) {
+      uint32_t owner = 0;
+      const Window client = NamingWindow(d.display, children[i], d.pidAtom, 2, owner);
+      XWindowAttributes attrs{};
+      if (client != None && owner == pid && XGetWindowAttributes(d.display, client, &attrs) &&
+          attrs.map_state == IsViewable)
+        shown = client;
+    }
+    if (children) XFree(children);
+    return true;
+  });
+  return shown;
+}
+
+NativeWindow X11Desktop::ParentOf(NativeWindow window) {
+  Impl& d = *impl_;
+  Window parent = None;
+  if (window == 0) return 0;
+  const bool ok = Checked(d, [&] {
+    Window root = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d.display, static_cast<Window>(window), &root, &parent, &children, &n))
+      return false;
+    if (children) XFree(children);
+    return true;
+  });
+  return ok ? parent : 0;
+}
+
+bool X11Desktop::RectOf(NativeWindow window, ScreenRect& out) {
+  Impl& d = *impl_;
+  ScreenRect rect;
+  if (window == 0 || !Checked(d, [&] { return OuterRect(d.display, static_cast<Window>(window), rect); }))
+    return false;
+  out = rect;
+  return true;
+}
+
+bool X11Desktop::ScreenOriginOf(NativeWindow window, int& x, int& y) {
+  Impl& d = *impl_;
+  int sx = 0, sy = 0;
+  if (window == 0 || !Checked(d, [&] {
+        Window child = None;
+        return XTranslateCoordinates(d.display, static_cast<Window>(window),
+                                     DefaultRootWindow(d.display), 0, 0, &sx, &sy, &child) != 0;
+      }))
+    return false;
+  x = sx;
+  y = sy;
+  return true;
+}
+
+bool X11Desktop::MoveWindow(NativeWindow window, const ScreenRect& rect) {
+  Impl& d = *impl_;
+  if (window == 0) return false;
+  return Checked(d, [&] {
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d.display, static_cast<Window>(window), &attrs)) return false;
+    // X sizes a window inside its border; a window is at least one pixel.
+    const int width = std::max(1, rect.width - 2 * attrs.border_width);
+    const int height = std::max(1, rect.height - 2 * attrs.border_width);
+    XMoveResizeWindow(d.display, static_cast<Window>(window), rect.x, rect.y,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+    return true;
+  });
+}
+
+bool X11Desktop::LowerWindow(NativeWindow window) {
+  Impl& d = *impl_;
+  if (window == 0) return false;
+  return Checked(d, [&] {
+    XLowerWindow(d.display, static_cast<Window>(window));
+    return true;
+  });
 }
 
 }  // namespace plat

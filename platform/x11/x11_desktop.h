@@ -1,19 +1,23 @@
-// What the screen saver asks the X11 desktop: the user's idle time (the
-// screen-saver extension) and the window at the middle of the screen (its
-// rectangle, the screen's size and the process that owns it, from the
-// window's _NET_WM_PID). Each object holds its own display connection;
-// use one object from one thread. A broken connection does not end the
-// process.
+// What the screen saver and its utilities ask the X11 desktop: the user's
+// idle time (the screen-saver extension), the monitors (RandR), the window
+// at the middle of the main monitor (its rectangle, the monitor it lies on
+// and the process that owns it, from the window's _NET_WM_PID), and the
+// windows the utilities look for and place (DesktopWindows). Each object
+// holds its own display connection; use one object from one thread. A
+// broken connection does not end the process, and neither does a window
+// that goes away under a request.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "platform/system/desktop.h"
 #include "platform/system/idle.h"
 
 namespace plat {
 
-class X11Desktop : public IdleSource {
+class X11Desktop : public IdleSource, public DesktopWindows {
  public:
   // Connects to $DISPLAY; null when there is no display.
   static std::unique_ptr<X11Desktop> Open();
@@ -23,15 +27,27 @@ class X11Desktop : public IdleSource {
 
   // Idle time from the screen-saver extension; -1 without it.
   int64_t IdleMs() override;
-  // The top-level window under the screen's centre.
+  // The active monitors (RandR 1.5); empty when the server does not list
+  // them, which makes the whole screen one monitor.
+  std::vector<Monitor> Monitors();
+  // The top-level window under the centre of the main monitor.
   CentreWindow WindowAtCentre();
   // The X server went away: every query answers "cannot tell" from then on
   // (the process goes on, where Xlib would have ended it).
   bool Lost() const;
 
+  // DesktopWindows
+  NativeWindow ShownWindowOfProcess(uint32_t pid) override;
+  NativeWindow ParentOf(NativeWindow window) override;
+  bool RectOf(NativeWindow window, ScreenRect& out) override;
+  bool ScreenOriginOf(NativeWindow window, int& x, int& y) override;
+  bool MoveWindow(NativeWindow window, const ScreenRect& rect) override;
+  bool LowerWindow(NativeWindow window) override;
+
+  struct Impl;  // the connection and what it has found (the source's)
+
  private:
   X11Desktop() = default;
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "platform/system/desktop.h"
+#include "platform/system/files.h"
 #include "platform/system/named_event.h"
 #include "platform/system/time.h"
 #include "platform/system/window_registry.h"
@@ -82,6 +85,48 @@ enum AnchorFlags : uint32_t {
 bool AnchorControl(AnchorRect& rect, int clientWidth, int clientHeight, uint32_t flags, int left,
                    int top, int rightMargin, int bottomMargin);
 
+// ---- windows on the desktop
+// Through plat::DesktopWindows (the X11 desktop, platform/x11, or a test's
+// own); a window is the window system's (plat::NativeWindow), its
+// rectangle its outer edges. A window that is gone makes each call false.
+
+// Looks every 50 ms for a window of the suite with the class and title
+// (plat::FindWindow; empty matches any) whose process shows a window on the
+// desktop, until one does (true, with the window and the window shown) or
+// timeoutMs have passed, counted on GetTicks64 (false).
+bool WaitForVisibleWindow(plat::DesktopWindows& desktop, const std::u16string& className,
+                          const std::u16string& title, uint32_t timeoutMs,
+                          plat::WindowHandle* window = nullptr, plat::NativeWindow* shown = nullptr);
+// The window's rectangle in its parent's coordinates; false for a window
+// without a parent (the root) or one that is gone.
+bool GetWindowRectInParent(plat::DesktopWindows& desktop, plat::NativeWindow window,
+                           AnchorRect& rect);
+// Turns a rectangle on the screen into the window's own coordinates.
+bool ScreenRectToClient(plat::DesktopWindows& desktop, plat::NativeWindow window,
+                        AnchorRect& rect);
+// AnchorControl on a window in its parent (the parent's size is the
+// client size); true when it moved the window.
+bool AnchorControl(plat::DesktopWindows& desktop, plat::NativeWindow window, uint32_t flags,
+                   int left, int top, int rightMargin, int bottomMargin);
+// The height of a list: 150 in the small screen's units.
+int ListHeight();
+// Moves the window to the rectangle's left, top and width, keeping its
+// height (PlaceWindowKeepHeight) or with the list height
+// (PlaceWindowListHeight); its place among its siblings stays.
+bool PlaceWindowKeepHeight(plat::DesktopWindows& desktop, plat::NativeWindow window,
+                           const AnchorRect& rect);
+bool PlaceWindowListHeight(plat::DesktopWindows& desktop, plat::NativeWindow window,
+                           const AnchorRect& rect);
+// Keeps the window's place and width and gives it the list height.
+bool SetListHeight(plat::DesktopWindows& desktop, plat::NativeWindow window);
+// AnchorControl, then the list height.
+bool AnchorListControl(plat::DesktopWindows& desktop, plat::NativeWindow window, uint32_t flags,
+                       int left, int top, int rightMargin, int bottomMargin);
+// Puts the window below every other window of its parent, without moving
+// or activating it (on a managed desktop the window manager restacks its
+// frame). Which window gets the focus is the window manager's business.
+bool SendWindowToBack(plat::DesktopWindows& desktop, plat::NativeWindow window);
+
 // ---- time
 
 // Hour, minute, second and milliseconds only, clamped to 23, 59, 59, 999.
@@ -124,6 +169,38 @@ void NumbersToSystemTime(int32_t date, int32_t time, SystemTime& out);
 // true when it cut.
 bool ShortenWithEllipsis(std::u16string& text, size_t limit);
 
+// Dates and times as the user's locale writes them (LC_TIME of the
+// environment, read at each call): pictures are strftime's, the texts in
+// the locale's character set (UTF-8 on a UTF-8 desktop). A time that is
+// no valid date gives the empty text.
+//
+// The locale's picture of a date: short (its date format, "%m/%d/%y" in
+// the C locale) or long (its date-and-time format without the time of day
+// and the zone, with the whole weekday and month names: "%A %B %e %Y").
+std::string DateFormatPicture(bool longDate);
+// The picture without every conversion `token` ("%A") and the spaces,
+// commas, points, colons, hyphens and slashes behind it.
+std::string RemoveDateFormatToken(const std::string& picture, const std::string& token);
+// The date in the locale's short or long form (the weekday from the date
+// itself).
+std::string FormatDate(const SystemTime& time, bool longDate);
+// The long date without the weekday (its "%A", then its "%a").
+std::string FormatLongDateWithoutWeekday(const SystemTime& time);
+// The time of day in the locale's form, with or without the seconds (and
+// what stands between the minutes and them).
+std::string FormatTime(const SystemTime& time, bool withSeconds);
+// The time in a picture of the caller's, in the locale.
+std::string FormatSystemTime(const SystemTime& time, const std::string& picture);
+
+// ---- texts
+
+// Copies at most capacity - 1 characters of the text into the buffer and
+// ends it with a zero; never cuts a character in half (a UTF-16 surrogate
+// pair, a UTF-8 sequence). The number of characters copied; nothing is
+// written without a buffer or with capacity 0.
+size_t CopyStringToBuffer(std::u16string_view text, char16_t* buffer, size_t capacity);
+size_t CopyStringToBuffer(std::string_view text, char* buffer, size_t capacity);
+
 // ---- paths and folders
 
 enum PathKind { kPathAbsent = 0, kPathFile = 1, kPathFolder = 2 };
@@ -137,8 +214,18 @@ void AppendPathSeparator(std::string& path);
 void RemovePathSeparator(std::string& path);
 // Makes a read-only file writable for its owner.
 bool ClearReadOnlyAttribute(const std::string& path);
+// Deletes the folder with everything in it: what is read-only is made
+// writable first, a symbolic link is removed itself and never followed,
+// and another file system mounted below is left alone (and so is the
+// folder above it). True when the folder is gone; a path that is no folder
+// (a file, a link to a folder) gives false and stays.
+bool DeleteFolderTree(const std::string& path);
+// The folder of the running program's file, ending in '/' (false, and
+// empty, when the program's path cannot be read); read once. Not the
+// writable folder of the suite's programs (suite/game_services.h).
+bool GetProgramFolder(std::string& folder);
 // The file name after the last '/' or '\\' (the whole path without one).
-std::string FileNameOfPath(const std::string& path);
+using plat::FileNameOfPath;
 
 // ---- power-on password
 

@@ -3,12 +3,15 @@
 // must have done by then.
 #include "saver/service/worker/saver_worker.h"
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "framework/core/registry_key.h"
 #include "platform/system/registry.h"
+#include "platform/system/text.h"
 #include "platform/system/temp_home.h"
 
 namespace {
@@ -25,7 +28,7 @@ class FakeSystem : public SaverSystem {
   void Pause(uint32_t ms) override { Advance(ms); }
   bool OnExternalPower() override { return onAc; }
   plat::CentreWindow WindowAtCentre() override { return centre; }
-  std::string ProgramOfProcess(uint32_t pid) override { return programs[pid]; }
+  plat::ProcessNames NamesOfProcess(uint32_t pid) override { return programs[pid]; }
   bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {
     lastPath = path;
     lastArgs = args;
@@ -50,7 +53,7 @@ class FakeSystem : public SaverSystem {
   int64_t elapsedMs = 0;
   bool onAc = true;
   plat::CentreWindow centre;
-  std::map<uint32_t, std::string> programs;
+  std::map<uint32_t, plat::ProcessNames> programs;
   bool startWorks = true;
   bool mainWindow = true;
   bool password = false;
@@ -174,17 +177,104 @@ TEST_F(SaverWorker, AnExceptedProgramAtTheCentreBlocksAndDelaysAFullTimeOut) {
   sys.centre.pid = 77;
   sys.centre.width = 100;
   sys.centre.height = 100;
-  sys.programs[77] = "/some/where/TESSEL";  // another case, another folder
+  sys.programs[77] = plat::ProcessNamesFrom("/some/where/TESSEL", std::string("TESSEL\0", 7), "TESSEL");  // another case, another folder
   // The count starts at the first cycle: the attempt comes at the 11th.
   IdleCycles(sys, worker, 11);
   EXPECT_EQ(sys.starts, 0);
   const int64_t blocked = sys.elapsedMs;
-  sys.programs[77] = "/some/where/caromix";  // another program comes to the front
+  sys.programs[77] = plat::ProcessNamesFrom("/some/where/caromix", std::string("caromix\0", 8), "caromix");  // another program comes to the front
   IdleCycles(sys, worker, 9);
   EXPECT_EQ(sys.starts, 0);  // the blocked attempt counts as one
   IdleCycles(sys, worker, 1);
   ASSERT_EQ(sys.starts, 1);
   EXPECT_GE(sys.startedAtMs[0] - blocked, 10000);
+}
+
+// A listed name matches a program started under that name, whatever file
+// the name leads to: the executable, the name it was started under, its
+// process name, or the script an interpreter runs.
+TEST_F(SaverWorker, AListedNameMatchesEveryNameTheProgramGoesBy) {
+  struct Case {
+    const char* what;
+    const char* listed;
+    const char* exe;
+    std::vector<const char*> argv;
+    const char* comm;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"the executable's own name", "tessel", "/opt/zeph/bin/tessel", {"/opt/zeph/bin/tessel"}, "tessel", true},
+      {"started through a link of another name", "Territory", "/opt/zeph/bin/tessel",
+       {"/home/u/bin/territory"}, "territory", true},
+      {"a versioned executable behind its link", "python3", "/usr/bin/python3.11", {"python3", "-i"}, "python3", true},
+      {"an alternatives link", "x-www-browser", "/usr/lib/firefox-esr/firefox-esr",
+       {"/usr/bin/x-www-browser", "https://example.org"}, "firefox-esr", true},
+      {"the link's target when started by it", "firefox-esr", "/usr/lib/firefox-esr/firefox-esr",
+       {"/usr/bin/x-www-browser"}, "x-www-browser", true},
+      {"a script run by an interpreter", "mygame.py", "/usr/bin/python3.11",
+       {"/usr/bin/python3", "-u", "/home/u/games/mygame.py", "--full"}, "python3", true},
+      {"a script started by its #! line", "demo.sh", "/usr/bin/bash", {"/bin/bash", "./demo.sh"}, "demo.sh", true},
+      {"a process that named itself", "Renamed", "/usr/bin/python3.11", {"python3", "x.py"}, "renamed", true},
+      {"a process name the kernel cut to 15 bytes", "averyveryverylongname", "/opt/other",
+       {"/opt/short"}, "averyveryverylo", true},
+      {"a Windows program under wine", "Game.exe", "/usr/lib/wine/wine64-preloader",
+       {"C:\\Games\\game.exe"}, "game.exe", true},
+      {"an argument of a program that runs no scripts", "tessel", "/opt/zeph/bin/zephyrholms",
+       {"/opt/zeph/bin/zephyrholms", "tessel"}, "zephyrholms", false},
+      {"an option of an interpreter", "-u", "/usr/bin/python3.11", {"python3", "-u", "x.py"}, "python3", false},
+      {"another program", "tessel", "/opt/zeph/bin/caromix", {"caromix"}, "caromix", false},
+      {"a name that only begins like a short process name", "caromixer", "/opt/zeph/bin/caromix", {"caromix"},
+       "caromix", false},
+      {"an empty listed name", "", "/opt/zeph/bin/tessel", {"tessel"}, "tessel", false},
+      {"a process that is gone", "tessel", "", {}, "", false},
+  };
+  sys.centre.found = true;
+  sys.centre.pid = 77;
+  for (const Case& c : cases) {
+    std::string cmdline;
+    for (const char* arg : c.argv) cmdline += std::string(arg) + '\0';
+    sys.programs[77] = plat::ProcessNamesFrom(c.exe, cmdline, std::string(c.comm) + "\n");
+    CRegistryKey key(RegRoot::kLocalMachine, kSaverExceptionsKey, true);
+    key.GetHandle()->ReplaceWithStrings({{u"  0", u"abc"}, {u"  1", plat::Utf8ToUtf16(c.listed)}});
+    EXPECT_EQ(worker.IsExceptionProgramInFront(sys.centre), c.blocked) << c.what;
+  }
+  // Nothing at the centre, or a window that names no process: no program.
+  sys.programs[0] = sys.programs[77];
+  plat::CentreWindow nameless;
+  nameless.found = true;
+  for (const plat::CentreWindow& centre : {plat::CentreWindow{}, nameless})
+    EXPECT_FALSE(worker.IsExceptionProgramInFront(centre));
+}
+
+// The options program rewrites the whole list at once; the service reads
+// it at once too, so a listed program is never missed while a save runs.
+TEST_F(SaverWorker, AListRewrittenWhileItIsReadNeverMissesAProgram) {
+  sys.centre.found = true;
+  sys.centre.pid = 77;
+  sys.programs[77] = plat::ProcessNamesFrom("/opt/zeph/bin/tessel", std::string("tessel\0", 7), "tessel");
+  // Two saves with the program at either end of the list: a read that
+  // takes the first names from one and the rest from the other misses it.
+  using List = std::vector<std::pair<std::u16string, std::u16string>>;
+  List lists[2];
+  for (int i = 0; i < 8; ++i) {
+    const std::u16string name = u"  " + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    lists[0].emplace_back(name, i == 7 ? u"tessel" : u"a" + name);
+    lists[1].emplace_back(name, i == 0 ? u"tessel" : u"b" + name);
+  }
+  CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).GetHandle()->ReplaceWithStrings(lists[0]);
+  std::atomic<bool> stop{false};
+  std::thread options([&] {
+    CRegistryKey key(RegRoot::kLocalMachine, kSaverExceptionsKey, true);
+    for (int i = 0; !stop; ++i) {
+      key.GetHandle()->ReplaceWithStrings(lists[i % 2]);
+      std::this_thread::yield();  // the reader's turn between two saves
+    }
+  });
+  int missed = 0;
+  for (int i = 0; i < 2000; ++i) missed += !worker.IsExceptionProgramInFront(sys.centre);
+  stop = true;
+  options.join();
+  EXPECT_EQ(missed, 0);
 }
 
 TEST_F(SaverWorker, AFullScreenWindowBlocksOnlyWithItsModeBit) {

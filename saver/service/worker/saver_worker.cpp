@@ -47,18 +47,27 @@ void CScreenSaverWorker::RepairFullScreenFlag(const plat::CentreWindow& centre) 
     key.SetDWord(kFSGameActiveValue, 0);
 }
 
+bool CScreenSaverWorker::ProcessGoesBy(const plat::ProcessNames& names,
+                                       const std::string& lowerName) {
+  if (lowerName.empty()) return false;
+  for (const std::string* name : {&names.program, &names.startedAs, &names.script})
+    if (Lower(*name) == lowerName) return true;
+  const std::string process = Lower(names.processName);
+  if (process.empty()) return false;
+  if (process == lowerName) return true;
+  return process.size() == plat::kProcessNameMax && lowerName.compare(0, process.size(), process) == 0;
+}
+
 bool CScreenSaverWorker::IsExceptionProgramInFront(const plat::CentreWindow& centre) {
   if (!centre.found || centre.pid == 0) return false;
-  const std::string path = m_system.ProgramOfProcess(centre.pid);
-  if (path.empty()) return false;
-  const std::string name = Lower(FileNameOfPath(path));
+  const plat::ProcessNames names = m_system.NamesOfProcess(centre.pid);
   CRegistryKey key(RegRoot::kLocalMachine, kSaverExceptionsKey, true, true);
-  CWideString valueName, text;
-  for (bool ok = key.GetFirstValueName(valueName); ok; ok = key.GetNextValueName(valueName)) {
-    key.GetString(text, valueName.c_str(), nullptr);
-    const std::string excepted = Lower(plat::Utf16ToUtf8(text.c_str()));
-    if (!excepted.empty() && excepted == name) return true;
-  }
+  // The whole list in one read: the options program rewrites it at once,
+  // and a read value by value could see it half rewritten.
+  std::vector<std::pair<CWideString, CWideString>> values;
+  key.GetAllStrings(values);
+  for (const auto& value : values)
+    if (ProcessGoesBy(names, Lower(plat::Utf16ToUtf8(value.second.c_str())))) return true;
   return false;
 }
 
@@ -162,7 +171,7 @@ class RealSaverSystem : public SaverSystem {
     }
     return m_desktop ? m_desktop->WindowAtCentre() : plat::CentreWindow{};
   }
-  std::string ProgramOfProcess(uint32_t pid) override { return plat::ProgramPathOfProcess(pid); }
+  plat::ProcessNames NamesOfProcess(uint32_t pid) override { return plat::ProcessNamesOf(pid); }
   bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {
     std::string error;
     if (plat::SpawnDetached(path, args, &error)) return true;

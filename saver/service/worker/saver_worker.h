@@ -18,6 +18,7 @@
 
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
+#include "platform/system/process.h"
 #include "platform/system/window_registry.h"
 #include "suite/util/sys_util.h"
 
@@ -51,7 +52,7 @@ class SaverSystem {
   virtual void Pause(uint32_t ms) = 0;
   virtual bool OnExternalPower() = 0;
   virtual plat::CentreWindow WindowAtCentre() = 0;
-  virtual std::string ProgramOfProcess(uint32_t pid) = 0;
+  virtual plat::ProcessNames NamesOfProcess(uint32_t pid) = 0;
   virtual bool StartProgram(const std::string& path, const std::vector<std::string>& args) = 0;
   virtual bool FindMainWindow(plat::WindowHandle& out) = 0;
   virtual void PostPowerOn(const plat::WindowHandle& window) = 0;
@@ -76,7 +77,14 @@ class CScreenSaverWorker {
 
   // The registry reads of a cycle, also used by the tests.
   static SaverSettings LoadSaverSettings();
+  // A program of the "Exceptions" list owns the window at the centre: a
+  // listed name (any case) is one the process goes by (ProcessGoesBy).
   bool IsExceptionProgramInFront(const plat::CentreWindow& centre);
+  // True when the lower-case name is one of the process's names: its
+  // program file's, the name it was started under, its script's, or its
+  // process name (which the kernel cuts to 15 bytes: a cut name matches a
+  // listed name that begins with it).
+  static bool ProcessGoesBy(const plat::ProcessNames& names, const std::string& lowerName);
 
  private:
   void IdleTest(const SystemTime& now);

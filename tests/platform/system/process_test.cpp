@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -248,50 +250,63 @@ TEST(Process, FreeMemoryFromMeminfo) {
   EXPECT_GT(plat::FreePhysicalMemory(), 0u);
 }
 
-// Builds a power-supply folder like /sys/class/power_supply.
-void AddSupply(const std::string& dir, const std::string& name, const std::string& type,
-               const char* file, const char* value) {
-  std::string base = dir + "/" + name;
-  ASSERT_TRUE(plat::CreateDirectories(base));
-  std::FILE* f = std::fopen((base + "/type").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "%s\n", type.c_str());
-  std::fclose(f);
-  if (file) {
-    f = std::fopen((base + "/" + file).c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "%s\n", value);
-    std::fclose(f);
+// A power supply of a folder like /sys/class/power_supply: its name, its
+// "type" and further attribute files.
+struct Supply {
+  const char* name;
+  const char* type;
+  std::vector<std::pair<const char*, const char*>> files;
+};
+
+// Builds the folder `dir` with the supplies.
+void MakeSupplies(const std::string& dir, const std::vector<Supply>& supplies) {
+  ASSERT_TRUE(plat::CreateDirectories(dir));
+  for (const Supply& s : supplies) {
+    const std::string base = dir + "/" + s.name;
+    ASSERT_TRUE(plat::CreateDirectories(base));
+    std::vector<std::pair<const char*, const char*>> files = s.files;
+    files.emplace_back("type", s.type);
+    for (const auto& [file, value] : files) {
+      std::FILE* f = std::fopen((base + "/" + file).c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fprintf(f, "%s\n", value);
+      std::fclose(f);
+    }
   }
 }
 
-TEST(Process, ExternalPowerFromPowerSupplies) {
+TEST(Process, ExternalPowerFromTheMachinesOwnSupplies) {
   testutil::TempHome home;
-  struct Supply {
-    const char* name;
-    const char* type;
-    const char* file;
-    const char* value;
-  };
+  const Supply mainsOn{"AC", "Mains", {{"online", "1"}}};
+  const Supply mainsOff{"AC", "Mains", {{"online", "0"}}};
+  const Supply battery{"BAT0", "Battery", {{"present", "1"}, {"scope", "System"}}};
+  // A wireless mouse's battery, as the HID driver lists it.
+  const Supply mouse{"hid-00:11:22:33:44:55-battery", "Battery", {{"present", "1"}, {"scope", "Device"}}};
   struct Case {
     const char* what;
     std::vector<Supply> supplies;
     bool external;
   } cases[] = {
       {"no supplies at all", {}, true},
-      {"battery only", {{"BAT0", "Battery", "present", "1"}}, false},
-      {"battery without present file", {{"BAT0", "Battery", nullptr, nullptr}}, false},
-      {"empty battery slot", {{"BAT0", "Battery", "present", "0"}}, true},
-      {"battery, mains off", {{"BAT0", "Battery", "present", "1"}, {"AC", "Mains", "online", "0"}}, false},
-      {"battery, mains on", {{"BAT0", "Battery", "present", "1"}, {"AC", "Mains", "online", "1"}}, true},
-      {"battery, USB on", {{"BAT0", "Battery", "present", "1"}, {"usb", "USB_C", "online", "1"}}, true},
-      {"mouse battery ignored type", {{"hid", "Unknown", "online", "1"}}, true},
+      {"mains on", {mainsOn}, true},
+      {"mains off, no battery", {mainsOff}, true},
+      {"battery only", {battery}, false},
+      {"battery without present or scope file", {{"BAT0", "Battery", {}}}, false},
+      {"empty battery slot", {{"BAT0", "Battery", {{"present", "0"}}}}, true},
+      {"battery, mains off", {battery, mainsOff}, false},
+      {"battery, mains on", {battery, mainsOn}, true},
+      {"battery, USB on", {battery, {"usb", "USB_C", {{"online", "1"}}}}, true},
+      {"a device's battery only", {mouse}, true},
+      {"a device's battery, mains on", {mouse, mainsOn}, true},
+      {"a device's battery, mains off", {mouse, mainsOff}, true},
+      {"a device's battery and the machine's", {mouse, battery}, false},
+      {"a device's charger online, the machine's battery", {battery, {"pen-ac", "Mains", {{"online", "1"}, {"scope", "Device"}}}}, false},
+      {"supply of an unknown type", {{"hid", "Unknown", {{"online", "1"}}}}, true},
   };
   int n = 0;
   for (const Case& c : cases) {
     std::string dir = home.path() + "/ps" + std::to_string(n++);
-    ASSERT_TRUE(plat::CreateDirectories(dir));
-    for (const Supply& s : c.supplies) AddSupply(dir, s.name, s.type, s.file, s.value);
+    MakeSupplies(dir, c.supplies);
     EXPECT_EQ(plat::IsOnExternalPower(dir), c.external) << c.what;
   }
   EXPECT_TRUE(plat::IsOnExternalPower(home.path() + "/missing"));
@@ -299,31 +314,29 @@ TEST(Process, ExternalPowerFromPowerSupplies) {
 
 TEST(Process, BatteryChargeFromPowerSupplies) {
   testutil::TempHome home;
-  struct Supply {
-    const char* name;
-    const char* type;
-    const char* capacity;
-  };
   struct Case {
     const char* what;
     std::vector<Supply> supplies;
     int percent;
   } cases[] = {
       {"no supplies at all", {}, 255},
-      {"mains only", {{"AC", "Mains", nullptr}}, 255},
-      {"a battery", {{"AC", "Mains", nullptr}, {"BAT0", "Battery", "57"}}, 57},
-      {"a battery that tells no charge", {{"BAT0", "Battery", nullptr}}, 255},
-      {"a charge that is no number", {{"BAT0", "Battery", "lots"}}, 255},
-      {"the first battery that tells", {{"BAT1", "Battery", "80"}, {"BAT0", "Battery", nullptr}}, 80},
-      {"a full battery", {{"BAT0", "Battery", "100"}}, 100},
-      {"a driver past full", {{"BAT0", "Battery", "104"}}, 100},
-      {"a negative charge", {{"BAT0", "Battery", "-3"}}, 255},
+      {"mains only", {{"AC", "Mains", {}}}, 255},
+      {"a battery", {{"AC", "Mains", {}}, {"BAT0", "Battery", {{"capacity", "57"}}}}, 57},
+      {"a battery that tells no charge", {{"BAT0", "Battery", {}}}, 255},
+      {"a charge that is no number", {{"BAT0", "Battery", {{"capacity", "lots"}}}}, 255},
+      {"the first battery that tells", {{"BAT1", "Battery", {{"capacity", "80"}}}, {"BAT0", "Battery", {}}}, 80},
+      {"a full battery", {{"BAT0", "Battery", {{"capacity", "100"}}}}, 100},
+      {"a driver past full", {{"BAT0", "Battery", {{"capacity", "104"}}}}, 100},
+      {"a negative charge", {{"BAT0", "Battery", {{"capacity", "-3"}}}}, 255},
+      {"a device's battery only", {{"BAT0", "Battery", {{"capacity", "12"}, {"scope", "Device"}}}}, 255},
+      {"a device's battery first by name",
+       {{"BAT0", "Battery", {{"capacity", "12"}, {"scope", "Device"}}}, {"BAT1", "Battery", {{"capacity", "90"}}}},
+       90},
   };
   int n = 0;
   for (const Case& c : cases) {
     std::string dir = home.path() + "/bat" + std::to_string(n++);
-    ASSERT_TRUE(plat::CreateDirectories(dir));
-    for (const Supply& s : c.supplies) AddSupply(dir, s.name, s.type, s.capacity ? "capacity" : nullptr, s.capacity);
+    MakeSupplies(dir, c.supplies);
     EXPECT_EQ(plat::BatteryPercent(dir), c.percent) << c.what;
   }
   EXPECT_EQ(plat::BatteryPercent(home.path() + "/missing"), 255);

@@ -142,8 +142,13 @@ TEST(Registry, ReplacingAllValuesIsSeenWholeOrNotAtAll) {
   std::u16string text;
   ASSERT_TRUE(key->ReadString(u"  2", text));
   EXPECT_EQ(text, u"c");
+  const auto values = key->Values();
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[2].first, u"  2");
+  EXPECT_EQ(values[2].second.AsString(), u"c");
 
-  // Another reader sees three or five values, never a list half rewritten.
+  // Another reader sees three or five values, never a list half rewritten,
+  // and all of them read at once come from one list.
   std::atomic<bool> stop{false};
   std::atomic<int> torn{0};
   std::thread reader([&] {
@@ -151,6 +156,10 @@ TEST(Registry, ReplacingAllValuesIsSeenWholeOrNotAtAll) {
     while (!stop) {
       const size_t n = mine->ValueNames().size();
       if (n != 3 && n != 5) ++torn;
+      const auto all = mine->Values();
+      const bool three = !all.empty() && all.front().second.AsString() == u"a";
+      const std::u16string last = all.empty() ? u"" : all.back().second.AsString();
+      if (all.size() != (three ? 3u : 5u) || last != (three ? u"c" : u"z")) ++torn;
     }
   });
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(key->ReplaceWithStrings(i % 2 ? three : five));

@@ -1,8 +1,14 @@
 #include "suite/util/sys_util.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -142,6 +148,121 @@ TEST(SysUtil, PathHelpers) {
   EXPECT_TRUE(ShortenWithEllipsis(t, 6));
   EXPECT_EQ(t, u"abc...");
   EXPECT_FALSE(ShortenWithEllipsis(t, 10));
+}
+
+TEST(SysUtil, CopyStringToBufferCutsToTheCapacityAndNeverHalfACharacter) {
+  struct Case {
+    std::u16string text;
+    size_t capacity;
+    std::u16string copied;
+  };
+  const Case wide[] = {
+      {u"abc", 10, u"abc"},
+      {u"abcdef", 4, u"abc"},
+      {u"abc", 4, u"abc"},
+      {u"abc", 1, u""},
+      {u"ab\U0001F600", 5, u"ab\U0001F600"},
+      {u"ab\U0001F600", 4, u"ab"},  // the pair does not fit: neither half
+      {u"", 5, u""},
+  };
+  for (const Case& c : wide) {
+    char16_t buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(CopyStringToBuffer(c.text, buffer, c.capacity), c.copied.size());
+    EXPECT_EQ(std::u16string(buffer), c.copied);
+    EXPECT_EQ(buffer[c.capacity], u'#') << "written past the capacity";
+  }
+  char buffer[8];
+  std::fill(std::begin(buffer), std::end(buffer), '#');
+  EXPECT_EQ(CopyStringToBuffer(std::string_view("Stra\xc3\x9f" "e"), buffer, 6), 4u);  // "ß" would be cut
+  EXPECT_STREQ(buffer, "Stra");
+  EXPECT_EQ(CopyStringToBuffer(std::string_view("Stra\xc3\x9f" "e"), buffer, 7), 6u);
+  EXPECT_STREQ(buffer, "Stra\xc3\x9f");
+  // No buffer, or no room even for the end: nothing is written.
+  EXPECT_EQ(CopyStringToBuffer(std::u16string_view(u"abc"), nullptr, 4), 0u);
+  buffer[0] = '#';
+  EXPECT_EQ(CopyStringToBuffer(std::string_view("abc"), buffer, 0), 0u);
+  EXPECT_EQ(buffer[0], '#');
+}
+
+// Dates and times as the C locale writes them; the pictures follow the
+// user's locale (the tests' machine has only C).
+TEST(SysUtil, DatesAndTimesInTheUsersLocale) {
+  testutil::EnvVar locale("LC_ALL", "C");
+  SystemTime t;
+  t.year = 2026;
+  t.month = 12;
+  t.day = 14;
+  t.dayOfWeek = 3;  // wrong on purpose: the weekday comes from the date
+  t.hour = 20;
+  t.minute = 5;
+  t.second = 9;
+  EXPECT_EQ(FormatDate(t, false), "12/14/26");
+  EXPECT_EQ(FormatDate(t, true), "Monday December 14 2026");
+  EXPECT_EQ(FormatLongDateWithoutWeekday(t), "December 14 2026");
+  EXPECT_EQ(FormatTime(t, true), "20:05:09");
+  EXPECT_EQ(FormatTime(t, false), "20:05");
+  EXPECT_EQ(FormatSystemTime(t, "%a %-d.%-m."), "Mon 14.12.");
+  SystemTime february30 = t;
+  february30.month = 2;
+  february30.day = 30;
+  EXPECT_EQ(FormatDate(february30, true), "");
+  EXPECT_EQ(FormatTime(february30, true), "");
+
+  struct Case {
+    const char* picture;
+    const char* token;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"%A, %B %d, %Y", "%A", "%B %d, %Y"},
+      {"%a %d.%m.%Y", "%a", "%d.%m.%Y"},
+      {"%d %B %Y, %A", "%A", "%d %B %Y, "},
+      {"%A %A- %B", "%A", "%B"},
+      {"%-d. %B %Y", "%-d", "%B %Y"},
+      {"%%A %A", "%A", "%%A "},  // a percent sign and an A are no weekday
+      {"%d/%m/%Y", "%A", "%d/%m/%Y"},
+      {"", "%A", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RemoveDateFormatToken(c.picture, c.token), c.result) << c.picture << " less " << c.token;
+}
+
+TEST(SysUtil, DeleteFolderTreeTakesReadOnlyPartsAndNeverFollowsALink) {
+  testutil::TempHome home;
+  const std::string root = home.path() + "/tree";
+  const std::string outside = home.path() + "/outside";
+  ASSERT_TRUE(plat::CreateDirectories(root + "/a/b/c"));
+  ASSERT_TRUE(plat::CreateDirectories(root + "/ro"));
+  ASSERT_TRUE(plat::CreateDirectories(outside));
+  for (const std::string& f : {root + "/top.txt", root + "/a/b/c/deep.txt", root + "/ro/locked.txt",
+                               outside + "/keep.txt"})
+    std::ofstream(f) << "x";
+  ASSERT_EQ(::chmod((root + "/ro/locked.txt").c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((root + "/ro").c_str(), 0555), 0);  // a read-only folder
+  ASSERT_EQ(::symlink(outside.c_str(), (root + "/a/link").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/keep.txt").c_str(), (root + "/file-link").c_str()), 0);
+
+  // A file, a link to a folder: no folder to delete.
+  EXPECT_FALSE(DeleteFolderTree(outside + "/keep.txt"));
+  ASSERT_EQ(::symlink(outside.c_str(), (home.path() + "/to-outside").c_str()), 0);
+  EXPECT_FALSE(DeleteFolderTree(home.path() + "/to-outside"));
+  EXPECT_FALSE(DeleteFolderTree(home.path() + "/missing"));
+  EXPECT_FALSE(DeleteFolderTree(""));
+
+  EXPECT_TRUE(DeleteFolderTree(root));
+  EXPECT_EQ(GetPathKind(root), kPathAbsent);
+  // What the links pointed at is untouched.
+  EXPECT_TRUE(plat::FileExists(outside + "/keep.txt"));
+  EXPECT_EQ(GetPathKind(home.path() + "/to-outside"), kPathFolder);
+}
+
+TEST(SysUtil, TheProgramFolderHoldsTheRunningProgram) {
+  std::string folder;
+  ASSERT_TRUE(GetProgramFolder(folder));
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(folder + FileNameOfPath(plat::OwnExecutablePath()), plat::OwnExecutablePath());
 }
 
 // ---- closing another program

@@ -1,0 +1,204 @@
+// What holds the screen saver off on a desktop with a window manager: a
+// program named in the exceptions list under the name it was started by (a
+// link of another name to a program of the test's own, whose window stays
+// put from the moment it is shown), and a full-screen window on the primary
+// one of two monitors (but not one on the other monitor).
+//
+// That nothing starts is seen over idle cycles of the service, counted by
+// the settings it reads each idle second: the test takes the mode value
+// away and waits for the service to write its default back.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "framework/core/registry_key.h"
+#include "platform/system/files.h"
+#include "platform/system/process.h"
+#include "platform/system/thread.h"
+#include "platform/system/window_registry.h"
+#include "platform/x11/x11_desktop.h"
+#include "saver/service/worker/saver_worker.h"
+#include "saver_desktop.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace {
+
+using saver_desktop::MainWindow;
+
+// Waits for `cycles` idle cycles of the service (mode 6 is what it writes
+// back); false when one does not come within 10 s.
+bool IdleCycles(int cycles) {
+  for (int i = 0; i < cycles; ++i) {
+    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
+    settings.GetHandle()->DeleteValue(u"propNameScreenSaverMode");
+    if (!testutil::WaitUntil(10000, [&] {
+          uint32_t mode = 0;
+          return settings.GetHandle()->ReadDword(u"propNameScreenSaverMode", mode) && mode == 6;
+        }))
+      return false;
+  }
+  return true;
+}
+
+// Ends the main program the service started; false when it stays.
+bool EndMainProgram(const plat::WindowHandle& game) {
+  ::kill(static_cast<pid_t>(game.pid), SIGTERM);
+  return testutil::WaitUntil(15000, [&] { return !plat::ProcessAlive(game.pid); });
+}
+
+// A desktop of the size with a window manager.
+testutil::XSession::Options Desktop(int width, int height) {
+  testutil::XSession::Options options;
+  options.width = width;
+  options.height = height;
+  options.windowManager = true;
+  return options;
+}
+
+// An override-redirect window of this process (_NET_WM_PID) at the place.
+Window MakeWindow(Display* d, int x, int y, int width, int height) {
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  attrs.background_pixel = BlackPixel(d, 0);
+  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+  const unsigned long pid = ::getpid();
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapRaised(d, w);
+  XSync(d, False);
+  return w;
+}
+
+// A program with a window over the middle of the screen (this test program
+// in a role of its own), under the window manager: it names its process
+// and waits to be ended.
+TEST(ScreenSaverHoldOff, DISABLED_AWindowAtTheCentre) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  const int width = DisplayWidth(d, 0) * 3 / 4, height = DisplayHeight(d, 0) * 3 / 4;
+  const int x = (DisplayWidth(d, 0) - width) / 2, y = (DisplayHeight(d, 0) - height) / 2;
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, 0, BlackPixel(d, 0));
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(d, w, &hints);
+  const unsigned long pid = ::getpid();
+  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapWindow(d, w);
+  XSync(d, False);
+  for (;;) plat::Sleep(1000);
+}
+
+// That program started through a link whose name is listed holds the saver
+// off, though the program file it runs has another name; once it ends, the
+// saver starts.
+TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
+  testutil::XSession x(Desktop(800, 720));
+  ASSERT_TRUE(x.ok()) << x.why();
+  saver_desktop::SaverHome home(x);
+  home.SetSaver(2, 6);
+  const std::string link = home.path() + "/bin/Territory";
+  ASSERT_TRUE(plat::CreateDirectories(home.path() + "/bin"));
+  ASSERT_EQ(::symlink(plat::OwnExecutablePath().c_str(), link.c_str()), 0);
+  // The name as the options program's picker stores it, in another case.
+  CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"  0", u"territory");
+
+  auto program = plat::ChildProcess::Start(
+      link, {"--gtest_filter=ScreenSaverHoldOff.DISABLED_AWindowAtTheCentre",
+             "--gtest_also_run_disabled_tests", "--gtest_brief=1"});
+  ASSERT_TRUE(program);
+  auto desktop = plat::X11Desktop::Open();
+  ASSERT_TRUE(desktop);
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
+    return desktop->WindowAtCentre().pid == static_cast<uint32_t>(program->pid());
+  })) << "the linked program's window did not come to the centre";
+
+  saver_desktop::Host host;
+  ASSERT_TRUE(host.started());
+  // A few time-outs of 2 s: every attempt is held off.
+  ASSERT_TRUE(IdleCycles(8)) << "the service did not run its idle cycles";
+  plat::WindowHandle game;
+  EXPECT_FALSE(MainWindow(&game)) << "started over a program named in the exceptions";
+
+  ::kill(program->pid(), SIGTERM);
+  program->Wait();
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); }))
+      << "no start once the excepted program had ended";
+  EXPECT_TRUE(EndMainProgram(game));
+  EXPECT_EQ(host.Stop(), 0u);
+}
+
+// Two monitors side by side, the right one primary: the middle of the
+// screen is the edge between them. A full-screen window on the primary
+// monitor holds the saver off (mode bit 0x04); moved to the other monitor,
+// it does not.
+TEST(ScreenSaverHoldOff, AFullScreenWindowOnThePrimaryOfTwoMonitors) {
+  testutil::XSession x(Desktop(1600, 600));
+  ASSERT_TRUE(x.ok()) << x.why();
+  saver_desktop::SaverHome home(x);
+  home.SetSaver(2, 6);
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_TRUE(d);
+
+  // The left monitor takes the server's one output, the right one is
+  // primary.
+  XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
+  ASSERT_TRUE(resources && resources->noutput >= 1) << "the X server lists no output";
+  struct Half {
+    const char* name;
+    int x;
+    bool primary, output;
+  };
+  for (const Half& half : {Half{"LEFT", 0, false, true}, Half{"RIGHT", 800, true, false}}) {
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(d, half.output ? 1 : 0);
+    monitor->name = XInternAtom(d, half.name, False);
+    monitor->x = half.x;
+    monitor->width = 800;
+    monitor->height = 600;
+    monitor->mwidth = 210;
+    monitor->mheight = 160;
+    monitor->primary = half.primary;
+    if (half.output) monitor->outputs[0] = resources->outputs[0];
+    XRRSetMonitor(d, DefaultRootWindow(d), monitor);
+    XRRFreeMonitors(monitor);
+  }
+  XRRFreeScreenResources(resources);
+  XSync(d, False);
+
+  const Window film = MakeWindow(d, 800, 0, 800, 600);
+  auto desktop = plat::X11Desktop::Open();
+  ASSERT_TRUE(desktop);
+  ASSERT_EQ(desktop->Monitors().size(), 2u) << "the X server did not take the two monitors";
+
+  saver_desktop::Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(IdleCycles(8)) << "the service did not run its idle cycles";
+  plat::WindowHandle game;
+  EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window on the primary monitor";
+
+  XMoveWindow(d, film, 0, 0);
+  XSync(d, False);
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); }))
+      << "a full-screen window on the other monitor held the saver off";
+  EXPECT_TRUE(EndMainProgram(game));
+  EXPECT_EQ(host.Stop(), 0u);
+  XDestroyWindow(d, film);
+  XCloseDisplay(d);
+}
+
+}  // namespace
