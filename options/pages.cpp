@@ -7,6 +7,7 @@
 #include "options/folder_list.h"
 #include "options/registry_values.h"
 #include "platform/system/files.h"
+#include "platform/system/idle.h"
 #include "suite/service_keys.h"
 
 namespace options {
@@ -16,6 +17,9 @@ namespace {
 // Said at OK and when a field of the picker is left with a number out of
 // its range.
 const char kTimeoutRange[] = "The timeout must be a time from 00:00:10 to 23:59:59 (hours, minutes and seconds).";
+const char kNoIdleSourceNote[] =
+    "The screen saver cannot start: this desktop does not tell how long you have been idle "
+    "(no idle notifications from its compositor, no idle monitor on the session bus).";
 
 }  // namespace
 
@@ -56,6 +60,10 @@ void ScreenSaverPage::Init(View& view) {
   view.SetCheck(kIdAcPowerOnly, (mode_ & suite::kModeAcPowerOnly) != 0);
   view.SetCheck(kIdNoFullScreen, (mode_ & suite::kModeNotOverFullScreen) != 0);
   view.SetTime(kIdTimePicker, TimeOfDayFromSeconds(timeout_));
+  // What the running services host found telling the user's idle time.
+  const bool noIdleSource = plat::NotedIdleSource() == plat::kNoIdleSource;
+  view.SetText(kIdIdleNote, noIdleSource ? kNoIdleSourceNote : "");
+  view.Show(kIdIdleNote, noIdleSource);
   EnableControls();
 }
 

@@ -27,6 +27,7 @@ enum ControlId : int {
   kIdExceptionsButton = 1009,
   kIdMoreOptionsButton = 1014,
   kIdTimePicker = 1058,
+  kIdIdleNote = 1020,  // why the screen saver cannot start; hidden otherwise
   // Advanced options dialog
   kIdLivingIsland = 1007,
   kIdIslandButton = 1012,

@@ -666,6 +666,10 @@ GtkWidget* BuildScreenSaverPage(GtkView& v, const std::function<void()>& cancel)
   GtkWidget* buttons = Row(in);
   Pack(buttons, v.AddButton(kIdExceptionsButton, "Exceptions..."));
   Pack(buttons, v.AddButton(kIdMoreOptionsButton, "More Options..."));
+  // Hidden unless the page has something to say (ScreenSaverPage::Init).
+  GtkWidget* note = v.AddLabel(kIdIdleNote, "");
+  gtk_widget_set_no_show_all(note, TRUE);
+  Pack(in, note);
   return page;
 }
 

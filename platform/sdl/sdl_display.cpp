@@ -27,6 +27,7 @@ ZRESULT SdlDisplay::OnOpen() {
   }
   window_->SetPictureSize(ScreenWidth(), ScreenHeight());
   window_->SetRepaintHandler([this] { Repaint(); });
+  window_->RendererReady();
   haveFrame_ = false;
   return Z_OK;
 }

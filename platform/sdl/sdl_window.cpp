@@ -48,10 +48,12 @@ ZRESULT SdlMainWindow::Create(const std::u16string& className, const std::u16str
   }
   // A window that covers the screen is made so (no window flashes up first);
   // it covers the display it is centred on.
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(Utf16ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
                              SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) return ZE_FAIL;
+  showWanted_ = rendererReady_ = false;
   ApplyLook();
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
   WatchX11Window(window_);
@@ -80,7 +82,13 @@ void SdlMainWindow::Destroy() {
 }
 
 void SdlMainWindow::Show() {
-  if (window_) SDL_ShowWindow(window_);
+  showWanted_ = true;
+  if (window_ && rendererReady_) SDL_ShowWindow(window_);
+}
+
+void SdlMainWindow::RendererReady() {
+  rendererReady_ = true;
+  if (window_ && showWanted_) SDL_ShowWindow(window_);
 }
 
 void SdlMainWindow::Minimize() {

@@ -49,6 +49,11 @@ class SdlMainWindow : public MainWindow {
   void SetPictureSize(int w, int h);
   // Called when the window needs its picture again (exposed, resized).
   void SetRepaintHandler(std::function<void()> f) { repaint_ = std::move(f); }
+  // The display's renderer is made. The window is created hidden and
+  // shown (when Show() asked for it) only from here on: making an OpenGL
+  // renderer may replace the X window, and a window mapped before that
+  // would vanish for a moment and come back a second later.
+  void RendererReady();
 
   // Turns one SDL event into messages (public for tests).
   void Translate(const SDL_Event& e);
@@ -76,6 +81,8 @@ class SdlMainWindow : public MainWindow {
   bool ownsVideo_;
   bool active_ = false;
   bool penDown_ = false;
+  bool showWanted_ = false;     // Show() was called
+  bool rendererReady_ = false;  // RendererReady() was called
   int penX_ = 0, penY_ = 0;
   int pictureW_ = 0, pictureH_ = 0;
   uint32_t wakeEvent_ = 0;

@@ -8,15 +8,28 @@
 #include <atomic>
 #include <string>
 
+#include "platform/system/files.h"
 #include "platform/system/runtime_dir.h"
+#include "platform/system/safe_save.h"
 
 namespace plat {
 
 namespace {
 
-std::string StampPath() {
+std::string RuntimePath(const char* name) {
   const std::string run = RuntimeDir();
-  return run.empty() ? std::string() : run + "/input-stamp";
+  return run.empty() ? std::string() : run + "/" + name;
+}
+
+std::string StampPath() { return RuntimePath("input-stamp"); }
+
+constexpr size_t kMaxSourceName = 32;
+
+bool IsSourceName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxSourceName) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  return true;
 }
 
 int64_t ClockMs(clockid_t clock) {
@@ -58,6 +71,30 @@ int64_t LeastIdleMs(const std::vector<IdleSource*>& sources) {
     if (idle >= 0 && (least < 0 || idle < least)) least = idle;
   }
   return least;
+}
+
+bool NoteIdleSource(const std::string& name) {
+  const std::string path = RuntimePath("idle-source");
+  if (path.empty()) return false;
+  if (name.empty()) return DeleteFile(path) || !FileExists(path);
+  if (!IsSourceName(name)) return false;
+  const std::string line = name + "\n";
+  return SafeSaveFile(path, line.data(), line.size()).Ok();
+}
+
+std::string NotedIdleSource() {
+  const std::string path = RuntimePath("idle-source");
+  if (path.empty()) return "";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return "";
+  // One byte more than a note can hold, so that a longer file shows as such.
+  char buf[kMaxSourceName + 2];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n <= 0) return "";
+  std::string name(buf, static_cast<size_t>(n));
+  if (name.back() == '\n') name.pop_back();
+  return IsSourceName(name) ? name : "";
 }
 
 int64_t SuspendedMs() { return ClockMs(CLOCK_BOOTTIME) - ClockMs(CLOCK_MONOTONIC); }

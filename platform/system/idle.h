@@ -1,15 +1,16 @@
 // What the screen saver watches: how long the user has been idle, and
 // whether the machine has just woken from a suspend.
 //
-// Idle time comes from sources behind one interface: the display's own
-// count (the X11 screen-saver extension, platform/x11) and the input stamp
-// that our own programs leave in the runtime folder at every key, pen or
-// wheel event (the only source on a display without the extension). Tests
-// use the fake.
+// Idle time comes from sources behind one interface: the desktop's own
+// count (the X11 screen-saver extension, platform/x11; the compositor's idle
+// notifications and the desktop's idle monitor on the session bus,
+// platform/session) and the input stamp that our own programs leave in the
+// runtime folder at every key, pen or wheel event. Tests use the fake.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/system/desktop.h"
@@ -47,6 +48,18 @@ void StampUserInput();
 
 // The least idle time the sources report (-1 when none can tell).
 int64_t LeastIdleMs(const std::vector<IdleSource*>& sources);
+
+// What tells the user's idle time on the session of the running services
+// host, for the options program to show: the host notes the name of the
+// source ("<runtime folder>/idle-source", one word), kNoIdleSource when no
+// source can tell (the screen saver then never starts), and removes the
+// note when it ends.
+constexpr char kNoIdleSource[] = "none";
+// Writes the note; an empty name removes it. False when it cannot be written.
+bool NoteIdleSource(const std::string& name);
+// The noted name; "" when there is no note or it is not one word of
+// letters, digits and '-'.
+std::string NotedIdleSource();
 
 // The top-level window under the middle of the main monitor (MainMonitor:
 // the primary one; the whole screen without monitor information), as the

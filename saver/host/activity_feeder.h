@@ -1,7 +1,7 @@
 // Keeps the screen saver's events up to date: "user activity" is set while
-// the user's idle time (the least any source reports) is under a second and
-// cleared otherwise; the power-on event is set when the machine has resumed
-// from a suspend.
+// the user's idle time (the least any source reports) is under a second or
+// no source can tell it, and cleared otherwise; the power-on event is set
+// when the machine has resumed from a suspend.
 #pragma once
 
 #include <cstdint>

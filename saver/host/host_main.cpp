@@ -10,12 +10,12 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/session/session_idle.h"
 #include "platform/system/files.h"
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
 #include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
-#include "platform/x11/x11_desktop.h"
 #include "saver/host/activity_feeder.h"
 #include "saver/host/services_host.h"
 
@@ -151,9 +151,8 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   std::thread feeder;
   if (activity && powerOn && feederStop) {
     feeder = std::thread([&] {
-      std::unique_ptr<plat::X11Desktop> desktop = plat::X11Desktop::Open();
-      plat::InputStampSource stamp;
-      CActivityFeeder feed({desktop.get(), &stamp}, activity.get(), powerOn.get());
+      std::unique_ptr<plat::SessionIdle> session = plat::OpenSessionIdle();
+      CActivityFeeder feed({session.get()}, activity.get(), powerOn.get());
       do {
         feed.Step(plat::SuspendedMs());
       } while (plat::WaitForAnyEvent({feederStop.get()}, 250) != 0);

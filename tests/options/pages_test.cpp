@@ -3,6 +3,7 @@
 #include "options_fixture.h"
 #include "options/dialogs.h"
 #include "options/sheet.h"
+#include "platform/system/idle.h"
 
 using namespace options;
 using optest::FakeView;
@@ -101,6 +102,30 @@ TEST_F(PagesTest, EnableSwitchesTheOtherControls) {
   view.SetCheck(kIdEnable, true);
   page.OnCommand(kIdEnable);
   for (int id : others) EXPECT_TRUE(view.IsEnabled(id)) << id;
+}
+
+// The services host notes what tells the user's idle time on its session;
+// when nothing can, the page says why the screen saver does not start.
+TEST_F(PagesTest, ScreenSaverPageSaysWhenNothingTellsTheIdleTime) {
+  struct Case {
+    const char* note;  // nullptr: no host has noted anything
+    bool shown;
+  };
+  const Case cases[] = {{nullptr, false}, {"gnome", false}, {"wayland", false}, {plat::kNoIdleSource, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(plat::NoteIdleSource(c.note ? c.note : ""));
+    ScreenSaverPage page(env);
+    FakeView view;
+    page.Init(view);
+    const std::string what = c.note ? c.note : "no note";
+    EXPECT_EQ(view.IsVisible(kIdIdleNote), c.shown) << what;
+    if (c.shown) {
+      EXPECT_NE(view.texts[kIdIdleNote].find("cannot start"), std::string::npos) << view.texts[kIdIdleNote];
+      EXPECT_NE(view.texts[kIdIdleNote].find("idle"), std::string::npos) << view.texts[kIdIdleNote];
+    }
+    // The line says why; the settings stay the user's to change.
+    EXPECT_TRUE(view.IsEnabled(kIdEnable)) << what;
+  }
 }
 
 TEST_F(PagesTest, SkinsListOnlyFoldersWithAFontAndMatchTheStoredOneInAnyCase) {

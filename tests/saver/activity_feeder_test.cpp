@@ -20,8 +20,8 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeAndAResumeSetsPowerOn) {
     bool active, power;
   };
   const Step steps[] = {
-      {"left set by an earlier host", -1, -1, 0, true, false, false},
-      {"nobody can tell", -1, -1, 0, false, false, false},
+      {"left set by an earlier host", 5000, -1, 0, true, false, false},
+      {"nobody can tell: taken as active", -1, -1, 0, false, true, false},
       {"idle a while", 5000, -1, 0, false, false, false},
       {"a key on the display", 200, -1, 0, false, true, false},
       {"still within the second", 900, -1, 0, false, true, false},

@@ -3,53 +3,29 @@
 // at a power-on, holds off while the user is active, and stops at SIGTERM.
 #include <signal.h>
 
-#include <fstream>
-#include <functional>
-
 #include <gtest/gtest.h>
 
-#include "framework/core/registry_key.h"
+#include "end_to_end.h"
 #include "platform/system/messages.h"
 #include "platform/system/named_event.h"
 #include "platform/system/process.h"
-#include "platform/system/temp_home.h"
 #include "platform/system/thread.h"
 #include "platform/system/time.h"
-#include "saver/service/worker/saver_worker.h"
+#include "support/session_bus.h"
 #include "support/wait.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-size_t Count(const std::vector<std::string>& lines, const std::string& prefix) {
-  size_t n = 0;
-  for (const std::string& l : lines) n += l.compare(0, prefix.size(), prefix) == 0;
-  return n;
-}
+using saver_e2e::Count;
+using saver_e2e::Lines;
 
 TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStopsAtSigterm) {
-  testutil::TempHome home;
-  testutil::EnvVar noDisplay("DISPLAY", nullptr);
-  const std::string power = home.path() + "/power_supply";  // no supply: on mains
-  testutil::EnvVar powerDir("ZEPH_POWER_SUPPLY_DIR", power.c_str());
-  const std::string log = home.path() + "/main.log";
-  testutil::EnvVar logVar("ZEPH_FAKE_MAIN_LOG", log.c_str());
+  saver_e2e::SaverHome home(2);
+  const std::string& log = home.log();
+  // The desktop's idle monitor tells the user's idle time: no input since now.
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+  ASSERT_EQ(desktop.why(), "");
 
-  {
-    CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
-    product.SetString(u"propNameAppPath", ZEPH_FAKE_MAIN_U);
-    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
-    settings.SetDWord(u"propNameScreenSaverTimeout", 2);  // below the options' minimum
-    CRegistryKey service(RegRoot::kLocalMachine, u"Services\\VrnZPH", true);
-    service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
-    service.SetString(u"Prefix", u"ZPH");
-  }
   auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
   ASSERT_TRUE(host);
 

@@ -4,6 +4,7 @@
 // and a user's key press.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <signal.h>
@@ -37,6 +38,40 @@ inline Window CentreWindow(Display* d) {
   return child;
 }
 
+// The process a top-level window says it belongs to (_NET_WM_PID), 0 when
+// it does not say.
+inline unsigned long WindowPid(Display* d, Window w) {
+  if (w == None) return 0;
+  Atom type;
+  int format;
+  unsigned long n = 0, rest = 0;
+  unsigned char* data = nullptr;
+  unsigned long pid = 0;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                         &n, &rest, &data) == Success &&
+      data && n == 1 && format == 32)
+    pid = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return pid;
+}
+
+// Waits for `cycles` idle cycles of the service, seen in the settings it
+// reads each idle second: the mode value is taken away and the service
+// writes its default (6) back. False when a cycle does not come within
+// 10 s.
+inline bool IdleCycles(int cycles) {
+  for (int i = 0; i < cycles; ++i) {
+    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
+    settings.GetHandle()->DeleteValue(u"propNameScreenSaverMode");
+    if (!testutil::WaitUntil(10000, [&] {
+          uint32_t mode = 0;
+          return settings.GetHandle()->ReadDword(u"propNameScreenSaverMode", mode) && mode == 6;
+        }))
+      return false;
+  }
+  return true;
+}
+
 // A key press as the user's: the window gets the focus and the key.
 inline void PressKey(Display* d, Window w, KeySym key = XK_Return) {
   XSetInputFocus(d, w, RevertToParent, CurrentTime);
@@ -58,13 +93,17 @@ inline void PressKey(Display* d, Window w, KeySym key = XK_Return) {
 }
 
 // A fresh suite home and the environment of the real programs on `session`:
-// the X11 video driver, no sound, the build's data, no power supply (on
-// mains). The registry lists the service library and, as the saver's main
-// program, `mainProgram` (the real island game by default).
+// an X11 session (no Wayland display, no session bus: the X server tells the
+// user's idle time), the X11 video driver, no sound, the build's data, no
+// power supply (on mains). The registry lists the service library and, as
+// the saver's main program, `mainProgram` (the real island game by default).
 class SaverHome {
  public:
   explicit SaverHome(const testutil::XSession& session, const char16_t* mainProgram = ZEPH_MAIN_PROGRAM_U)
       : display_("DISPLAY", session.display().c_str()),
+        wayland_("WAYLAND_DISPLAY", nullptr),
+        sessionType_("XDG_SESSION_TYPE", "x11"),
+        bus_("DBUS_SESSION_BUS_ADDRESS", nullptr),
         video_("ZEPH_VIDEO", nullptr),
         sdl_("SDL_VIDEODRIVER", "x11"),
         audio_("ZEPH_AUDIO", "null"),
@@ -90,7 +129,7 @@ class SaverHome {
 
  private:
   testutil::TempHome home_;
-  testutil::EnvVar display_, video_, sdl_, audio_, data_;
+  testutil::EnvVar display_, wayland_, sessionType_, bus_, video_, sdl_, audio_, data_;
   std::optional<testutil::EnvVar> asan_, power_;
 };
 

@@ -63,14 +63,18 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   EXPECT_TRUE(ended) << "no key ended the screen saver";
 
   // An excepted program at the centre (the name in another case) keeps it
-  // from starting.
+  // from starting. The idle time is long while the program comes up, so
+  // that once it is short again only the program holds the saver off; that
+  // nothing starts is seen over the service's idle cycles.
+  home.SetSaver(3600, 6);
   CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"game", u"TESSEL");
   auto tessel = plat::ChildProcess::Start(ZEPH_TESSEL_PROGRAM, {});
   ASSERT_TRUE(tessel);
-  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
-    return !plat::FindWindowsOfProgram(ZEPH_TESSEL_PROGRAM, u"").empty();
-  }));
-  plat::Sleep(6000);
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+    return saver_desktop::WindowPid(d, CentreWindow(d)) == static_cast<unsigned long>(tessel->pid());
+  })) << "the mini-game's window did not come to the centre";
+  home.SetSaver(2, 6);
+  ASSERT_TRUE(saver_desktop::IdleCycles(6)) << "the service did not run its idle cycles";
   EXPECT_FALSE(MainWindow(&game)) << "started over an excepted program";
 
   // A full-screen window at the centre keeps it from starting with the mode
@@ -89,7 +93,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   XSync(d, False);
   ::kill(tessel->pid(), SIGTERM);
   tessel->Wait();
-  plat::Sleep(6000);
+  ASSERT_TRUE(saver_desktop::IdleCycles(6)) << "the service did not run its idle cycles";
   EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window";
 
   // ... and not without it.

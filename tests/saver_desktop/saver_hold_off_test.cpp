@@ -31,22 +31,8 @@
 
 namespace {
 
+using saver_desktop::IdleCycles;
 using saver_desktop::MainWindow;
-
-// Waits for `cycles` idle cycles of the service (mode 6 is what it writes
-// back); false when one does not come within 10 s.
-bool IdleCycles(int cycles) {
-  for (int i = 0; i < cycles; ++i) {
-    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, true);
-    settings.GetHandle()->DeleteValue(u"propNameScreenSaverMode");
-    if (!testutil::WaitUntil(10000, [&] {
-          uint32_t mode = 0;
-          return settings.GetHandle()->ReadDword(u"propNameScreenSaverMode", mode) && mode == 6;
-        }))
-      return false;
-  }
-  return true;
-}
 
 // Ends the main program the service started; false when it stays.
 bool EndMainProgram(const plat::WindowHandle& game) {

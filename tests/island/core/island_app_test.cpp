@@ -227,14 +227,11 @@ TEST_F(IslandApp, TheStartUpWindowWaitsForTheLoaderWithoutTheLock) {
   Start();
   ASSERT_EQ(app_->GetState(), kStateIntro);
   int naps = 0, napsUnderLock = 0;
+  // The frame naps on its own thread: it must not hold the lock then (the
+  // loader may hold it for a moment of its own meanwhile).
   app_->GetStartupWnd()->SetSleepFunction([&](uint32_t ms) {
     ++naps;
-    const bool free = std::async(std::launch::async, [&] {
-                        const bool got = app_->Lock().TryLock();
-                        if (got) app_->Lock().Unlock();
-                        return got;
-                      }).get();
-    if (!free) ++napsUnderLock;
+    if (app_->Lock().HeldByThisThread()) ++napsUnderLock;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10));
   });
   app_->GetCurrentScreen()->m_nPendingCommand = kCmdPlay;

@@ -83,6 +83,7 @@ class SdlDriversTest : public ::testing::Test {
 
   void Open(bool doubleTaps) {
     ASSERT_EQ(d_.window->Create(u"Cls", u"Title \u00e9", doubleTaps), Z_OK);
+    d_.window->Show();  // as the application does; mapped once the renderer exists
     ASSERT_EQ(d_.display->Open(0x8020, 480, 640), Z_OK);
     Drain();
   }
@@ -276,6 +277,16 @@ TEST_F(SdlDriversTest, DoubleClickOnlyWithDoubleTaps) {
   got = Take();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].id, kMsgPenDown);
+}
+
+// The window is mapped only once the display's renderer is made (a renderer
+// may replace the X window: one mapped before would vanish for a moment).
+TEST_F(SdlDriversTest, TheWindowShowsOnlyOnceTheRendererIsMade) {
+  ASSERT_EQ(d_.window->Create(u"Cls", u"Title", false), Z_OK);
+  d_.window->Show();
+  EXPECT_TRUE(SDL_GetWindowFlags(window_->Handle()) & SDL_WINDOW_HIDDEN);
+  ASSERT_EQ(d_.display->Open(0x8020, 480, 640), Z_OK);
+  EXPECT_FALSE(SDL_GetWindowFlags(window_->Handle()) & SDL_WINDOW_HIDDEN);
 }
 
 TEST_F(SdlDriversTest, KeysTextCloseAndFocus) {

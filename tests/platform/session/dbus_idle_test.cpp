@@ -1,0 +1,103 @@
+// The desktop's idle monitors on the session bus, against an idle monitor of
+// the test's own (GNOME's and the freedesktop one) on a bus of the test's
+// own.
+#include "platform/session/dbus_idle.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/temp_home.h"
+#include "support/session_bus.h"
+#include "support/unix_socket.h"
+#include "support/wait.h"
+
+namespace {
+
+using Monitor = plat::DBusIdleSource::Monitor;
+
+struct MonitorCase {
+  const char* name;
+  Monitor monitor;
+};
+const MonitorCase kMonitors[] = {{"gnome", Monitor::kGnome}, {"freedesktop", Monitor::kFreedesktop}};
+
+TEST(DBusIdle, TheIdleMonitorsTellTheUsersIdleTime) {
+  for (const MonitorCase& m : kMonitors) {
+    testutil::TempHome home;
+    testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, m.name);
+    ASSERT_EQ(desktop.why(), "") << m.name;
+    plat::DBusIdleSource source(std::make_shared<plat::SessionBus>(), m.monitor);
+    const int64_t typing = source.IdleMs();
+    EXPECT_GE(typing, 0) << m.name;
+    EXPECT_LT(typing, 60000) << m.name;
+    ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 3600000));
+    const int64_t away = source.IdleMs();
+    EXPECT_GE(away, 3600000) << m.name;
+    EXPECT_LT(away, 3660000) << m.name;
+  }
+}
+
+// The bus named nowhere but at its usual place, "$XDG_RUNTIME_DIR/bus".
+TEST(DBusIdle, TheUsersBusIsFoundInTheRuntimeFolder) {
+  testutil::TempHome home;
+  testutil::EnvVar noAddress("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  EXPECT_EQ(plat::SessionBus::Address(), "");
+  const std::string run = std::getenv("XDG_RUNTIME_DIR");
+  testutil::SessionBus bus(run, "bus", false);
+  ASSERT_TRUE(bus.ok()) << bus.why();
+  EXPECT_EQ(plat::SessionBus::Address(), "unix:path=" + run + "/bus");
+  const std::string stamp = home.path() + "/last-input";
+  ASSERT_TRUE(testutil::SetLastInput(stamp, 5000));
+  // GIO finds the bus there as well.
+  testutil::FakeIdleMonitor fake(ZEPH_FAKE_IDLE_MONITOR, "gnome", stamp);
+  ASSERT_TRUE(fake.ok()) << "the idle monitor did not start";
+  plat::DBusIdleSource source(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
+  EXPECT_GE(source.IdleMs(), 5000);
+}
+
+TEST(DBusIdle, CannotTellWithoutAnAnsweringMonitor) {
+  testutil::TempHome home;
+  testutil::SessionBus bus(home.path());
+  ASSERT_TRUE(bus.ok()) << bus.why();
+  const std::string stamp = home.path() + "/last-input";
+  ASSERT_TRUE(testutil::SetLastInput(stamp));
+  {
+    // Nobody owns the monitors' names.
+    plat::DBusIdleSource gnome(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
+    EXPECT_EQ(gnome.IdleMs(), -1);
+  }
+  for (const char* mode : {"--refuse", "--silent"}) {
+    testutil::FakeIdleMonitor fake(ZEPH_FAKE_IDLE_MONITOR, "freedesktop", stamp, mode);
+    ASSERT_TRUE(fake.ok()) << mode << ": the idle monitor did not start";
+    plat::DBusIdleSource source(std::make_shared<plat::SessionBus>(), Monitor::kFreedesktop);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(source.IdleMs(), -1) << mode;
+    // One that never answers holds the caller no longer than the call's wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs))
+        << mode;
+  }
+  bus.Stop();
+  plat::DBusIdleSource gone(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
+  EXPECT_EQ(gone.IdleMs(), -1);
+  testutil::EnvVar noAddress("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  plat::DBusIdleSource noBus(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
+  EXPECT_EQ(noBus.IdleMs(), -1);
+}
+
+// A bus socket whose owner takes the connection and never answers: the
+// source gives up after its wait instead of holding its caller.
+TEST(DBusIdle, ABusThatNeverAnswersDoesNotHoldTheCaller) {
+  testutil::TempHome home;
+  const std::string path = home.path() + "/mute-bus";
+  const int fd = testutil::BoundSocket(path, true);
+  ASSERT_GE(fd, 0) << path;
+  testutil::EnvVar address("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str());
+  plat::DBusIdleSource source(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(source.IdleMs(), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs));
+  ::close(fd);
+}
+
+}  // namespace
