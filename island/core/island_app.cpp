@@ -106,6 +106,12 @@ CIslandApp::~CIslandApp() {
 // ============================================================ pre-initialisation
 
 ZRESULT CIslandApp::OnPreInit() {
+  // The screen saver's window is made covering the screen, without the
+  // pointer.
+  if (g_nScreenSaverMode != 0 && m_drivers.window) {
+    m_drivers.window->SetCoverScreen(true);
+    m_bSaverLook = true;
+  }
   plat::SRand(plat::TickCount());
   SetProgramFolder(CWideString(plat::Utf8ToUtf16(plat::ProgramFolder("zephyrholms") + "/").c_str()));
 
@@ -746,10 +752,50 @@ ZRESULT CIslandApp::OnTick(uint32_t flags) {
   return 0;
 }
 
+void CIslandApp::EndScreenSaverAtInput() {
+  plat::ScopedLock lock(m_lock);
+  if (g_nScreenSaverMode != 0) RunCommand(kCmdExit);
+}
+
+void CIslandApp::OnDesktopInput(intptr_t kind, intptr_t lParam) {
+  if (kind != plat::kDesktopPointer) {
+    // Any other key or button ends the screen saver.
+    EndScreenSaverAtInput();
+    return;
+  }
+  // The pointer: a window appearing under it, or it being hidden, reports
+  // it where it stands. Only a move of more than a few pixels from the
+  // first place heard of is the user's.
+  const int x = plat::PointX(lParam), y = plat::PointY(lParam);
+  if (!m_bPointerSeen) {
+    m_bPointerSeen = true;
+    m_nPointerX = x;
+    m_nPointerY = y;
+    return;
+  }
+  const int dx = x - m_nPointerX, dy = y - m_nPointerY;
+  if (dx * dx + dy * dy <= kPointerSlack * kPointerSlack) return;
+  if (g_nScreenSaverMode == 1) {
+    EndScreenSaverAtInput();
+  } else if (g_nScreenSaverMode == 2 && m_bSaverLook) {
+    // The living island stays; the pointer shows, to reach the to-game button.
+    plat::MainWindow* window = GetWindow();
+    if (window && !window->PointerShown()) window->ShowPointer(true);
+  }
+}
+
+void CIslandApp::FollowScreenSaverMode() {
+  // The to-game button made it normal play: the window and the pointer of
+  // normal play.
+  if (!m_bSaverLook || g_nScreenSaverMode != 0) return;
+  m_bSaverLook = false;
+  if (m_drivers.window) m_drivers.window->SetCoverScreen(false);
+}
+
 ZRESULT CIslandApp::OnKeyDown(uint32_t vk, const plat::KeyList& keys) {
   plat::ScopedLock lock(m_lock);
   // In screen-saver mode any key ends the game, before the windows see it.
-  if (g_nScreenSaverMode != 0) RunCommand(kCmdExit);
+  EndScreenSaverAtInput();
   Forward([&](CBaseWnd* screen) { CBaseWnd::DispatchKeyDown(screen, vk, keys); });
   return 0;
 }
@@ -767,6 +813,7 @@ ZRESULT CIslandApp::OnChar(WCHAR ch, intptr_t lParam) {
 ZRESULT CIslandApp::Pen(PenDispatch dispatch, int x, int y) {
   const ZPoint pt{x, y};
   Forward([&](CBaseWnd* screen) { dispatch(screen, x, y, &pt); });
+  FollowScreenSaverMode();
   return 0;
 }
 
@@ -782,6 +829,7 @@ bool CIslandApp::OnEscape() {
 }
 
 ZRESULT CIslandApp::OnMouseWheel(int16_t keys, int16_t delta, uint16_t keyState, int notches) {
+  EndScreenSaverAtInput();
   // The key state and the delta stand where a point would.
   Forward([&](CBaseWnd* screen) { CBaseWnd::DispatchWheel(screen, keys, delta, nullptr, keyState, notches); });
   return 0;
@@ -791,6 +839,9 @@ intptr_t CIslandApp::WindowProc(plat::MainWindow* window, uint32_t message, intp
                                 intptr_t lParam) {
   if (message == WM_SAVER_POWER_ON) {
     RunCommand(kCmdExit);
+  } else if (message == plat::kMsgDesktopInput) {
+    OnDesktopInput(wParam, lParam);
+    return 0;
   } else if (message == plat::kMsgRaiseWindow) {
     Say("raised");  // a second start asked this one to come to the front
   } else if (message == plat::kMsgActivate && m_bIgnoreInactive) {

@@ -133,6 +133,11 @@ class CIslandApp : public CThreadedApp {
   // ZE_FAIL without the description or the back buffer.
   ZRESULT DrawPluginSplash();
 
+  // --- the screen saver's input -------------------------------------------------
+  // How far (screen pixels) the pointer may stray from where it first stood
+  // before the first screen-saver mode ends (a nudged desk is no user).
+  static constexpr int kPointerSlack = 8;
+
   // --- for tests and the program -------------------------------------------------
   int32_t GetState() const { return m_nState; }
   int32_t GetPreviousState() const { return m_nPrevState; }
@@ -184,6 +189,16 @@ class CIslandApp : public CThreadedApp {
   void Forward(Dispatch&& dispatch);
   ZRESULT Pen(PenDispatch dispatch, int x, int y);
   void LoaderThreadProc();
+  // In screen-saver mode: the exit command (any key, button or wheel turn).
+  void EndScreenSaverAtInput();
+  // The desktop's keys, buttons and pointer the device has no message for
+  // (messages.h): a key or button ends the screen saver, and so does in its
+  // first mode a pointer moved more than kPointerSlack from its first place;
+  // in the second mode such a move shows the pointer (for the to-game button).
+  void OnDesktopInput(intptr_t kind, intptr_t lParam);
+  // Gives the window back to normal play once the to-game button ended the
+  // screen saver.
+  void FollowScreenSaverMode();
   // Moves the start-up window's bar (and with `shown` lets a frame show it).
   void ShowLoadingStep(int32_t position, bool shown);
   void LeaveCurrentScreen();
@@ -218,6 +233,11 @@ class CIslandApp : public CThreadedApp {
   // one) come from the mini-game's time in front and are not the user leaving.
   uint32_t m_nIgnoreInactiveUntil = 0;
   bool m_bIgnoreInactive = false;
+  // The window covers the screen without the pointer (screen-saver mode).
+  bool m_bSaverLook = false;
+  // Where the pointer first stood (screen pixels), once heard of.
+  bool m_bPointerSeen = false;
+  int m_nPointerX = 0, m_nPointerY = 0;
   // Writes the settings file off the frame; last member, so its writer
   // finishes before anything else goes.
   CSettingsSaver m_settingsSaver;

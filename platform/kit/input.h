@@ -85,9 +85,9 @@ void SetDisplayLostHandler(DisplayLostHandler handler);
 //
 // Ownership: the window is owned by the driver set (drivers.h) and must
 // outlive the display and key input of the same set. Create/Destroy, Show,
-// Minimize, Raise, SetFullScreen, PollMessage and WaitMessage are called on
-// the window thread only. PostMessage and PostQuit may be called from any
-// thread.
+// Minimize, Raise, SetFullScreen, SetCoverScreen, ShowPointer, PollMessage
+// and WaitMessage are called on the window thread only. PostMessage and
+// PostQuit may be called from any thread.
 //
 // Order of messages: what was posted comes before input from the driver;
 // each in the order it arrived.
@@ -127,8 +127,26 @@ class MainWindow {
   // foreground window"); it gains activation (kMsgActivate active).
   virtual void Raise() = 0;
   // Full screen on or off. The SDL window goes full screen only when the
-  // user asked for it (drivers.h); off always returns to a window.
+  // user asked for it (drivers.h); off always returns to a window (unless
+  // it covers the screen, below).
   virtual void SetFullScreen(bool on) = 0;
+  // A screen saver's window: with `on` it covers the whole screen it is on,
+  // whatever the user chose and SetFullScreen asked, the picture scaled with
+  // black bars, and the pointer is hidden over it; off gives the window back
+  // to SetFullScreen and shows the pointer. Called before Create, the window
+  // is made covering the screen.
+  void SetCoverScreen(bool on) {
+    coverScreen_ = on;
+    pointerShown_ = !on;
+    ApplyLook();
+  }
+  // Shows or hides the pointer over the window.
+  void ShowPointer(bool show) {
+    pointerShown_ = show;
+    ApplyLook();
+  }
+  bool CoversScreen() const { return coverScreen_; }
+  bool PointerShown() const { return pointerShown_; }
   // Whether the window has the input focus (is the active window).
   virtual bool IsActive() const = 0;
 
@@ -157,6 +175,9 @@ class MainWindow {
   // Ends a WaitForInput early (called by PostMessage from any thread). The
   // default wakes WaitPosted.
   virtual void Wake();
+  // Puts the screen and the pointer in line with SetCoverScreen and
+  // ShowPointer (also before Create). The default has no screen.
+  virtual void ApplyLook() {}
 
   // Helpers for drivers.
   void SetCreated(const std::u16string& className, const std::u16string& title, bool doubleTaps);
@@ -180,6 +201,8 @@ class MainWindow {
   uint64_t wakes_ = 0;
   std::atomic<bool> created_{false};
   bool doubleTaps_ = false;
+  bool coverScreen_ = false;
+  bool pointerShown_ = true;
   std::u16string className_;
   std::u16string title_;
 };

@@ -59,6 +59,13 @@ void NullMainWindow::InjectPen(uint32_t id, int x, int y) {
 void NullMainWindow::InjectHover(int x, int y) {
   if (!IsCreated()) return;
   QueueInput(Message{kMsgPenMove, 0, PackPoint(x, y)});
+  InjectDesktop(kDesktopPointer, x, y);
+}
+
+void NullMainWindow::InjectDesktop(DesktopInput kind, int x, int y) {
+  if (!IsCreated()) return;
+  QueueInput(Message{kMsgDesktopInput, static_cast<intptr_t>(kind),
+                     kind == kDesktopPointer ? PackPoint(x, y) : 0});
 }
 
 void NullMainWindow::InjectKey(uint32_t vk, bool down, bool repeat) {

@@ -41,8 +41,13 @@ class NullMainWindow : public MainWindow {
   // A double click becomes a plain pen down when the window has no double
   // taps.
   void InjectPen(uint32_t id, int x, int y);
-  // A pointer moving with no button held (a desktop mouse).
+  // A pointer moving with no button held (a desktop mouse): the hover and,
+  // as the SDL window sends it too, the pointer's place (the null window's
+  // points are the screen's).
   void InjectHover(int x, int y);
+  // Desktop input (messages.h): a key or a button the device has no message
+  // for, or the pointer's place at (x, y).
+  void InjectDesktop(DesktopInput kind, int x = 0, int y = 0);
   // A key down (with its character for backspace, tab, return) or up.
   void InjectKey(uint32_t vk, bool down, bool repeat = false);
   void InjectChars(std::u16string_view text);

@@ -179,6 +179,8 @@ class Parser {
     if (cmd == "keydown") return Key(true, false);
     if (cmd == "keyup") return Key(false, true);
     if (cmd == "keyrepeat") return KeyRepeat();
+    if (cmd == "deskkey") return DesktopKey();
+    if (cmd == "button") return Button();
     if (cmd == "text") return Text();
     if (cmd == "char") return Char();
     if (cmd == "wheel") return Wheel();
@@ -363,6 +365,24 @@ class Parser {
     return Add(e);
   }
 
+  bool DesktopKey() {
+    if (!Count(1, 1)) return false;
+    ScriptEvent e = Event(ScriptEvent::Kind::kDesktop, cursor_);
+    e.id = kDesktopKey;
+    if (!ScriptDesktopKey(args_[0].text, e.text)) return Fail("unknown desktop key '" + args_[0].text + "'");
+    return Add(e);
+  }
+
+  bool Button() {
+    if (!Count(1, 1)) return false;
+    const std::string name = Lower(args_[0].text);
+    if (name != "right" && name != "middle" && name != "x1" && name != "x2")
+      return Fail("unknown button '" + args_[0].text + "' (right, middle, x1 or x2; the left one is the pen)");
+    ScriptEvent e = Event(ScriptEvent::Kind::kDesktop, cursor_);
+    e.id = kDesktopButton;
+    return Add(e);
+  }
+
   bool Text() {
     quotedOk_ = true;
     const bool ok = Count(1, 1);
@@ -458,6 +478,21 @@ class Parser {
 };
 
 }  // namespace
+
+bool ScriptDesktopKey(std::string_view name, std::u16string& typed) {
+  const std::string n = Lower(name);
+  typed.clear();
+  if (n == "shift" || n == "ctrl" || n == "alt" || n == "super") return true;
+  if (n == "space") {
+    typed = u" ";
+    return true;
+  }
+  if (n.size() == 1 && std::isalnum(static_cast<unsigned char>(n[0]))) {
+    typed.push_back(static_cast<char16_t>(n[0]));
+    return true;
+  }
+  return false;
+}
 
 uint32_t ScriptKeyCode(std::string_view name) {
   const std::string n = Lower(name);

@@ -25,6 +25,7 @@ struct ScriptEvent {
     kDump,        // frame dump called `name`
     kQuit,        // quit message with exit code `code`
     kClose,       // the system command close
+    kDesktop,     // desktop input of kind `id` (a key or a button), then the characters `text`
   };
 
   uint32_t frame = 0;  // when: frames since the start (flips and idle waits)
@@ -62,6 +63,12 @@ bool ParseScript(std::string_view text, const std::string& sourceName, Script& o
 
 // Reads and parses a script file; the error names the file (and the line).
 bool LoadScript(const std::string& path, Script& out, std::string& error);
+
+// A desktop keyboard's key that is none of the device's keys, by name:
+// space, shift, ctrl, alt, super, or a letter or digit a..z, 0..9 (any
+// case). False when unknown; `typed` is what it types ("" for the
+// modifiers, lower case for a letter).
+bool ScriptDesktopKey(std::string_view name, std::u16string& typed);
 
 // A device key by name (up, down, left, right, start, a, b, c, back, tab,
 // return, enter, delete, insert, app1..app4; any case) or by number

@@ -150,6 +150,11 @@ void ScriptPlayer::Run(const ScriptEvent& e) {
       window_->InjectActivate(e.down);
       Log(e, "");
       break;
+    case K::kDesktop:
+      window_->InjectDesktop(static_cast<DesktopInput>(e.id));
+      if (!e.text.empty()) window_->InjectChars(e.text);
+      Log(e, "");
+      break;
     case K::kMessage:
       window_->Inject(e.msg);
       Log(e, "");

@@ -46,10 +46,15 @@ ZRESULT SdlMainWindow::Create(const std::u16string& className, const std::u16str
       h = std::max(kScreenHeight / 2, room);
     }
   }
+  // A window that covers the screen is made so (no window flashes up first);
+  // it covers the display it is centred on.
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(Utf16ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                             SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) return ZE_FAIL;
   showWanted_ = rendererReady_ = false;
+  ApplyLook();
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
   WatchX11Window(window_);
   goneReported_ = false;
@@ -61,6 +66,8 @@ ZRESULT SdlMainWindow::Create(const std::u16string& className, const std::u16str
   active_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
   penDown_ = false;
   SetCreated(className, title, doubleTaps);
+  // Where the pointer stands as the window comes: moves are measured from it.
+  QueuePointer();
   return Z_OK;
 }
 
@@ -99,8 +106,21 @@ void SdlMainWindow::Raise() {
 }
 
 void SdlMainWindow::SetFullScreen(bool on) {
-  if (!window_) return;
-  SDL_SetWindowFullscreen(window_, on && userFullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  fullScreenAsked_ = on;
+  if (window_) SDL_SetWindowFullscreen(window_, FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlMainWindow::ApplyLook() {
+  SDL_ShowCursor(PointerShown() ? SDL_ENABLE : SDL_DISABLE);
+  if (window_) SDL_SetWindowFullscreen(window_, FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlMainWindow::QueuePointer() {
+  // The screen's pixels, not the picture's: a window that moves or changes
+  // size under a still pointer does not move it.
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  QueueInput(Message{kMsgDesktopInput, static_cast<intptr_t>(kDesktopPointer), PackPoint(x, y)});
 }
 
 void SdlMainWindow::SetPictureSize(int w, int h) {
@@ -191,7 +211,10 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
         break;
       }
       const uint32_t vk = DeviceKeyForSdl(e.key.keysym.sym);
-      if (vk) QueueKey(vk, down, down && e.key.repeat != 0);
+      if (vk)
+        QueueKey(vk, down, down && e.key.repeat != 0);
+      else if (down && e.key.repeat == 0)
+        QueueDesktop(kDesktopKey);
       break;
     }
     case SDL_TEXTINPUT:
@@ -199,8 +222,11 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
       QueueChars(Utf8ToUtf16(e.text.text));
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.windowID != myId || e.button.button != SDL_BUTTON_LEFT) break;
-      if (!InPicture(e.button.x, e.button.y)) break;
+      if (e.button.windowID != myId) break;
+      if (e.button.button != SDL_BUTTON_LEFT || !InPicture(e.button.x, e.button.y)) {
+        QueueDesktop(kDesktopButton);
+        break;
+      }
       penDown_ = true;
       penX_ = e.button.x;
       penY_ = e.button.y;
@@ -221,6 +247,7 @@ void SdlMainWindow::Translate(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.windowID != myId) break;
+      if (e.motion.which != SDL_TOUCH_MOUSEID) QueuePointer();
       if (!penDown_) {
         // A mouse moving with no button held: a hover (wParam 0) that the
         // programs may follow. A touch screen's pointer never hovers.

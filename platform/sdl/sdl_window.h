@@ -7,7 +7,9 @@
 // a press outside the shown picture (on the black bars) is ignored, and
 // moves and the release of a pen that went down inside are clamped to the
 // picture. Moves are only reported while the pen is down, as on a touch
-// screen.
+// screen. What the device has no message for (other keys and buttons, a
+// press on the bars, the pointer's place on the screen) comes as desktop
+// input (kMsgDesktopInput, messages.h).
 //
 // Threads: everything on the thread that created the window, except
 // PostMessage/PostQuit (any thread: they push an SDL event to wake a wait).
@@ -60,6 +62,7 @@ class SdlMainWindow : public MainWindow {
   void PumpInput() override;
   void WaitForInput(uint32_t ms) override;
   void Wake() override;
+  void ApplyLook() override;
 
  private:
   bool InPicture(int x, int y) const;
@@ -67,9 +70,14 @@ class SdlMainWindow : public MainWindow {
   void PictureSize(int& w, int& h) const;
   uint32_t KeyState() const;
   void CheckWindowGone();
+  bool FullScreenWanted() const { return CoversScreen() || (fullScreenAsked_ && userFullScreen_); }
+  // The pointer's place on the screen, as desktop input.
+  void QueuePointer();
+  void QueueDesktop(DesktopInput kind) { QueueInput(Message{kMsgDesktopInput, static_cast<intptr_t>(kind), 0}); }
 
   SDL_Window* window_ = nullptr;
   bool userFullScreen_;
+  bool fullScreenAsked_ = false;
   bool ownsVideo_;
   bool active_ = false;
   bool penDown_ = false;

@@ -36,6 +36,7 @@ constexpr uint32_t kMsgPackReadFailed = 1162;  // a resource package could not b
 constexpr uint32_t kMsgShellNotice = 0x8101;   // shell change notice; wParam: notice record
 constexpr uint32_t kMsgSaverQuit = 0x1E850;    // the screen-saver service asks the game to end
 constexpr uint32_t kMsgRaiseWindow = 0x7F01;   // come to the front (with the windows owned)
+constexpr uint32_t kMsgDesktopInput = 0x7F02;  // wParam: DesktopInput; lParam: PackPoint for a pointer, else 0
 
 // ---------------------------------------------------------------------------
 // Messages from other processes.
@@ -88,6 +89,25 @@ constexpr bool ActivateMinimized(intptr_t wParam) {
 constexpr uint32_t ActivateStateOf(intptr_t wParam) {
   return static_cast<uint32_t>(wParam) & 0xFFFFu;
 }
+
+// ---------------------------------------------------------------------------
+// Desktop input (kMsgDesktopInput): what a desktop's keyboard and mouse do
+// that the device's keys and stylus have no message for. The window sends it
+// beside the device's messages (a letter key still types its character);
+// normal play reads none of it, the screen saver ends at it. Only the
+// window's own driver makes it, never another process.
+
+enum DesktopInput : uint32_t {
+  // A key down that is none of the device's keys (a letter, space, shift,
+  // ctrl, ...); auto-repeats are not sent. lParam 0.
+  kDesktopKey = 1,
+  // A press of a mouse button the stylus is not (right, middle, the side
+  // buttons), or of the left one on the bars around the picture. lParam 0.
+  kDesktopButton = 2,
+  // Where the pointer stands on the screen (screen pixels, PackPoint): once
+  // when the window is made, then at every move, over the picture or not.
+  kDesktopPointer = 3,
+};
 
 // ---------------------------------------------------------------------------
 // Pen and wheel points: x in the low 16 bits, y in the high 16 bits, both

@@ -64,9 +64,18 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& program,
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(&s[0]);
   argv.push_back(nullptr);
+  // A SIGPIPE ignored here (QuitSignalScope) is not the child's business.
+  posix_spawnattr_t attr;
+  if (posix_spawnattr_init(&attr) != 0) return nullptr;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    return nullptr;
+  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) return nullptr;
   return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
 }
 
@@ -226,6 +235,7 @@ std::atomic<int> g_quitSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 bool g_quitScopeActive = false;
 struct sigaction g_savedActions[3];
+struct sigaction g_savedPipeAction;
 // The self-pipe: one byte written for every quit noted; made by the first
 // scope and kept for the life of the process.
 int g_quitPipe[2] = {-1, -1};
@@ -269,12 +279,18 @@ QuitSignalScope::QuitSignalScope() {
   sa.sa_flags = SA_RESTART;  // a slow call the signal lands in goes on
   for (size_t i = 0; i < std::size(kQuitSignals); ++i)
     ::sigaction(kQuitSignals[i], &sa, &g_savedActions[i]);
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, &g_savedPipeAction);
 }
 
 QuitSignalScope::~QuitSignalScope() {
   if (!installed_) return;
   for (size_t i = 0; i < std::size(kQuitSignals); ++i)
     ::sigaction(kQuitSignals[i], &g_savedActions[i], nullptr);
+  ::sigaction(SIGPIPE, &g_savedPipeAction, nullptr);
   g_quitScopeActive = false;
 }
 
@@ -488,6 +504,7 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
       sigset_t none;
       sigemptyset(&none);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::signal(SIGPIPE, SIG_DFL);  // ignored by our QuitSignalScope, not the child's business
       ::execv(argv[0], argv.data());
       int err = errno;
       (void)!::write(pipeFds[1], &err, sizeof err);

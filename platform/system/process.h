@@ -118,8 +118,11 @@ class SingleInstanceLock {
 // all a signal handler may safely do), and the program's loop takes it
 // with TakeQuitSignal and leaves through its normal exit path. A repeat
 // while the program is already leaving is noted again and changes nothing,
-// so a save on the way out is not cut short. The scope restores the
-// handlers it replaced; scopes do not nest (an inner one is a no-op).
+// so a save on the way out is not cut short. SIGPIPE is ignored meanwhile:
+// a write to a pipe or socket whose reader is gone (the display server's
+// connection at a logout) fails with an error the program sees, instead of
+// ending it before its exit path. The scope restores the handlers it
+// replaced; scopes do not nest (an inner one is a no-op).
 // Create and destroy it on one thread.
 class QuitSignalScope {
  public:

@@ -150,6 +150,21 @@ TEST(NullDrivers, KeysCharactersAndTheTranslatedOnes) {
   });
 }
 
+TEST(NullDrivers, DesktopInputComesBesideTheDeviceMessages) {
+  // A hover also says where the pointer stands; a desktop key types what it
+  // types after its own message; a button has only its own.
+  Scripted s("hover 30 -4\ndeskkey Q\ndeskkey shift\nbutton right\nquit");
+  ExpectMessages(s.Run(3), {
+      {0, Msg(kMsgPenMove, 0, 0xFFFC001E)},
+      {0, Msg(kMsgDesktopInput, kDesktopPointer, 0xFFFC001E)},
+      {0, Msg(kMsgDesktopInput, kDesktopKey, 0)},
+      {0, Msg(kMsgChar, 'q', 1)},
+      {0, Msg(kMsgDesktopInput, kDesktopKey, 0)},
+      {0, Msg(kMsgDesktopInput, kDesktopButton, 0)},
+      {0, Msg(kMsgQuit, 0, 0)},
+  });
+}
+
 TEST(NullDrivers, WheelActivationRawMessagesAndClose) {
   Scripted s("tap 5 6\nwheel -2\nwheel 1 9 9\ndeactivate\nwait 1\nactivate\nmessage 1162 0 0\n"
              "message 0x1E850 7\nclose");

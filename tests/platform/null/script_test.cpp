@@ -54,6 +54,14 @@ std::string Describe(const ScriptEvent& e) {
     case K::kClose:
       std::snprintf(b, sizeof b, "%u:close", e.frame);
       break;
+    case K::kDesktop: {
+      std::string s = std::to_string(e.frame) + ":desk" + std::to_string(e.id);
+      for (char16_t c : e.text) {
+        std::snprintf(b, sizeof b, " %04x", static_cast<unsigned>(c));
+        s += b;
+      }
+      return s;
+    }
   }
   return b;
 }
@@ -104,6 +112,10 @@ TEST(ScriptParse, CommandsBecomeTimedEvents) {
       {"message 1162\nmessage 0x1E850 1 -1", "0:msg48a,0,0 0:msg1e850,1,-1"},
       {"dump\ndump title_1.a-b", "0:dump[] 0:dump[title_1.a-b]"},
       {"quit\nquit 1234\nclose", "0:quit0 0:quit1234 0:close"},
+      // The desktop's other keys (with what they type) and buttons.
+      {"deskkey X\ndeskkey 7\ndeskkey space\ndeskkey Shift\ndeskkey ctrl\ndeskkey alt\ndeskkey super",
+       "0:desk1 0078 0:desk1 0037 0:desk1 0020 0:desk1 0:desk1 0:desk1 0:desk1"},
+      {"button right\nbutton MIDDLE\nbutton x1\nbutton x2", "0:desk2 0:desk2 0:desk2 0:desk2"},
   };
   for (const GoodCase& c : cases) {
     Script s;
@@ -165,6 +177,9 @@ TEST(ScriptParse, BadLinesNameTheLineAndTheFault) {
       {"quit x", "s.txt:1: exit code 'x' is not a number"},
       {"message", "s.txt:1: 'message' takes 1 to 3 arguments, got 0"},
       {"message 0x100000000", "s.txt:1: message 0x100000000 is out of range (0 to 4294967295)"},
+      {"deskkey up", "s.txt:1: unknown desktop key 'up'"},
+      {"deskkey", "s.txt:1: 'deskkey' takes 1 argument, got 0"},
+      {"button left", "s.txt:1: unknown button 'left' (right, middle, x1 or x2; the left one is the pen)"},
   };
   for (const BadCase& c : cases) {
     Script s;

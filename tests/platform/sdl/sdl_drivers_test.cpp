@@ -94,10 +94,13 @@ class SdlDriversTest : public ::testing::Test {
     }
   }
 
-  std::vector<Message> Take() {
+  // What the window queued; the pointer's place (desktop input at every
+  // move) only when asked for.
+  std::vector<Message> Take(bool withPointer = false) {
     std::vector<Message> got;
     Message m;
-    while (d_.window->PollMessage(m)) got.push_back(m);
+    while (d_.window->PollMessage(m))
+      if (withPointer || m.id != kMsgDesktopInput || m.wParam != kDesktopPointer) got.push_back(m);
     return got;
   }
 
@@ -154,21 +157,23 @@ TEST_F(SdlDriversTest, StylusPointsMapThroughTheLogicalSize) {
   Open(false);
   // Twice as wide as the picture: it is centred, 240 pixels of bar each side.
   Resize(960, 640);
-  Push(Button(SDL_MOUSEBUTTONDOWN, 100, 20));  // on the bar: ignored
-  Push(Motion(110, 30));                       // no pen down, on the bar: ignored
+  Push(Button(SDL_MOUSEBUTTONDOWN, 100, 20));  // on the bar: no pen (desktop input)
+  Push(Motion(110, 30));                       // no pen down, on the bar: no hover
   Push(Button(SDL_MOUSEBUTTONUP, 100, 20));
   Push(Button(SDL_MOUSEBUTTONDOWN, 250, 20));
   Push(Motion(900, 30));  // dragged off the picture: clamped
   Push(Button(SDL_MOUSEBUTTONUP, 900, 30));
   auto got = Take();
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].id, kMsgPenDown);
-  EXPECT_EQ(got[0].wParam, static_cast<intptr_t>(kMkLeftButton));
-  EXPECT_EQ(got[0].lParam, PackPoint(10, 20));
-  EXPECT_EQ(got[1].id, kMsgPenMove);
-  EXPECT_EQ(got[1].lParam, PackPoint(479, 30));
-  EXPECT_EQ(got[2].id, kMsgPenUp);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].id, kMsgDesktopInput);
+  EXPECT_EQ(got[0].wParam, kDesktopButton);
+  EXPECT_EQ(got[1].id, kMsgPenDown);
+  EXPECT_EQ(got[1].wParam, static_cast<intptr_t>(kMkLeftButton));
+  EXPECT_EQ(got[1].lParam, PackPoint(10, 20));
+  EXPECT_EQ(got[2].id, kMsgPenMove);
   EXPECT_EQ(got[2].lParam, PackPoint(479, 30));
+  EXPECT_EQ(got[3].id, kMsgPenUp);
+  EXPECT_EQ(got[3].lParam, PackPoint(479, 30));
 
   // Twice the size: points halve.
   Resize(960, 1280);
@@ -190,6 +195,66 @@ TEST_F(SdlDriversTest, StylusPointsMapThroughTheLogicalSize) {
   EXPECT_EQ(got[0].id, kMsgPenMove);
   EXPECT_EQ(got[0].wParam, 0);
   EXPECT_EQ(got[0].lParam, PackPoint(50, 100));
+}
+
+TEST_F(SdlDriversTest, WhatTheDeviceLacksComesAsDesktopInput) {
+  Open(false);
+  Resize(960, 640);  // 240 pixels of bar each side
+  SDL_Event right = Button(SDL_MOUSEBUTTONDOWN, 500, 300);
+  right.button.button = SDL_BUTTON_RIGHT;
+  SDL_Event middle = right;
+  middle.button.button = SDL_BUTTON_MIDDLE;
+  SDL_Event rightUp = right;
+  rightUp.type = SDL_MOUSEBUTTONUP;
+  rightUp.button.state = SDL_RELEASED;
+  SDL_Event touch = Motion(300, 300);
+  touch.motion.which = SDL_TOUCH_MOUSEID;
+  for (const SDL_Event& e :
+       {Key(SDL_KEYDOWN, SDLK_a), Key(SDL_KEYUP, SDLK_a), Key(SDL_KEYDOWN, SDLK_SPACE),
+        Key(SDL_KEYDOWN, SDLK_LSHIFT), Key(SDL_KEYDOWN, SDLK_LSHIFT, true), Key(SDL_KEYDOWN, SDLK_RCTRL),
+        right, rightUp, middle, Button(SDL_MOUSEBUTTONDOWN, 100, 20), Button(SDL_MOUSEBUTTONUP, 100, 20),
+        Motion(110, 30), Motion(500, 300), touch})
+    Push(e);
+  const std::vector<Message> want = {
+      {kMsgDesktopInput, kDesktopKey, 0},     // a; its key-up says nothing
+      {kMsgDesktopInput, kDesktopKey, 0},     // space
+      {kMsgDesktopInput, kDesktopKey, 0},     // shift, not its auto-repeat
+      {kMsgDesktopInput, kDesktopKey, 0},     // ctrl
+      {kMsgDesktopInput, kDesktopButton, 0},  // right; its release says nothing
+      {kMsgDesktopInput, kDesktopButton, 0},  // middle
+      {kMsgDesktopInput, kDesktopButton, 0},  // the left one on a bar
+      {kMsgDesktopInput, kDesktopPointer, -1},  // on the bar: only where the pointer is
+      {kMsgDesktopInput, kDesktopPointer, -1},  // over the picture: a hover too
+      {kMsgPenMove, 0, PackPoint(260, 300)},    // (a touch never moves the pointer)
+  };
+  const auto got = Take(true);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].id, want[i].id) << i;
+    EXPECT_EQ(got[i].wParam, want[i].wParam) << i;
+    if (want[i].lParam != -1) {
+      EXPECT_EQ(got[i].lParam, want[i].lParam) << i;
+    }
+  }
+}
+
+TEST_F(SdlDriversTest, AScreenSaversWindowCoversTheScreenWithoutThePointer) {
+  // Asked before the window exists, the window is made covering the screen;
+  // the user's full-screen choice (off here) does not take it back.
+  d_.window->SetCoverScreen(true);
+  Open(false);
+  const Uint32 fullScreen = SDL_WINDOW_FULLSCREEN_DESKTOP;
+  EXPECT_EQ(SDL_GetWindowFlags(window_->Handle()) & fullScreen, fullScreen);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  d_.window->SetFullScreen(false);
+  EXPECT_EQ(SDL_GetWindowFlags(window_->Handle()) & fullScreen, fullScreen);
+  d_.window->ShowPointer(true);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  // Given back: a window again, with the pointer.
+  d_.window->ShowPointer(false);
+  d_.window->SetCoverScreen(false);
+  EXPECT_EQ(SDL_GetWindowFlags(window_->Handle()) & fullScreen, 0u);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(SdlDriversTest, DoubleClickOnlyWithDoubleTaps) {
@@ -229,7 +294,7 @@ TEST_F(SdlDriversTest, KeysTextCloseAndFocus) {
   Push(Key(SDL_KEYDOWN, SDLK_RETURN));
   Push(Key(SDL_KEYDOWN, SDLK_RETURN, true));
   Push(Key(SDL_KEYUP, SDLK_RETURN));
-  Push(Key(SDL_KEYDOWN, SDLK_a));  // no device key: only its text counts
+  Push(Key(SDL_KEYDOWN, SDLK_a));  // no device key: desktop input, and its text
   SDL_Event text;
   SDL_zero(text);
   text.type = SDL_TEXTINPUT;
@@ -259,6 +324,7 @@ TEST_F(SdlDriversTest, KeysTextCloseAndFocus) {
       {kMsgKeyDown, 0x0D, 0x40000001},
       {kMsgChar, 13, 0x40000001},  // the character of an auto-repeat says so too
       {kMsgKeyUp, 0x0D, static_cast<intptr_t>(0xC0000001u)},
+      {kMsgDesktopInput, kDesktopKey, 0},  // a key the device lacks says so, then types
       {kMsgChar, 'a', 1},
       {kMsgChar, 0xE9, 1},
       {kMsgChar, 0xD83D, 1},

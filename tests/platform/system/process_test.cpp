@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -226,8 +227,27 @@ TEST(Process, QuitSignalsAreNotedWhileAScopeLives) {
       EXPECT_EQ(plat::TakeQuitSignal(), sig);
       EXPECT_EQ(plat::TakeQuitSignal(), 0);
     }
+    // A write to a pipe nobody reads fails; it does not end the program.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    EXPECT_EQ(::write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fds[1]);
+    // A program started meanwhile has SIGPIPE as usual (its SigIgn mask,
+    // bit SIGPIPE - 1, is clear).
+    auto child = plat::ChildProcess::Start("/bin/sleep", {"30"});
+    ASSERT_TRUE(child);
+    std::ifstream status("/proc/" + std::to_string(child->pid()) + "/status");
+    std::string line;
+    unsigned long long ignored = ~0ull;
+    while (std::getline(status, line))
+      if (line.compare(0, 7, "SigIgn:") == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+    ::kill(child->pid(), SIGKILL);
+    child->Wait();
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
   }
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction now;
     ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;

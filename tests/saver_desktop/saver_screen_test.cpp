@@ -1,0 +1,263 @@
+// The real island game as the screen saver on a desktop of its own (Xvfb with
+// openbox), driven by XTest as a user's keyboard and mouse: its window covers
+// the screen with the picture letter-boxed and the pointer hidden; a letter
+// key or a moved pointer ends the first mode; in the second a moved pointer
+// only shows itself and the to-game button gives the window back as a game.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/process.h"
+#include "platform/system/text.h"
+#include "saver_desktop.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace {
+
+constexpr int kScreenW = 1280, kScreenH = 720;
+// The 480x640 picture scaled to the screen's height, centred.
+constexpr double kScale = kScreenH / 640.0;
+constexpr int kPictureW = static_cast<int>(480 * kScale), kPictureX = (kScreenW - kPictureW) / 2;
+
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Geometry& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+  std::string Text() const {
+    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  }
+};
+
+// The top-level client window of process `pid` (_NET_CLIENT_LIST, _NET_WM_PID).
+Window ClientOf(Display* d, int pid) {
+  Atom type;
+  int format;
+  unsigned long n = 0, rest;
+  unsigned char* data = nullptr;
+  Window found = None;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &n, &rest, &data) != Success)
+    return None;
+  const Window* clients = reinterpret_cast<const Window*>(data);
+  for (unsigned long i = 0; i < n && found == None; ++i) {
+    unsigned char* p = nullptr;
+    unsigned long m = 0;
+    if (XGetWindowProperty(d, clients[i], XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &m, &rest, &p) == Success &&
+        m == 1 && static_cast<int>(*reinterpret_cast<const unsigned long*>(p)) == pid)
+      found = clients[i];
+    if (p) XFree(p);
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// Where the window of process `pid` lies on the screen (nothing while it
+// has none: its renderer may make the X window anew).
+Geometry GeometryOf(Display* d, int pid) {
+  Geometry g;
+  XWindowAttributes a;
+  Window child;
+  const Window w = ClientOf(d, pid);
+  if (w == None || !XGetWindowAttributes(d, w, &a) ||
+      !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child))
+    return g;
+  g.w = a.width;
+  g.h = a.height;
+  return g;
+}
+
+// What the screen shows: black bars left and right of the picture, and a
+// picture that is mostly not black. `why` says what is not so.
+bool LetterBoxed(Display* d, std::string& why) {
+  XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, kScreenW, kScreenH, AllPlanes, ZPixmap);
+  if (!image) {
+    why = "the screen cannot be read";
+    return false;
+  }
+  long barPixels = 0, picturePixels = 0, litBar = 0, litPicture = 0;
+  for (int y = 0; y < kScreenH; y += 2) {
+    for (int x = 0; x < kScreenW; ++x) {
+      const bool lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+      // (a pixel's width of rounding left either side)
+      if (x < kPictureX - 1 || x > kPictureX + kPictureW) {
+        ++barPixels;
+        litBar += lit;
+      } else if (x > kPictureX + 1 && x < kPictureX + kPictureW - 2) {
+        ++picturePixels;
+        litPicture += lit;
+      }
+    }
+  }
+  XDestroyImage(image);
+  std::ostringstream s;
+  s << litBar << " of " << barPixels << " bar pixels lit, " << litPicture << " of " << picturePixels
+    << " picture pixels";
+  why = s.str();
+  return litBar == 0 && litPicture * 2 > picturePixels;
+}
+
+// Whether the pointer shows nothing where it is (every pixel of the
+// cursor's image transparent).
+bool PointerHidden(Display* d) {
+  XFixesCursorImage* c = XFixesGetCursorImage(d);
+  if (!c) return false;
+  bool hidden = true;
+  for (int i = 0; i < c->width * c->height; ++i)
+    if ((c->pixels[i] >> 24) != 0) hidden = false;
+  XFree(c);
+  return hidden;
+}
+
+// The screen point of a point of the picture.
+int ScreenX(int x) { return kPictureX + static_cast<int>(x * kScale); }
+int ScreenY(int y) { return static_cast<int>(y * kScale); }
+
+// Whether the second mode's to-game button (orange, bottom left of the
+// picture) shows: the island is up, a tap there is the button's.
+bool ToGameButtonShows(Display* d) {
+  for (const auto& [x, y] : {std::pair{20, 612}, std::pair{100, 620}}) {
+    XImage* image = XGetImage(d, DefaultRootWindow(d), ScreenX(x), ScreenY(y), 1, 1, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long rgb = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const int red = static_cast<int>((rgb >> 16) & 0xFF), blue = static_cast<int>(rgb & 0xFF);
+    if (red < 150 || red - blue < 80) return false;
+  }
+  return true;
+}
+
+void MovePointer(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, 0, x, y, CurrentTime);
+  XSync(d, False);
+}
+
+void TypeKey(Display* d, KeySym key) {
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XSync(d, False);
+}
+
+void Click(Display* d, int x, int y) {
+  MovePointer(d, x, y);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+}
+
+// A desktop with a window manager, the suite home of the real programs on
+// it, XTest for the user's input, and the island game started as the screen
+// saver in `mode` with the pointer resting at the screen's centre.
+class SaverScreen : public ::testing::Test {
+ protected:
+  void Start(uint32_t mode) {
+    testutil::XSession::Options screen;
+    screen.width = kScreenW;
+    screen.height = kScreenH;
+    screen.windowManager = true;
+    x_ = std::make_unique<testutil::XSession>(screen);
+    ASSERT_TRUE(x_->ok()) << x_->why();
+    home_ = std::make_unique<saver_desktop::SaverHome>(*x_);
+    home_->SetSaver(120, mode);
+    d_ = XOpenDisplay(x_->display().c_str());
+    ASSERT_TRUE(d_) << "cannot open " << x_->display();
+    // A window that went between finding and asking is no failure.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(d_, &event, &error, &major, &minor)) << "the X server has no XTest";
+    ASSERT_TRUE(XFixesQueryExtension(d_, &event, &error)) << "the X server has no XFixes";
+    MovePointer(d_, kScreenW / 2, kScreenH / 2);
+    game_ = plat::ChildProcess::Start(plat::Utf16ToUtf8(ZEPH_MAIN_PROGRAM_U), {"-ScreenSaver"});
+    ASSERT_TRUE(game_) << "the island game does not start";
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return ClientOf(d_, game_->pid()) != None; }))
+        << "the game's window did not come";
+  }
+
+  void TearDown() override {
+    if (game_ && !game_->TryWait(&code_)) {
+      ::kill(game_->pid(), SIGTERM);
+      game_->Wait();
+    }
+    if (d_) XCloseDisplay(d_);
+    XSetErrorHandler(nullptr);
+  }
+
+  // Waits for the window to cover the whole screen, the picture to show
+  // letter-boxed and the pointer to be hidden; the game must still run.
+  void ExpectCoveringTheScreen() {
+    Geometry g;
+    EXPECT_TRUE(testutil::WaitUntil(20000, [&] {
+      g = GeometryOf(d_, game_->pid());
+      return g == Geometry{0, 0, kScreenW, kScreenH};
+    })) << "the window lies at " << g.Text() << ", not over the screen";
+    std::string why;
+    EXPECT_TRUE(testutil::WaitUntil(60000, [&] { return LetterBoxed(d_, why); })) << why;
+    EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return PointerHidden(d_); })) << "the pointer shows";
+    EXPECT_FALSE(game_->TryWait(&code_)) << "the screen saver ended by itself, code " << code_;
+  }
+
+  bool Ended() {
+    return testutil::WaitUntil(20000, [&] { return game_->TryWait(&code_); });
+  }
+
+  std::unique_ptr<testutil::XSession> x_;
+  std::unique_ptr<saver_desktop::SaverHome> home_;
+  Display* d_ = nullptr;
+  std::unique_ptr<plat::ChildProcess> game_;
+  uint32_t code_ = 0;
+};
+
+TEST_F(SaverScreen, TheFirstModeCoversTheScreenLetterBoxedWithoutThePointerAndALetterEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start(6));
+  ExpectCoveringTheScreen();
+  TypeKey(d_, XK_x);
+  ASSERT_TRUE(Ended()) << "the letter key did not end the screen saver";
+  EXPECT_EQ(code_, 0u);
+}
+
+TEST_F(SaverScreen, TheFirstModeEndsWhenThePointerMovesAway) {
+  ASSERT_NO_FATAL_FAILURE(Start(6));
+  ExpectCoveringTheScreen();
+  MovePointer(d_, kScreenW / 2 + 40, kScreenH / 2 + 20);
+  ASSERT_TRUE(Ended()) << "the pointer moved 40 pixels and the screen saver stayed";
+  EXPECT_EQ(code_, 0u);
+}
+
+TEST_F(SaverScreen, TheSecondModeShowsAMovedPointerAndItsButtonGivesTheWindowBackForPlay) {
+  ASSERT_NO_FATAL_FAILURE(Start(0x106));
+  ExpectCoveringTheScreen();
+  // The pointer moved: it shows, and the living island stays.
+  MovePointer(d_, 200, 200);
+  EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return !PointerHidden(d_); })) << "the moved pointer stays hidden";
+  ASSERT_FALSE(game_->TryWait(&code_)) << "the pointer ended the second mode";
+
+  // The to-game button (bottom left of the picture): a window of normal
+  // play, with its pointer.
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return ToGameButtonShows(d_); })) << "no to-game button";
+  Click(d_, ScreenX(60), ScreenY(612));
+  Geometry g;
+  EXPECT_TRUE(testutil::WaitUntil(20000, [&] {
+    g = GeometryOf(d_, game_->pid());
+    return g.w < kScreenW && g.h < kScreenH;
+  })) << "the window still lies at " << g.Text();
+  MovePointer(d_, g.x + g.w / 2, g.y + g.h / 2);
+  EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return !PointerHidden(d_); })) << "no pointer over the game";
+  ASSERT_FALSE(game_->TryWait(&code_)) << "the to-game button ended the game, code " << code_;
+  ::kill(game_->pid(), SIGTERM);
+  EXPECT_EQ(game_->Wait(), 0u);
+}
+
+}  // namespace
