@@ -19,6 +19,11 @@
 
 namespace plat {
 
+// The user counts as active until the last input is this old: the screen
+// saver's user-activity event stays set so long, so that whoever sees it
+// clear knows the user's idle time began this long before.
+constexpr int64_t kUserActiveMs = 1000;
+
 class IdleSource {
  public:
   virtual ~IdleSource() = default;

@@ -106,7 +106,7 @@ class FolderWatch {
       Close();
       fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
       if (fd_ < 0) return -1;
-      if (::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
+      if (::inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM) < 0) {
         Close();
         return -1;
       }
@@ -136,26 +136,16 @@ class FolderWatch {
 
 thread_local FolderWatch t_folderWatch;
 
-}  // namespace
-
-int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) {
-  if (events.empty()) return kWaitFailed;
-  for (NamedEvent* e : events)
-    if (!e || e->dir() != events[0]->dir()) return kWaitFailed;
-  const std::string& dir = events[0]->dir();
-
-  auto firstSet = [&]() -> int {
-    for (size_t i = 0; i < events.size(); ++i)
-      if (events[i]->IsSet()) return static_cast<int>(i);
-    return kWaitTimeout;
-  };
-
+// Waits in the folder's watch until look() gives something other than
+// kWaitTimeout or the time has passed.
+template <class Look>
+int WaitInFolder(const std::string& dir, uint32_t timeoutMs, Look look) {
   // Watched (and what came before dropped) before the first look, so that
-  // a set after the look wakes the poll.
+  // a change after the look wakes the poll.
   const int fd = t_folderWatch.For(dir);
   if (fd < 0) return kWaitFailed;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int result = firstSet();
+  int result = look();
   while (result == kWaitTimeout) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
@@ -168,9 +158,30 @@ int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) 
       break;
     }
     if (rc > 0) t_folderWatch.Drain();
-    result = firstSet();
+    result = look();
   }
   return result;
+}
+
+}  // namespace
+
+int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) {
+  if (events.empty()) return kWaitFailed;
+  for (NamedEvent* e : events)
+    if (!e || e->dir() != events[0]->dir()) return kWaitFailed;
+  return WaitInFolder(events[0]->dir(), timeoutMs, [&]() -> int {
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i]->IsSet()) return static_cast<int>(i);
+    return kWaitTimeout;
+  });
+}
+
+int WaitForEventClear(NamedEvent* event, NamedEvent* stop, uint32_t timeoutMs) {
+  if (!event || !stop || event->dir() != stop->dir()) return kWaitFailed;
+  return WaitInFolder(event->dir(), timeoutMs, [&]() -> int {
+    if (!event->IsSet()) return 0;
+    return stop->IsSet() ? 1 : kWaitTimeout;
+  });
 }
 
 }  // namespace plat

@@ -58,4 +58,9 @@ constexpr int kWaitFailed = -2;
 // inotify refused).
 int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs);
 
+// Waits until `event` is clear (returns 0), `stop` is set (1) or the time
+// (ms) has passed (kWaitTimeout); kWaitFailed as above. A clear event is
+// seen first.
+int WaitForEventClear(NamedEvent* event, NamedEvent* stop, uint32_t timeoutMs);
+
 }  // namespace plat

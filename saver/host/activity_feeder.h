@@ -21,7 +21,7 @@
 class CActivityFeeder {
  public:
   // How long input keeps the user active.
-  static constexpr int64_t kActiveMs = 1000;
+  static constexpr int64_t kActiveMs = plat::kUserActiveMs;
   // How often a source without a wake descriptor is asked while the user
   // is away.
   static constexpr int64_t kPollMs = 500;

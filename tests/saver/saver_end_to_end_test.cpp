@@ -48,12 +48,13 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   activity->Set();
   plat::Sleep(3500);
   EXPECT_EQ(Count(Lines(log), "start"), 1u) << ::testing::PrintToString(Lines(log));
-  // ... and the time-out counts from the last activity.
+  // ... and the time-out counts from the last input, which the clear puts
+  // a second back: the 2-s time-out ends a second after it.
   activity->Reset();
   const std::optional<uint32_t> took =
       testutil::TimeUntil(6000, [&] { return Count(Lines(log), "start") == 2; });
   ASSERT_TRUE(took) << "the main program was not started again after the user went idle";
-  EXPECT_GE(*took, 900u);  // the last activity cycle may lie up to a second back
+  EXPECT_GE(*took, 900u);
 
   // SIGTERM to the host: the worker is stopped and joined, the host ends.
   const uint32_t start = plat::TickCount();

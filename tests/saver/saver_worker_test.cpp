@@ -26,6 +26,14 @@ class FakeSystem : public SaverSystem {
   }
   SystemTime Now() override { return now; }
   void Pause(uint32_t ms) override { Advance(ms); }
+  // The activity event clears `clearsInMs` into the pause (-1: it stays
+  // set through it).
+  bool PauseWhileActive(uint32_t ms) override {
+    const bool clears = clearsInMs >= 0 && clearsInMs <= static_cast<int64_t>(ms);
+    Advance(clears ? clearsInMs : ms);
+    clearsInMs = -1;
+    return clears;
+  }
   bool OnExternalPower() override { return onAc; }
   plat::CentreWindow WindowAtCentre() override {
     ++centreAsked;
@@ -54,6 +62,7 @@ class FakeSystem : public SaverSystem {
 
   SystemTime now;
   int64_t elapsedMs = 0;
+  int64_t clearsInMs = -1;
   bool onAc = true;
   plat::CentreWindow centre;
   std::map<uint32_t, plat::ProcessNames> programs;
@@ -164,6 +173,34 @@ TEST_F(SaverWorker, TheLastWaitEndsWhenTheTimeOutIsReached) {
   EXPECT_LT(waits.back(), CScreenSaverWorker::kCycleMs);
   // Once started, the cycle is a second again.
   EXPECT_EQ(worker.NextWaitMs(), CScreenSaverWorker::kCycleMs);
+}
+
+// The user-activity event clears once the last input is a second old; the
+// time-out counts from that input, wherever the clear falls against the
+// worker's one-second activity pause (which once made the start up to a
+// second late).
+TEST_F(SaverWorker, TheTimeOutCountsFromTheLastInputWhereverTheActivityEnds) {
+  SetSetting(u"propNameScreenSaverTimeout", 5);
+  IdleCycles(sys, worker, 3);
+  struct Case {
+    int activityCycles;  // kActivity wakes, each with the event set through its pause
+    int64_t clearsInMs;  // when the event clears in the last pause
+  };
+  for (const Case& c : {Case{1, 0}, Case{1, 300}, Case{1, 1000}, Case{3, 999}}) {
+    SCOPED_TRACE(::testing::Message() << c.activityCycles << " activity cycles, clear " << c.clearsInMs);
+    const int starts = sys.starts;
+    sys.Advance(400);
+    for (int i = 1; i < c.activityCycles; ++i) worker.Cycle(SaverWake::kActivity);
+    sys.clearsInMs = c.clearsInMs;
+    worker.Cycle(SaverWake::kActivity);
+    const int64_t lastInput = sys.elapsedMs - 1000;
+    while (sys.starts == starts && sys.elapsedMs < lastInput + 20000) {
+      sys.Advance(worker.NextWaitMs());
+      worker.Cycle(SaverWake::kTimeout);
+    }
+    ASSERT_EQ(sys.starts, starts + 1);
+    EXPECT_EQ(sys.startedAtMs.back(), lastInput + 5000);
+  }
 }
 
 // A time-out whose milliseconds pass 32 bits (4,294,968 s: 2^32 ms plus

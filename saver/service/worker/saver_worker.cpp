@@ -91,7 +91,14 @@ bool CScreenSaverWorker::Cycle(SaverWake wake) {
     case SaverWake::kActivity:
       m_idleStart = now;
       m_bLaunched = false;
-      m_system.Pause(1000);
+      // The event clears once the last input is kUserActiveMs old: a clear
+      // within the pause dates the idle start exactly. (Counted from the
+      // wake instead, a user who stops between two activity cycles would
+      // get the saver up to a second late.)
+      if (m_system.PauseWhileActive(1000)) {
+        m_idleStart = m_system.Now();
+        AddMsToSystemTime(m_idleStart, -plat::kUserActiveMs);
+      }
       break;
     case SaverWake::kStop:
       goOn = false;
@@ -173,10 +180,16 @@ namespace {
 
 class RealSaverSystem : public SaverSystem {
  public:
-  explicit RealSaverSystem(plat::NamedEvent* stop) : m_stop(stop) {}
+  RealSaverSystem(plat::NamedEvent* stop, plat::NamedEvent* activity)
+      : m_stop(stop), m_activity(activity) {}
 
   SystemTime Now() override { return plat::GetLocalTime(); }
   void Pause(uint32_t ms) override { plat::WaitForAnyEvent({m_stop}, ms); }
+  bool PauseWhileActive(uint32_t ms) override {
+    const int r = plat::WaitForEventClear(m_activity, m_stop, ms);
+    if (r == plat::kWaitFailed) Pause(ms);
+    return r == 0;
+  }
   bool OnExternalPower() override {
     const char* root = std::getenv("ZEPH_POWER_SUPPLY_DIR");
     return plat::IsOnExternalPower(root && *root ? root : "/sys/class/power_supply");
@@ -210,6 +223,7 @@ class RealSaverSystem : public SaverSystem {
 
  private:
   plat::NamedEvent* m_stop;
+  plat::NamedEvent* m_activity;
   bool m_triedDesktop = false;
   std::unique_ptr<plat::X11Desktop> m_desktop;
 };
@@ -247,7 +261,7 @@ void CScreenSaverService::ThreadMain() {
   // No program to start: no screen saver.
   if (m_sAppPath.empty()) return;
   std::unique_ptr<plat::NamedEvent> powerOn = plat::NamedEvent::Open(kPowerOnEventName);
-  RealSaverSystem system(m_stop.get());
+  RealSaverSystem system(m_stop.get(), m_activity.get());
   CScreenSaverWorker worker(system, m_sAppPath);
   worker.Begin();
   // The stop event comes first, so that a user who keeps working does not

@@ -51,6 +51,10 @@ class SaverSystem {
   virtual SystemTime Now() = 0;  // local time
   // Sleeps; the real one wakes early when the service stops.
   virtual void Pause(uint32_t ms) = 0;
+  // Sleeps at most `ms` while the user-activity event is set; true when it
+  // was (or became) clear: the user's last input is then plat::kUserActiveMs
+  // old. The real one also wakes when the service stops.
+  virtual bool PauseWhileActive(uint32_t ms) = 0;
   virtual bool OnExternalPower() = 0;
   virtual plat::CentreWindow WindowAtCentre() = 0;
   virtual plat::ProcessNames NamesOfProcess(uint32_t pid) = 0;

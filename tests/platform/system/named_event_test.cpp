@@ -85,4 +85,31 @@ TEST(NamedEvent, AWaiterWakesWhenAnotherThreadSetsTheEvent) {
   t.join();
 }
 
+// The screen saver's pause while the user is active: it ends when the
+// activity event clears (woken by the clear, not at the time-out), when the
+// stop is set, or at the time-out.
+TEST(NamedEvent, AWaitForTheClearEndsAtTheClearTheStopOrTheTimeOut) {
+  testutil::TempHome home;
+  auto stop = plat::NamedEvent::CreateUnnamed();
+  auto activity = plat::NamedEvent::Open("activity");
+  EXPECT_EQ(plat::WaitForEventClear(activity.get(), stop.get(), 60000), 0);  // clear already
+  activity->Set();
+  EXPECT_EQ(plat::WaitForEventClear(activity.get(), stop.get(), 100), plat::kWaitTimeout);
+  stop->Set();
+  EXPECT_EQ(plat::WaitForEventClear(activity.get(), stop.get(), 60000), 1);
+  stop->Reset();
+
+  auto clearer = plat::NamedEvent::Open("activity");
+  std::thread t([&] {
+    plat::Sleep(100);
+    clearer->Reset();
+  });
+  const uint32_t start = plat::TickCount();
+  EXPECT_EQ(plat::WaitForEventClear(activity.get(), stop.get(), 60000), 0);
+  EXPECT_LT(plat::TickCount() - start, 30000u);  // woken by the clear
+  t.join();
+
+  EXPECT_EQ(plat::WaitForEventClear(nullptr, stop.get(), 10), plat::kWaitFailed);
+}
+
 }  // namespace
