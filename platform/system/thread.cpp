@@ -1,6 +1,8 @@
 #include "platform/system/thread.h"
 
 #include <chrono>
+#include <cstring>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -48,5 +50,11 @@ void Sleep(uint32_t ms) {
 }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+void NameThisThread(const char* name) {
+  char cut[16] = {};
+  std::strncpy(cut, name, sizeof cut - 1);
+  ::pthread_setname_np(::pthread_self(), cut);
+}
 
 }  // namespace plat

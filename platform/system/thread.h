@@ -81,4 +81,7 @@ void Sleep(uint32_t ms);
 // The kernel's id of the calling thread.
 uint32_t CurrentThreadId();
 
+// Names the calling thread as `top -H` and /proc show it (cut to 15 bytes).
+void NameThisThread(const char* name);
+
 }  // namespace plat

@@ -198,7 +198,10 @@ class Feeder {
     powerOn_ = plat::NamedEvent::Open("VrnZPH_PPCPowerON");
     stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (!activity_ || !powerOn_ || stop_ < 0) return false;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      plat::NameThisThread("idle feeder");
+      Run();
+    });
     return true;
   }
   ~Feeder() {

@@ -48,9 +48,9 @@ std::u16string ListedSaverLibrary() {
   return reply.dll;
 }
 
-uint64_t Sum(const std::map<std::string, uint64_t>& byThread) {
+uint64_t WakeUps(const std::map<std::string, testutil::ThreadSwitches>& byThread) {
   uint64_t sum = 0;
-  for (const auto& t : byThread) sum += t.second;
+  for (const auto& t : byThread) sum += t.second.voluntary;
   return sum;
 }
 
@@ -122,8 +122,10 @@ TEST(ServicesHostSession, TheHostEndsWithItsXServerAndTheNextSessionsHostRuns) {
 }
 
 // At rest (the user away, the screen saver's time not yet come) the whole
-// host wakes at most twice a second, counted as the context switches of all
-// its threads over 20 s; and it still hears the user come back.
+// host wakes at most twice a second, counted as the times its threads went
+// to sleep over 20 s (each sleep ends in a wake-up; a thread put aside by
+// a busy machine while it runs has not woken again); and it still hears
+// the user come back.
 TEST(ServicesHostSession, AtRestTheHostWakesAtMostTwiceASecond) {
   testutil::XSession x(Desktop());
   ASSERT_TRUE(x.ok()) << x.why();
@@ -137,15 +139,18 @@ TEST(ServicesHostSession, AtRestTheHostWakesAtMostTwiceASecond) {
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
 
   const auto start = std::chrono::steady_clock::now();
-  const std::map<std::string, uint64_t> before = testutil::ContextSwitchesByThread(host.pid());
+  const std::map<std::string, testutil::ThreadSwitches> before = testutil::ContextSwitchesByThread(host.pid());
   plat::Sleep(20000);  // the window the wake-ups are counted over
-  const std::map<std::string, uint64_t> after = testutil::ContextSwitchesByThread(host.pid());
+  const std::map<std::string, testutil::ThreadSwitches> after = testutil::ContextSwitchesByThread(host.pid());
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::ostringstream threads;
-  for (const auto& t : after)
-    threads << " thread " << t.first << ": " << t.second - (before.count(t.first) ? before.at(t.first) : 0);
-  const double perSecond = static_cast<double>(Sum(after) - Sum(before)) / seconds;
+  for (const auto& t : after) {
+    const testutil::ThreadSwitches was = before.count(t.first) ? before.at(t.first) : testutil::ThreadSwitches{};
+    threads << "\n  thread " << t.first << " (" << t.second.name << "): " << t.second.voluntary - was.voluntary
+            << " wake-ups, put aside " << t.second.involuntary - was.involuntary << " times";
+  }
+  const double perSecond = static_cast<double>(WakeUps(after) - WakeUps(before)) / seconds;
   EXPECT_LE(perSecond, 2.0) << "wake-ups over " << seconds << " s:" << threads.str();
   EXPECT_EQ(after.size(), before.size()) << "threads came or went at rest";
 

@@ -20,21 +20,34 @@ inline bool ProcessMaps(int pid, const std::string& file) {
   return false;
 }
 
-// The context switches (voluntary and not) of each thread of the process,
-// by thread id: each time a thread went to sleep or was put aside.
-inline std::map<std::string, uint64_t> ContextSwitchesByThread(int pid) {
-  std::map<std::string, uint64_t> out;
+// What the scheduler counted of one thread: its name, the times it went to
+// sleep (each followed by a wake-up) and the times it was put aside while
+// it could run (another thread took the core).
+struct ThreadSwitches {
+  std::string name;
+  uint64_t voluntary = 0;
+  uint64_t involuntary = 0;
+};
+
+// Each thread of the process, by thread id.
+inline std::map<std::string, ThreadSwitches> ContextSwitchesByThread(int pid) {
+  std::map<std::string, ThreadSwitches> out;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = ::opendir(tasks.c_str());
   if (!dir) return out;
   while (dirent* e = ::readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     std::ifstream status(tasks + "/" + e->d_name + "/status");
-    uint64_t sum = 0;
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        sum += std::stoull(line.substr(line.find(':') + 1));
-    out[e->d_name] = sum;
+    ThreadSwitches& t = out[e->d_name];
+    for (std::string line; std::getline(status, line);) {
+      const std::string value = line.substr(line.find(':') + 1);
+      if (line.rfind("Name:", 0) == 0)
+        t.name = value.substr(value.find_first_not_of(" \t"));
+      else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        t.voluntary = std::stoull(value);
+      else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        t.involuntary = std::stoull(value);
+    }
   }
   ::closedir(dir);
   return out;

@@ -7,6 +7,7 @@
 #include "platform/system/messages.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "platform/system/thread.h"
 #include "platform/x11/x11_desktop.h"
 
 const char16_t kSaverSettingsKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings";
@@ -258,6 +259,7 @@ void CScreenSaverService::Stop() {
 }
 
 void CScreenSaverService::ThreadMain() {
+  plat::NameThisThread("saver worker");
   // No program to start: no screen saver.
   if (m_sAppPath.empty()) return;
   std::unique_ptr<plat::NamedEvent> powerOn = plat::NamedEvent::Open(kPowerOnEventName);
