@@ -62,9 +62,12 @@ CWideString OwnFileOf(const CWideString& registered, const CWideString& ownPath)
 
 std::string HomePlaceOf(const std::string& path) {
   if (path.empty() || IsInSuiteHome(path)) return path;
-  const std::filesystem::path p(path);
-  return plat::JoinPath(plat::JoinPath(plat::SuiteHome(), p.parent_path().filename().string()),
-                        p.filename().string());
+  const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
+  const std::string folder = p.parent_path().filename().string(), file = p.filename().string();
+  auto plain = [](const std::string& name) { return !name.empty() && name != "." && name != ".."; };
+  if (!plain(file)) return "";
+  const std::string home = plat::SuiteHome();
+  return plat::JoinPath(plain(folder) ? plat::JoinPath(home, folder) : home, file);
 }
 
 CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideString& fixedPath, bool scrambled,

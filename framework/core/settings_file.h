@@ -37,7 +37,8 @@ bool IsInSuiteHome(const std::string& path);
 // Where this suite home keeps a file that a registry value names: the path
 // itself when it lies inside the home, else the same program folder and
 // file name in this home ("<home>/<folder>/<file>"), whether or not a file
-// is there.
+// is there; "<home>/<file>" when the value names no plain folder, "" when
+// it names no plain file ("." and ".." never lead out of the home).
 std::string HomePlaceOf(const std::string& path);
 
 // Moves a file that does not load to the first free "<file>.broken",

@@ -141,9 +141,22 @@ TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
   for (const auto& c : cases) EXPECT_EQ(IsInSuiteHome(c.path), c.inside) << c.path;
   fs::remove(home + "-link");
 
-  EXPECT_EQ(HomePlaceOf("/elsewhere/zephyrholms/tessel/PlugInData.ino"), home + "/tessel/PlugInData.ino");
-  EXPECT_EQ(HomePlaceOf(home + "/caromix/PlugInData.ino"), home + "/caromix/PlugInData.ino");
-  EXPECT_EQ(HomePlaceOf(""), "");
+  // A value from another home never leads out of this one.
+  const struct {
+    std::string registered;
+    std::string place;
+  } places[] = {
+      {"/elsewhere/zephyrholms/tessel/PlugInData.ino", home + "/tessel/PlugInData.ino"},
+      {home + "/caromix/PlugInData.ino", home + "/caromix/PlugInData.ino"},
+      {"/x/y/../PlugInData.ino", home + "/x/PlugInData.ino"},
+      {"/elsewhere/tessel/./PlugInData.ino", home + "/tessel/PlugInData.ino"},
+      {"/PlugInData.ino", home + "/PlugInData.ino"},
+      {"PlugInData.ino", home + "/PlugInData.ino"},
+      {"/elsewhere/..", ""},
+      {"/elsewhere/tessel/", ""},
+      {"", ""},
+  };
+  for (const auto& c : places) EXPECT_EQ(HomePlaceOf(c.registered), c.place) << c.registered;
 }
 
 TEST_F(SettingsFile, ADamagedFileIsKeptAsideNeverReplacedAndTold) {
