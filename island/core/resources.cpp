@@ -287,8 +287,10 @@ void CResourceTable::CreditReport(const CInoSection* report) {
 
 ZRESULT CResourceTable::ImportPlugInEarnings() {
   // No mini-game appends while the report is read, credited and deleted.
-  // One kept locked too long leaves the report for a later import.
-  const CPlugInReportLock lock;
+  // The import runs on the window thread: a report locked longer than a
+  // moment (an append takes milliseconds) is left for a later import
+  // rather than holding the island's frames up.
+  const CPlugInReportLock lock(kImportLockWaitMs);
   if (lock.Busy()) {
     std::fprintf(stderr, "zephyrholms: %s; its earnings are credited later\n", lock.Why().c_str());
     return ZE_FAIL;

@@ -123,8 +123,8 @@ class CResourceTable {
   const CPointerArray<CIncomeLine*>* GetIncomeLines() const { return m_Lines.GetSize() ? &m_Lines : nullptr; }
   void ClearIncomeLines();
   // Credits the mini-games' pending report (PlugInData.ino), holding the
-  // report's lock (CPlugInReportLock; one kept by another program past the
-  // wait leaves the report for later). Each report carries its identity
+  // report's lock (CPlugInReportLock; one kept by another program past
+  // kImportLockWaitMs leaves the report for later). Each report carries its identity
   // (report_id): one credited is listed (and saved with the table) until a
   // report file without it is read, so a report is never credited twice,
   // also when the program dies between crediting and deleting it, or the
@@ -132,6 +132,7 @@ class CResourceTable {
   // credit is made durable (the island saved) before the file goes; when
   // that fails the file stays for a later start.
   ZRESULT ImportPlugInEarnings();
+  static constexpr uint32_t kImportLockWaitMs = 200;
   // The step that writes the island with its credit to disk; true when it
   // is there. Unset: the report is deleted once credited.
   void SetPersist(std::function<bool()> persist) { m_persist = std::move(persist); }
