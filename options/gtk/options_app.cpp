@@ -186,7 +186,8 @@ void Later(std::function<void()> fn) {
 
 // A picture the script waits for: it is taken once the window has painted
 // a frame, for a window shown or changed a moment ago may not be laid out
-// yet. A window that paints nothing for 10 s is taken as it is.
+// yet. A window that paints nothing for 10 s gives no picture: the test
+// that asked for it fails instead of judging a window not laid out.
 struct PendingShot {
   GtkWidget* window;
   GdkFrameClock* clock;
@@ -197,11 +198,12 @@ struct PendingShot {
 
 void TakePendingShot(PendingShot* p, bool painted) {
   g_signal_handler_disconnect(p->clock, p->painted);
-  if (painted)
+  if (painted) {
     g_source_remove(p->timeout);
-  else
-    g_printerr("script: %s: the window painted nothing for 10 s\n", p->path.c_str());
-  SaveShot(p->window, p->path);
+    SaveShot(p->window, p->path);
+  } else {
+    g_printerr("script: %s: the window painted nothing for 10 s; no picture\n", p->path.c_str());
+  }
   g_object_unref(p->clock);
   g_object_unref(p->window);
   delete p;

@@ -78,19 +78,26 @@ TEST_F(DisplayLost, TheIslandKeepsWhatWasPlayed) {
 TEST_F(DisplayLost, TheIslandWaitingForAMiniGameAndTheMiniGameBothLeave) {
   const long long before = StartTheSavedIsland("ZEPH_MINIGAME_REQUEST=caromix");
   zeph_test::DesktopProgram& island = *program_;
+  unsigned long miniGame = 0;
   {
     zeph_test::XClient client(x_->display());
     ASSERT_TRUE(client.Connected());
     // The mini-game's window is up (the only other program on this display).
     ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] {
       for (const auto& [window, pid] : client.ProgramWindows())
-        if (pid != static_cast<unsigned long>(island.pid())) return true;
-      return false;
+        if (pid != static_cast<unsigned long>(island.pid())) miniGame = pid;
+      return miniGame != 0;
     })) << island.Output();
   }
   EndTheServerAndExpectACleanEnd(island);
+  EXPECT_TRUE(testutil::WaitUntil(kEndMs, [&] { return !plat::ProcessAlive(static_cast<uint32_t>(miniGame)); }))
+      << "the mini-game outlived its display";
+  // It left by its exit path, not by the last resort (which ends it with
+  // status 1 and saves nothing).
   const std::string output = island.Output();
-  EXPECT_NE(output.find("caromix: the display went away"), std::string::npos) << output;
+  EXPECT_NE(output.find("caromix: the display went away; leaving as at a close"), std::string::npos) << output;
+  EXPECT_EQ(output.find("caromix: the display went away\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("caromix: the display went away again"), std::string::npos) << output;
   EXPECT_NE(output.find("island: exit"), std::string::npos) << output;
   EXPECT_GT(SavedGameTime(), before);
 }
