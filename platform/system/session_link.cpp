@@ -13,9 +13,9 @@
 namespace plat {
 
 std::unique_ptr<WaylandSessionLink> WaylandSessionLink::Open() {
+  // As libwayland: "wayland-0" when the variable is unset.
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  if (!name || !*name) return nullptr;
-  std::string path = name;
+  std::string path = name && *name ? name : "wayland-0";
   if (path[0] != '/') {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     if (!run || !*run) return nullptr;

@@ -12,8 +12,8 @@ namespace plat {
 
 class WaylandSessionLink {
  public:
-  // Null without WAYLAND_DISPLAY, or when no compositor takes the
-  // connection.
+  // To $WAYLAND_DISPLAY ("wayland-0" when unset, as libwayland does);
+  // null when no compositor takes the connection.
   static std::unique_ptr<WaylandSessionLink> Open();
   ~WaylandSessionLink();
   WaylandSessionLink(const WaylandSessionLink&) = delete;

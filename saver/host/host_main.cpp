@@ -295,15 +295,21 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
                  seed.message.c_str());
 
   // The user's activity and the machine's wake-up, for the services' events.
+  // Without them the saver could not tell a user at work: no host.
   Feeder feeder;
-  if (!feeder.Start())
+  if (!feeder.Start()) {
     std::fprintf(stderr, "VrnServices: no runtime folder for the screen saver's events\n");
+    ::close(server);
+    ::unlink(socketPath.c_str());
+    return 1;
+  }
 
   const std::string own = plat::OwnExecutablePath();
   CServicesHost host(own.substr(0, own.find_last_of('/')));
   const int listed = host.LoadServiceEntries();
   if (listed == 0) std::fprintf(stderr, "VrnServices: no service is listed under \"Services\"\n");
   std::vector<Waiting> waiting;
+  int status = 0;
   while (listed > 0 && plat::TakeQuitSignal() == 0) {
     std::vector<pollfd> fds{{plat::QuitSignalFd(), POLLIN, 0}, {server, POLLIN, 0}};
     int64_t next = -1;
@@ -312,7 +318,11 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
       next = next < 0 ? w.deadline : std::min(next, w.deadline);
     }
     const int timeout = next < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, next - NowMs()));
-    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+      std::fprintf(stderr, "VrnServices: waiting for requests failed: %s\n", std::strerror(errno));
+      status = 1;
+      break;
+    }
     const int64_t now = NowMs();
     for (size_t i = 0; i < waiting.size(); ++i)
       if ((fds[i + 2].revents && Serve(waiting[i], host)) || now >= waiting[i].deadline) {
@@ -329,5 +339,5 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   ::close(server);
   ::unlink(socketPath.c_str());
   host.DeinitAllServices();
-  return 0;
+  return status;
 }

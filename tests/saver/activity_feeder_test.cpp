@@ -28,16 +28,16 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeAndAResumeSetsPowerOn) {
     int64_t next;  // when the next look is due (the fakes cannot wake it)
   };
   const Step steps[] = {
-      {"left set by an earlier host", 5000, -1, 0, true, false, false, CActivityFeeder::kPollMs},
-      {"nobody can tell: taken as active", -1, -1, 0, false, true, false, CActivityFeeder::kRetryMs},
-      {"idle a while", 5000, -1, 0, false, false, false, CActivityFeeder::kPollMs},
+      {"left set by an earlier host", 5000, -1, 0, true, false, false, 500},
+      {"nobody can tell: taken as active", -1, -1, 0, false, true, false, 5000},
+      {"idle a while", 5000, -1, 0, false, false, false, 500},
       {"a key on the display", 200, -1, 0, false, true, false, 800},
       {"still within the second", 900, -1, 0, false, true, false, 100},
-      {"a second passed", 1000, -1, 0, false, false, false, CActivityFeeder::kPollMs},
+      {"a second passed", 1000, -1, 0, false, false, false, 500},
       {"our own program's input", 60000, 300, 0, false, true, false, 700},
-      {"idle again", 60000, 2000, 0, false, false, false, CActivityFeeder::kPollMs},
-      {"set by another program: left to it", 60000, 2000, 0, true, true, false, CActivityFeeder::kPollMs},
-      {"woken from a suspend", 60000, 2000, 3000000, false, true, true, CActivityFeeder::kPollMs},
+      {"idle again", 60000, 2000, 0, false, false, false, 500},
+      {"set by another program: left to it", 60000, 2000, 0, true, true, false, 500},
+      {"woken from a suspend", 60000, 2000, 3000000, false, true, true, 500},
   };
   for (const Step& s : steps) {
     display.SetIdleMs(s.displayIdle);
@@ -101,9 +101,20 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
     feeder.Run(stop[0], {session[0]}, [&] { return sessionEnded.load(); });
     done = true;
   });
+  // Whatever fails below, the feeder is stopped and joined.
+  struct Ender {
+    std::thread& thread;
+    int* stop;
+    int* session;
+    ~Ender() {
+      [[maybe_unused]] ssize_t n = ::write(stop[1], "x", 1);
+      thread.join();
+      for (int fd : {stop[0], stop[1], session[0], session[1]}) ::close(fd);
+    }
+  } ender{thread, stop, session};
 
   ASSERT_TRUE(testutil::WaitUntil(5000, [&] { return source.looks >= 1; }));
-  EXPECT_EQ(source.threshold, CActivityFeeder::kActiveMs);
+  EXPECT_EQ(source.threshold, 1000);
   EXPECT_FALSE(activity->IsSet());
   source.Input();
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "input did not wake the feeder";
@@ -115,11 +126,6 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
   sessionEnded = true;
   EXPECT_EQ(::write(session[1], "x", 1), 1);
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return done.load(); })) << "the feeder did not end with the session";
-  if (!done) {
-    EXPECT_EQ(::write(stop[1], "x", 1), 1);
-  }
-  thread.join();
-  for (int fd : {stop[0], stop[1], session[0], session[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -42,7 +43,7 @@ inline std::map<std::string, ThreadSwitches> ContextSwitchesByThread(int pid) {
     for (std::string line; std::getline(status, line);) {
       const std::string value = line.substr(line.find(':') + 1);
       if (line.rfind("Name:", 0) == 0)
-        t.name = value.substr(value.find_first_not_of(" \t"));
+        t.name = value.substr(std::min(value.size(), value.find_first_not_of(" \t")));
       else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
         t.voluntary = std::stoull(value);
       else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
