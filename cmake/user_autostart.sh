@@ -16,20 +16,19 @@ if [ "$prefix" = /usr ] || [ ! -f "$entry" ]; then
   fi
   exit 0
 fi
-owner=
 if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-  owner=$SUDO_USER
-  home=$(getent passwd "$owner" | cut -d: -f6)
+  # Made as that user, so that every folder made on the way is the user's.
+  home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
+  if [ -z "$home" ] || [ ! -d "$home" ]; then
+    echo "zeph: no home folder for $SUDO_USER; the services host's autostart entry stays in $entry" >&2
+    exit 1
+  fi
   config="$home/.config"
+  as_user() { runuser -u "$SUDO_USER" -- "$@"; }
 else
   config="${XDG_CONFIG_HOME:-$HOME/.config}"
+  as_user() { "$@"; }
 fi
-made=
-[ -d "$config/autostart" ] || made=yes
-mkdir -p "$config/autostart"
-cp "$entry" "$config/autostart/VrnServices.desktop"
-if [ -n "$owner" ]; then
-  [ -n "$made" ] && chown "$owner:" "$config/autostart"
-  chown "$owner:" "$config/autostart/VrnServices.desktop"
-fi
+as_user mkdir -p "$config/autostart"
+as_user cp "$entry" "$config/autostart/VrnServices.desktop"
 echo "zeph: the services host starts with your sessions ($config/autostart/VrnServices.desktop)"
