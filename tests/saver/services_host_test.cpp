@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -400,7 +401,7 @@ TEST_F(HostProgram, SigtermEndsTheHostEvenWhenAServiceHangs) {
 // A host on its way out (stopping its services) keeps no new one out: the
 // new one waits for the lock and then runs.
 TEST_F(HostProgram, ANewHostWaitsForOneThatIsLeaving) {
-  AddService({u"Slow", ZEPH_TST_LIBRARY_U, u"TST", 0, 994});  // its Deinit takes two seconds
+  AddService({u"Slow", ZEPH_TST_LIBRARY_U, u"TST", 0, 994});  // its Deinit waits for "<log>.go"
   auto first = Start();
   ASSERT_TRUE(first);
   ::kill(first->pid(), SIGTERM);
@@ -410,8 +411,25 @@ TEST_F(HostProgram, ANewHostWaitsForOneThatIsLeaving) {
   EXPECT_FALSE(plat::FileExists(ServicesSocketPath())) << "the leaving host keeps its socket";
   uint32_t code = 0;
   ASSERT_FALSE(first->TryWait(&code)) << "the first host ended before the second could start";
+  // Each try of the lock opens and closes its file: a second try shows the
+  // new host waiting, not ended.
+  const std::string lock = plat::SingleInstanceLock::PathFor("{AEE1BFEE-76A6-4f89-B99D-EC5EFD0FA420}");
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, lock.c_str(), IN_CLOSE_WRITE), 0);
   auto second = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
   ASSERT_TRUE(second);
+  int tries = 0;
+  const bool waited = testutil::WaitUntil(10000, [&] {
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+      tries += static_cast<int>(n / sizeof(inotify_event));
+    return tries >= 2;
+  });
+  ::close(watch);
+  EXPECT_TRUE(waited) << "the second host tried the lock " << tries << " times";
+  EXPECT_FALSE(second->TryWait(&code)) << "the second host ended with " << code << " while the first left";
+  { std::ofstream(log + ".go"); }
   ServiceRequest find;
   find.code = kServiceRequestFindByPrefix;
   SetRequestText(find, u"TST");

@@ -3,12 +3,14 @@
 // counts survive unloading and show the order. Init returns the context + 1,
 // except for the context 999, whose Init fails (0). Services that misbehave,
 // by their context: 998's Init never returns; 996's Deinit never returns;
-// 994's Deinit takes two seconds.
+// 994's Deinit waits until the file "$ZEPH_TST_LOG.go" exists (at most 4 s,
+// within the host's deadline).
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -32,7 +34,11 @@ uint32_t TST_Init(uint32_t context) {
 uint32_t TST_Deinit(uint32_t deviceContext) {
   Log("deinit", deviceContext);
   while (deviceContext == 997) ::pause();
-  if (deviceContext == 995) ::sleep(2);
+  if (deviceContext == 995) {
+    const char* log = std::getenv("ZEPH_TST_LOG");
+    const std::string go = std::string(log ? log : "") + ".go";
+    for (int i = 0; i < 400 && ::access(go.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  }
   return 1;
 }
 uint32_t TST_Open(uint32_t, uint32_t, uint32_t) { return 0; }
