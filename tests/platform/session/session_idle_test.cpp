@@ -3,7 +3,11 @@
 // the user active, never idle), and the note the options program reads.
 #include "platform/session/session_idle.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,57 @@ TEST(SessionIdle, PartialSourcesShowActivityButNeverMakeTheUserIdle) {
   // The note goes with the host that wrote it.
   session.reset();
   EXPECT_EQ(plat::NotedIdleSource(), "");
+}
+
+// Whether the session can wake its watcher decides whether the watcher
+// asks at an interval while the user is away: it may rest only when a
+// whole-session source that answered wakes it and every partial source
+// that answered does too; a source that did not answer is not counted. A
+// wrong "can wake" would leave the compositor unasked and the saver start
+// over someone at work.
+TEST(SessionIdle, ItCanWakeItsWatcherOnlyWhenEverySourceThatAnsweredCan) {
+  // A fake with a wake descriptor of its own (or none).
+  class Fake : public plat::FakeIdleSource {
+   public:
+    explicit Fake(bool wakes) : fd_(wakes ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1) {}
+    ~Fake() override {
+      if (fd_ >= 0) ::close(fd_);
+    }
+    int WakeFd() override { return fd_; }
+
+   private:
+    int fd_;
+  };
+  struct Side {
+    bool answers, wakes;
+  };
+  constexpr Side kSilent{false, true}, kWakes{true, true}, kPolled{true, false}, kSilentPolled{false, false};
+  struct Case {
+    const char* what;
+    Side whole1, whole2, partial;
+    bool canWake;
+  } cases[] = {
+      {"a whole-session source that wakes", kWakes, kSilentPolled, kSilentPolled, true},
+      {"one that must be asked", kPolled, kSilentPolled, kSilentPolled, false},
+      {"one that wakes tells of the other's input", kWakes, kPolled, kSilentPolled, true},
+      {"the one that wakes does not answer", kSilent, kPolled, kSilentPolled, false},
+      {"a partial source that must be asked", kWakes, kSilentPolled, kPolled, false},
+      {"a partial source that wakes", kWakes, kSilentPolled, kWakes, true},
+      {"a partial source that does not answer", kWakes, kSilentPolled, kSilentPolled, true},
+      {"only a partial source answers", kSilent, kSilent, kWakes, false},
+      {"nobody answers", kSilent, kSilent, kSilent, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<plat::SessionIdle::Source> sources;
+    for (const auto& [side, whole] : {std::pair{c.whole1, true}, {c.whole2, true}, {c.partial, false}}) {
+      auto fake = std::make_unique<Fake>(side.wakes);
+      fake->SetIdleMs(side.answers ? 5000 : -1);
+      sources.push_back({whole ? "whole" : "partial", std::move(fake), whole});
+    }
+    plat::SessionIdle session(std::move(sources));
+    session.IdleMs();  // the look the answer is of
+    EXPECT_EQ(session.CanWake(), c.canWake) << c.what;
+  }
 }
 
 TEST(SessionIdle, TheNoteIsOneWordOrNothing) {

@@ -1,7 +1,10 @@
 #include "platform/system/idle.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "platform/system/runtime_dir.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/thread.h"
 
@@ -18,7 +21,13 @@ TEST(Idle, OurOwnInputStampCountsAsActivity) {
   testutil::TempHome home;
   plat::InputStampSource stamp;
   EXPECT_EQ(stamp.IdleMs(), -1);  // nothing stamped yet
+  ASSERT_GE(stamp.WakeFd(), 0);
+  // The folder's other files (window entries, locks) are no news; the
+  // stamp is.
+  { std::ofstream(plat::RuntimeDir() + "/window-entry") << "x"; }
+  EXPECT_FALSE(stamp.TakeWakes());
   plat::StampUserInput();
+  EXPECT_TRUE(stamp.TakeWakes());
   const int64_t idle = stamp.IdleMs();
   EXPECT_GE(idle, 0);
   EXPECT_LT(idle, 1000);
