@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -262,7 +263,8 @@ TEST(SysUtil, TheProgramFolderHoldsTheRunningProgram) {
   ASSERT_TRUE(GetProgramFolder(folder));
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '/');
-  EXPECT_EQ(folder + FileNameOfPath(plat::OwnExecutablePath()), plat::OwnExecutablePath());
+  // Where the build put this test program.
+  EXPECT_TRUE(std::filesystem::equivalent(folder, ZEPH_TEST_PROGRAM_DIR)) << folder;
 }
 
 // ---- closing another program
