@@ -41,6 +41,7 @@ void BM_WorldTickWith200PeopleWalking(benchmark::State& state) {
     world.AddHuman(p);
     moved.Placed(*p);
   }
+  const int placed = world.GetWalkingHumanCount();  // the grid's room may turn some away
   bench::SendIdleOn(world);
   double walking = 0;
   for (auto _ : state) {
@@ -52,7 +53,7 @@ void BM_WorldTickWith200PeopleWalking(benchmark::State& state) {
     state.ResumeTiming();
   }
   const int movedCount = moved.Count(world);
-  const std::string error = bench::PeopleDidNotWalk(kPeople, world.GetWalkingHumanCount(), movedCount);
+  const std::string error = bench::PeopleDidNotWalk(kPeople, placed, movedCount);
   if (!error.empty()) state.SkipWithError(error.c_str());
   state.counters["moved"] = movedCount;
   state.counters["walking"] = state.iterations() > 0 ? walking / static_cast<double>(state.iterations()) : 0;

@@ -35,7 +35,7 @@
 // counter cached_kB is what of those files was still in the page cache as
 // the run started (the largest over the runs; mincore).
 //
-// Each case is held against the floor of a start, run in the same
+// Each start from the exec is held against the floor of a start, run in the same
 // iteration in the same state of the cache: the program loaded and ended
 // at once (--help). The counters floor_ms and per_floor are its mean and
 // the case's mean over it.
@@ -378,14 +378,18 @@ void Startup(benchmark::State& state, Part part) {
       fs::create_directories(home + "/warm-up");
       RunOnce(home + "/warm-up", script, starts.Env());
     }
-    // The floor: the program loaded and ended at once (--help), in the
-    // same state of the cache.
+    // The floor of a start from the exec: the program loaded and ended at
+    // once (--help), in the same state of the cache. (The skip's part
+    // starts at a tap, not at the exec: it has none.)
+    const bool withFloor = part != Part::kSkipToIsland;
+    Run floor;
     if (cold) starts.Drop();
-    const Run floor = RunOnce(home + "/floor", "", starts.Env(), "--help");
+    if (withFloor) floor = RunOnce(home + "/floor", "", starts.Env(), "--help");
+    // (A second drop: the first, right after a run, leaves pages behind.)
     if (cold) cachedMost = std::max(cachedMost, starts.Drop());
     state.ResumeTiming();
     const Run run = RunOnce(home, script, starts.Env());
-    if (floor.status != 0 || floor.endMs < 0) {
+    if (withFloor && (floor.status != 0 || floor.endMs < 0)) {
       state.SkipWithError("the program ended with an error on --help");
       break;
     }
@@ -402,7 +406,7 @@ void Startup(benchmark::State& state, Part part) {
                                                     : run.islandMs;
     state.SetIterationTime(ms / 1000.0);
     sums.ms += ms;
-    sums.floorMs += floor.endMs;
+    if (withFloor) sums.floorMs += floor.endMs;
     if (!saved) sums.introFrameMs += (run.skipMs - run.introMs) / (run.skipFrame - 1);
     ++sums.runs;
   }
