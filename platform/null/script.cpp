@@ -484,7 +484,7 @@ bool ScriptDesktopKey(std::string_view name, std::u16string& typed) {
   typed.clear();
   if (n == "shift" || n == "ctrl" || n == "alt" || n == "super") return true;
   if (n == "space") {
-    typed = u" ";
+    typed.assign(1, u' ');
     return true;
   }
   if (n.size() == 1 && std::isalnum(static_cast<unsigned char>(n[0]))) {

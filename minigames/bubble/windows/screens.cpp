@@ -38,7 +38,10 @@ const MenuKeyboardRows& BubbleKeyboardRows() {
   return rows;
 }
 
-const MenuScreenSet kBubbleScreens = {
+// Made in a function: GCC 12 takes the clean-up path of a namespace-scope
+// aggregate holding vectors for a use of uninitialised memory.
+const MenuScreenSet kBubbleScreens = [] {
+  return MenuScreenSet{
     &kBubbleMenuPolicy,
     SharedMenuSpec(SharedMenu::kMain, 0, true),
     /*options=*/
@@ -78,7 +81,8 @@ const MenuScreenSet kBubbleScreens = {
     /*loseSoundSection=*/"you_lose_sound",
     /*winSoundSection=*/"you_win_sound",
     BubbleKeyboardRows,
-};
+  };
+}();
 
 // --- New game --------------------------------------------------------------------------
 

@@ -17,7 +17,10 @@ const MenuKeyboardRows& PaddleKeyboardRows() {
   return rows;
 }
 
-const MenuScreenSet kPaddleScreens = {
+// Made in a function: GCC 12 takes the clean-up path of a namespace-scope
+// aggregate holding vectors for a use of uninitialised memory.
+const MenuScreenSet kPaddleScreens = [] {
+  return MenuScreenSet{
     &kPaddleMenuPolicy,
     SharedMenuSpec(SharedMenu::kMain, kAfterAnimation, false),
     /*options=*/
@@ -48,4 +51,5 @@ const MenuScreenSet kPaddleScreens = {
     /*loseSoundSection=*/nullptr,
     /*winSoundSection=*/nullptr,
     PaddleKeyboardRows,
-};
+  };
+}();
