@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system/unix_address.h"
+
 namespace plat {
 
 std::unique_ptr<WaylandSessionLink> WaylandSessionLink::Open() {
@@ -21,14 +23,13 @@ std::unique_ptr<WaylandSessionLink> WaylandSessionLink::Open() {
     if (!run || !*run) return nullptr;
     path = std::string(run) + "/" + path;
   }
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return nullptr;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  sockaddr_un addr;
+  socklen_t addrLen = 0;
+  if (!MakeUnixAddress(path, addr, addrLen)) return nullptr;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
   // A local socket connects at once or not at all.
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), addrLen) != 0) {
     ::close(fd);
     return nullptr;
   }

@@ -18,6 +18,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/process.h"
+#include "platform/system/unix_address.h"
 #include "platform/system/runtime_dir.h"
 
 namespace plat {
@@ -192,21 +193,6 @@ std::string FormatEntry(const WindowHandle& w) {
   return s;
 }
 
-// Builds the socket address; false when a file path would not fit.
-bool MakeAddress(const std::string& address, sockaddr_un& sa, socklen_t& len) {
-  std::memset(&sa, 0, sizeof sa);
-  sa.sun_family = AF_UNIX;
-  if (address.empty() || address.size() >= sizeof sa.sun_path) return false;
-  if (address[0] == '@') {
-    // Abstract namespace: a leading zero byte, no file.
-    std::memcpy(sa.sun_path + 1, address.data() + 1, address.size() - 1);
-  } else {
-    std::memcpy(sa.sun_path, address.data(), address.size());
-  }
-  len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
-  return true;
-}
-
 // Removes an entry of ours and the socket file named after it (only when
 // that is a socket of ours).
 void RemoveEntry(const std::string& entryPath) {
@@ -287,14 +273,14 @@ std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16s
   w.socketAddress = w.entryPath + kSocketSuffix;
   sockaddr_un sa;
   socklen_t len = 0;
-  if (!MakeAddress(w.socketAddress, sa, len)) {
+  if (!MakeUnixAddress(w.socketAddress, sa, len)) {
     // The folder's path is too long for a socket file: use a random name in
     // the abstract namespace, kept in the entry. Nobody can guess it to take
     // it first, and only the user can read the entry.
     std::string token = RandomToken();
     if (token.empty()) return nullptr;
     w.socketAddress = kAbstractPrefix + token;
-    if (!MakeAddress(w.socketAddress, sa, len)) return nullptr;
+    if (!MakeUnixAddress(w.socketAddress, sa, len)) return nullptr;
   }
   reg->fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (reg->fd_ < 0) return nullptr;
@@ -452,7 +438,7 @@ std::vector<WindowHandle> FindWindowsOfProgram(const std::string& programPath,
 bool PostToWindow(const WindowHandle& window, const Message& message) {
   sockaddr_un sa;
   socklen_t len = 0;
-  if (!MakeAddress(window.socketAddress, sa, len)) return false;
+  if (!MakeUnixAddress(window.socketAddress, sa, len)) return false;
   int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   Packet p{kPacketMagic, message.id, static_cast<int64_t>(message.wParam),

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 CActivityFeeder::CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::NamedEvent* activity,
                                  plat::NamedEvent* powerOn, int64_t resumeThresholdMs)
@@ -45,8 +47,13 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds,
   // The events' folder: an activity event this feeder holds set (the user
   // active, or nothing can tell) and someone else clears is set again at
   // once.
-  const int events = m_activity ? ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1;
-  if (events >= 0) ::inotify_add_watch(events, m_activity->dir().c_str(), IN_DELETE | IN_MOVED_FROM);
+  int events = m_activity ? ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1;
+  if (events >= 0 && ::inotify_add_watch(events, m_activity->dir().c_str(), IN_DELETE | IN_MOVED_FROM) < 0) {
+    std::fprintf(stderr, "VrnServices: cannot watch %s (%s); a cleared activity is set again only at the next look\n",
+                 m_activity->dir().c_str(), std::strerror(errno));
+    ::close(events);
+    events = -1;
+  }
   for (;;) {
     for (plat::IdleSource* source : m_sources) source->TakeWakes();
     resume.Take();

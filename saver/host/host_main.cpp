@@ -28,6 +28,7 @@
 #include "platform/system/runtime_dir.h"
 #include "platform/system/session_link.h"
 #include "platform/system/thread.h"
+#include "platform/system/unix_address.h"
 #include "platform/x11/x11_desktop.h"
 #include "saver/host/activity_feeder.h"
 #include "saver/host/services_host.h"
@@ -51,19 +52,12 @@ int64_t NowMs() {
       .count();
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& addr) {
-  std::memset(&addr, 0, sizeof addr);
-  addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 // The listening socket; only the lock holder opens it, so a stale socket
 // file of an ended host may be replaced.
 int OpenServer(const std::string& path, std::string& error) {
   sockaddr_un addr;
-  if (!FillAddress(path, addr)) {
+  socklen_t addrLen = 0;
+  if (path.empty() || path[0] != '/' || !plat::MakeUnixAddress(path, addr, addrLen)) {
     error = "no usable runtime folder for " + path;
     return -1;
   }
@@ -73,7 +67,7 @@ int OpenServer(const std::string& path, std::string& error) {
     return -1;
   }
   ::unlink(path.c_str());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) != 0 || ::listen(fd, 64) != 0) {
     error = path + ": " + std::strerror(errno);
     ::close(fd);
     return -1;
@@ -86,7 +80,9 @@ int OpenServer(const std::string& path, std::string& error) {
 bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* error,
               int timeoutMs) {
   sockaddr_un addr;
-  if (!FillAddress(ServicesSocketPath(), addr)) {
+  socklen_t addrLen = 0;
+  const std::string path = ServicesSocketPath();
+  if (path.empty() || path[0] != '/' || !plat::MakeUnixAddress(path, addr, addrLen)) {
     if (error) *error = "no runtime folder";
     return false;
   }
@@ -99,7 +95,7 @@ bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* e
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   errno = 0;
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) == 0 &&
             ::send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
   if (ok) {
     ServiceReply got;
