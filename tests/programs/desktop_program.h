@@ -27,6 +27,7 @@
 #include <X11/Xutil.h>
 
 #include "support/x_session.h"
+#include "support/x_window.h"
 
 namespace zeph_test {
 
@@ -111,19 +112,10 @@ class XClient {
     Window root = DefaultRootWindow(d_), parent = None, *kids = nullptr;
     unsigned n = 0;
     if (!XQueryTree(d_, root, &root, &parent, &kids, &n)) return out;
-    const Atom pidAtom = XInternAtom(d_, "_NET_WM_PID", False);
     for (unsigned i = 0; i < n; ++i) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(d_, kids[i], &a) || a.map_state != IsViewable) continue;
-      Atom type;
-      int format;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d_, kids[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                             &data) == Success &&
-          data != nullptr && count == 1)
-        out.emplace_back(kids[i], *reinterpret_cast<unsigned long*>(data));
-      if (data) XFree(data);
+      if (const unsigned long pid = testutil::WindowPid(d_, kids[i])) out.emplace_back(kids[i], pid);
     }
     if (kids) XFree(kids);
     return out;

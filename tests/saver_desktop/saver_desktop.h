@@ -24,6 +24,7 @@
 #include "saver/service/worker/saver_worker.h"
 #include "support/wait.h"
 #include "support/x_session.h"
+#include "support/x_window.h"
 
 namespace saver_desktop {
 
@@ -38,22 +39,7 @@ inline Window CentreWindow(Display* d) {
   return child;
 }
 
-// The process a top-level window says it belongs to (_NET_WM_PID), 0 when
-// it does not say.
-inline unsigned long WindowPid(Display* d, Window w) {
-  if (w == None) return 0;
-  Atom type;
-  int format;
-  unsigned long n = 0, rest = 0;
-  unsigned char* data = nullptr;
-  unsigned long pid = 0;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                         &n, &rest, &data) == Success &&
-      data && n == 1 && format == 32)
-    pid = *reinterpret_cast<unsigned long*>(data);
-  if (data) XFree(data);
-  return pid;
-}
+using testutil::WindowPid;
 
 // Waits for `cycles` idle cycles of the service, seen in the settings it
 // reads each idle second: the mode value is taken away and the service

@@ -80,17 +80,7 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   // A full-screen window at the centre keeps it from starting with the mode
   // bit 0x04 (it comes up over the mini-game before that ends, so that the
   // centre is never free) ...
-  XSetWindowAttributes attrs{};
-  attrs.override_redirect = True;
-  attrs.background_pixel = BlackPixel(d, 0);
-  Window full = XCreateWindow(d, DefaultRootWindow(d), 0, 0, DisplayWidth(d, 0),
-                              DisplayHeight(d, 0), 0, CopyFromParent, InputOutput, CopyFromParent,
-                              CWOverrideRedirect | CWBackPixel, &attrs);
-  const unsigned long pid = ::getpid();
-  XChangeProperty(d, full, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
-  XMapRaised(d, full);
-  XSync(d, False);
+  Window full = testutil::MakeOwnWindow(d, 0, 0, DisplayWidth(d, 0), DisplayHeight(d, 0));
   ::kill(tessel->pid(), SIGTERM);
   tessel->Wait();
   ASSERT_TRUE(saver_desktop::IdleCycles(6)) << "the service did not run its idle cycles";

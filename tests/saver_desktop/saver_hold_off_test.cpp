@@ -49,22 +49,6 @@ testutil::XSession::Options Desktop(int width, int height) {
   return options;
 }
 
-// An override-redirect window of this process (_NET_WM_PID) at the place.
-Window MakeWindow(Display* d, int x, int y, int width, int height) {
-  XSetWindowAttributes attrs{};
-  attrs.override_redirect = True;
-  attrs.background_pixel = BlackPixel(d, 0);
-  Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
-                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
-  const unsigned long pid = ::getpid();
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
-  XMapRaised(d, w);
-  XSync(d, False);
-  return w;
-}
-
 // A program with a window over the middle of the screen (this test program
 // in a role of its own), under the window manager: it names its process
 // and waits to be ended.
@@ -166,7 +150,7 @@ TEST(ScreenSaverHoldOff, AFullScreenWindowOnThePrimaryOfTwoMonitors) {
   XRRFreeScreenResources(resources);
   XSync(d, False);
 
-  const Window film = MakeWindow(d, 800, 0, 800, 600);
+  const Window film = testutil::MakeOwnWindow(d, 800, 0, 800, 600);
   auto desktop = plat::X11Desktop::Open();
   ASSERT_TRUE(desktop);
   ASSERT_EQ(desktop->Monitors().size(), 2u) << "the X server did not take the two monitors";

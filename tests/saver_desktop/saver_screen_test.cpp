@@ -51,15 +51,8 @@ Window ClientOf(Display* d, int pid) {
                          XA_WINDOW, &type, &format, &n, &rest, &data) != Success)
     return None;
   const Window* clients = reinterpret_cast<const Window*>(data);
-  for (unsigned long i = 0; i < n && found == None; ++i) {
-    unsigned char* p = nullptr;
-    unsigned long m = 0;
-    if (XGetWindowProperty(d, clients[i], XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                           &format, &m, &rest, &p) == Success &&
-        m == 1 && static_cast<int>(*reinterpret_cast<const unsigned long*>(p)) == pid)
-      found = clients[i];
-    if (p) XFree(p);
-  }
+  for (unsigned long i = 0; i < n && found == None; ++i)
+    if (testutil::WindowPid(d, clients[i]) == static_cast<unsigned long>(pid)) found = clients[i];
   if (data) XFree(data);
   return found;
 }
