@@ -42,7 +42,9 @@ const char kHostLockName[] = "{AEE1BFEE-76A6-4f89-B99D-EC5EFD0FA420}";
 constexpr unsigned kQuitDeadlineSeconds = 5;
 constexpr int kQuitDeadlineStatus = 1;
 // A connection's request must come within this time, and no more than this
-// many connections wait at once (the oldest is dropped for a new one).
+// many connections wait at once (when a new one comes, those whose request
+// has come are served first; then the one that has waited longest without
+// sending anything is dropped).
 constexpr int64_t kRequestWaitMs = 1000;
 constexpr size_t kMaxWaitingConnections = 32;
 
@@ -130,7 +132,7 @@ plat::SingleInstanceLock::Result TakeHostLock(plat::SingleInstanceLock& lock) {
   }
 }
 
-// A connection waiting for its request.
+// A connection waiting for its request, in the order they came.
 struct Waiting {
   int fd;
   int64_t deadline;
@@ -142,25 +144,9 @@ void Drop(Waiting& w) {
   w.fd = -1;
 }
 
-// Takes every connection the socket holds; the oldest waiting one makes
-// room when too many wait.
-void AcceptAll(int server, std::vector<Waiting>& waiting) {
-  for (;;) {
-    const int fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    const bool sameUser =
-        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
-    if (!sameUser)
-      std::fprintf(stderr, "VrnServices: request from another user (uid %u) refused\n",
-                   static_cast<unsigned>(cred.uid));
-    if (waiting.size() >= kMaxWaitingConnections) {
-      Drop(waiting.front());
-      waiting.erase(waiting.begin());
-    }
-    waiting.push_back({fd, NowMs() + kRequestWaitMs, sameUser});
-  }
+void ForgetDropped(std::vector<Waiting>& waiting) {
+  waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const Waiting& w) { return w.fd < 0; }),
+                waiting.end());
 }
 
 // Reads a connection's request and answers it (the malformed reply for a
@@ -182,6 +168,36 @@ bool Serve(Waiting& w, CServicesHost& host) {
   }
   Drop(w);
   return true;
+}
+
+// Makes room for one more connection: every waiting one whose request has
+// come is served; when they are still too many, the one that has waited
+// longest without sending anything goes. A flood of connections that send
+// nothing thus never costs a request that has been sent.
+void MakeRoom(std::vector<Waiting>& waiting, CServicesHost& host) {
+  if (waiting.size() < kMaxWaitingConnections) return;
+  for (Waiting& w : waiting) Serve(w, host);
+  ForgetDropped(waiting);
+  if (waiting.size() < kMaxWaitingConnections) return;
+  Drop(waiting.front());
+  waiting.erase(waiting.begin());
+}
+
+// Takes every connection the socket holds.
+void AcceptAll(int server, std::vector<Waiting>& waiting, CServicesHost& host) {
+  for (;;) {
+    const int fd = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    const bool sameUser =
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+    if (!sameUser)
+      std::fprintf(stderr, "VrnServices: request from another user (uid %u) refused\n",
+                   static_cast<unsigned>(cred.uid));
+    MakeRoom(waiting, host);
+    waiting.push_back({fd, NowMs() + kRequestWaitMs, sameUser});
+  }
 }
 
 // The feeder's thread: the idle sources of the session, and the end of the
@@ -319,15 +335,15 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
       status = 1;
       break;
     }
+    // A request that came after the poll is served too, before its
+    // connection's time is up.
     const int64_t now = NowMs();
     for (size_t i = 0; i < waiting.size(); ++i)
-      if ((fds[i + 2].revents && Serve(waiting[i], host)) || now >= waiting[i].deadline) {
-        if (waiting[i].fd >= 0) Drop(waiting[i]);
-      }
-    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                 [](const Waiting& w) { return w.fd < 0; }),
-                  waiting.end());
-    if (fds[1].revents) AcceptAll(server, waiting);
+      if ((fds[i + 2].revents || now >= waiting[i].deadline) && !Serve(waiting[i], host) &&
+          now >= waiting[i].deadline)
+        Drop(waiting[i]);
+    ForgetDropped(waiting);
+    if (fds[1].revents) AcceptAll(server, waiting, host);
   }
   // The socket goes first: a host starting meanwhile (the next session's)
   // sees this one leaving and waits for the lock.

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "platform/system/text.h"
 #include "platform/system/thread.h"
 #include "support/fake_compositor.h"
+#include "support/proc.h"
 #include "support/wait.h"
 
 namespace {
@@ -240,6 +242,30 @@ class HostProgram : public ServicesHost {
     EXPECT_TRUE(SendServiceRequest(r, reply, &error)) << error;
     return reply;
   }
+  // A connection of the test's own to the host's socket; -1 when it cannot
+  // connect. Replies wait at most 20 s.
+  static int Connect() {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = ServicesSocketPath();
+    if (path.size() >= sizeof addr.sun_path) return -1;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    timeval tv{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  // True once the host has closed the connection (without a reply).
+  static bool ClosedByHost(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, 0) > 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+  }
 };
 
 TEST_F(HostProgram, AnswersRequestsRunsAloneAndDeinitsAtSigterm) {
@@ -338,17 +364,11 @@ TEST_F(HostProgram, SilentConnectionsHoldNoRequestUp) {
   AddService({u"Saver", ZEPH_TST_LIBRARY_U, u"TST", 0, 7});
   auto host = Start();
   ASSERT_TRUE(host);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string path = ServicesSocketPath();
-  ASSERT_LT(path.size(), sizeof addr.sun_path);
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   std::vector<int> silent;
   for (int i = 0; i < 10; ++i) {
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    const int fd = Connect();
     ASSERT_GE(fd, 0);
     silent.push_back(fd);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
   }
   ServiceRequest find;
   find.code = kServiceRequestFindByPrefix;
@@ -357,13 +377,69 @@ TEST_F(HostProgram, SilentConnectionsHoldNoRequestUp) {
   EXPECT_EQ(reply.status, kServiceStatusDone);
   EXPECT_NE(reply.result, 0u);
   for (int fd : silent) {
-    EXPECT_TRUE(testutil::WaitUntil(10000, [&] {
-      pollfd p{fd, POLLIN, 0};
-      char c;
-      return ::poll(&p, 1, 0) > 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
-    })) << "a silent connection was kept";
+    EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return ClosedByHost(fd); })) << "a silent connection was kept";
     ::close(fd);
   }
+  ::kill(host->pid(), SIGTERM);
+  EXPECT_EQ(host->Wait(), 0u);
+}
+
+// A flood of new connections that send nothing costs no request that was
+// sent: the host holds at most 32 waiting connections, and when more come
+// it serves those whose request is there before it drops anything, then
+// drops the one that has waited longest without a word. The host is
+// stopped while the flood and the requests queue up, so that it takes them
+// all in one go, as a busy host does.
+TEST_F(HostProgram, AFloodOfSilentConnectionsCostsNoRequest) {
+  AddService({u"Saver", ZEPH_TST_LIBRARY_U, u"TST", 0, 7});
+  auto host = Start();
+  ASSERT_TRUE(host);
+  struct Round {
+    const char* what;
+    int silent;                  // connections that send nothing
+    std::vector<int> requestsAt;  // a request after that many silent ones
+  } const rounds[] = {
+      {"a request, then 40 silent", 40, {0}},
+      {"a request among 50 silent", 50, {20}},
+      {"five requests through 50 silent", 50, {0, 10, 20, 30, 40}},
+  };
+  ServiceRequest find;
+  find.code = kServiceRequestFindByPrefix;
+  SetRequestText(find, u"TST");
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(::kill(host->pid(), SIGSTOP), 0);
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::ProcessStopped(host->pid()); }));
+    std::vector<int> silent, requests;
+    for (int i = 0; i <= r.silent; ++i) {
+      if (std::count(r.requestsAt.begin(), r.requestsAt.end(), i)) {
+        const int fd = Connect();
+        ASSERT_GE(fd, 0);
+        requests.push_back(fd);
+        ASSERT_EQ(::send(fd, &find, sizeof find, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof find));
+      }
+      if (i == r.silent) break;
+      const int fd = Connect();
+      ASSERT_GE(fd, 0);
+      silent.push_back(fd);
+    }
+    ASSERT_EQ(::kill(host->pid(), SIGCONT), 0);
+    size_t answered = 0;
+    for (int fd : requests) {
+      ServiceReply reply;
+      if (::recv(fd, &reply, sizeof reply, 0) == static_cast<ssize_t>(sizeof reply) &&
+          reply.status == kServiceStatusDone && reply.result != 0)
+        ++answered;
+      ::close(fd);
+    }
+    EXPECT_EQ(answered, requests.size());
+    // The silent ones go too, in the end.
+    for (int fd : silent) {
+      EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return ClosedByHost(fd); })) << "a silent connection was kept";
+      ::close(fd);
+    }
+  }
+  ::kill(host->pid(), SIGCONT);  // should a round have ended early
   ::kill(host->pid(), SIGTERM);
   EXPECT_EQ(host->Wait(), 0u);
 }

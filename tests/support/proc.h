@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -19,6 +20,15 @@ inline bool ProcessMaps(int pid, const std::string& file) {
     if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
       return true;
   return false;
+}
+
+// The process is stopped (SIGSTOP): the state in /proc/<pid>/stat, the
+// first field after the command's closing parenthesis, is 'T'.
+inline bool ProcessStopped(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T';
 }
 
 // What the scheduler counted of one thread: its name, the times it went to
