@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/session/dbus_idle.h"
 #include "platform/session/wayland_idle.h"
+#include "platform/system/session_link.h"
 #include "platform/x11/x11_desktop.h"
 
 namespace plat {
@@ -89,10 +89,7 @@ bool SessionIdle::CanWake() {
 
 std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  // The session's own word first; without it, a Wayland display named.
-  const bool typed = type && (std::strcmp(type, "wayland") == 0 || std::strcmp(type, "x11") == 0);
-  const bool onWayland = typed ? std::strcmp(type, "wayland") == 0 : (wayland && *wayland);
+  const bool onWayland = IsWaylandSession();
   std::vector<SessionIdle::Source> sources;
   if (onWayland)
     sources.push_back({"wayland", std::make_unique<WaylandIdleSource>(wayland ? wayland : ""), true});

@@ -14,6 +14,14 @@
 
 namespace plat {
 
+bool IsWaylandSession() {
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  if (type && std::strcmp(type, "wayland") == 0) return true;
+  if (type && std::strcmp(type, "x11") == 0) return false;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland && *wayland;
+}
+
 std::unique_ptr<WaylandSessionLink> WaylandSessionLink::Open() {
   // As libwayland: "wayland-0" when the variable is unset.
   const char* name = std::getenv("WAYLAND_DISPLAY");

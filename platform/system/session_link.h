@@ -10,6 +10,13 @@
 
 namespace plat {
 
+// Whether this process runs in a Wayland session: the session's own word
+// (XDG_SESSION_TYPE "wayland" or "x11") when it gives one, else whether a
+// Wayland display is named (WAYLAND_DISPLAY set and not empty). One answer
+// for every program: the services host picks its idle sources by it, the
+// options program says what the screen saver can see there.
+bool IsWaylandSession();
+
 class WaylandSessionLink {
  public:
   // To $WAYLAND_DISPLAY ("wayland-0" when unset, as libwayland does);
