@@ -548,16 +548,18 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   }
   std::fprintf(stderr,
                "registry: %s is damaged (%s); kept as %s, starting a fresh registry"
-               " (the options are back to their defaults)\n",
+               " (the options it kept are back to their defaults)\n",
                file.c_str(), why.c_str(), aside.c_str());
   std::fflush(stderr);
   const size_t slash = aside.rfind('/');
   // The window says it too (stderr has the whole line already), and what
-  // the fresh database costs: every option kept only there.
-  PostNotice("The settings database\nwas damaged. It is kept as\n" +
+  // the fresh database costs: every option kept only there, by name (what
+  // is saved with a game stays). Seven short lines, so that the games'
+  // message boxes show them whole.
+  PostNotice("The settings database was damaged;\nit is kept as\n" +
              (slash == std::string::npos ? aside : aside.substr(slash + 1)) +
-             ".\nYour saved games are kept.\nThe options (screen saver\ntime and mode, exceptions,\n"
-             "volumes) are back to\ntheir defaults.");
+             ".\nSaved games are kept. Reset to\ndefaults: screen saver time, mode,\n"
+             "exceptions, island copy, clock skin;\nphone edition option; volumes.");
   Opened fresh = TryOpen(file);
   if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
   return std::move(fresh.db);

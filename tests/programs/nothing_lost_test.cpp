@@ -181,10 +181,10 @@ TEST(NothingLost, ADamagedOrLostRegistryNeverCostsTheIsland) {
     EXPECT_EQ(kept.empty(), !c.keptAside);
     if (c.keptAside && !kept.empty()) {
       // Said in the window, naming the file kept.
-      // ... and what it cost: the options, kept only there.
-      EXPECT_NE(r.output.find("island: box notice: The settings database was damaged. It is kept as " + kept[0] +
-                              ". Your saved games are kept. The options (screen saver time and mode, exceptions, "
-                              "volumes) are back to their defaults."),
+      // ... and what it cost: every option kept only there, by name.
+      EXPECT_NE(r.output.find("island: box notice: The settings database was damaged; it is kept as " + kept[0] +
+                              ". Saved games are kept. Reset to defaults: screen saver time, mode, exceptions, "
+                              "island copy, clock skin; phone edition option; volumes."),
                 std::string::npos)
           << r.output;
       zeph_test::KeepFrame(r, "notice", std::string("nothing_lost_registry_") + (c.name[0] == 'g' ? "garbage" : "foreign"));
