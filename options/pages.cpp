@@ -8,15 +8,28 @@
 #include "options/registry_values.h"
 #include "platform/system/files.h"
 #include "platform/system/idle.h"
+#include "platform/system/session_link.h"
 #include "suite/service_keys.h"
 
 namespace options {
 
 namespace {
 
+// The idle times the picker's arrows stop at: a stored time below 11 s is
+// 10 s, and the picker holds less than a day.
+constexpr TimeOfDay kLeastTimeout{0, 0, 10};
+constexpr TimeOfDay kMostTimeout{23, 59, 59};
+
 // Said at OK and when a field of the picker is left with a number out of
 // its range.
-const char kTimeoutRange[] = "The timeout must be a time from 00:00:10 to 23:59:59 (hours, minutes and seconds).";
+std::string TimeoutRange() {
+  return "The timeout must be a time from " + TimeOfDayText(kLeastTimeout) + " to " + TimeOfDayText(kMostTimeout) +
+         " (hours, minutes and seconds).";
+}
+const char kWaylandNote[] =
+    "On this Wayland session the exceptions list and the full-screen rule see only X programs (those that run "
+    "through XWayland): a native Wayland program in front does not keep the screen saver away, even when it is "
+    "listed or covers the screen.";
 const char kNoIdleSourceNote[] =
     "The screen saver cannot start: this desktop does not tell how long you have been idle "
     "(no idle notifications from its compositor, no idle monitor on the session bus).";
@@ -60,10 +73,16 @@ void ScreenSaverPage::Init(View& view) {
   view.SetCheck(kIdAcPowerOnly, (mode_ & suite::kModeAcPowerOnly) != 0);
   view.SetCheck(kIdNoFullScreen, (mode_ & suite::kModeNotOverFullScreen) != 0);
   view.SetTime(kIdTimePicker, TimeOfDayFromSeconds(timeout_));
+  view.SetTimeBounds(kIdTimePicker, kLeastTimeout, kMostTimeout);
   // What the running services host found telling the user's idle time.
   const bool noIdleSource = plat::NotedIdleSource() == plat::kNoIdleSource;
   view.SetText(kIdIdleNote, noIdleSource ? kNoIdleSourceNote : "");
   view.Show(kIdIdleNote, noIdleSource);
+  // The window at the screen's centre and its program come from the X
+  // server; a Wayland session's own programs are not there.
+  const bool wayland = plat::IsWaylandSession();
+  view.SetText(kIdSessionNote, wayland ? kWaylandNote : "");
+  view.Show(kIdSessionNote, wayland);
   EnableControls();
 }
 
@@ -78,7 +97,7 @@ void ScreenSaverPage::OnCommand(int id) {
   if (id == kIdEnable) {
     EnableControls();
   } else if (id == kIdTimePicker) {
-    view_->Message(MessageKind::kError, std::string(kTimeoutRange) + "\nThe field keeps the value it had.");
+    view_->Message(MessageKind::kError, TimeoutRange() + "\nThe field keeps the value it had.");
   } else if (id == kIdExceptionsButton && env_.host) {
     ExceptionsDlg dlg(env_);
     env_.host->RunModal(dlg);
@@ -90,7 +109,7 @@ void ScreenSaverPage::OnCommand(int id) {
 
 bool ScreenSaverPage::Validate() {
   if (IsTimeOfDay(view_->GetTime(kIdTimePicker))) return true;
-  view_->Message(MessageKind::kError, std::string(kTimeoutRange) + "\nNothing was saved.");
+  view_->Message(MessageKind::kError, TimeoutRange() + "\nNothing was saved.");
   return false;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace options {
 
@@ -31,6 +33,22 @@ inline bool IsTimeOfDay(const TimeOfDay& t) {
 
 inline uint32_t SecondsOfDay(const TimeOfDay& t) {
   return static_cast<uint32_t>(t.hour * 3600 + t.minute * 60 + t.second);
+}
+
+// The time brought within low..high (both times of day): where the
+// picker's arrows stop.
+inline TimeOfDay ClampTimeOfDay(const TimeOfDay& t, const TimeOfDay& low, const TimeOfDay& high) {
+  const uint32_t s = SecondsOfDay(t);
+  if (s < SecondsOfDay(low)) return low;
+  if (s > SecondsOfDay(high)) return high;
+  return t;
+}
+
+// "HH:MM:SS", as the picker shows a time.
+inline std::string TimeOfDayText(const TimeOfDay& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return text;
 }
 
 }  // namespace options

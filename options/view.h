@@ -27,7 +27,8 @@ enum ControlId : int {
   kIdExceptionsButton = 1009,
   kIdMoreOptionsButton = 1014,
   kIdTimePicker = 1058,
-  kIdIdleNote = 1020,  // why the screen saver cannot start; hidden otherwise
+  kIdIdleNote = 1020,     // why the screen saver cannot start; hidden otherwise
+  kIdSessionNote = 1021,  // what the screen saver sees on a Wayland session; hidden otherwise
   // Advanced options dialog
   kIdLivingIsland = 1007,
   kIdIslandButton = 1012,
@@ -36,6 +37,7 @@ enum ControlId : int {
   kIdDefaultVolume = 1016,
   // Game page
   kIdPhoneEdition = 1010,
+  kIdPhoneEditionNote = 1011,  // what the option does on a desktop
   // Skins page, exceptions dialog: the list
   kIdList = 1053,
   kIdRemove = 1054,
@@ -81,6 +83,11 @@ class View {
   // the picker's id is reported as a command.
   virtual void SetTime(int id, const TimeOfDay& t) = 0;
   virtual TimeOfDay GetTime(int id) const = 0;
+  // The times the picker's arrows stop at: a step that would leave low..high
+  // gives the bound it crossed (each field's own range, 0..23 and 0..59,
+  // stops it too; nothing wraps). What is typed is checked by the field's
+  // range only.
+  virtual void SetTimeBounds(int id, const TimeOfDay& low, const TimeOfDay& high) = 0;
   // Lists: the items in display order, and the selected one (-1: none).
   virtual void SetItems(int id, const std::vector<std::string>& items) = 0;
   virtual void SetSelection(int id, int index) = 0;

@@ -38,6 +38,13 @@ void WrapAt(GtkWidget* label, int chars) {
 // Where the texts of check boxes, buttons and labels wrap.
 constexpr int kWrapChars = 40;
 
+// Beside the phone-edition option: what it does to a game on a desktop.
+const char kPhoneEditionDesktopNote[] =
+    "On a desktop, while this option is on, a game minimises itself and pauses whenever another window takes "
+    "the focus (bring it back from the taskbar or window list; without a panel it seems to vanish), and it ends, "
+    "as on the device, when you minimise or hide its window. Turn the option off to keep a game on screen beside "
+    "other windows.";
+
 // The number a field of the time picker holds as typed: -1 unless it is
 // digits only (a spin button would clamp what it cannot show).
 int FieldNumber(const char* text) {
@@ -89,7 +96,12 @@ gint GtkView::OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data) {
   double low = 0, high = 0;
   gtk_spin_button_get_range(spin, &low, &high);
   const int n = FieldNumber(gtk_entry_get_text(GTK_ENTRY(spin)));
+  auto* s = static_cast<Signal*>(data);
   if (n >= low && n <= high) {
+    // A number typed is taken as it is (OK checks the whole time); the
+    // change it makes is not an arrow's.
+    Control* c = s->view->Find(s->id);
+    if (c && n != gtk_spin_button_get_value_as_int(spin)) c->typed = GTK_WIDGET(spin);
     *value = n;
     return TRUE;
   }
@@ -97,9 +109,23 @@ gint GtkView::OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data) {
   // window still has the focus once the field is left; when the window
   // itself lost it (to OK's own message box, say) the user has been told
   // already, or is elsewhere.
-  auto* s = static_cast<Signal*>(data);
   s->view->EmitLaterInActiveWindow(s->id);
   return GTK_INPUT_ERROR;
+}
+
+void GtkView::OnFieldChanged(GtkSpinButton* spin, gpointer data) {
+  auto* s = static_cast<Signal*>(data);
+  Control* c = s->view->Find(s->id);
+  if (!c) return;
+  if (c->typed == GTK_WIDGET(spin) || s->view->quiet_) {
+    c->typed = nullptr;
+    return;
+  }
+  // An arrow, a key or the wheel stepped the field: the time stops at the
+  // bound it would cross.
+  const TimeOfDay shown = s->view->TimeShown(*c);
+  const TimeOfDay kept = ClampTimeOfDay(shown, c->low, c->high);
+  if (!(kept == shown)) s->view->SetTime(s->id, kept);
 }
 
 void GtkView::OnToggled(GtkToggleButton*, gpointer data) {
@@ -185,8 +211,9 @@ GtkWidget* GtkView::AddTimePicker(int id) {
   const int highs[3] = {23, 59, 59};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) gtk_box_pack_start(GTK_BOX(box), gtk_label_new(":"), FALSE, FALSE, 0);
+    // The arrows stop at the field's ends (and at the picker's bounds,
+    // OnFieldChanged); nothing wraps round.
     GtkWidget* spin = gtk_spin_button_new_with_range(0, highs[i], 1);
-    gtk_spin_button_set_wrap(GTK_SPIN_BUTTON(spin), TRUE);
     gtk_entry_set_width_chars(GTK_ENTRY(spin), 2);
     gtk_orientable_set_orientation(GTK_ORIENTABLE(spin), GTK_ORIENTATION_VERTICAL);
     // A field left with a number it cannot hold keeps its value of before
@@ -194,6 +221,7 @@ GtkWidget* GtkView::AddTimePicker(int id) {
     gtk_spin_button_set_update_policy(GTK_SPIN_BUTTON(spin), GTK_UPDATE_IF_VALID);
     g_signal_connect(spin, "input", G_CALLBACK(OnFieldInput), SignalFor(id));
     g_signal_connect(spin, "output", G_CALLBACK(OnFieldOutput), nullptr);
+    g_signal_connect(spin, "value-changed", G_CALLBACK(OnFieldChanged), SignalFor(id));
     OnFieldOutput(GTK_SPIN_BUTTON(spin), nullptr);
     gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
     c.spins[i] = spin;
@@ -275,12 +303,12 @@ void GtkView::Show(int id, bool on) {
 void GtkView::SetText(int id, const std::string& text) {
   GtkWidget* w = widget(id);
   if (!w) return;
-  if (GTK_IS_BUTTON(w)) {
-    GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
-    if (GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), text.c_str());
-  } else if (GTK_IS_LABEL(w)) {
-    gtk_label_set_text(GTK_LABEL(w), text.c_str());
-  }
+  GtkWidget* label = GTK_IS_BUTTON(w) ? gtk_bin_get_child(GTK_BIN(w)) : w;
+  if (!GTK_IS_LABEL(label)) return;
+  gtk_label_set_text(GTK_LABEL(label), text.c_str());
+  // The width follows the new text, as it did the first (a label made empty
+  // would otherwise be as narrow as its longest word).
+  WrapAt(label, kWrapChars);
 }
 
 void GtkView::Focus(int id) {
@@ -308,6 +336,19 @@ void GtkView::SetTime(int id, const TimeOfDay& t) {
   if (!c || !c->spins[0]) return;
   const int v[3] = {t.hour, t.minute, t.second};
   for (int i = 0; i < 3; ++i) gtk_spin_button_set_value(GTK_SPIN_BUTTON(c->spins[i]), v[i]);
+}
+
+void GtkView::SetTimeBounds(int id, const TimeOfDay& low, const TimeOfDay& high) {
+  Control* c = Find(id);
+  if (!c || !c->spins[0]) return;
+  c->low = low;
+  c->high = high;
+}
+
+TimeOfDay GtkView::TimeShown(const Control& c) const {
+  return TimeOfDay{gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(c.spins[0])),
+                   gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(c.spins[1])),
+                   gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(c.spins[2]))};
 }
 
 void GtkView::SetTimeTexts(int id, const std::string& h, const std::string& m, const std::string& s) {
@@ -649,6 +690,9 @@ GtkWidget* BuildGamePage(GtkView& v, const std::function<void()>& cancel) {
   Pack(in, v.AddLabel(0,
                       "If you experinence problems with game shutting down and have no phone edition device or "
                       "GSM module installed, please disable this option."));
+  // What the option does to a game on a desktop (app_base.cpp and
+  // sound_app.cpp of the framework: the foreground).
+  Pack(in, v.AddLabel(kIdPhoneEditionNote, kPhoneEditionDesktopNote));
   return page;
 }
 
@@ -667,9 +711,11 @@ GtkWidget* BuildScreenSaverPage(GtkView& v, const std::function<void()>& cancel)
   Pack(buttons, v.AddButton(kIdExceptionsButton, "Exceptions..."));
   Pack(buttons, v.AddButton(kIdMoreOptionsButton, "More Options..."));
   // Hidden unless the page has something to say (ScreenSaverPage::Init).
-  GtkWidget* note = v.AddLabel(kIdIdleNote, "");
-  gtk_widget_set_no_show_all(note, TRUE);
-  Pack(in, note);
+  for (int id : {kIdSessionNote, kIdIdleNote}) {
+    GtkWidget* note = v.AddLabel(id, "");
+    gtk_widget_set_no_show_all(note, TRUE);
+    Pack(in, note);
+  }
   return page;
 }
 

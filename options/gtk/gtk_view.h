@@ -51,6 +51,7 @@ class GtkView : public View {
   int GetPos(int id) const override;
   void SetTime(int id, const TimeOfDay& t) override;
   TimeOfDay GetTime(int id) const override;
+  void SetTimeBounds(int id, const TimeOfDay& low, const TimeOfDay& high) override;
   void SetItems(int id, const std::vector<std::string>& items) override;
   void SetSelection(int id, int index) override;
   int GetSelection(int id) const override;
@@ -76,6 +77,8 @@ class GtkView : public View {
   struct Control {
     GtkWidget* widget = nullptr;
     GtkWidget* spins[3] = {nullptr, nullptr, nullptr};
+    TimeOfDay low{0, 0, 0}, high{23, 59, 59};  // where the arrows stop
+    GtkWidget* typed = nullptr;  // the field whose typed number is being taken
     GtkListStore* list = nullptr;
     GtkTreeStore* tree = nullptr;
     const FileNode* root = nullptr;  // of the tree shown
@@ -90,6 +93,8 @@ class GtkView : public View {
   bool IterOf(Control& c, const FileNode* node, GtkTreeIter* iter);
 
   static gint OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data);
+  static void OnFieldChanged(GtkSpinButton* spin, gpointer data);
+  TimeOfDay TimeShown(const Control& c) const;
   static void OnToggled(GtkToggleButton*, gpointer data);
   static void OnClicked(GtkButton*, gpointer data);
   static void OnSelectionChanged(GtkTreeSelection*, gpointer data);

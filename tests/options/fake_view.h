@@ -26,6 +26,9 @@ class FakeView : public options::View {
   int GetPos(int id) const override { return Get(pos_, id, 0); }
   void SetTime(int id, const options::TimeOfDay& t) override { times[id] = t; }
   options::TimeOfDay GetTime(int id) const override { return Get(times, id, options::TimeOfDay{}); }
+  void SetTimeBounds(int id, const options::TimeOfDay& low, const options::TimeOfDay& high) override {
+    timeBounds[id] = {low, high};
+  }
   void SetItems(int id, const std::vector<std::string>& list) override {
     items[id] = list;
     selection[id] = -1;
@@ -45,6 +48,7 @@ class FakeView : public options::View {
   std::map<int, std::string> texts;
   std::map<int, std::pair<int, int>> ranges;
   std::map<int, options::TimeOfDay> times;
+  std::map<int, std::pair<options::TimeOfDay, options::TimeOfDay>> timeBounds;
   std::map<int, std::vector<std::string>> items;
   std::map<int, int> selection;
   const options::FileNode* root = nullptr;

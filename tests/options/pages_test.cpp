@@ -128,6 +128,36 @@ TEST_F(PagesTest, ScreenSaverPageSaysWhenNothingTellsTheIdleTime) {
   }
 }
 
+// The window in front and its program come from the X server: on a Wayland
+// session the page says that the exceptions and the full-screen rule see
+// only the programs that run through XWayland.
+TEST_F(PagesTest, OnAWaylandSessionThePageSaysTheScreenSaverSeesOnlyXPrograms) {
+  struct Case {
+    const char *type, *display;  // XDG_SESSION_TYPE, WAYLAND_DISPLAY (nullptr: unset)
+    bool said;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false},    {"x11", nullptr, false},       {"wayland", nullptr, true},
+      {nullptr, "wayland-0", true}, {"tty", "wayland-0", true},    {nullptr, "", false},
+      // A nested compositor inside an X11 session leaves it an X11 session.
+      {"x11", "wayland-0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type ? c.type : "-") + " " + (c.display ? c.display : "-"));
+    testutil::EnvVar type("XDG_SESSION_TYPE", c.type);
+    testutil::EnvVar display("WAYLAND_DISPLAY", c.display);
+    ScreenSaverPage page(env);
+    FakeView view;
+    page.Init(view);
+    EXPECT_EQ(view.IsVisible(kIdSessionNote), c.said);
+    const std::string& note = view.texts[kIdSessionNote];
+    if (c.said) {
+      for (const char* word : {"Wayland", "exceptions", "full-screen", "X programs", "XWayland"})
+        EXPECT_NE(note.find(word), std::string::npos) << word << " in " << note;
+    }
+  }
+}
+
 TEST_F(PagesTest, SkinsListOnlyFoldersWithAFontAndMatchTheStoredOneInAnyCase) {
   const std::string root = env.programFolder + "/TimeSkins/";
   WriteFile(root + "A/Time_back.png", "x");
@@ -233,6 +263,8 @@ TEST_F(PagesTest, AnIdleTimeOutOfRangeIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(MessageKind::kError, saver.messages[0].first);
     EXPECT_NE(std::string::npos, saver.messages[0].second.find("00:00:10 to 23:59:59"));
   }
+  // The picker's arrows stop at the same bounds.
+  EXPECT_EQ(std::make_pair(TimeOfDay{0, 0, 10}, TimeOfDay{23, 59, 59}), saver.timeBounds[kIdTimePicker]);
   EXPECT_FALSE(HasValue(keys::kServiceSettingsKey, keys::kGameModeValue));
   EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
 }

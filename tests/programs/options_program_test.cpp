@@ -13,6 +13,7 @@
 #include "platform/system/text.h"
 #include "support/x_session.h"
 #include "run_program.h"
+#include "options/view.h"
 #include "suite/service_keys.h"
 
 namespace {
@@ -41,6 +42,17 @@ int64_t ServiceSetting(const zeph_test::ProgramRunner& runner, const char* name)
   auto settings = reg ? reg->OpenKey(suite::kServiceSettingsKey) : nullptr;
   uint32_t v = 0;
   return settings && settings->ReadDword(name, v) ? v : -1;
+}
+
+// What a run's "text ID" lines printed for the control, in order.
+std::vector<std::string> ShownTexts(const std::string& output, int id) {
+  const std::string mark = "text " + std::to_string(id) + ": ";
+  std::vector<std::string> texts;
+  for (size_t at = output.find(mark); at != std::string::npos; at = output.find(mark, at + 1)) {
+    const size_t from = at + mark.size();
+    texts.push_back(output.substr(from, output.find('\n', from) - from));
+  }
+  return texts;
 }
 
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
@@ -186,6 +198,88 @@ TEST(OptionsProgram, TheTimePickerShowsTwoDigitsAndRefusesAFieldOutOfRange) {
   EXPECT_EQ(127, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
 }
 
+// The time picker's arrows (here the keys Up and Down, which step a field
+// as its arrows do) stop at the bounds that the refusal message states,
+// 00:00:10 and 23:59:59; nothing wraps round. A time typed below them is
+// taken as typed (OK stores 10 s for it).
+TEST(OptionsProgram, TheTimePickersArrowsStopAtTheBoundsTheMessageStates) {
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  const std::string script =
+      "page 1\n"
+      // 00:01:05 typed, then the minutes' arrow down: 00:00:05 is below.
+      "field 1 1\n"
+      "field 2 5\n"
+      "field 1 1\n"
+      "key Down\n"
+      "text 1058\n"
+      "key Down\n"
+      "text 1058\n"
+      // The seconds' arrow down at 00:00:10.
+      "field 2 10\n"
+      "key Down\n"
+      "text 1058\n"
+      // 00:00:03 typed stays; the seconds' arrow up goes to the bound.
+      "field 2 3\n"
+      "key Tab\n"
+      "text 1058\n"
+      "field 2 3\n"
+      "key Up\n"
+      "text 1058\n"
+      // The arrows up at 23:59:59.
+      "field 0 23\n"
+      "field 1 59\n"
+      "field 2 59\n"
+      "key Up\n"
+      "text 1058\n"
+      "field 1 59\n"
+      "key Up\n"
+      "field 0 23\n"
+      "key Up\n"
+      "text 1058\n"
+      "ok\n";
+  const zeph_test::ProgramRun run =
+      runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "", x.Env());
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_EQ((std::vector<std::string>{"00:00:10", "00:00:10", "00:00:10", "00:00:03", "00:00:10", "23:59:59",
+                                      "23:59:59"}),
+            ShownTexts(run.output, options::kIdTimePicker))
+      << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("message:")) << run.output;
+  EXPECT_EQ(86399, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+}
+
+// Beside an option the page says what it does on this desktop: the phone
+// edition minimises a game when another window takes the focus; on a
+// Wayland session the screen saver sees only X programs in front.
+TEST(OptionsProgram, ThePagesSayWhatTheirOptionsDoOnThisDesktop) {
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  const std::string script = "text 1011\npage 1\ntext 1021\nshot options_session_note\ncancel\n";
+  for (const char* session : {"wayland", "x11"}) {
+    SCOPED_TRACE(session);
+    const zeph_test::ProgramRun run =
+        runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "",
+                   x.Env() + " XDG_SESSION_TYPE=" + session + " WAYLAND_DISPLAY=");
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::vector<std::string> phoneNote = ShownTexts(run.output, options::kIdPhoneEditionNote);
+    ASSERT_EQ(1u, phoneNote.size()) << run.output;
+    for (const char* word : {"minimises itself", "another window takes the focus", "ends"})
+      EXPECT_NE(std::string::npos, phoneNote[0].find(word)) << word << " in " << phoneNote[0];
+    const bool wayland = std::string(session) == "wayland";
+    const std::vector<std::string> sessionNote = ShownTexts(run.output, options::kIdSessionNote);
+    ASSERT_EQ(1u, sessionNote.size()) << run.output;
+    EXPECT_EQ(wayland, sessionNote[0].find("see only X programs") != std::string::npos) << sessionNote[0];
+    plat::Surface picture;
+    if (wayland && zeph_test::LoadDump(run, "options_session_note", picture)) {
+      zeph_test::KeepFrame(run, "options_session_note", "options_session_note");
+      EXPECT_LE(picture.Height(), kLaptop.height);
+    }
+  }
+}
+
 // What the options program chose is what the island game shows: the clock
 // skin picked on the Skins page plates the screen saver's clock.
 TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
@@ -225,7 +319,11 @@ TEST(OptionsProgram, ADamagedSettingsDatabaseIsSaidInABox) {
       runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "dismiss\nok\n", "", x.Env());
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("message: The settings database")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("back to their defaults")) << run.output;
+  // Every option the database alone kept is named: the Screen Saver page's
+  // and its dialogs', the Game page's, the Skins page's and the volumes.
+  for (const char* option : {"screen saver time, mode", "exceptions", "island copy", "clock skin", "phone edition",
+                             "volumes"})
+    EXPECT_NE(std::string::npos, run.output.find(option)) << option << " in " << run.output;
   bool kept = false;
   for (const auto& entry : std::filesystem::directory_iterator(runner.Home()))
     kept = kept || entry.path().filename().string().rfind("registry.db.corrupt-", 0) == 0;
