@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,10 +28,13 @@ int64_t SessionIdle::IdleMs() {
   answered_.assign(sources_.size(), false);
   for (size_t i = 0; i < sources_.size(); ++i) {
     const Source& s = sources_[i];
-    const int64_t idle = s.source ? s.source->IdleMs() : -1;
+    // Below the teller a whole-session source is not asked: it could only
+    // overrule a better one.
+    if (!s.source || (s.wholeSession && teller)) continue;
+    const int64_t idle = s.source->IdleMs();
     if (idle < 0) continue;
     answered_[i] = true;
-    if (s.wholeSession && !teller) teller = &s;
+    if (s.wholeSession) teller = &s;
     if (least < 0 || idle < least) least = idle;
   }
   const std::string name = teller ? teller->name : std::string(kNoIdleSource);
@@ -48,16 +52,18 @@ int SessionIdle::WakeFd() {
   if (fds.empty()) return -1;
   if (epoll_ < 0) epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return -1;
-  // A source's descriptor may change (a connection made again, or lost).
-  if (fds != watched_) {
-    for (int fd : watched_) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-    watched_.clear();
-    for (int fd : fds) {
-      epoll_event ev{};
-      ev.events = EPOLLIN;
-      ev.data.fd = fd;
-      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0) watched_.push_back(fd);
-    }
+  // A source's descriptor may change (a connection made again, or lost),
+  // and a new one may have the number of one closed meanwhile, which the
+  // kernel took out of the set with it: each is added again (EEXIST for one
+  // still in), the others taken out.
+  for (int fd : watched_)
+    if (std::find(fds.begin(), fds.end(), fd) == fds.end()) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  watched_.clear();
+  for (int fd : fds) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0 || errno == EEXIST) watched_.push_back(fd);
   }
   return epoll_;
 }
@@ -75,16 +81,16 @@ bool SessionIdle::TakeWakes() {
 }
 
 bool SessionIdle::CanWake() {
-  bool whole = false;
+  bool teller = false;
   for (size_t i = 0; i < sources_.size() && i < answered_.size(); ++i) {
     if (!answered_[i]) continue;
     const bool wakes = sources_[i].source->CanWake();
     if (sources_[i].wholeSession)
-      whole = whole || wakes;
+      teller = wakes;
     else if (!wakes)
       return false;
   }
-  return whole;
+  return teller;
 }
 
 std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {

@@ -1,0 +1,64 @@
+// Which of the session's sources tells the idle time, end to end: the real
+// host and VrnZPH with the stand-in main program, on sessions of the test's
+// own (an X server, Xvfb; a session bus with fake idle monitors).
+#include <X11/Xlib.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "end_to_end.h"
+#include "platform/system/idle.h"
+#include "support/session_bus.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace {
+
+constexpr uint32_t kTimeoutSeconds = 2;
+
+using saver_e2e::EndStartedPrograms;
+using saver_e2e::Host;
+
+// Input on the X server, as the server counts it: its idle time starts
+// again.
+bool XInput(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XForceScreenSaver(d, ScreenSaverReset);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
+uint32_t MsSince(std::chrono::steady_clock::time_point t) {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+// An X11 session whose desktop also runs a freedesktop monitor that answers
+// whole seconds, as the older GNOME screen saver and its descendants do:
+// five idle minutes answered as 300, read as milliseconds, would keep the
+// user active for good. The X server sees the whole session and tells.
+TEST(ScreenSaverSessionSources, OnX11AMonitorAnsweringSecondsDoesNotHoldTheSaverOff) {
+  saver_e2e::SaverHome home(kTimeoutSeconds);
+  testutil::XSession x;
+  ASSERT_TRUE(x.ok()) << x.why();
+  testutil::EnvVar display("DISPLAY", x.display().c_str());
+  testutil::EnvVar type("XDG_SESSION_TYPE", "x11");
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "freedesktop", "--seconds");
+  ASSERT_EQ(desktop.why(), "");
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 300000));
+  ASSERT_TRUE(XInput(x.display()));
+  const auto lastInput = std::chrono::steady_clock::now();
+  Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "x11"; }))
+      << "the host did not take the X server: " << plat::NotedIdleSource();
+  ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return home.Starts() == 1; }))
+      << "the saver did not start after the X server's idle time";
+  EXPECT_GE(MsSince(lastInput), kTimeoutSeconds * 1000 - 100);
+  EndStartedPrograms(home);
+}
+
+}  // namespace
