@@ -1,6 +1,7 @@
-// Which of the session's sources tells the idle time, end to end: the real
-// host and VrnZPH with the stand-in main program, on sessions of the test's
-// own (an X server, Xvfb; a session bus with fake idle monitors).
+// Which of the session's sources tells the idle time, and the host's rest,
+// end to end: the real host and VrnZPH with the stand-in main program, on
+// sessions of the test's own (an X server, Xvfb; a session bus with fake
+// idle monitors).
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 
 #include "end_to_end.h"
 #include "platform/system/idle.h"
+#include "platform/system/named_event.h"
+#include "support/proc.h"
 #include "support/session_bus.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -59,6 +62,39 @@ TEST(ScreenSaverSessionSources, OnX11AMonitorAnsweringSecondsDoesNotHoldTheSaver
       << "the saver did not start after the X server's idle time";
   EXPECT_GE(MsSince(lastInput), kTimeoutSeconds * 1000 - 100);
   EndStartedPrograms(home);
+}
+
+// A session where only GNOME's idle monitor tells the idle time: at rest
+// (the user away, the saver's time not yet come) the host waits on the
+// monitor's watch, so only the worker wakes, once a second (1.5: room for
+// the worker's own few more); and it still hears the user come back.
+TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) {
+  saver_e2e::SaverHome home(600);
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+  ASSERT_EQ(desktop.why(), "");
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 3600000));
+  Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "gnome"; }))
+      << "the host did not take the idle monitor: " << plat::NotedIdleSource();
+  // The service runs (its worker starts after the feeder) and the user
+  // counts as away.
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] {
+    for (const auto& t : testutil::ContextSwitchesByThread(host.pid()))
+      if (t.second.name == "saver worker") return true;
+    return false;
+  })) << "the service's worker did not start";
+  auto activity = plat::NamedEvent::Open(kUserActivityEventName);
+  ASSERT_TRUE(activity);
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
+
+  const testutil::WakeUpRate rest = testutil::MeasureWakeUps(host.pid(), 20000);
+  EXPECT_LE(rest.perSecond, 1.5) << rest.threads;
+  EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
+
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput));
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "the user's input was not heard";
+  EXPECT_EQ(host.Stop(), 0u);
 }
 
 }  // namespace
