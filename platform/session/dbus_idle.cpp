@@ -252,12 +252,14 @@ bool SessionBus::Connected() const { return impl_->connection != nullptr; }
 namespace {
 
 constexpr char kGnomeMonitor[] = "org.gnome.Mutter.IdleMonitor";
+constexpr char kSessionManager[] = "org.gnome.SessionManager";
 const SessionBus::Call kGnomeIdle{kGnomeMonitor, "/org/gnome/Mutter/IdleMonitor/Core", kGnomeMonitor,
                                   "GetIdletime"};
 const SessionBus::Call kGnomeActiveWatch{kGnomeMonitor, "/org/gnome/Mutter/IdleMonitor/Core", kGnomeMonitor,
                                          "AddUserActiveWatch"};
 const SessionBus::Call kFreedesktopIdle{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                         "org.freedesktop.ScreenSaver", "GetSessionIdleTime"};
+const SessionBus::Call kIsInhibited{kSessionManager, "/org/gnome/SessionManager", kSessionManager, "IsInhibited"};
 
 // The bus's word that `name` has a new owner, or none.
 std::string OwnerChangedRule(const char* name) {
@@ -349,6 +351,65 @@ bool DBusIdleSource::TakeWakes() {
 
 bool DBusIdleSource::CanWake() {
   return monitor_ == Monitor::kGnome && watch_ != 0 && watchOn_ == bus_->Connection() && bus_->Connected();
+}
+
+SessionInhibition::SessionInhibition(std::shared_ptr<SessionBus> bus) : bus_(std::move(bus)) {
+  if (!bus_) return;
+  const auto news = [this](const SessionBus::Signal& s) {
+    const bool changed = (s.interface == kSessionManager &&
+                          (s.member == "InhibitorAdded" || s.member == "InhibitorRemoved")) ||
+                         IsOwnerChange(s, kSessionManager);
+    if (!changed) return;
+    stale_ = true;
+    nextTry_ = INT64_MIN;
+    news_ = true;
+  };
+  for (const char* member : {"InhibitorAdded", "InhibitorRemoved"})
+    listeners_.push_back(bus_->Listen(std::string("type='signal',sender='") + kSessionManager + "',interface='" +
+                                          kSessionManager + "',member='" + member + "'",
+                                      news));
+  listeners_.push_back(bus_->Listen(OwnerChangedRule(kSessionManager), news));
+}
+
+SessionInhibition::~SessionInhibition() {
+  if (!bus_) return;
+  for (int id : listeners_) bus_->Unlisten(id);
+}
+
+bool SessionInhibition::Inhibited() {
+  if (!bus_ || !stale_ || SteadyMs() < nextTry_) return inhibited_;
+  // Settled before the question: news that comes with the answer makes it
+  // due again.
+  stale_ = false;
+  uint64_t answer = 0;
+  const SessionBus::Outcome outcome = bus_->CallForNumber(kIsInhibited, 'b', answer, 'u', kIdleFlag);
+  inhibited_ = outcome == SessionBus::Outcome::kAnswered && answer != 0;
+  if (outcome == SessionBus::Outcome::kSilent) {
+    stale_ = true;
+    nextTry_ = SteadyMs() + kRetryMs;
+  }
+  answeredOn_ = bus_->Connected() ? bus_->Connection() : 0;
+  return inhibited_;
+}
+
+int SessionInhibition::WakeFd() { return bus_ ? bus_->Fd() : -1; }
+
+bool SessionInhibition::TakeWakes() {
+  if (!bus_) return false;
+  bus_->Dispatch();
+  // The answer came over a connection that is gone, or there is one now
+  // that the answer did not come over (the manager's signals come on it).
+  const bool gone = answeredOn_ != 0 && !bus_->Connected();
+  const bool anew = bus_->Connected() && answeredOn_ != bus_->Connection();
+  if (!stale_ && (gone || anew)) {
+    stale_ = true;
+    inhibited_ = false;
+    nextTry_ = INT64_MIN;
+    news_ = true;
+  }
+  const bool news = news_;
+  news_ = false;
+  return news;
 }
 
 }  // namespace plat

@@ -127,4 +127,45 @@ class DBusIdleSource : public IdleSource {
   int listener_ = -1, ownerListener_ = -1;
 };
 
+// Whether the session is asked not to go idle (a player shows a film): GNOME's
+// session manager (org.gnome.SessionManager, IsInhibited with the idle flag),
+// whose inhibitors players set through it or through the freedesktop screen
+// saver's Inhibit. The answer is kept until the manager says an inhibitor
+// came or went (InhibitorAdded, InhibitorRemoved) or its name changes owner,
+// so nothing is asked at an interval; a bus without the manager costs one
+// question. It tells no idle time (IdleMs is -1).
+class SessionInhibition : public IdleSource {
+ public:
+  // The session manager's flag for "the session must not go idle".
+  static constexpr uint32_t kIdleFlag = 8;
+  // A manager that did not answer in time is asked again at the next look
+  // this much later (and the watcher looks at an interval meanwhile); until
+  // then the session counts as not inhibited. One that answers an error,
+  // or a bus that cannot be reached, counts as no manager until news.
+  static constexpr int64_t kRetryMs = 5000;
+
+  explicit SessionInhibition(std::shared_ptr<SessionBus> bus);
+  ~SessionInhibition() override;
+  SessionInhibition(const SessionInhibition&) = delete;
+  SessionInhibition& operator=(const SessionInhibition&) = delete;
+
+  int64_t IdleMs() override { return -1; }
+  // Asks when there was news since the last answer; else the last answer.
+  bool Inhibited() override;
+  int WakeFd() override;
+  bool TakeWakes() override;
+  // Its answer stands until news comes (false while one is due after a
+  // call that was not answered in time).
+  bool CanWake() override { return !stale_; }
+
+ private:
+  std::shared_ptr<SessionBus> bus_;
+  bool stale_ = true;  // an answer is due
+  bool inhibited_ = false;
+  bool news_ = false;
+  uint64_t answeredOn_ = 0;  // the connection the answer came over (0: none)
+  int64_t nextTry_ = INT64_MIN;
+  std::vector<int> listeners_;
+};
+
 }  // namespace plat

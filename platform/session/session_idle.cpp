@@ -14,8 +14,8 @@
 
 namespace plat {
 
-SessionIdle::SessionIdle(std::vector<Source> sources, bool note)
-    : sources_(std::move(sources)), note_(note) {}
+SessionIdle::SessionIdle(std::vector<Source> sources, bool note, std::unique_ptr<IdleSource> inhibition)
+    : sources_(std::move(sources)), note_(note), inhibition_(std::move(inhibition)) {}
 
 SessionIdle::~SessionIdle() {
   if (note_) NoteIdleSource("");
@@ -37,6 +37,7 @@ int64_t SessionIdle::IdleMs() {
     if (s.wholeSession) teller = &s;
     if (least < 0 || idle < least) least = idle;
   }
+  inhibited_ = inhibition_ && inhibition_->Inhibited();
   const std::string name = teller ? teller->name : std::string(kNoIdleSource);
   if (name != teller_) {
     teller_ = name;
@@ -49,6 +50,7 @@ int SessionIdle::WakeFd() {
   std::vector<int> fds;
   for (const Source& s : sources_)
     if (s.source && s.source->WakeFd() >= 0) fds.push_back(s.source->WakeFd());
+  if (inhibition_ && inhibition_->WakeFd() >= 0) fds.push_back(inhibition_->WakeFd());
   if (fds.empty()) return -1;
   if (epoll_ < 0) epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return -1;
@@ -77,10 +79,12 @@ bool SessionIdle::TakeWakes() {
   bool news = false;
   for (const Source& s : sources_)
     if (s.source) news = s.source->TakeWakes() || news;
+  if (inhibition_) news = inhibition_->TakeWakes() || news;
   return news;
 }
 
 bool SessionIdle::CanWake() {
+  if (inhibition_ && !inhibition_->CanWake()) return false;
   bool teller = false;
   for (size_t i = 0; i < sources_.size() && i < answered_.size(); ++i) {
     if (!answered_[i]) continue;
@@ -109,7 +113,7 @@ std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
   sources.push_back(
       {"freedesktop", std::make_unique<DBusIdleSource>(bus, DBusIdleSource::Monitor::kFreedesktop), true});
   sources.push_back({"input-stamp", std::make_unique<InputStampSource>(), false});
-  return std::make_unique<SessionIdle>(std::move(sources), note);
+  return std::make_unique<SessionIdle>(std::move(sources), note, std::make_unique<SessionInhibition>(bus));
 }
 
 }  // namespace plat

@@ -1,16 +1,18 @@
-// Which of the session's sources tells the idle time, and the host's rest,
-// end to end: the real host and VrnZPH with the stand-in main program, on
-// sessions of the test's own (an X server, Xvfb; a session bus with fake
-// idle monitors).
+// Which of the session's sources tells the idle time, a session asked not
+// to go idle, and the host's rest, end to end: the real host and VrnZPH with
+// the stand-in main program, on sessions of the test's own (an X server,
+// Xvfb; a session bus with fake idle monitors and a fake session manager).
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "end_to_end.h"
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
+#include "platform/x11/x11_desktop.h"
 #include "support/proc.h"
 #include "support/session_bus.h"
 #include "support/wait.h"
@@ -62,6 +64,59 @@ TEST(ScreenSaverSessionSources, OnX11AMonitorAnsweringSecondsDoesNotHoldTheSaver
       << "the saver did not start after the X server's idle time";
   EXPECT_GE(MsSince(lastInput), kTimeoutSeconds * 1000 - 100);
   EndStartedPrograms(home);
+}
+
+// A player asks the session not to go idle (GNOME's session manager holds
+// an inhibitor for it) while the user watches: on a session where GNOME's
+// idle monitor tells the idle time (GNOME on Wayland, whose monitor does
+// not heed inhibitors) and on an X11 one, the host holds the user active;
+// when the film ends the saver starts a full time-out later.
+TEST(ScreenSaverSessionSources, AnInhibitedSessionHoldsTheSaverOffAndItsEndStartsTheTimeOut) {
+  for (const bool onX11 : {false, true}) {
+    SCOPED_TRACE(onX11 ? "an X11 session" : "a session bus only");
+    saver_e2e::SaverHome home(kTimeoutSeconds);
+    std::optional<testutil::XSession> x;
+    std::optional<testutil::EnvVar> display, type;
+    if (onX11) {
+      x.emplace();
+      ASSERT_TRUE(x->ok()) << x->why();
+      display.emplace("DISPLAY", x->display().c_str());
+      type.emplace("XDG_SESSION_TYPE", "x11");
+    }
+    testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+    ASSERT_EQ(desktop.why(), "");
+    ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 3600000));  // the user sat back an hour ago
+    const std::string inhibitors = home.path() + "/inhibitors";
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
+    testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors);
+    ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+    Host host;
+    ASSERT_TRUE(host.started());
+    const char* teller = onX11 ? "x11" : "gnome";
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return plat::NotedIdleSource() == teller; }))
+        << "the host did not take " << teller << ": " << plat::NotedIdleSource();
+    if (onX11) {
+      // Nobody types on the X server either.
+      std::unique_ptr<plat::X11Desktop> server = plat::X11Desktop::Open();
+      ASSERT_TRUE(server);
+      ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return server->IdleMs() >= 2000; }));
+    }
+
+    // The host holds the activity event set: cleared, it is set again.
+    auto activity = plat::NamedEvent::Open(kUserActivityEventName);
+    ASSERT_TRUE(activity);
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return activity->IsSet(); }));
+    activity->Reset();
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return activity->IsSet(); }))
+        << "the host let the user go idle over the film";
+    EXPECT_EQ(home.Starts(), 0u);
+
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, 0));
+    const std::optional<uint32_t> took = testutil::TimeUntil(20000, [&] { return home.Starts() == 1; });
+    ASSERT_TRUE(took) << "the saver did not start after the film";
+    EXPECT_GE(*took, kTimeoutSeconds * 1000 - 100) << "the time-out did not count from the film's end";
+    EndStartedPrograms(home);
+  }
 }
 
 // A session where only GNOME's idle monitor tells the idle time: at rest

@@ -1,6 +1,6 @@
-// The desktop's idle monitors on the session bus, against fakes of the
-// test's own (GNOME's and the freedesktop idle monitor) on a bus of the
-// test's own.
+// The desktop's idle monitors and GNOME's session manager on the session
+// bus, against fakes of the test's own (GNOME's and the freedesktop idle
+// monitor, the session manager) on a bus of the test's own.
 #include "platform/session/dbus_idle.h"
 
 #include <poll.h>
@@ -147,6 +147,51 @@ TEST(DBusIdle, GnomesMonitorWakesItsWatcherWhenTheUserComesBack) {
   EXPECT_TRUE(source.CanWake());
   ASSERT_TRUE(testutil::SetLastInput(lastInput));
   EXPECT_TRUE(Woken(source)) << "the new monitor's watch did not wake the watcher";
+}
+
+// GNOME's session manager: inhibited for going idle (flag 8) or not, news
+// at each change and when the manager comes or goes; the answer stands in
+// between, so nothing asks at an interval.
+TEST(DBusIdle, TheSessionManagerTellsAnInhibitedSessionAndWakesAtEachChange) {
+  testutil::TempHome home;
+  testutil::SessionBus bus(home.path());
+  ASSERT_TRUE(bus.ok()) << bus.why();
+  const std::string inhibitors = home.path() + "/inhibitors";
+  ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
+  plat::SessionInhibition inhibition(std::make_shared<plat::SessionBus>());
+  // No manager on the bus: not inhibited, and nothing to ask again.
+  EXPECT_FALSE(inhibition.Inhibited());
+  EXPECT_TRUE(inhibition.CanWake());
+
+  std::optional<testutil::FakeIdleMonitor> manager(std::in_place, ZEPH_FAKE_IDLE_MONITOR, "session-manager",
+                                                   inhibitors);
+  ASSERT_TRUE(manager->ok()) << "the session manager did not start";
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's start was not news";
+  EXPECT_TRUE(inhibition.Inhibited());
+  struct Change {
+    uint32_t flags;
+    bool inhibited;
+  };
+  const Change changes[] = {{0, false}, {4, false}, {12, true}, {4, false}, {8, true}};
+  for (const Change& c : changes) {
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, c.flags));
+    ASSERT_TRUE(Woken(inhibition)) << c.flags << ": the change was not news";
+    EXPECT_EQ(inhibition.Inhibited(), c.inhibited) << c.flags;
+    EXPECT_TRUE(inhibition.CanWake()) << c.flags;
+  }
+  manager.reset();
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's end was not news";
+  EXPECT_FALSE(inhibition.Inhibited());
+
+  // One that never answers holds the caller no longer than the call's wait,
+  // and is asked again later.
+  manager.emplace(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--silent");
+  ASSERT_TRUE(manager->ok()) << "the silent session manager did not start";
+  ASSERT_TRUE(Woken(inhibition));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(inhibition.Inhibited());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs));
+  EXPECT_FALSE(inhibition.CanWake());
 }
 
 }  // namespace
