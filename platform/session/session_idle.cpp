@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/session/dbus_idle.h"
@@ -13,8 +14,8 @@
 
 namespace plat {
 
-SessionIdle::SessionIdle(std::vector<Source> sources, bool note)
-    : sources_(std::move(sources)), note_(note) {}
+SessionIdle::SessionIdle(std::vector<Source> sources, bool note, std::unique_ptr<IdleSource> inhibition)
+    : sources_(std::move(sources)), note_(note), inhibition_(std::move(inhibition)) {}
 
 SessionIdle::~SessionIdle() {
   if (note_) NoteIdleSource("");
@@ -27,12 +28,16 @@ int64_t SessionIdle::IdleMs() {
   answered_.assign(sources_.size(), false);
   for (size_t i = 0; i < sources_.size(); ++i) {
     const Source& s = sources_[i];
-    const int64_t idle = s.source ? s.source->IdleMs() : -1;
+    // Below the teller a whole-session source is not asked: it could only
+    // overrule a better one.
+    if (!s.source || (s.wholeSession && teller)) continue;
+    const int64_t idle = s.source->IdleMs();
     if (idle < 0) continue;
     answered_[i] = true;
-    if (s.wholeSession && !teller) teller = &s;
+    if (s.wholeSession) teller = &s;
     if (least < 0 || idle < least) least = idle;
   }
+  inhibited_ = inhibition_ && inhibition_->Inhibited();
   const std::string name = teller ? teller->name : std::string(kNoIdleSource);
   if (name != teller_) {
     teller_ = name;
@@ -45,19 +50,22 @@ int SessionIdle::WakeFd() {
   std::vector<int> fds;
   for (const Source& s : sources_)
     if (s.source && s.source->WakeFd() >= 0) fds.push_back(s.source->WakeFd());
+  if (inhibition_ && inhibition_->WakeFd() >= 0) fds.push_back(inhibition_->WakeFd());
   if (fds.empty()) return -1;
   if (epoll_ < 0) epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return -1;
-  // A source's descriptor may change (a connection made again, or lost).
-  if (fds != watched_) {
-    for (int fd : watched_) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
-    watched_.clear();
-    for (int fd : fds) {
-      epoll_event ev{};
-      ev.events = EPOLLIN;
-      ev.data.fd = fd;
-      if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0) watched_.push_back(fd);
-    }
+  // A source's descriptor may change (a connection made again, or lost),
+  // and a new one may have the number of one closed meanwhile, which the
+  // kernel took out of the set with it: each is added again (EEXIST for one
+  // still in), the others taken out.
+  for (int fd : watched_)
+    if (std::find(fds.begin(), fds.end(), fd) == fds.end()) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  watched_.clear();
+  for (int fd : fds) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) == 0 || errno == EEXIST) watched_.push_back(fd);
   }
   return epoll_;
 }
@@ -71,20 +79,22 @@ bool SessionIdle::TakeWakes() {
   bool news = false;
   for (const Source& s : sources_)
     if (s.source) news = s.source->TakeWakes() || news;
+  if (inhibition_) news = inhibition_->TakeWakes() || news;
   return news;
 }
 
 bool SessionIdle::CanWake() {
-  bool whole = false;
+  if (inhibition_ && !inhibition_->CanWake()) return false;
+  bool teller = false;
   for (size_t i = 0; i < sources_.size() && i < answered_.size(); ++i) {
     if (!answered_[i]) continue;
     const bool wakes = sources_[i].source->CanWake();
     if (sources_[i].wholeSession)
-      whole = whole || wakes;
+      teller = wakes;
     else if (!wakes)
       return false;
   }
-  return whole;
+  return teller;
 }
 
 std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
@@ -100,7 +110,7 @@ std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
   sources.push_back(
       {"freedesktop", std::make_unique<DBusIdleSource>(bus, DBusIdleSource::Monitor::kFreedesktop), true});
   sources.push_back({"input-stamp", std::make_unique<InputStampSource>(), false});
-  return std::make_unique<SessionIdle>(std::move(sources), note);
+  return std::make_unique<SessionIdle>(std::move(sources), note, std::make_unique<SessionInhibition>(bus));
 }
 
 }  // namespace plat

@@ -1,14 +1,19 @@
-// The user's idle time on this desktop session, from every source that
-// can tell it, and the services host's list of those sources.
+// The user's idle time on this desktop session, from the sources that can
+// tell it, and the services host's list of those sources.
 //
 // A source either sees the whole session's input (the X server's count on
 // an X11 session, the compositor's idle notifications, the desktop's idle
 // monitor on the session bus) or only part of it (our own programs' input
 // stamp; on a Wayland session the X server, XWayland, which sees only the
-// input of X clients). A partial source can show the user active, never
-// idle by itself: the session's idle time is the least that any source
-// reports, but only while a whole-session source answers; with none, the
-// idle time cannot be told and the screen saver must not start.
+// input of X clients). The whole-session sources are ranked: the first in
+// the list that answers tells the session's idle time, and those after it
+// are not asked (the freedesktop monitor, last, answers in seconds on some
+// desktops and in milliseconds on others: it must not overrule a source
+// whose unit is known). A partial source can show the user active, never
+// idle by itself: the session's idle time is the least of the teller's and
+// the partial sources'; with no teller, the idle time cannot be told and
+// the screen saver must not start. Beside them the session manager may say
+// that the session is asked not to go idle (Inhibited).
 #pragma once
 
 #include <cstdint>
@@ -28,26 +33,33 @@ class SessionIdle : public IdleSource {
     bool wholeSession = true;
   };
 
-  // `note`: write the name of the source that tells the idle time, at each
-  // change, for the options program (NoteIdleSource), and remove the note
-  // at the end.
-  explicit SessionIdle(std::vector<Source> sources, bool note = false);
+  // `sources` in their rank. `note`: write the name of the source that
+  // tells the idle time, at each change, for the options program
+  // (NoteIdleSource), and remove the note at the end. `inhibition`: a
+  // source whose Inhibited() says whether the session is asked not to go
+  // idle (its idle time is not used).
+  explicit SessionIdle(std::vector<Source> sources, bool note = false,
+                       std::unique_ptr<IdleSource> inhibition = nullptr);
   ~SessionIdle() override;
   SessionIdle(const SessionIdle&) = delete;
   SessionIdle& operator=(const SessionIdle&) = delete;
 
-  // The least idle time of the sources that answer; -1 while no
-  // whole-session source answers.
+  // The idle time of the first whole-session source that answers, or less
+  // when a partial source that answers saw input since; -1 while no
+  // whole-session source answers. Also asks whether the session is
+  // inhibited (when there was news of it).
   int64_t IdleMs() override;
   // The sources' wake descriptors in one (an epoll instance), readable when
-  // any of them is. The session wakes its watcher when, at the last look, a
-  // whole-session source that answered can wake it (the others that answer
-  // without a descriptor tell of the same input) and every partial source
-  // that answered can.
+  // any of them is. The session wakes its watcher when, at the last look,
+  // the teller can wake it, every partial source that answered can, and
+  // the inhibition's answer stands until news.
   int WakeFd() override;
   void WakeOnInputAfterIdle(int64_t ms) override;
   bool TakeWakes() override;
   bool CanWake() override;
+  // The session manager said the session must not go idle, at the last
+  // look.
+  bool Inhibited() override { return inhibited_; }
   // The first whole-session source (in list order) that answered at the
   // last look, kNoIdleSource when none did ("" before the first look).
   const std::string& Teller() const { return teller_; }
@@ -56,6 +68,8 @@ class SessionIdle : public IdleSource {
  private:
   std::vector<Source> sources_;
   bool note_;
+  std::unique_ptr<IdleSource> inhibition_;
+  bool inhibited_ = false;
   std::string teller_;
   std::vector<bool> answered_;  // per source, at the last look
   int epoll_ = -1;
@@ -63,11 +77,13 @@ class SessionIdle : public IdleSource {
 };
 
 // The sources of the session this process runs in, as the environment
-// names it: a Wayland session (XDG_SESSION_TYPE "wayland"; without a type
-// "wayland" or "x11", WAYLAND_DISPLAY set) asks the compositor, an X11
-// session its X server; both ask the session bus's idle monitors; the X
-// server of a Wayland session and our own input stamp count as partial. Connects lazily, on the calling thread;
-// use the object from that thread only.
+// names it, in their rank: a Wayland session (XDG_SESSION_TYPE "wayland";
+// without a type "wayland" or "x11", WAYLAND_DISPLAY set) asks the
+// compositor, an X11 session its X server; after them GNOME's idle monitor,
+// then the freedesktop one, on the session bus; the X server of a Wayland
+// session and our own input stamp count as partial; GNOME's session manager
+// tells an inhibited session. Connects lazily, on the calling thread; use
+// the object from that thread only.
 std::unique_ptr<SessionIdle> OpenSessionIdle(bool note = true);
 
 }  // namespace plat

@@ -51,6 +51,12 @@ class IdleSource {
   // after idle time, so that the source need not be asked at an interval
   // while the user is away (as of the last IdleMs()).
   virtual bool CanWake() { return WakeFd() >= 0; }
+
+  // True while the session is asked not to go idle (a player shows a film),
+  // as of the last IdleMs(): the user then counts as active, whatever the
+  // idle time. Its end is news on WakeFd(), so that nobody asks while it
+  // lasts.
+  virtual bool Inhibited() { return false; }
 };
 
 // A source the test sets.
@@ -59,9 +65,12 @@ class FakeIdleSource : public IdleSource {
   explicit FakeIdleSource(int64_t idleMs = -1) : idle_(idleMs) {}
   int64_t IdleMs() override { return idle_; }
   void SetIdleMs(int64_t ms) { idle_ = ms; }
+  bool Inhibited() override { return inhibited_; }
+  void SetInhibited(bool inhibited) { inhibited_ = inhibited; }
 
  private:
   int64_t idle_;
+  bool inhibited_ = false;
 };
 
 // The input stamp of our own programs ("<runtime folder>/input-stamp").

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/session/steady_ms.h"
+
 CActivityFeeder::CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::NamedEvent* activity,
                                  plat::NamedEvent* powerOn, int64_t resumeThresholdMs)
     : m_activity(activity), m_powerOn(powerOn), m_resume(resumeThresholdMs) {
@@ -16,26 +18,33 @@ CActivityFeeder::CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::N
     if (source) m_sources.push_back(source);
 }
 
-int64_t CActivityFeeder::Step(int64_t suspendedMs) {
+int64_t CActivityFeeder::Step(int64_t suspendedMs, int64_t nowMs) {
   if (m_resume.PollWith(suspendedMs) && m_powerOn) m_powerOn->Set();
   int64_t idle = -1;
-  bool polled = false;
+  bool polled = false, inhibited = false;
   for (plat::IdleSource* source : m_sources) {
     const int64_t ms = source->IdleMs();
+    inhibited = source->Inhibited() || inhibited;
     if (ms < 0) continue;
     if (idle < 0 || ms < idle) idle = ms;
     // A source that cannot wake the feeder is asked at an interval.
     if (!source->CanWake()) polled = true;
   }
+  // The end of an inhibition counts as input: the screen saver's time-out
+  // runs from it, not from the last key before the film.
+  if (m_bInhibited && !inhibited) m_releasedAt = nowMs;
+  m_bInhibited = inhibited;
+  if (idle >= 0 && m_releasedAt != INT64_MIN) idle = std::min(idle, std::max<int64_t>(0, nowMs - m_releasedAt));
   // When nothing can tell the user's idle time the user counts as active:
-  // the screen saver never starts over someone at work.
-  const bool active = idle < kActiveMs;
+  // the screen saver never starts over someone at work. Nor over a film.
+  const bool active = idle < kActiveMs || inhibited;
   // Cleared only when this feeder set it, so that a set by another program
   // (a test standing in for the user) is seen by the service first.
   if (active && m_activity) m_activity->Set();
   if (!active && m_bActive && m_activity) m_activity->Reset();
   m_bActive = active;
   if (idle < 0) return kRetryMs;
+  if (inhibited) return -1;  // its end wakes the feeder
   if (active) return kActiveMs - idle;
   return polled ? kPollMs : -1;
 }
@@ -60,7 +69,7 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds,
     char drained[1024];
     while (events >= 0 && ::read(events, drained, sizeof drained) > 0) {
     }
-    const int64_t wait = Step(plat::SuspendedMs());
+    const int64_t wait = Step(plat::SuspendedMs(), plat::SteadyMs());
     if (stop && stop()) break;
     // News the look's own questions took in would not show on the
     // descriptors: look again at once.

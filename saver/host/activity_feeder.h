@@ -1,14 +1,18 @@
 // Keeps the screen saver's events up to date: "user activity" is set while
-// the user's idle time (the least any source reports) is under a second or
-// no source can tell it, and cleared otherwise; the power-on event is set
+// the user's idle time (the least any source reports) is under a second,
+// while the session is asked not to go idle (a player shows a film: the
+// source's Inhibited()) and for a second after that ends, so that the
+// screen saver's time-out counts from its end, and while no source can
+// tell the idle time; it is cleared otherwise. The power-on event is set
 // when the machine has resumed from a suspend.
 //
-// Nothing is asked at an interval while the user is away: the feeder looks
-// when a source says input has come (IdleSource::WakeFd), when the machine
-// resumes (plat::ResumeWatch), and, while the user is active, once more
-// when the last input is a second old. Only a source that cannot wake it
-// is asked again at kPollMs; while no source can tell, all are asked again
-// at kRetryMs, for one that has come back.
+// Nothing is asked at an interval while the user is away or the session
+// inhibited: the feeder looks when a source says input has come or the
+// inhibition changed (IdleSource::WakeFd), when the machine resumes
+// (plat::ResumeWatch), and, while the user is active, once more when the
+// last input is a second old. Only a source that cannot wake it is asked
+// again at kPollMs; while no source can tell, all are asked again at
+// kRetryMs, for one that has come back.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +36,14 @@ class CActivityFeeder {
   CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::NamedEvent* activity,
                   plat::NamedEvent* powerOn, int64_t resumeThresholdMs = 2000);
 
-  // One look; suspendedMs is plat::SuspendedMs() now. Returns the time (ms)
-  // after which the next look is due if no source wakes the feeder first:
-  // while the user is active, until the input is kActiveMs old; while away,
-  // kPollMs when a source that told its idle time cannot wake the feeder,
-  // else -1 (no look is due); kRetryMs while no source can tell.
-  int64_t Step(int64_t suspendedMs);
+  // One look; suspendedMs is plat::SuspendedMs() now, nowMs the steady
+  // clock's milliseconds. Returns the time (ms) after which the next look
+  // is due if no source wakes the feeder first: while the user is active,
+  // until the input (or the inhibition's end) is kActiveMs old; while the
+  // session is inhibited, -1; while away, kPollMs when a source that told
+  // its idle time cannot wake the feeder, else -1 (no look is due);
+  // kRetryMs while no source can tell.
+  int64_t Step(int64_t suspendedMs, int64_t nowMs);
 
   // Looks until `stopFd` becomes readable or `stop` (asked after every
   // look) says so: once at the start, then whenever a source wakes it, the
@@ -53,4 +59,7 @@ class CActivityFeeder {
   // Taken as set at the start, so that an event left set by a host that
   // ended abnormally is cleared at the first idle look.
   bool m_bActive = true;
+  bool m_bInhibited = false;
+  // When the session's inhibition last ended (nowMs); none yet.
+  int64_t m_releasedAt = INT64_MIN;
 };

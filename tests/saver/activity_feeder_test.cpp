@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(ActivityFeeder, ActivityFollowsTheIdleTimeAndAResumeSetsPowerOn) {
+TEST(ActivityFeeder, ActivityFollowsTheIdleTimeTheInhibitionAndAResumeSetsPowerOn) {
   testutil::TempHome home;
   auto activity = plat::NamedEvent::Open("activity");
   auto powerOn = plat::NamedEvent::Open("power");
@@ -26,6 +26,8 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeAndAResumeSetsPowerOn) {
     bool setByOthers;  // someone else sets the event before the step
     bool active, power;
     int64_t next;  // when the next look is due (the fakes cannot wake it)
+    bool inhibited = false;  // the session is asked not to go idle
+    int64_t now = 0;         // the steady clock (ms)
   };
   const Step steps[] = {
       {"left set by an earlier host", 5000, -1, 0, true, false, false, 500},
@@ -38,13 +40,24 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeAndAResumeSetsPowerOn) {
       {"idle again", 60000, 2000, 0, false, false, false, 500},
       {"set by another program: left to it", 60000, 2000, 0, true, true, false, 500},
       {"woken from a suspend", 60000, 2000, 3000000, false, true, true, 500},
+      // A film: the user counts as active, and nothing is asked until the
+      // inhibition's end wakes the feeder; the end counts as input.
+      {"inhibited", 60000, -1, 3000000, false, true, false, -1, true, 10000},
+      {"inhibited, the user long away", 600000, -1, 3000000, false, true, false, -1, true, 500000},
+      {"inhibited, nothing can tell", -1, -1, 3000000, false, true, false, 5000, true, 500500},
+      {"released", 600000, -1, 3000000, false, true, false, 1000, false, 600000},
+      {"released half a second ago", 600500, -1, 3000000, false, true, false, 500, false, 600500},
+      {"released a second ago", 601000, -1, 3000000, false, false, false, 500, false, 601000},
+      {"a key after the release", 200, -1, 3000000, false, true, false, 800, false, 700000},
+      {"idle again", 5000, -1, 3000000, false, false, false, 500, false, 704800},
   };
   for (const Step& s : steps) {
     display.SetIdleMs(s.displayIdle);
+    display.SetInhibited(s.inhibited);
     stamp.SetIdleMs(s.stampIdle);
     if (s.setByOthers) activity->Set();
     powerOn->Reset();
-    EXPECT_EQ(feeder.Step(base + s.suspended), s.next) << s.what;
+    EXPECT_EQ(feeder.Step(base + s.suspended, s.now), s.next) << s.what;
     EXPECT_EQ(activity->IsSet(), s.active) << s.what;
     EXPECT_EQ(powerOn->IsSet(), s.power) << s.what;
   }

@@ -1,15 +1,20 @@
 // What the screen saver's end-to-end tests share: a suite home whose
 // registry lists the real service library and the stand-in main program
 // (fake_main/, which logs its starts to $ZEPH_FAKE_MAIN_LOG), with no power
-// supply (on mains), and the log's lines. The session is the test's to set:
-// no display, no Wayland display, no session bus unless it makes one.
+// supply (on mains), and the log's lines; the services host started in the
+// test's environment. The session is the test's to set: no display, no
+// Wayland display, no session bus unless it makes one.
 #pragma once
 
+#include <signal.h>
+
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/core/registry_key.h"
+#include "platform/system/process.h"
 #include "platform/system/temp_home.h"
 #include "saver/service/worker/saver_worker.h"
 
@@ -55,5 +60,35 @@ class SaverHome {
   std::string log_ = home_.path() + "/main.log";
   testutil::EnvVar logVar_{"ZEPH_FAKE_MAIN_LOG", log_.c_str()};
 };
+
+// The services host of the test, started in the current environment;
+// ended with SIGTERM by Stop() or at the end of the scope.
+class Host {
+ public:
+  Host() : process_(plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {})) {}
+  ~Host() { Stop(); }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  bool started() const { return process_ != nullptr; }
+  int pid() const { return process_ ? process_->pid() : -1; }
+  // The host's exit code.
+  uint32_t Stop() {
+    if (!process_ || stopped_) return code_;
+    ::kill(process_->pid(), SIGTERM);
+    stopped_ = true;
+    return code_ = process_->Wait();
+  }
+
+ private:
+  std::unique_ptr<plat::ChildProcess> process_;
+  bool stopped_ = false;
+  uint32_t code_ = 0;
+};
+
+// Ends the main programs the saver started (they outlive the host).
+inline void EndStartedPrograms(const SaverHome& home) {
+  for (const std::string& l : Lines(home.log()))
+    if (l.compare(0, 6, "start ") == 0) ::kill(static_cast<pid_t>(std::stol(l.substr(6))), SIGTERM);
+}
 
 }  // namespace saver_e2e

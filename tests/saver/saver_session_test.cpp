@@ -24,31 +24,6 @@ namespace {
 
 constexpr uint32_t kTimeoutSeconds = 2;
 
-// The host of the test; ended with SIGTERM at the end of the scope.
-class Host {
- public:
-  Host() : process_(plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {})) {}
-  ~Host() { Stop(); }
-  bool started() const { return process_ != nullptr; }
-  uint32_t Stop() {
-    if (!process_ || stopped_) return code_;
-    ::kill(process_->pid(), SIGTERM);
-    stopped_ = true;
-    return code_ = process_->Wait();
-  }
-
- private:
-  std::unique_ptr<plat::ChildProcess> process_;
-  bool stopped_ = false;
-  uint32_t code_ = 0;
-};
-
-// Ends the main programs the saver started (they outlive the host).
-void EndStartedPrograms(const saver_e2e::SaverHome& home) {
-  for (const std::string& l : saver_e2e::Lines(home.log()))
-    if (l.compare(0, 6, "start ") == 0) ::kill(static_cast<pid_t>(std::stol(l.substr(6))), SIGTERM);
-}
-
 // The user types in another program: the last input moves to now every
 // 200 ms until Stop().
 class Typist {
@@ -72,6 +47,9 @@ class Typist {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+using saver_e2e::EndStartedPrograms;
+using saver_e2e::Host;
 
 TEST(ScreenSaverSession, TheDesktopsIdleMonitorHoldsTheSaverOffWhileTheUserTypesElsewhere) {
   saver_e2e::SaverHome home(kTimeoutSeconds);

@@ -5,10 +5,7 @@
 #include <X11/Xlib.h>
 #include <signal.h>
 
-#include <chrono>
-#include <map>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +15,6 @@
 #include "platform/system/process.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
-#include "platform/system/thread.h"
 #include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
 #include "saver_desktop.h"
@@ -46,12 +42,6 @@ std::u16string ListedSaverLibrary() {
   ServiceReply reply;
   if (!SendServiceRequest(find, reply) || reply.result == 0) return u"";
   return reply.dll;
-}
-
-uint64_t WakeUps(const std::map<std::string, testutil::ThreadSwitches>& byThread) {
-  uint64_t sum = 0;
-  for (const auto& t : byThread) sum += t.second.voluntary;
-  return sum;
 }
 
 // A home where no program of the suite has run (the user installed, logged
@@ -138,21 +128,9 @@ TEST(ServicesHostSession, AtRestTheHostWakesAtMostTwiceASecond) {
   ASSERT_TRUE(activity);
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
 
-  const auto start = std::chrono::steady_clock::now();
-  const std::map<std::string, testutil::ThreadSwitches> before = testutil::ContextSwitchesByThread(host.pid());
-  plat::Sleep(20000);  // the window the wake-ups are counted over
-  const std::map<std::string, testutil::ThreadSwitches> after = testutil::ContextSwitchesByThread(host.pid());
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::ostringstream threads;
-  for (const auto& t : after) {
-    const testutil::ThreadSwitches was = before.count(t.first) ? before.at(t.first) : testutil::ThreadSwitches{};
-    threads << "\n  thread " << t.first << " (" << t.second.name << "): " << t.second.voluntary - was.voluntary
-            << " wake-ups, put aside " << t.second.involuntary - was.involuntary << " times";
-  }
-  const double perSecond = static_cast<double>(WakeUps(after) - WakeUps(before)) / seconds;
-  EXPECT_LE(perSecond, 2.0) << "wake-ups over " << seconds << " s:" << threads.str();
-  EXPECT_EQ(after.size(), before.size()) << "threads came or went at rest";
+  const testutil::WakeUpRate rest = testutil::MeasureWakeUps(host.pid(), 20000);
+  EXPECT_LE(rest.perSecond, 2.0) << rest.threads;
+  EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
 
   // Input on the display (as the server counts it) is heard at once.
   Display* d = XOpenDisplay(x.display().c_str());

@@ -4,11 +4,14 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace testutil {
 
@@ -62,6 +65,43 @@ inline std::map<std::string, ThreadSwitches> ContextSwitchesByThread(int pid) {
   }
   ::closedir(dir);
   return out;
+}
+
+// How often the process's threads woke over `windowMs` (the times they
+// went to sleep, each followed by a wake-up; a thread put aside by a busy
+// machine while it runs has not woken again), per second, with a line per
+// thread for a failure's message.
+struct WakeUpRate {
+  double perSecond = 0;
+  std::string threads;
+  bool sameThreads = true;  // no thread came or went meanwhile
+};
+
+inline WakeUpRate MeasureWakeUps(int pid, int windowMs) {
+  const auto sum = [](const std::map<std::string, ThreadSwitches>& byThread) {
+    uint64_t n = 0;
+    for (const auto& t : byThread) n += t.second.voluntary;
+    return n;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const std::map<std::string, ThreadSwitches> before = ContextSwitchesByThread(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(windowMs));
+  const std::map<std::string, ThreadSwitches> after = ContextSwitchesByThread(pid);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  WakeUpRate rate;
+  std::ostringstream threads;
+  threads << "wake-ups over " << seconds << " s:";
+  for (const auto& t : after) {
+    const ThreadSwitches was = before.count(t.first) ? before.at(t.first) : ThreadSwitches{};
+    threads << "\n  thread " << t.first << " (" << t.second.name << "): " << t.second.voluntary - was.voluntary
+            << " wake-ups, put aside " << t.second.involuntary - was.involuntary << " times";
+  }
+  for (const auto& t : before)
+    if (!after.count(t.first)) threads << "\n  thread " << t.first << " (" << t.second.name << "): ended";
+  rate.perSecond = static_cast<double>(sum(after) - sum(before)) / seconds;
+  rate.threads = threads.str();
+  rate.sameThreads = after.size() == before.size();
+  return rate;
 }
 
 }  // namespace testutil

@@ -8,7 +8,8 @@
 //
 // FakeIdleMonitor runs the test program zeph_fake_idle_monitor
 // (support/fake_idle_monitor/) on the bus: a desktop's idle monitor whose
-// user's last input is the modification time of a file.
+// user's last input is the modification time of a file, or GNOME's session
+// manager whose inhibitors a file holds (SetInhibited).
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -110,9 +112,11 @@ class SessionBus {
 
 class FakeIdleMonitor {
  public:
-  // `monitor`: "gnome" or "freedesktop"; `stamp`: the file whose
-  // modification time is the user's last input; `mode`: "", "--refuse" or
-  // "--silent". Started on the bus DBUS_SESSION_BUS_ADDRESS names; ok() once
+  // `monitor`: "gnome", "freedesktop" or "session-manager"; `stamp`: the
+  // file whose modification time is the user's last input (for the session
+  // manager: the file SetInhibited writes); `mode`: "", "--refuse",
+  // "--silent" or "--seconds" (the freedesktop monitor answers whole
+  // seconds). Started on the bus DBUS_SESSION_BUS_ADDRESS names; ok() once
   // it owns its name (waited for at most 20 s).
   FakeIdleMonitor(const std::string& program, const std::string& monitor, const std::string& stamp,
                   const std::string& mode = "")
@@ -153,14 +157,28 @@ inline bool SetLastInput(const std::string& stamp, int64_t agoMs = 0) {
   return ok;
 }
 
+// The inhibitors of the fake session manager whose file is `file`: the
+// flags the session is inhibited for (8: going idle), 0 for none.
+inline bool SetInhibited(const std::string& file, uint32_t flags) {
+  if (flags == 0) return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+  const std::string temp = file + ".new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << flags << "\n";
+    if (!out) return false;
+  }
+  return ::rename(temp.c_str(), file.c_str()) == 0;
+}
+
 // A session bus in `folder` with an idle monitor on it whose user's last
 // input (the file `lastInput`) is now.
 struct IdleMonitorSession {
-  IdleMonitorSession(const std::string& folder, const std::string& program, const std::string& monitorName)
+  IdleMonitorSession(const std::string& folder, const std::string& program, const std::string& monitorName,
+                     const std::string& mode = "")
       : bus(folder),
         lastInput(folder + "/last-input"),
         stamped(SetLastInput(lastInput)),
-        monitor(program, monitorName, lastInput) {}
+        monitor(program, monitorName, lastInput, mode) {}
   // Why the session cannot be used; empty when it can.
   std::string why() const {
     if (!bus.ok()) return bus.why();

@@ -1,9 +1,12 @@
-// The desktop's idle monitors on the session bus, against an idle monitor of
-// the test's own (GNOME's and the freedesktop one) on a bus of the test's
-// own.
+// The desktop's idle monitors and GNOME's session manager on the session
+// bus, against fakes of the test's own (GNOME's and the freedesktop idle
+// monitor, the session manager) on a bus of the test's own.
 #include "platform/session/dbus_idle.h"
 
+#include <poll.h>
+
 #include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,14 @@
 namespace {
 
 using Monitor = plat::DBusIdleSource::Monitor;
+
+// The source's descriptor became readable and it took news from it.
+bool Woken(plat::IdleSource& source, uint32_t timeoutMs = 10000) {
+  return testutil::WaitUntil(timeoutMs, [&] {
+    pollfd p{source.WakeFd(), POLLIN, 0};
+    return source.WakeFd() >= 0 && ::poll(&p, 1, 0) > 0 && source.TakeWakes();
+  });
+}
 
 struct MonitorCase {
   const char* name;
@@ -98,6 +109,89 @@ TEST(DBusIdle, ABusThatNeverAnswersDoesNotHoldTheCaller) {
   EXPECT_EQ(source.IdleMs(), -1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs));
   ::close(fd);
+}
+
+// GNOME's monitor wakes its watcher when the user comes back (a user-active
+// watch), so that nothing asks it while the user is away; a monitor that
+// starts anew (its watches gone with it) is news too.
+TEST(DBusIdle, GnomesMonitorWakesItsWatcherWhenTheUserComesBack) {
+  testutil::TempHome home;
+  testutil::SessionBus bus(home.path());
+  ASSERT_TRUE(bus.ok()) << bus.why();
+  const std::string lastInput = home.path() + "/last-input";
+  ASSERT_TRUE(testutil::SetLastInput(lastInput, 60000));
+  std::optional<testutil::FakeIdleMonitor> monitor(std::in_place, ZEPH_FAKE_IDLE_MONITOR, "gnome", lastInput);
+  ASSERT_TRUE(monitor->ok()) << "the idle monitor did not start";
+  plat::DBusIdleSource source(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
+  source.WakeOnInputAfterIdle(1000);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_GE(source.IdleMs(), 5000) << round;
+    ASSERT_TRUE(source.CanWake()) << round << ": no watch set while the user is away";
+    EXPECT_FALSE(source.TakeWakes()) << round;
+    ASSERT_TRUE(testutil::SetLastInput(lastInput));
+    ASSERT_TRUE(Woken(source)) << round << ": input did not wake the watcher";
+    EXPECT_LT(source.IdleMs(), 1000) << round;
+    ASSERT_TRUE(testutil::SetLastInput(lastInput, 5000));  // away again
+  }
+
+  EXPECT_GE(source.IdleMs(), 5000);
+  ASSERT_TRUE(source.CanWake());
+  monitor.reset();
+  ASSERT_TRUE(Woken(source)) << "the monitor's end was not news";
+  EXPECT_FALSE(source.CanWake());
+  EXPECT_EQ(source.IdleMs(), -1);
+  monitor.emplace(ZEPH_FAKE_IDLE_MONITOR, "gnome", lastInput);
+  ASSERT_TRUE(monitor->ok()) << "the idle monitor did not start again";
+  ASSERT_TRUE(Woken(source)) << "the monitor's return was not news";
+  EXPECT_GE(source.IdleMs(), 5000) << "not asked at once on its return";
+  EXPECT_TRUE(source.CanWake());
+  ASSERT_TRUE(testutil::SetLastInput(lastInput));
+  EXPECT_TRUE(Woken(source)) << "the new monitor's watch did not wake the watcher";
+}
+
+// GNOME's session manager: inhibited for going idle (flag 8) or not, news
+// at each change and when the manager comes or goes; the answer stands in
+// between, so nothing asks at an interval.
+TEST(DBusIdle, TheSessionManagerTellsAnInhibitedSessionAndWakesAtEachChange) {
+  testutil::TempHome home;
+  testutil::SessionBus bus(home.path());
+  ASSERT_TRUE(bus.ok()) << bus.why();
+  const std::string inhibitors = home.path() + "/inhibitors";
+  ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
+  plat::SessionInhibition inhibition(std::make_shared<plat::SessionBus>());
+  // No manager on the bus: not inhibited, and nothing to ask again.
+  EXPECT_FALSE(inhibition.Inhibited());
+  EXPECT_TRUE(inhibition.CanWake());
+
+  std::optional<testutil::FakeIdleMonitor> manager(std::in_place, ZEPH_FAKE_IDLE_MONITOR, "session-manager",
+                                                   inhibitors);
+  ASSERT_TRUE(manager->ok()) << "the session manager did not start";
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's start was not news";
+  EXPECT_TRUE(inhibition.Inhibited());
+  struct Change {
+    uint32_t flags;
+    bool inhibited;
+  };
+  const Change changes[] = {{0, false}, {4, false}, {12, true}, {4, false}, {8, true}};
+  for (const Change& c : changes) {
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, c.flags));
+    ASSERT_TRUE(Woken(inhibition)) << c.flags << ": the change was not news";
+    EXPECT_EQ(inhibition.Inhibited(), c.inhibited) << c.flags;
+    EXPECT_TRUE(inhibition.CanWake()) << c.flags;
+  }
+  manager.reset();
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's end was not news";
+  EXPECT_FALSE(inhibition.Inhibited());
+
+  // One that never answers holds the caller no longer than the call's wait,
+  // and is asked again later.
+  manager.emplace(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--silent");
+  ASSERT_TRUE(manager->ok()) << "the silent session manager did not start";
+  ASSERT_TRUE(Woken(inhibition));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(inhibition.Inhibited());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs));
+  EXPECT_FALSE(inhibition.CanWake());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The session's idle time: which sources a session has, how whole-session
-// and partial sources combine (XWayland and our own input stamp can show
-// the user active, never idle), and the note the options program reads.
+// The session's idle time: which sources a session has, how the
+// whole-session sources rank and the partial ones combine with them
+// (XWayland and our own input stamp can show the user active, never idle),
+// and the note the options program reads.
 #include "platform/session/session_idle.h"
 
 #include <sys/eventfd.h>
@@ -20,7 +21,7 @@
 namespace {
 
 struct Fakes {
-  plat::FakeIdleSource *wayland, *gnome, *xwayland, *stamp;
+  plat::FakeIdleSource *wayland, *gnome, *freedesktop, *xwayland, *stamp;
 };
 
 std::unique_ptr<plat::SessionIdle> WaylandSession(Fakes& f, bool note) {
@@ -33,35 +34,46 @@ std::unique_ptr<plat::SessionIdle> WaylandSession(Fakes& f, bool note) {
   add("wayland", true, f.wayland);
   add("xwayland", false, f.xwayland);
   add("gnome", true, f.gnome);
+  add("freedesktop", true, f.freedesktop);
   add("input-stamp", false, f.stamp);
   return std::make_unique<plat::SessionIdle>(std::move(sources), note);
 }
 
-TEST(SessionIdle, PartialSourcesShowActivityButNeverMakeTheUserIdle) {
+// The whole-session sources by rank: the first that answers tells, the
+// ones after it cannot overrule it (a freedesktop monitor that answers
+// seconds where milliseconds are read would keep the user active for
+// good); partial sources still show activity.
+TEST(SessionIdle, TheFirstSourceThatAnswersTellsAndPartialSourcesShowActivity) {
   testutil::TempHome home;
   Fakes f{};
   std::unique_ptr<plat::SessionIdle> session = WaylandSession(f, true);
   struct Case {
     const char* what;
-    int64_t wayland, gnome, xwayland, stamp;
+    int64_t wayland, gnome, freedesktop, xwayland, stamp;
     int64_t idle;
     const char* teller;
   };
   const Case cases[] = {
-      {"nothing answers", -1, -1, -1, -1, -1, "none"},
-      {"XWayland idle alone cannot tell", -1, -1, 60000, -1, -1, "none"},
-      {"our own input stamp alone cannot tell", -1, -1, -1, 60000, -1, "none"},
-      {"the compositor tells", 5000, -1, -1, -1, 5000, "wayland"},
-      {"XWayland's longer idle changes nothing", 5000, -1, 60000, 90000, 5000, "wayland"},
-      {"input in an X client is activity", 5000, -1, 200, -1, 200, "wayland"},
-      {"input in our own program is activity", 5000, -1, 60000, 300, 300, "wayland"},
-      {"the compositor gone, the idle monitor tells", -1, 7000, 60000, -1, 7000, "gnome"},
-      {"both tell: the least", 9000, 7000, -1, -1, 7000, "wayland"},
-      {"nothing again", -1, -1, 60000, 60000, -1, "none"},
+      {"nothing answers", -1, -1, -1, -1, -1, -1, "none"},
+      {"XWayland idle alone cannot tell", -1, -1, -1, 60000, -1, -1, "none"},
+      {"our own input stamp alone cannot tell", -1, -1, -1, -1, 60000, -1, "none"},
+      {"the compositor tells", 5000, -1, -1, -1, -1, 5000, "wayland"},
+      {"XWayland's longer idle changes nothing", 5000, -1, -1, 60000, 90000, 5000, "wayland"},
+      {"input in an X client is activity", 5000, -1, -1, 200, -1, 200, "wayland"},
+      {"input in our own program is activity", 5000, -1, -1, 60000, 300, 300, "wayland"},
+      {"the compositor gone, the idle monitor tells", -1, 7000, -1, 60000, -1, 7000, "gnome"},
+      {"the compositor outranks the idle monitor", 9000, 7000, -1, -1, -1, 9000, "wayland"},
+      // Five idle minutes answered as 300 (seconds) read as 0.3 s.
+      {"a monitor answering seconds does not overrule the compositor", 300000, -1, 300, -1, -1, 300000, "wayland"},
+      {"nor GNOME's", -1, 300000, 300, -1, -1, 300000, "gnome"},
+      {"the freedesktop monitor where nothing else tells", -1, -1, 7000, -1, -1, 7000, "freedesktop"},
+      {"input in our own program under it", -1, -1, 7000, -1, 300, 300, "freedesktop"},
+      {"nothing again", -1, -1, -1, 60000, 60000, -1, "none"},
   };
   for (const Case& c : cases) {
     f.wayland->SetIdleMs(c.wayland);
     f.gnome->SetIdleMs(c.gnome);
+    f.freedesktop->SetIdleMs(c.freedesktop);
     f.xwayland->SetIdleMs(c.xwayland);
     f.stamp->SetIdleMs(c.stamp);
     EXPECT_EQ(session->IdleMs(), c.idle) << c.what;
@@ -74,11 +86,11 @@ TEST(SessionIdle, PartialSourcesShowActivityButNeverMakeTheUserIdle) {
 }
 
 // Whether the session can wake its watcher decides whether the watcher
-// asks at an interval while the user is away: it may rest only when a
-// whole-session source that answered wakes it and every partial source
-// that answered does too; a source that did not answer is not counted. A
-// wrong "can wake" would leave the compositor unasked and the saver start
-// over someone at work.
+// asks at an interval while the user is away: it may rest only when the
+// teller (the first whole-session source that answered) wakes it and every
+// partial source that answered does too; a source that did not answer, or
+// was not asked, is not counted. A wrong "can wake" would leave the
+// compositor unasked and the saver start over someone at work.
 TEST(SessionIdle, ItCanWakeItsWatcherOnlyWhenEverySourceThatAnsweredCan) {
   // A fake with a wake descriptor of its own (or none).
   class Fake : public plat::FakeIdleSource {
@@ -103,8 +115,9 @@ TEST(SessionIdle, ItCanWakeItsWatcherOnlyWhenEverySourceThatAnsweredCan) {
   } cases[] = {
       {"a whole-session source that wakes", kWakes, kSilentPolled, kSilentPolled, true},
       {"one that must be asked", kPolled, kSilentPolled, kSilentPolled, false},
-      {"one that wakes tells of the other's input", kWakes, kPolled, kSilentPolled, true},
+      {"the one below the teller is not asked", kWakes, kPolled, kSilentPolled, true},
       {"the one that wakes does not answer", kSilent, kPolled, kSilentPolled, false},
+      {"the teller must be asked, whatever the one below it can", kPolled, kWakes, kSilentPolled, false},
       {"a partial source that must be asked", kWakes, kSilentPolled, kPolled, false},
       {"a partial source that wakes", kWakes, kSilentPolled, kWakes, true},
       {"a partial source that does not answer", kWakes, kSilentPolled, kSilentPolled, true},

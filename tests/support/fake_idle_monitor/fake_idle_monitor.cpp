@@ -1,75 +1,199 @@
-// A desktop's idle monitor on the session bus, for the tests: owns GNOME's
-// org.gnome.Mutter.IdleMonitor (GetIdletime, milliseconds as a 64-bit
-// number) or the freedesktop org.freedesktop.ScreenSaver
-// (GetSessionIdleTime, a 32-bit number), on $DBUS_SESSION_BUS_ADDRESS.
+// A desktop's idle monitor or session manager on the session bus, for the
+// tests, on $DBUS_SESSION_BUS_ADDRESS:
 //
-//   zeph_fake_idle_monitor gnome|freedesktop STAMP [READY] [--refuse|--silent]
+//   zeph_fake_idle_monitor gnome|freedesktop|session-manager FILE [READY]
+//                          [--refuse|--silent|--seconds]
 //
-// The user's last input is the modification time of the file STAMP (the
-// test touches it to type); without the file the call fails. READY is
-// written once the name is owned. --refuse answers every call with the
-// error "not supported" (as a desktop that has no idle time to give);
+// gnome: org.gnome.Mutter.IdleMonitor: GetIdletime (milliseconds, a 64-bit
+//   number); AddUserActiveWatch, whose watch fires once, at the next input,
+//   with the signal WatchFired(id) sent to the watch's owner; RemoveWatch.
+// freedesktop: org.freedesktop.ScreenSaver: GetSessionIdleTime (a 32-bit
+//   number of milliseconds; with --seconds, whole seconds, as the older
+//   GNOME screen saver and its descendants answer).
+// For both the user's last input is the modification time of FILE (the
+// test touches it to type; a later time than before is input); without
+// the file the call fails.
+// session-manager: org.gnome.SessionManager: IsInhibited(flags) is true
+//   when FILE holds a decimal number that has one of the flags (8: the
+//   session must not go idle); no file is 0. A change of the file sends
+//   InhibitorAdded when a flag came, InhibitorRemoved when one went.
+//
+// READY is written once the name is owned. --refuse answers every call
+// with the error "not supported" (as a desktop that has nothing to give);
 // --silent never answers. Ends at SIGTERM or SIGINT.
 #include <gio/gio.h>
 #include <glib-unix.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 
 namespace {
 
-struct Monitor {
+struct Service {
+  const char* kind;
   const char* bus;
   const char* path;
-  const char* interface;
-  const char* method;
-  const char* type;  // of the answer
+  const char* xml;  // the interface
 };
 
-const Monitor kGnome{"org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
-                     "org.gnome.Mutter.IdleMonitor", "GetIdletime", "t"};
-const Monitor kFreedesktop{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                           "org.freedesktop.ScreenSaver", "GetSessionIdleTime", "u"};
+const Service kServices[] = {
+    {"gnome", "org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+     "<node><interface name='org.gnome.Mutter.IdleMonitor'>"
+     "<method name='GetIdletime'><arg type='t' direction='out'/></method>"
+     "<method name='AddUserActiveWatch'><arg type='u' direction='out'/></method>"
+     "<method name='RemoveWatch'><arg type='u' direction='in'/></method>"
+     "<signal name='WatchFired'><arg type='u'/></signal>"
+     "</interface></node>"},
+    {"freedesktop", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+     "<node><interface name='org.freedesktop.ScreenSaver'>"
+     "<method name='GetSessionIdleTime'><arg type='u' direction='out'/></method>"
+     "</interface></node>"},
+    {"session-manager", "org.gnome.SessionManager", "/org/gnome/SessionManager",
+     "<node><interface name='org.gnome.SessionManager'>"
+     "<method name='IsInhibited'><arg type='u' direction='in'/><arg type='b' direction='out'/></method>"
+     "<signal name='InhibitorAdded'><arg type='o'/></signal>"
+     "<signal name='InhibitorRemoved'><arg type='o'/></signal>"
+     "</interface></node>"},
+};
 
 struct State {
-  const Monitor* monitor = nullptr;
-  std::string stamp, ready;
-  bool refuse = false, silent = false;
+  const Service* service = nullptr;
+  const char* interface = nullptr;
+  std::string file, ready;
+  bool refuse = false, silent = false, seconds = false;
   GMainLoop* loop = nullptr;
+  GDBusConnection* bus = nullptr;
+  // gnome: the user-active watches by id, with their owners; the last
+  // input seen.
+  std::map<guint32, std::string> watches;
+  guint32 nextWatch = 1;
+  long long lastInputNs = -1;
+  // session-manager: the flags inhibited now; inhibitors made so far.
+  guint32 flags = 0;
+  unsigned inhibitors = 0;
 };
 
-// Milliseconds since the stamp's modification; -1 without the file.
-long long IdleMs(const std::string& stamp) {
+// The file's modification time in ns; -1 without the file.
+long long ModifiedNs(const std::string& file) {
   struct stat st {};
-  if (::stat(stamp.c_str(), &st) != 0) return -1;
+  if (::stat(file.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Milliseconds since the file's modification; -1 without the file.
+long long IdleMs(const std::string& file) {
+  const long long modified = ModifiedNs(file);
+  if (modified < 0) return -1;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const long long ms = (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
-                       (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+  const long long ms = (static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec - modified) / 1000000;
   return ms < 0 ? 0 : ms;
 }
 
-void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
-            GDBusMethodInvocation* invocation, gpointer data) {
-  const State& s = *static_cast<State*>(data);
+guint32 InhibitedFlags(const std::string& file) {
+  std::ifstream in(file);
+  unsigned long flags = 0;
+  return in >> flags ? static_cast<guint32>(flags) : 0;
+}
+
+void Fail(GDBusMethodInvocation* invocation, bool refused) {
+  g_dbus_method_invocation_return_dbus_error(
+      invocation, refused ? "org.freedesktop.DBus.Error.NotSupported" : "org.freedesktop.DBus.Error.Failed",
+      "no answer");
+}
+
+void OnCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+  State& s = *static_cast<State*>(data);
   if (s.silent) {
     g_object_ref(invocation);  // kept unanswered for good
     return;
   }
-  const long long idle = IdleMs(s.stamp);
-  if (s.refuse || std::strcmp(method, s.monitor->method) != 0 || idle < 0) {
-    g_dbus_method_invocation_return_dbus_error(invocation,
-                                               s.refuse ? "org.freedesktop.DBus.Error.NotSupported"
-                                                        : "org.freedesktop.DBus.Error.Failed",
-                                               "no idle time");
+  if (s.refuse) return Fail(invocation, true);
+  const std::string m = method;
+  const std::string kind = s.service->kind;
+  if (kind == "session-manager" && m == "IsInhibited") {
+    guint32 asked = 0;
+    g_variant_get(parameters, "(u)", &asked);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", (InhibitedFlags(s.file) & asked) != 0));
     return;
   }
-  GVariant* answer = s.monitor->type[0] == 't' ? g_variant_new("(t)", static_cast<guint64>(idle))
-                                               : g_variant_new("(u)", static_cast<guint32>(idle));
-  g_dbus_method_invocation_return_value(invocation, answer);
+  if (kind == "gnome" && m == "AddUserActiveWatch") {
+    const guint32 id = s.nextWatch++;
+    s.watches[id] = sender;
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+    return;
+  }
+  if (kind == "gnome" && m == "RemoveWatch") {
+    guint32 id = 0;
+    g_variant_get(parameters, "(u)", &id);
+    s.watches.erase(id);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    return;
+  }
+  const long long idle = IdleMs(s.file);
+  if (idle < 0) return Fail(invocation, false);
+  if (kind == "gnome" && m == "GetIdletime") {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(t)", static_cast<guint64>(idle)));
+  } else if (kind == "freedesktop" && m == "GetSessionIdleTime") {
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(u)", static_cast<guint32>(s.seconds ? idle / 1000 : idle)));
+  } else {
+    Fail(invocation, false);
+  }
+}
+
+// The file changed: input fires the user-active watches; a change of the
+// inhibited flags is announced.
+void OnFileChanged(State& s) {
+  const std::string kind = s.service->kind;
+  if (kind == "gnome") {
+    const long long modified = ModifiedNs(s.file);
+    if (modified > s.lastInputNs) {
+      for (const auto& [id, owner] : s.watches)
+        g_dbus_connection_emit_signal(s.bus, owner.c_str(), s.service->path, s.interface, "WatchFired",
+                                      g_variant_new("(u)", id), nullptr);
+      s.watches.clear();
+    }
+    if (modified >= 0) s.lastInputNs = modified;
+  } else if (kind == "session-manager") {
+    const guint32 flags = InhibitedFlags(s.file);
+    const std::string inhibitor = std::string(s.service->path) + "/Inhibitor" + std::to_string(s.inhibitors);
+    if (flags & ~s.flags) {
+      ++s.inhibitors;
+      g_dbus_connection_emit_signal(s.bus, nullptr, s.service->path, s.interface, "InhibitorAdded",
+                                    g_variant_new("(o)", inhibitor.c_str()), nullptr);
+    }
+    if (s.flags & ~flags)
+      g_dbus_connection_emit_signal(s.bus, nullptr, s.service->path, s.interface, "InhibitorRemoved",
+                                    g_variant_new("(o)", inhibitor.c_str()), nullptr);
+    s.flags = flags;
+  }
+  g_dbus_connection_flush_sync(s.bus, nullptr, nullptr);
+}
+
+gboolean OnInotify(gint fd, GIOCondition, gpointer data) {
+  State& s = *static_cast<State*>(data);
+  const std::string name = s.file.substr(s.file.rfind('/') + 1);
+  alignas(inotify_event) char buf[4096];
+  bool ours = false;
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0)
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      if (ev->len > 0 && name == ev->name) ours = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  if (ours) OnFileChanged(s);
+  return G_SOURCE_CONTINUE;
 }
 
 void OnNameAcquired(GDBusConnection*, const gchar*, gpointer data) {
@@ -101,52 +225,71 @@ int main(int argc, char** argv) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--refuse")
+    if (a == "--refuse") {
       s.refuse = true;
-    else if (a == "--silent")
+    } else if (a == "--silent") {
       s.silent = true;
-    else if (positional == 0 && (a == "gnome" || a == "freedesktop"))
-      s.monitor = a == "gnome" ? &kGnome : &kFreedesktop;
-    else if (positional == 1)
-      s.stamp = a;
-    else if (positional == 2)
+    } else if (a == "--seconds") {
+      s.seconds = true;
+    } else if (positional == 0) {
+      for (const Service& service : kServices)
+        if (a == service.kind) s.service = &service;
+      ++positional;
+    } else if (positional == 1) {
+      s.file = a;
+      ++positional;
+    } else if (positional == 2) {
       s.ready = a;
-    else
-      positional = -2;
-    if (a[0] != '-') ++positional;
+      ++positional;
+    } else {
+      positional = -1;
+      break;
+    }
   }
-  if (!s.monitor || s.stamp.empty() || positional < 0) {
-    std::fprintf(stderr, "usage: %s gnome|freedesktop STAMP [READY] [--refuse|--silent]\n", argv[0]);
+  if (!s.service || s.file.empty() || s.file.find('/') == std::string::npos || positional < 0) {
+    std::fprintf(stderr,
+                 "usage: %s gnome|freedesktop|session-manager /path/FILE [READY] [--refuse|--silent|--seconds]\n",
+                 argv[0]);
     return 2;
   }
   GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
+  s.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!s.bus) {
     std::fprintf(stderr, "fake idle monitor: no session bus: %s\n", error->message);
     g_error_free(error);
     return 1;
   }
-  const std::string xml = std::string("<node><interface name='") + s.monitor->interface + "'><method name='" +
-                          s.monitor->method + "'><arg type='" + s.monitor->type +
-                          "' direction='out'/></method></interface></node>";
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(s.service->xml, nullptr);
+  s.interface = node->interfaces[0]->name;
   static const GDBusInterfaceVTable kVTable = {OnCall, nullptr, nullptr, {}};
   const guint object =
-      g_dbus_connection_register_object(bus, s.monitor->path, node->interfaces[0], &kVTable, &s, nullptr, &error);
+      g_dbus_connection_register_object(s.bus, s.service->path, node->interfaces[0], &kVTable, &s, nullptr, &error);
   if (!object) {
     std::fprintf(stderr, "fake idle monitor: %s\n", error->message);
     return 1;
   }
+  // The file's folder, for the changes the test makes.
+  const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (inotify < 0 || ::inotify_add_watch(inotify, s.file.substr(0, s.file.rfind('/')).c_str(),
+                                         IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_TO |
+                                             IN_MOVED_FROM) < 0) {
+    std::fprintf(stderr, "fake idle monitor: cannot watch %s\n", s.file.c_str());
+    return 1;
+  }
+  s.lastInputNs = ModifiedNs(s.file);
+  s.flags = InhibitedFlags(s.file);
+  g_unix_fd_add(inotify, G_IO_IN, OnInotify, &s);
   s.loop = g_main_loop_new(nullptr, FALSE);
-  const guint owner = g_bus_own_name_on_connection(bus, s.monitor->bus, G_BUS_NAME_OWNER_FLAGS_NONE, OnNameAcquired,
-                                                   OnNameLost, &s, nullptr);
+  const guint owner = g_bus_own_name_on_connection(s.bus, s.service->bus, G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                   OnNameAcquired, OnNameLost, &s, nullptr);
   g_unix_signal_add(SIGTERM, OnSignal, &s);
   g_unix_signal_add(SIGINT, OnSignal, &s);
   g_main_loop_run(s.loop);
   g_bus_unown_name(owner);
-  g_dbus_connection_unregister_object(bus, object);
+  g_dbus_connection_unregister_object(s.bus, object);
   g_dbus_node_info_unref(node);
   g_main_loop_unref(s.loop);
-  g_object_unref(bus);
+  g_object_unref(s.bus);
+  ::close(inotify);
   return 0;
 }

@@ -1,0 +1,155 @@
+// Which of the session's sources tells the idle time, a session asked not
+// to go idle, and the host's rest, end to end: the real host and VrnZPH with
+// the stand-in main program, on sessions of the test's own (an X server,
+// Xvfb; a session bus with fake idle monitors and a fake session manager).
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "end_to_end.h"
+#include "platform/system/idle.h"
+#include "platform/system/named_event.h"
+#include "platform/x11/x11_desktop.h"
+#include "support/proc.h"
+#include "support/session_bus.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace {
+
+constexpr uint32_t kTimeoutSeconds = 2;
+
+using saver_e2e::EndStartedPrograms;
+using saver_e2e::Host;
+
+// Input on the X server, as the server counts it: its idle time starts
+// again.
+bool XInput(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XForceScreenSaver(d, ScreenSaverReset);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
+uint32_t MsSince(std::chrono::steady_clock::time_point t) {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+// An X11 session whose desktop also runs a freedesktop monitor that answers
+// whole seconds, as the older GNOME screen saver and its descendants do:
+// five idle minutes answered as 300, read as milliseconds, would keep the
+// user active for good. The X server sees the whole session and tells.
+TEST(ScreenSaverSessionSources, OnX11AMonitorAnsweringSecondsDoesNotHoldTheSaverOff) {
+  saver_e2e::SaverHome home(kTimeoutSeconds);
+  testutil::XSession x;
+  ASSERT_TRUE(x.ok()) << x.why();
+  testutil::EnvVar display("DISPLAY", x.display().c_str());
+  testutil::EnvVar type("XDG_SESSION_TYPE", "x11");
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "freedesktop", "--seconds");
+  ASSERT_EQ(desktop.why(), "");
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 300000));
+  ASSERT_TRUE(XInput(x.display()));
+  const auto lastInput = std::chrono::steady_clock::now();
+  Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "x11"; }))
+      << "the host did not take the X server: " << plat::NotedIdleSource();
+  ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return home.Starts() == 1; }))
+      << "the saver did not start after the X server's idle time";
+  EXPECT_GE(MsSince(lastInput), kTimeoutSeconds * 1000 - 100);
+  EndStartedPrograms(home);
+}
+
+// A player asks the session not to go idle (GNOME's session manager holds
+// an inhibitor for it) while the user watches: on a session where GNOME's
+// idle monitor tells the idle time (GNOME on Wayland, whose monitor does
+// not heed inhibitors) and on an X11 one, the host holds the user active;
+// when the film ends the saver starts a full time-out later.
+TEST(ScreenSaverSessionSources, AnInhibitedSessionHoldsTheSaverOffAndItsEndStartsTheTimeOut) {
+  for (const bool onX11 : {false, true}) {
+    SCOPED_TRACE(onX11 ? "an X11 session" : "a session bus only");
+    saver_e2e::SaverHome home(kTimeoutSeconds);
+    std::optional<testutil::XSession> x;
+    std::optional<testutil::EnvVar> display, type;
+    if (onX11) {
+      x.emplace();
+      ASSERT_TRUE(x->ok()) << x->why();
+      display.emplace("DISPLAY", x->display().c_str());
+      type.emplace("XDG_SESSION_TYPE", "x11");
+    }
+    testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+    ASSERT_EQ(desktop.why(), "");
+    ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 3600000));  // the user sat back an hour ago
+    const std::string inhibitors = home.path() + "/inhibitors";
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
+    testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors);
+    ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+    Host host;
+    ASSERT_TRUE(host.started());
+    const char* teller = onX11 ? "x11" : "gnome";
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return plat::NotedIdleSource() == teller; }))
+        << "the host did not take " << teller << ": " << plat::NotedIdleSource();
+    if (onX11) {
+      // Nobody types on the X server either.
+      std::unique_ptr<plat::X11Desktop> server = plat::X11Desktop::Open();
+      ASSERT_TRUE(server);
+      ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return server->IdleMs() >= 2000; }));
+    }
+
+    // The host holds the activity event set: cleared, it is set again.
+    auto activity = plat::NamedEvent::Open(kUserActivityEventName);
+    ASSERT_TRUE(activity);
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return activity->IsSet(); }));
+    activity->Reset();
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return activity->IsSet(); }))
+        << "the host let the user go idle over the film";
+    EXPECT_EQ(home.Starts(), 0u);
+
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, 0));
+    const std::optional<uint32_t> took = testutil::TimeUntil(20000, [&] { return home.Starts() == 1; });
+    ASSERT_TRUE(took) << "the saver did not start after the film";
+    EXPECT_GE(*took, kTimeoutSeconds * 1000 - 100) << "the time-out did not count from the film's end";
+    EndStartedPrograms(home);
+  }
+}
+
+// A session where only GNOME's idle monitor tells the idle time: at rest
+// (the user away, the saver's time not yet come) the host waits on the
+// monitor's watch, so only the worker wakes, once a second (1.5: room for
+// the worker's own few more); and it still hears the user come back.
+TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) {
+  saver_e2e::SaverHome home(600);
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+  ASSERT_EQ(desktop.why(), "");
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 3600000));
+  Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "gnome"; }))
+      << "the host did not take the idle monitor: " << plat::NotedIdleSource();
+  // The service runs (its worker starts after the feeder) and the user
+  // counts as away.
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] {
+    for (const auto& t : testutil::ContextSwitchesByThread(host.pid()))
+      if (t.second.name == "saver worker") return true;
+    return false;
+  })) << "the service's worker did not start";
+  auto activity = plat::NamedEvent::Open(kUserActivityEventName);
+  ASSERT_TRUE(activity);
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
+
+  const testutil::WakeUpRate rest = testutil::MeasureWakeUps(host.pid(), 20000);
+  EXPECT_LE(rest.perSecond, 1.5) << rest.threads;
+  EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
+
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput));
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "the user's input was not heard";
+  EXPECT_EQ(host.Stop(), 0u);
+}
+
+}  // namespace
