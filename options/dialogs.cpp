@@ -35,10 +35,11 @@ constexpr off_t kMaxIslandBytes = 64 << 20;
 bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 // A file of the island game that an island key's value names, as this
-// suite home uses it: never another home's while this one has its own.
+// suite home uses it: never another home's (the island game copies such a
+// file in at its next start).
 std::string IslandFile(const char* value, const char* ownName) {
-  return OwnFileOf(ReadText(suite::kIslandKey, value),
-                   plat::JoinPath(plat::ProgramFolder(suite::kIslandFolder), ownName));
+  return HomeFileOf(ReadText(suite::kIslandKey, value),
+                    plat::JoinPath(plat::ProgramFolder(suite::kIslandFolder), ownName));
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ std::string AdvancedOptionsDlg::CopySavedIsland(std::string& why) const {
     return "";
   }
   // Written beside and renamed over the copy, so the game never loads a
-  // half-written one.
+  // half-written one (the island lies in this home, so the copy does too).
   const std::string copy = island.substr(0, slash + 1) + suite::kSaverIslandFile;
   if (!plat::SafeSaveFile(copy, bytes.data(), bytes.size()).Ok()) {
     why = copy + ": cannot be written";

@@ -493,6 +493,39 @@ int CInoFile::DeleteSection(int index) {
   return 1;
 }
 
+namespace {
+
+// The part of `name` after its leading decimal digits when that part is
+// `suffix` and there is at least one digit, else null.
+const char* DigitsThen(const char* name, const char* suffix) {
+  if (name == nullptr || suffix == nullptr) return nullptr;
+  const char* p = name;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p != name && std::strcmp(p, suffix) == 0 ? p : nullptr;
+}
+
+}  // namespace
+
+uint32_t SectionNumber(const char* name, const char* suffix) {
+  const char* end = DigitsThen(name, suffix);
+  if (end == nullptr) return 0;
+  uint64_t n = 0;
+  for (const char* p = name; p != end; ++p) {
+    n = n * 10 + static_cast<uint64_t>(*p - '0');
+    if (n > 0xFFFFFFFFu) return 0;
+  }
+  return static_cast<uint32_t>(n);
+}
+
+int CInoFile::DeleteNumberedSections(const char* suffix) {
+  int removed = 0;
+  for (int i = m_sections.GetSize() - 1; i >= 0; --i) {
+    const CInoSection* section = m_sections[i];
+    if (IsVisible(section) && DigitsThen(section->GetName(), suffix) != nullptr) removed += DeleteSection(i);
+  }
+  return removed;
+}
+
 int CInoFile::Serialize(int document, uint8_t** image) const {
   if (image == nullptr || document < 0 || document >= m_documents.GetSize()) return -1;
   size_t total = kHeaderSize;

@@ -180,6 +180,11 @@ struct CInoDocument {
   int reserved[2] = {0, 0};
 };
 
+// The number of a section named by decimal digits followed by `suffix`
+// ("12_msg" is 12 for "_msg"): 1..0xFFFFFFFF, else 0 (another name, the
+// number 0, or one too large).
+uint32_t SectionNumber(const char* name, const char* suffix);
+
 class CInoFile {
  public:
   static constexpr int kHeaderSize = 24;
@@ -272,6 +277,11 @@ class CInoFile {
   int GetNextSectionName(int index, CWideString& name) const;
   // Removes a visible section. 1, or 0 for a bad or hidden index.
   int DeleteSection(int index);
+  // Removes every visible section of one numbered kind: a name of decimal
+  // digits followed by `suffix` ("1_item", "12_item", "007_item" for
+  // "_item"), whatever their number or how many share a name. The number
+  // removed.
+  int DeleteNumberedSections(const char* suffix);
 
   // --- Saving ----------------------------------------------------------------
   // The image of one document (header and every section of the document, in

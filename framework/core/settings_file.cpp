@@ -1,5 +1,6 @@
 #include "framework/core/settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
+#include "platform/system/safe_save.h"
 #include "platform/system/text.h"
 
 std::string KeepFileAside(const std::string& file, std::string& error) {
@@ -51,13 +53,13 @@ bool IsInSuiteHome(const std::string& path) {
   return true;
 }
 
-std::string OwnFileOf(const std::string& registered, const std::string& ownPath) {
-  if (registered.empty() || IsInSuiteHome(registered) || !plat::FileExists(ownPath)) return registered;
+std::string HomeFileOf(const std::string& registered, const std::string& ownPath) {
+  if (registered.empty() || IsInSuiteHome(registered)) return registered;
   return ownPath;
 }
 
-CWideString OwnFileOf(const CWideString& registered, const CWideString& ownPath) {
-  return CWideString::FromUtf8(OwnFileOf(registered.ToUtf8(), ownPath.ToUtf8()));
+CWideString HomeFileOf(const CWideString& registered, const CWideString& ownPath) {
+  return CWideString::FromUtf8(HomeFileOf(registered.ToUtf8(), ownPath.ToUtf8()));
 }
 
 std::string HomePlaceOf(const std::string& path) {
@@ -67,32 +69,101 @@ std::string HomePlaceOf(const std::string& path) {
   auto plain = [](const std::string& name) { return !name.empty() && name != "." && name != ".."; };
   if (!plain(file)) return "";
   const std::string home = plat::SuiteHome();
-  return plat::JoinPath(plain(folder) ? plat::JoinPath(home, folder) : home, file);
+  const std::string place = plat::JoinPath(plain(folder) ? plat::JoinPath(home, folder) : home, file);
+  // The same place may be a link out of the home (the value named it).
+  return IsInSuiteHome(place) ? place : "";
+}
+
+namespace {
+
+// Whether the store holds the file whole, with every required section.
+bool LoadsWhole(CInoFile& store, const CWideString& file, bool scrambled,
+                std::initializer_list<const char*> required) {
+  store.RemoveAll();
+  store.SetScramble(scrambled ? 1 : 0);
+  bool whole = store.LoadFile(file.c_str()) >= 0;
+  for (const char* section : required) whole = whole && store.FindSection(section) != nullptr;
+  if (!whole) store.RemoveAll();
+  return whole;
+}
+
+// A path for the message box, whose lines hold about 30 characters: its
+// parts (each with the '/' that ends it) packed into lines, a part longer
+// than a line cut.
+std::string PathLines(const std::string& path) {
+  constexpr size_t kLine = 30;
+  std::vector<std::string> lines(1);
+  for (size_t at = 0; at < path.size();) {
+    const size_t slash = path.find('/', at);
+    const size_t end = slash == std::string::npos ? path.size() : slash + 1;
+    const size_t length = std::min(end - at, kLine);
+    if (lines.back().size() + length > kLine) lines.emplace_back();
+    lines.back() += path.substr(at, length);
+    at += length;
+  }
+  std::string out;
+  for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
+  return out;
+}
+
+}  // namespace
+
+CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& ownPath, bool scrambled,
+                              std::initializer_list<const char*> required, const char* program) {
+  CRegisteredFile out;
+  const std::string theirs = registered.ToUtf8(), own = ownPath.ToUtf8();
+  out.path = CWideString::FromUtf8(HomeFileOf(theirs, own));
+  if (!(out.path == ownPath) || theirs == own || plat::FileExists(own) || !plat::FileExists(theirs)) return out;
+  const char* name = program ? program : "";
+  CInoFile store;
+  std::vector<uint8_t> bytes;
+  if (!LoadsWhole(store, registered, scrambled, required) || store.FileImage(0, bytes) != 1) {
+    std::fprintf(stderr, "%s: %s lies outside the suite home and does not load; left as it is\n", name,
+                 theirs.c_str());
+    out.leftOutside = theirs;
+    return out;
+  }
+  const plat::SafeSaveResult saved = plat::SafeSaveFile(own, bytes.data(), bytes.size());
+  if (!saved.Ok()) {
+    out.error = theirs + " cannot be copied to " + own + ": " + std::strerror(saved.error);
+    out.path.Empty();
+    return out;
+  }
+  std::fprintf(stderr, "%s: %s lies outside the suite home; copied to %s\n", name, theirs.c_str(), own.c_str());
+  plat::PostNotice("The saved game was copied\ninto this home from\n" + PathLines(theirs) + ".");
+  out.copiedFrom = theirs;
+  return out;
 }
 
 CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideString& fixedPath, bool scrambled,
                                    std::initializer_list<const char*> required, CInoFile& store,
                                    const char* program) {
   CSettingsFileLoad out;
-  // Another home's file is never this home's save when this home has one.
-  const CWideString named = OwnFileOf(registered, fixedPath);
+  // Another home's file is never loaded as this home's save: this home's
+  // own is, or a copy of it made here.
+  const CRegisteredFile named = BringIntoHome(registered, fixedPath, scrambled, required, program);
+  if (!named.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program ? program : "", named.error.c_str());
+    out.error = named.error;
+    return out;
+  }
+  out.copiedFrom = named.copiedFrom;
+  // The home has no file of its own then: a new game starts.
+  if (!named.leftOutside.empty())
+    plat::PostNotice("The saved game in another folder\n" + PathLines(named.leftOutside) +
+                     "\ndoes not load. It is left as it is;\na new game starts.");
   std::vector<CWideString> candidates;
-  if (!named.IsEmpty()) candidates.push_back(named);
-  if (named.IsEmpty() || !(named == fixedPath)) candidates.push_back(fixedPath);
+  if (!named.path.IsEmpty()) candidates.push_back(named.path);
+  if (named.path.IsEmpty() || !(named.path == fixedPath)) candidates.push_back(fixedPath);
   std::vector<std::string> damaged;
   for (const CWideString& candidate : candidates) {
     const std::string file = candidate.ToUtf8();
     if (!plat::FileExists(file)) continue;
-    store.RemoveAll();
-    store.SetScramble(scrambled ? 1 : 0);
-    bool whole = store.LoadFile(candidate.c_str()) >= 0;
-    for (const char* section : required) whole = whole && store.FindSection(section) != nullptr;
-    if (whole) {
+    if (LoadsWhole(store, candidate, scrambled, required)) {
       out.path = candidate;
       out.loaded = true;
       break;
     }
-    store.RemoveAll();
     const std::string aside = KeepFileAside(file, out.error);
     if (aside.empty()) {
       std::fprintf(stderr, "%s: %s\n", program ? program : "", out.error.c_str());

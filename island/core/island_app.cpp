@@ -150,8 +150,11 @@ ZRESULT CIslandApp::LoadSettingsFile() {
     key.GetString(saver, u"SS_UserSettings", nullptr);
     CWideString ownCopy = GetProgramFolder();
     ownCopy += u"SS_Settings.ino";
-    saver = OwnFileOf(saver, ownCopy);
-    if (!saver.IsEmpty() && FileExists(saver.c_str())) registered = saver;
+    // The screen saver's island outside this home (a copied home's
+    // registry) is copied in, never used where it is.
+    const CRegisteredFile own = BringIntoHome(saver, ownCopy, true, {"main", "world_save"}, "zephyrholms");
+    if (!own.copiedFrom.empty()) key.SetString(u"SS_UserSettings", own.path.c_str());
+    if (!own.path.IsEmpty() && FileExists(own.path.c_str())) registered = own.path;
   }
   const CWideString fixedPath = FixedSettingsPath();
 
@@ -166,8 +169,9 @@ ZRESULT CIslandApp::LoadSettingsFile() {
   }
   CWideString path = found.loaded ? found.path : CWideString();
   // The registry lost the value (or names another file, another home's
-  // among them): it names the file that loaded again.
-  if (found.loaded && !(registered == found.path) && g_nScreenSaverMode != 1)
+  // among them): it names the file that loaded again, and always the copy
+  // made here of another home's island.
+  if (found.loaded && !(registered == found.path) && (g_nScreenSaverMode != 1 || !found.copiedFrom.empty()))
     key.SetString(u"UserSettings", found.path.c_str());
 
   CWideString dataFolder = GetProgramFolder();
@@ -350,9 +354,14 @@ void CIslandApp::ResetGame(bool recreate) {
   UserStore().SetScramble(1);
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  key.GetString(m_sSettingsPath, u"UserSettings", nullptr);
-  // Another home's island gives way to this home's own.
-  m_sSettingsPath = OwnFileOf(m_sSettingsPath, FixedSettingsPath());
+  CWideString registered;
+  key.GetString(registered, u"UserSettings", nullptr);
+  // Only this home's island goes; another home's is left as it is, and the
+  // value that names it too, or the new game would copy it in.
+  m_sSettingsPath = HomeFileOf(registered, FixedSettingsPath());
+  if (!(m_sSettingsPath == registered)) {
+    if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(u"UserSettings");
+  }
   // An autosave not yet written would bring the old island back.
   m_settingsSaver.Cancel();
   if (!m_sSettingsPath.IsEmpty()) plat::DeleteFile(m_sSettingsPath.ToUtf8());

@@ -29,17 +29,7 @@ CInoSection* NewSection(CInoFile& store, const char* name) {
 }
 
 // The id of a section named "<digits>_msg", or 0.
-uint32_t MessageIdOf(const char* name) {
-  const char* p = name;
-  uint64_t id = 0;
-  while (*p >= '0' && *p <= '9') {
-    id = id * 10 + static_cast<uint64_t>(*p - '0');
-    if (id > 0xFFFFFFFFu) return 0;
-    ++p;
-  }
-  if (p == name || std::string(p) != "_msg") return 0;
-  return static_cast<uint32_t>(id);
-}
+uint32_t MessageIdOf(const char* name) { return SectionNumber(name, "_msg"); }
 }  // namespace
 
 // --- CMailMessage ----------------------------------------------------------------------

@@ -49,7 +49,14 @@ void LoadMailboxes(CIslandWorld&) {
   g_Outbox.Load(&LandscapeStore(), "boss_outbox");
 }
 
-void SaveInbox(CIslandWorld&, CInoFile& store) { g_Inbox.Save(&store); }
+// The user store holds the letters of the inbox and of no other mailbox:
+// every old letter section goes first, so that none left behind (a second
+// section of an id, an id written with leading zeros) is found instead of
+// the one saved now.
+void SaveInbox(CIslandWorld&, CInoFile& store) {
+  store.DeleteNumberedSections("_msg");
+  g_Inbox.Save(&store);
+}
 
 }  // namespace
 

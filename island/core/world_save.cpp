@@ -24,9 +24,11 @@ constexpr uint32_t kSectionRoom = 1024;
 
 std::string Numbered(int n, const char* suffix) { return std::to_string(n) + suffix; }
 
+// Every section of the name: a second one left behind would be found
+// instead of the one added after it.
 void DeleteSection(CInoFile& store, const std::string& name) {
-  const int index = store.FindSectionIndex(name.c_str());
-  if (index >= 0) store.DeleteSection(index);
+  for (int index = store.FindSectionIndex(name.c_str()); index >= 0; index = store.FindSectionIndex(name.c_str()))
+    store.DeleteSection(index);
 }
 
 CInoSection* AddSection(CInoFile& store, const std::string& name) {
@@ -98,8 +100,12 @@ ZRESULT CIslandWorld::Save(CInoSection* worldSave) {
   if (worldSave == nullptr || worldSave->GetStore() == nullptr) return ZE_FAIL;
   CInoFile& store = *worldSave->GetStore();
 
-  const int oldItems = StoredSectionCount(worldSave, "item_count", store);
-  for (int n = 1; n <= oldItems; ++n) DeleteSection(store, Numbered(n, "_item"));
+  // Every old item section goes, whatever the stored count says: one left
+  // behind (a damaged count, a second section of a name) would shadow the
+  // one written now and bring back a building the player never saw.
+  store.DeleteNumberedSections("_item");
+  worldSave = store.FindSection("world_save");
+  if (worldSave == nullptr) return ZE_FAIL;
   worldSave->DeleteKey("item_count");
   // Sections are looked up by name again: deleting and adding may move them.
   worldSave = store.FindSection("world_save");
@@ -109,8 +115,7 @@ ZRESULT CIslandWorld::Save(CInoSection* worldSave) {
   if (worldSave == nullptr) return ZE_FAIL;
   worldSave->SetInt("item_count", items);
 
-  const int oldPeople = StoredSectionCount(worldSave, "human_count", store);
-  for (int n = 1; n <= oldPeople; ++n) DeleteSection(store, Numbered(n, "_human"));
+  store.DeleteNumberedSections("_human");
   worldSave = store.FindSection("world_save");
   if (worldSave == nullptr) return ZE_FAIL;
   worldSave->DeleteKey("human_count");

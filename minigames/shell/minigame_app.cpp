@@ -142,8 +142,13 @@ void CMiniGameApp::ResetUserSettings(bool recreate) {
   key.GetString(path, u"UserSettings", nullptr);
   CWideString fixedPath = GetProgramFolder();
   fixedPath += u"Settings.ino";
-  // Another home's settings give way to this home's own.
-  path = OwnFileOf(path, fixedPath);
+  // Only this home's settings go; another home's are left as they are, and
+  // the value that names them too, or the new start would copy them in.
+  const CWideString registered = path;
+  path = HomeFileOf(registered, fixedPath);
+  if (!(path == registered)) {
+    if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(u"UserSettings");
+  }
   // A save not yet written would bring the old settings back.
   m_settingsSaver.Cancel();
   if (!path.IsEmpty()) plat::DeleteFile(path.ToUtf8());

@@ -155,6 +155,11 @@ TEST_F(AdvancedTest, ACopiedHomesIslandButtonKeepsToItsOwnFiles) {
 }
 
 TEST_F(AdvancedTest, IslandCopyFailsWithAnErrorAndWritesNothing) {
+  const std::string original = home.path() + "-original";  // a home this one was copied from
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { std::filesystem::remove_all(path); }
+  } cleanup{original};
   struct Case {
     const char* what;
     std::function<void(AdvancedTest&)> setup;
@@ -167,6 +172,13 @@ TEST_F(AdvancedTest, IslandCopyFailsWithAnErrorAndWritesNothing) {
        [](AdvancedTest& t) { SetText(keys::kIslandKey, keys::kUserSettingsValue, t.home.path()); }},
       {"unreadable island",
        [](AdvancedTest& t) { ::chmod(t.MakeSavedIsland("secret").c_str(), 0); }},
+      // Not copied beside it nor here: the island game copies it in at its
+      // next start.
+      {"only another home's island",
+       [&original](AdvancedTest&) {
+         WriteFile(original + "/zephyrholms/Settings.ino", "their island");
+         SetText(keys::kIslandKey, keys::kUserSettingsValue, original + "/zephyrholms/Settings.ino");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,6 +196,7 @@ TEST_F(AdvancedTest, IslandCopyFailsWithAnErrorAndWritesNothing) {
     EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverIslandValue));
     EXPECT_FALSE(dlg.island_copy_in_use());
     EXPECT_FALSE(std::filesystem::exists(home.path() + "/zephyrholms/SS_Settings.ino"));
+    EXPECT_FALSE(std::filesystem::exists(original + "/zephyrholms/SS_Settings.ino"));
   }
 }
 

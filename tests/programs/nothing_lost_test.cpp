@@ -5,6 +5,7 @@
 // disk, or keeps the damaged file aside and says so in the window.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -379,6 +382,157 @@ TEST(NothingLost, ACopiedHomeKeepsToItsOwnFiles) {
   zeph_test::ProgramHome home(copy, "zephyrholms");
   EXPECT_EQ(home.String(kIslandKey, u"UserSettings"), copy.Home() + "/zephyrholms/Settings.ino");
   EXPECT_EQ(home.String(kTesselKey, u"UserSettings"), copy.Home() + "/tessel/Settings.ino");
+}
+
+// Every file and folder under `root` as it is now: owner, mode,
+// modification time and bytes (a link: its target's path).
+std::map<std::string, std::string> FilesUnder(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string path = it->path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    // A folder's time changes with every file made or removed in it.
+    std::string what = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+                       std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec) + " ";
+    if (S_ISREG(st.st_mode))
+      what += ReadText(path);
+    else if (S_ISLNK(st.st_mode))
+      what += fs::read_symlink(path, ec).string();
+    out[path.substr(root.size())] = what;
+  }
+  return out;
+}
+
+// What differs between two listings of FilesUnder ("" when nothing).
+std::string Changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [path, what] : before)
+    if (after.count(path) == 0)
+      out += path + " gone; ";
+    else if (after.at(path) != what)
+      out += path + " changed; ";
+  for (const auto& [path, what] : after)
+    if (before.count(path) == 0) out += path + " new; ";
+  return out;
+}
+
+// The notices the island showed in its window, one line each.
+std::string BoxNotices(const std::string& output) {
+  std::string out;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("island: box notice: ", 0) == 0) out += line.substr(20) + "\n";
+  return out;
+}
+
+// A copied home without a save of its own, with a registry that names a
+// file outside it (the original's, another folder's, or one reached
+// through a link inside the copy that leads out). Nothing outside the copy
+// is written, renamed, removed or credited: a sound island there is copied
+// in and played in the copy (the window says where it came from); one that
+// does not load is left as it is, and a new game starts (and that is said).
+TEST(NothingLost, ACopyWithoutItsOwnSaveLeavesEveryFileOutsideItAsItWas) {
+  enum Outside { kOriginal, kOriginalDamaged, kOtherFolder, kLinkInTheCopy, kSaverIslandDamaged };
+  const struct {
+    const char* name;
+    Outside outside;
+    bool loads;
+    int wood;  // the copy's own report credited, or (removed) not
+  } cases[] = {
+      {"the original's island, the copy's own files removed", kOriginal, true, kWood},
+      {"the original's island, damaged", kOriginalDamaged, false, 0},
+      {"an island in another folder", kOtherFolder, true, kWood + 37},
+      {"the original's island through a link in the copy", kLinkInTheCopy, true, kWood + 37},
+      // The screen saver (its first mode, which shows no notices) finds the
+      // original's damaged saver island, then the original's island.
+      {"the original's screen-saver island, damaged", kSaverIslandDamaged, true, kWood},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner original, copy;
+    CopyHome(original);
+    ASSERT_EQ(original.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+    {
+      zeph_test::ProgramHome home(original, "tessel");
+      ASSERT_EQ(AppendPlugInReport("Tessel II", "wood", 37, CWideString(plat::Utf8ToUtf16(home.Folder()).c_str())),
+                0);
+    }
+    const std::string theirs = original.Home() + "/zephyrholms/Settings.ino";
+    const std::string theirSaverIsland = original.Home() + "/zephyrholms/SS_Settings.ino";
+    if (c.outside == kOriginalDamaged) FlipByte(theirs, ReadText(theirs).size() / 2);
+    if (c.outside == kSaverIslandDamaged) WriteText(theirSaverIsland, "scribbled");
+    const std::string damaged = ReadText(theirs);
+    fs::remove_all(copy.Home());
+    fs::copy(original.Home(), copy.Home(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::remove(copy.Home() + "/zephyrholms/Settings.ino");
+
+    std::string registered = theirs;
+    if (c.outside == kOtherFolder) {
+      fs::create_directories(original.Root() + "/saves");
+      registered = original.Root() + "/saves/island.ino";
+      fs::copy_file(theirs, registered);
+    }
+    if (c.outside == kLinkInTheCopy) {
+      fs::create_directory_symlink(original.Home() + "/zephyrholms", copy.Home() + "/saves");
+      registered = copy.Home() + "/saves/Settings.ino";
+    }
+    if (c.outside == kOriginal) fs::remove(copy.Home() + "/tessel/Settings.ino");
+    if (c.outside == kOriginal || c.outside == kSaverIslandDamaged) fs::remove(copy.Home() + "/tessel/PlugInData.ino");
+    const bool saver = c.outside == kSaverIslandDamaged;
+    {
+      zeph_test::ProgramHome home(copy, "zephyrholms");
+      home.SetString(kIslandKey, u"UserSettings", registered);
+      if (saver) {
+        fs::remove(copy.Home() + "/zephyrholms/SS_Settings.ino");
+        home.SetString(kIslandKey, u"SS_UserSettings", theirSaverIsland);
+      }
+    }
+    const std::map<std::string, std::string> before = FilesUnder(original.Root());
+
+    zeph_test::ProgramRun r = copy.Run(zeph_test::BuiltProgram("zephyrholms"), c.loads ? kLoadedRun : kNewGameRun,
+                                       saver ? "-ScreenSaver" : "");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string said = BoxNotices(r.output);
+    if (saver) {
+      EXPECT_NE(r.output.find("island: settings loaded"), std::string::npos) << r.output;
+      EXPECT_EQ(WhatIsMissing(copy.Home(), c.wood), "");
+      EXPECT_FALSE(fs::exists(copy.Home() + "/zephyrholms/SS_Settings.ino"));
+    } else if (c.loads) {
+      EXPECT_NE(r.output.find("island: settings loaded"), std::string::npos) << r.output;
+      EXPECT_EQ(WhatIsMissing(copy.Home(), c.wood), "");
+      // Where it came from, the path broken over the box's lines.
+      std::string joined = said;
+      joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+      EXPECT_NE(said.find("The saved game was copied into this home from"), std::string::npos) << said;
+      EXPECT_NE(joined.find(registered), std::string::npos) << said;
+      if (c.outside == kOriginal) zeph_test::KeepFrame(r, "notice", "nothing_lost_copied_in");
+    } else {
+      EXPECT_NE(r.output.find("island: new game"), std::string::npos) << r.output;
+      EXPECT_NE(said.find("does not load. It is left as it is; a new game starts."), std::string::npos) << said;
+      EXPECT_TRUE(fs::exists(copy.Home() + "/zephyrholms/Settings.ino"));
+      EXPECT_EQ(ReadText(theirs), damaged);
+      zeph_test::KeepFrame(r, "notice", "nothing_lost_left_outside");
+    }
+    if (c.outside == kOriginal) {
+      r = copy.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
+      ASSERT_EQ(r.status, 0) << r.output;
+      EXPECT_TRUE(fs::exists(copy.Home() + "/tessel/Settings.ino"));
+    }
+    {
+      // The registry names the copy's own files now.
+      zeph_test::ProgramHome home(copy, "zephyrholms");
+      EXPECT_EQ(home.String(kIslandKey, u"UserSettings"), copy.Home() + "/zephyrholms/Settings.ino");
+      if (c.outside == kOriginal) {
+        EXPECT_EQ(home.String(kTesselKey, u"UserSettings"), copy.Home() + "/tessel/Settings.ino");
+      }
+    }
+    EXPECT_EQ(Changes(before, FilesUnder(original.Root())), "") << "outside the copy";
+  }
 }
 
 // --- Starting --------------------------------------------------------------------------

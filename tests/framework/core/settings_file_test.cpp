@@ -3,9 +3,11 @@
 // the home has its own, damaged files kept aside and told.
 #include "framework/core/settings_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,59 +75,113 @@ TEST_F(SettingsFile, TheRegistrysFileElseTheOneAtItsPlace) {
   EXPECT_TRUE(plat::TakeNotices().empty());
 }
 
+// Every file of a folder and its bytes, to show that nothing there changed.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const std::string& name : testutil::FolderEntries(folder))
+    out[name] = fs::is_regular_file(folder + "/" + name) ? ReadText(folder + "/" + name) : "(folder)";
+  return out;
+}
+
 // A home copied with its registry (a backup restored beside the original)
-// names the original's files: this home's own file is the save, and the
-// other home's is never loaded (nor, later, written).
-TEST_F(SettingsFile, ARegisteredFileOutsideTheHomeGivesWayToTheHomesOwn) {
+// names the original's files. Nothing there is written, renamed or removed:
+// this home's own file is the save, else a sound one from there is copied
+// in (and said), else a new game starts (and that is said).
+TEST_F(SettingsFile, AFileOutsideTheHomeIsOnlyReadAndCopiedInWhenTheHomeHasNone) {
   testutil::TempHome other;  // the home the registry was made in
   const std::string theirs = other.path() + "/Settings.ino";
-  WriteSettings(theirs, {"main", "world_save"}, "other home");
   // Back to this test's home (the second TempHome took the variable).
   testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+  fs::create_directory_symlink(other.path(), Path("link-out"));
 
-  // The home without its own file: the registry's stands.
-  CSettingsFileLoad found = Load(theirs);
-  EXPECT_TRUE(found.loaded);
-  EXPECT_EQ(Owner(), "other home");
-
-  WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "own");
-  WriteSettings(Path("named.ino"), {"main", "world_save"}, "named here");
+  enum class Own { kNone, kSound, kDamaged };
+  enum class Result { kOwn, kCopied, kNamedHere, kNewGame };
   const struct {
     const char* what;
     std::string registered;
-    const char* owner;
+    bool theirsSound;
+    Own own;
+    Result result;
   } cases[] = {
-      {"another home's", theirs, "own"},
-      {"another home's, reached through '..'", home_.path() + "/../" + fs::path(other.path()).filename().string() +
-                                                   "/Settings.ino",
-       "own"},
-      {"one of this home's", Path("named.ino"), "named here"},
+      {"no own file: the other home's copied in", theirs, true, Own::kNone, Result::kCopied},
+      {"no own file, the other's damaged: left, a new game", theirs, false, Own::kNone, Result::kNewGame},
+      {"an own file", theirs, true, Own::kSound, Result::kOwn},
+      {"a damaged own file: kept aside, a new game", theirs, true, Own::kDamaged, Result::kNewGame},
+      {"through a link in the home that leads out", Path("link-out/Settings.ino"), true, Own::kNone,
+       Result::kCopied},
+      {"through '..'", home_.path() + "/../" + fs::path(other.path()).filename().string() + "/Settings.ino", true,
+       Own::kNone, Result::kCopied},
+      {"one of this home's", Path("named.ino"), true, Own::kSound, Result::kNamedHere},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    found = Load(c.registered);
-    EXPECT_TRUE(found.loaded);
-    EXPECT_EQ(Owner(), c.owner);
-  }
-  EXPECT_TRUE(found.keptAside.empty());
+    for (const std::string& name : testutil::FolderEntries(home_.path()))
+      if (name.rfind("Settings.ino", 0) == 0) fs::remove(Path(name.c_str()));
+    if (c.theirsSound)
+      WriteSettings(theirs, {"main", "world_save"}, "other home");
+    else
+      std::ofstream(theirs, std::ios::trunc) << "scribbled";
+    if (c.own == Own::kSound) WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "own");
+    if (c.own == Own::kDamaged) std::ofstream(Path("Settings.ino"), std::ios::trunc) << "damaged own";
+    WriteSettings(Path("named.ino"), {"main", "world_save"}, "named here");
+    const std::map<std::string, std::string> before = FolderBytes(other.path());
+    plat::TakeNotices();
 
-  // A damaged own file is kept aside, and still the other home's file is
-  // not taken instead: a new game starts at the fixed place.
-  std::ofstream(Path("Settings.ino"), std::ios::trunc) << "scribbled";
-  found = Load(theirs);
-  EXPECT_FALSE(found.loaded);
-  EXPECT_TRUE(found.path == Wide(Path("Settings.ino")));
-  EXPECT_EQ(ReadText(Path("Settings.ino.broken")), "scribbled");
-  EXPECT_TRUE(fs::exists(theirs));
-  plat::TakeNotices();
+    const CSettingsFileLoad found = Load(c.registered);
+    EXPECT_TRUE(found.error.empty()) << found.error;
+    EXPECT_EQ(FolderBytes(other.path()), before) << "the other home's folder changed";
+    const auto notices = plat::TakeNotices();
+    switch (c.result) {
+      case Result::kOwn:
+        EXPECT_TRUE(found.loaded);
+        EXPECT_EQ(Owner(), "own");
+        EXPECT_TRUE(notices.empty());
+        break;
+      case Result::kNamedHere:
+        EXPECT_TRUE(found.loaded);
+        EXPECT_EQ(Owner(), "named here");
+        EXPECT_TRUE(notices.empty());
+        break;
+      case Result::kCopied: {
+        EXPECT_TRUE(found.loaded);
+        EXPECT_EQ(Owner(), "other home");
+        EXPECT_TRUE(found.path == Wide(Path("Settings.ino")));
+        EXPECT_EQ(found.copiedFrom, c.registered);
+        // The copy is whole and this home's own: it loads by itself.
+        CInoFile copy;
+        copy.SetScramble(1);
+        EXPECT_GE(copy.LoadFile(Wide(Path("Settings.ino")).c_str()), 0);
+        ASSERT_EQ(notices.size(), 1u);
+        // Says where it came from: the path, broken over lines.
+        std::string said = notices[0];
+        said.erase(std::remove(said.begin(), said.end(), '\n'), said.end());
+        EXPECT_NE(said.find("copied"), std::string::npos) << notices[0];
+        EXPECT_NE(said.find(c.registered), std::string::npos) << notices[0];
+        break;
+      }
+      case Result::kNewGame:
+        EXPECT_FALSE(found.loaded);
+        EXPECT_TRUE(found.path == Wide(Path("Settings.ino")));
+        EXPECT_FALSE(fs::exists(Path("Settings.ino")));
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("a new game starts"), std::string::npos) << notices[0];
+        EXPECT_EQ(fs::exists(Path("Settings.ino.broken")), c.own == Own::kDamaged);
+        break;
+    }
+  }
 }
 
 // Which paths lie in the suite home, and where the home keeps a file that
 // another home's registry names.
 TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
   const std::string home = home_.path();
+  testutil::TempHome outside;
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home.c_str());
   fs::create_directories(home + "/tessel");
   fs::create_symlink(home + "/tessel", home + "-link");
+  fs::create_directory_symlink(outside.path(), home + "/folder-out");
+  std::ofstream(outside.path() + "/PlugInData.ino") << "theirs";
+  fs::create_symlink(outside.path() + "/PlugInData.ino", home + "/tessel/file-out.ino");
   const struct {
     std::string path;
     bool inside;
@@ -135,6 +191,10 @@ TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
       {home + "-link/PlugInData.ino", true},  // a link into the home
       {home + "2/tessel/PlugInData.ino", false},  // a name that only begins alike
       {home + "/tessel/../../elsewhere/Settings.ino", false},
+      // Links inside the home that lead out of it.
+      {home + "/folder-out/PlugInData.ino", false},
+      {home + "/folder-out/not/made/yet.ino", false},
+      {home + "/tessel/file-out.ino", false},
       {"/", false},
       {"", false},
   };
@@ -153,6 +213,8 @@ TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
       {"/PlugInData.ino", home + "/PlugInData.ino"},
       {"PlugInData.ino", home + "/PlugInData.ino"},
       {"/elsewhere/..", ""},
+      {home + "/folder-out/PlugInData.ino", ""},  // its place here is that link
+      {"/elsewhere/tessel/file-out.ino", ""},
       {"/elsewhere/tessel/", ""},
       {"", ""},
   };

@@ -478,6 +478,46 @@ TEST_F(IslandApp, ALostRegistryValueFindsTheIslandAtItsPlace) {
   WaitForGame();
 }
 
+// A new game while the registry names another home's island (a copied
+// home's registry, changed under a running game): this home's island goes,
+// the other is left as it was and does not come back as the new game.
+TEST_F(IslandApp, ANewGameNeverTouchesNorBringsBackAnotherHomesIsland) {
+  island_test::TempHome other;
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+  Start(false);
+  WaitForGame();
+  const std::string own = app_->GetSettingsPath().ToUtf8();
+  const std::string theirs = other.path() + "/Settings.ino";
+  ASSERT_TRUE(std::filesystem::copy_file(own, theirs));
+  {
+    // Their island, as their game saved it.
+    CInoFile loaded, f;
+    loaded.SetScramble(1);
+    ASSERT_GE(loaded.LoadFile(plat::Utf8ToUtf16(theirs).c_str()), 0);
+    const int doc = f.CopyFrom(loaded);
+    ASSERT_GE(doc, 0);
+    CInoSection* main = f.FindSection("main");
+    main->DeleteKey("island_name");
+    main->SetValue("island_name", "Their island");
+    ASSERT_EQ(f.SaveDocument(doc, plat::Utf8ToUtf16(theirs).c_str()), 1);
+  }
+  std::ifstream in(theirs, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true).SetString(u"UserSettings",
+                                                                       plat::Utf8ToUtf16(theirs).c_str());
+
+  app_->ResetGame(true);
+  app_->WaitForSettingsSave();
+  std::ifstream after(theirs, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
+  EXPECT_EQ(app_->GetSettingsPath().ToUtf8(), own);
+  EXPECT_STREQ(LoadSettings(app_->GetSettingsPath())->FindSection("main")->FindValue("island_name"), "Island");
+  CWideString named;
+  CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true).GetString(named, u"UserSettings", nullptr);
+  EXPECT_EQ(named.ToUtf8(), own);
+  WaitForGame();
+}
+
 // Saving that starts to fail is told once, and once more when it works
 // again; the player is not told at every autosave.
 TEST_F(IslandApp, SavingThatFailsIsToldOnceAndAgainWhenItWorks) {

@@ -3,6 +3,7 @@
 // first screen-saver mode, and the counts a load fixes up.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "framework/core/ino_file.h"
@@ -11,6 +12,8 @@
 #include "island/core/island_world.h"
 #include "island/core/mailbox.h"
 #include "island/core/world_people.h"
+#include "platform/system/text.h"
+#include "temp_home.h"
 #include "world_fixture.h"
 
 namespace {
@@ -68,6 +71,20 @@ class WorldSave : public ::testing::Test {
     SetWorldMakers(ZWorldMakers{});
     g_nScreenSaverMode = 0;
     ResetAllStores();
+  }
+  // The island's own saver of the player's mail, with the buildings above
+  // and no people, boss or island behaviour (no data for them here).
+  void SaveTheInboxWithTheWorld() {
+    InstallWorldPeople();
+    ZWorldMakers makers = GetWorldMakers();
+    makers.personPrototype = nullptr;
+    makers.clonePerson = nullptr;
+    makers.islandAi = nullptr;
+    makers.boss = nullptr;
+    makers.mailboxes = nullptr;
+    makers.newBuilding = NewSaved;
+    makers.fixedBuilding = Fixed;
+    SetWorldMakers(makers);
   }
   CInoSection* Section(const std::string& name) { return UserStore().FindSection(name.c_str()); }
   CInoSection* WorldSection() { return Section("world_save"); }
@@ -225,16 +242,7 @@ TEST_F(WorldSave, TheSavedPopulationIsHeldToWhatTheIslandCanHave) {
 // the file, the messages, their read and deleted flags and the id counter
 // are all there.
 TEST_F(WorldSave, TheInboxIsSavedWithTheWorld) {
-  InstallWorldPeople();
-  ZWorldMakers makers = GetWorldMakers();
-  makers.personPrototype = nullptr;  // no people data here
-  makers.clonePerson = nullptr;
-  makers.islandAi = nullptr;
-  makers.boss = nullptr;
-  makers.mailboxes = nullptr;
-  makers.newBuilding = NewSaved;
-  makers.fixedBuilding = Fixed;
-  SetWorldMakers(makers);
+  SaveTheInboxWithTheWorld();
 
   CMailbox& inbox = IslandInbox();
   ASSERT_EQ(inbox.Load(&UserStore(), "messages"), 0);
@@ -278,6 +286,98 @@ TEST_F(WorldSave, TheInboxIsSavedWithTheWorld) {
   EXPECT_NE(deleted->flags & kMailDeleted, 0u);
   // Ids go on past the saved ones.
   EXPECT_GT(copy.FindSection("messages")->GetUInt("last_msg_id", 0), 3u);
+}
+
+// A saved file whose counts were damaged (the key misspelt, the checksum
+// whole) still carries the old numbered sections. Saving over it removes
+// every one of them, whatever the counts say: a section left behind would
+// be found before the one saved and bring back a building the player never
+// saw, an old letter or old stocks. Sections of other kinds stay.
+TEST_F(WorldSave, OldNumberedSectionsGoWhateverTheStoredCountSays) {
+  SaveTheInboxWithTheWorld();
+
+  island_test::TempHome home;
+  const std::u16string file = plat::Utf8ToUtf16(home.path() + "/Settings.ino");
+  {
+    CInoFile crafted;
+    const int doc = crafted.NewDocument(1);
+    auto add = [&](const char* name) { return crafted.GetSection(crafted.AddSection(doc, name, 256)); };
+    add("main")->SetValue("island_name", "Crafted");
+    CInoSection* world = add("world_save");
+    world->SetValue("itme_count", "2");  // misspelt: the load reads no items
+    world->SetValue("human_cuont", "1");
+    add("options");
+    for (const auto& [name, column] : {std::pair{"1_item", 10}, {"2_item", 20}, {"01_item", 30}}) {
+      CInoSection* item = add(name);
+      item->SetValue("name", "hut");
+      item->SetUInt("type", 100000);
+      item->SetPoint("left_map_xy", ZPoint{column, 10});
+      item->SetDouble("energy", 13);
+    }
+    add("1_human")->SetValue("name", "person");
+    add("resources")->SetValue("old", "first");
+    add("resources")->SetValue("old", "second");
+    CInoSection* box = add("messages");
+    box->SetUInt("start_msg_id", 5);
+    box->SetUInt("last_msg_id", 6);
+    for (const char* subject : {"kept", "older copy"}) {
+      CInoSection* letter = add("5_msg");
+      letter->SetUInt("msgID", 5);
+      letter->SetUInt("flags", kMailFromBoss);
+      letter->SetValue("subject", subject);
+      letter->SetValue("text", "text");
+      letter->SetValue("date_time", "100 0 0 0 0 0 0 0");
+    }
+    add("2_items")->SetValue("other", "kind");
+    ASSERT_EQ(crafted.SaveDocument(doc, file.c_str()), 1);
+  }
+  // Loads as the game loads it: the file, then a writable copy.
+  auto loadFile = [&file] {
+    CInoFile disk;
+    disk.SetScramble(1);
+    if (disk.LoadFile(file.c_str()) < 0) return false;
+    UserStore().RemoveAll();
+    return UserStore().CopyFrom(disk) >= 0;
+  };
+  ASSERT_TRUE(loadFile());
+  CMailbox& inbox = IslandInbox();
+  ASSERT_EQ(inbox.Load(&UserStore(), "messages"), 0);
+  ASSERT_EQ(inbox.GetCount(), 1);
+  inbox.GetAt(0)->flags = (inbox.GetAt(0)->flags & ~kMailUnread) | kMailRead;
+
+  // The player builds two huts on the island that loaded without any.
+  CIslandWorld world;
+  ASSERT_EQ(world.Load(WorldSection()), 0);
+  ASSERT_EQ(world.GetItems().GetSize(), 2);
+  for (int column : {25, 35}) {
+    auto* hut = new SavedItem;
+    ASSERT_EQ(hut->LoadType(BuildingsStore().FindSection("hut")), 0);
+    hut->SetRect(column * 10, 90, column * 10 + 9, 98);
+    ASSERT_EQ(world.PlaceItem(hut), 0);
+  }
+  ASSERT_EQ(world.Save(WorldSection()), 0);
+  ASSERT_EQ(UserStore().SaveDocument(0, file.c_str()), 1);
+
+  ASSERT_TRUE(loadFile());
+  std::map<std::string, int> names;
+  for (int i = 0; i < UserStore().GetSectionCount(); ++i) ++names[UserStore().GetSection(i)->GetName()];
+  for (const auto& [name, count] : names) EXPECT_EQ(count, 1) << "sections named " << name;
+  for (const char* gone : {"01_item", "1_human"}) EXPECT_EQ(names.count(gone), 0u) << gone;
+  for (const char* kept : {"main", "2_items", "options"}) EXPECT_EQ(names.count(kept), 1u) << kept;
+  EXPECT_EQ(Section("resources")->FindValue("old"), nullptr);
+
+  // Saved 4 items (the island, the tower, two huts); 4 come back, the huts
+  // where they were built.
+  CIslandWorld again;
+  ASSERT_EQ(again.Load(WorldSection()), 0);
+  ASSERT_EQ(again.GetItems().GetSize(), 4);
+  EXPECT_EQ(again.GetItems()[2]->left_map_xy.column, 25);
+  EXPECT_EQ(again.GetItems()[3]->left_map_xy.column, 35);
+  CMailbox letters;
+  ASSERT_EQ(letters.Load(&UserStore(), "messages"), 0);
+  ASSERT_EQ(letters.GetCount(), 1);
+  EXPECT_NE(letters.GetAt(0)->flags & kMailRead, 0u) << "the letter as it was saved, read";
+  inbox.DeleteAll();
 }
 
 }  // namespace
