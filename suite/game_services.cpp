@@ -180,39 +180,45 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   const CPlugInReportLock lock;
   if (!lock.Held()) std::fprintf(stderr, "earnings report: %s; appending without the lock\n", lock.Why().c_str());
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString path;
-  key.GetString(path, u"PlugInData", nullptr);
+  CWideString registered;
+  key.GetString(registered, u"PlugInData", nullptr);
   // Another home's report is never appended to.
-  path = PlugInReportPath(path);
+  registered = PlugInReportPath(registered);
+  CWideString own = folder;
+  own += u"PlugInData.ino";
 
   // The reader takes the report scrambled, so it is written scrambled.
   CInoFile report;
   report.SetScramble(1);
   int document = -1;
-  if (!path.IsEmpty()) {
+  CWideString path;
+  // The file the value names, else the one in the program folder: a value
+  // lost or reset (a registry started afresh) leaves earnings waiting there,
+  // which are appended to, never written over.
+  for (const CWideString& candidate : {registered, own}) {
+    if (candidate.IsEmpty() || !path.IsEmpty()) continue;
     CInoFile loaded;
     loaded.SetScramble(1);
-    if (loaded.LoadFile(path.c_str()) < 0) {
-      // A report that does not load may still hold earnings: it is kept
-      // aside, never written over.
-      std::string error;
-      const std::string aside = KeepFileAside(path.ToUtf8(), error);
-      if (!error.empty()) return ZE_FAIL;
-      if (!aside.empty()) {
-        std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", path.ToUtf8().c_str(),
-                     aside.c_str());
-        plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
-                         aside.substr(aside.rfind('/') + 1) + ".");
-      }
-      path.Empty();
-    } else {
+    if (loaded.LoadFile(candidate.c_str()) >= 0) {
       document = report.CopyFrom(loaded);
       if (document < 0) return ZE_FAIL;
+      path = candidate;
+      continue;
+    }
+    // A report that does not load may still hold earnings: it is kept
+    // aside, never written over (nothing is moved when it is not there).
+    std::string error;
+    const std::string aside = KeepFileAside(candidate.ToUtf8(), error);
+    if (!error.empty()) return ZE_FAIL;
+    if (!aside.empty()) {
+      std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", candidate.ToUtf8().c_str(),
+                   aside.c_str());
+      plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
+                       aside.substr(aside.rfind('/') + 1) + ".");
     }
   }
   if (path.IsEmpty()) {
-    path = folder;
-    path += u"PlugInData.ino";
+    path = own;
     document = report.NewDocument(1);
     CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
     if (!main || main->SetValue("Version", "1.0") != 1) return ZE_FAIL;

@@ -15,7 +15,10 @@
 // one section "ZephPlugInInfo" per report. It always lies in a program
 // folder of the suite home: a value naming a file outside the home (the
 // registry of a copied home) stands for the same file in this home
-// (HomePlaceOf). Writers and the island's import hold CPlugInReportLock.
+// (HomePlaceOf). A value that is empty or names a missing or damaged file
+// gives way to "PlugInData.ino" in the writer's program folder: a report
+// that loads there is appended to, never started afresh over. Writers and
+// the island's import hold CPlugInReportLock.
 //
 // Threads: the volume functions may run on any thread (each registry call
 // is atomic); the rest works on the store it is given, under the caller's
@@ -124,7 +127,9 @@ CWideString PlugInReportPath(const CWideString& registered);
 // Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report file
 // cannot be read back into a store or saved.
 ZRESULT WritePlugInReport(int32_t amount);
-// The same for any program and resource; the file goes to `folder` (ending
-// in '/') when the registry names none.
+// The same for any program and resource. When the registry names no file
+// that is there, the report is "PlugInData.ino" in `folder` (ending in
+// '/'): appended to when one loads there, else started; the registry is
+// pointed at it again.
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
                            const CWideString& folder);

@@ -135,12 +135,16 @@ class PlugInEarnings : public Resources {
     folder_ = CWideString(plat::Utf8ToUtf16(home_.path()).c_str()) + u"/";
   }
   std::string FilePath() const { return home_.path() + "/PlugInData.ino"; }
-  bool ValuePresent() {
+  static std::string Value() {
     CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
     CWideString path;
     key.GetString(path, u"PlugInData", nullptr);
-    return !path.IsEmpty();
+    return path.ToUtf8();
   }
+  static void SetValue(const std::string& path) {
+    CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true).SetString(u"PlugInData", plat::Utf8ToUtf16(path).c_str());
+  }
+  bool ValuePresent() { return !Value().empty(); }
   // Rewrites the report file after `edit` changed a writable copy of it.
   void EditReport(const std::function<void(CInoFile&)>& edit) {
     const std::u16string path = plat::Utf8ToUtf16(FilePath());
@@ -240,6 +244,55 @@ TEST_F(PlugInEarnings, MissingFileKeepsTheValueAndWrongVersionIsDeletedUnread) {
   EXPECT_EQ(table_.GetIncomeLines(), nullptr);
 }
 
+// The "PlugInData" value lost or reset (a registry started afresh) while
+// reports wait in the mini-game's folder: the next report joins them, the
+// value names the file again, and the island pays every one once.
+TEST_F(PlugInEarnings, ReportsWaitingWhenTheValueIsLostArePaidOnceWithTheNext) {
+  const struct {
+    const char* name;
+    void (*lose)(const std::string& home);
+    bool keptAside;  // the file the value named was damaged
+  } cases[] = {
+      {"value removed",
+       [](const std::string&) {
+         CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+         ASSERT_TRUE(key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"));
+       },
+       false},
+      {"value empty", [](const std::string&) { SetValue(""); }, false},
+      {"value names a missing file",
+       [](const std::string& home) { SetValue(home + "/caromix/PlugInData.ino"); }, false},
+      {"value names a damaged file",
+       [](const std::string& home) {
+         std::filesystem::create_directories(home + "/caromix");
+         std::ofstream(home + "/caromix/PlugInData.ino") << "scribbled over";
+         SetValue(home + "/caromix/PlugInData.ino");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    island_test::TempHome home;
+    const std::string report = home.path() + "/tessel/PlugInData.ino";
+    std::filesystem::create_directories(home.path() + "/tessel");
+    const CWideString folder = CWideString::FromUtf8(home.path() + "/tessel/");
+    ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 5, folder), 0);
+    ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder), 0);
+    c.lose(home.path());
+    ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 11, folder), 0);
+    EXPECT_EQ(Value(), report);
+    EXPECT_EQ(std::filesystem::exists(home.path() + "/caromix/PlugInData.ino.broken"), c.keptAside);
+
+    CResourceTable table;
+    ASSERT_EQ(table.LoadDefinitions(store_.FindSection("main_gameres"), &store_), 0);
+    ASSERT_EQ(table.ImportPlugInEarnings(), 0);
+    EXPECT_EQ(table.FindByName("wood")->count, 23u);
+    EXPECT_FALSE(std::filesystem::exists(report));
+    EXPECT_NE(table.ImportPlugInEarnings(), 0);
+    EXPECT_EQ(table.FindByName("wood")->count, 23u);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -287,9 +340,9 @@ TEST_F(PlugInEarnings, ACreditIsDurableBeforeTheReportGoesAndNeverCreditedTwice)
   EXPECT_EQ(restarted.ImportPlugInEarnings(), 0);
   EXPECT_EQ(restarted.FindByName("wood")->count, 12u);
   EXPECT_FALSE(std::filesystem::exists(FilePath()));
-  // The file read held only the new report: the older id is gone, the new
-  // one stays until a report without it is read.
-  EXPECT_EQ(restarted.GetCreditedReports().size(), 1u);
+  // The file read held both reports (the new one was appended to the one
+  // found again): both ids stay listed until a report without them is read.
+  EXPECT_EQ(restarted.GetCreditedReports().size(), 2u);
 }
 
 // A mini-game that read the report before the island credited and deleted
