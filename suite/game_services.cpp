@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -10,9 +11,10 @@
 #include "framework/core/registry_key.h"
 #include "framework/core/settings_file.h"
 #include "framework/core/system_helpers.h"
+#include "suite/service_keys.h"
+#include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/thread.h"
-#include "platform/system/time.h"
 
 const WCHAR kIslandMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 
@@ -152,19 +154,42 @@ bool WriteSettingsNow() {
 
 // ---------------------------------------------------------- earnings report
 
-CPlugInReportLock::CPlugInReportLock(uint32_t waitMs) {
-  const uint32_t start = plat::TickCount();
+namespace {
+
+// Tries `acquire` until no other holder has the lock or `deadline` passed
+// (at least once). The real clock: a scripted run's virtual clock stands
+// still while its window thread waits here.
+template <class Acquire>
+plat::SingleInstanceLock::Result AcquireBefore(std::chrono::steady_clock::time_point deadline, Acquire acquire) {
   for (;;) {
-    m_result = m_lock.Acquire("PlugInData");
-    if (m_result != plat::SingleInstanceLock::Result::kHeldElsewhere) return;
-    if (plat::TickCount() - start >= waitMs) return;
+    const plat::SingleInstanceLock::Result result = acquire();
+    if (result != plat::SingleInstanceLock::Result::kHeldElsewhere || std::chrono::steady_clock::now() >= deadline)
+      return result;
     plat::Sleep(2);
   }
 }
 
+}  // namespace
+
+CPlugInReportLock::CPlugInReportLock(uint32_t waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  m_runtime = AcquireBefore(deadline, [this] { return m_runtimeLock.Acquire("PlugInData"); });
+  const std::string folder = plat::ProgramFolder(suite::kIslandFolder);
+  m_folder = AcquireBefore(deadline, [this, &folder] { return m_folderLock.Acquire(folder); });
+}
+
+bool CPlugInReportLock::Held() const {
+  return m_folder == Result::kAcquired || (m_folder == Result::kFailed && m_runtime == Result::kAcquired);
+}
+
+bool CPlugInReportLock::Busy() const {
+  return !Held() && (m_folder == Result::kHeldElsewhere || m_runtime == Result::kHeldElsewhere);
+}
+
 std::string CPlugInReportLock::Why() const {
   if (Held()) return "";
-  return Busy() ? "another program keeps the earnings report locked" : m_lock.error();
+  if (Busy()) return "another program keeps the earnings report locked";
+  return "no lock for the earnings report (" + m_runtimeLock.error() + "; " + m_folderLock.error() + ")";
 }
 
 CWideString PlugInReportPath(const CWideString& registered) {

@@ -99,25 +99,39 @@ bool WriteSettingsNow();
 // reads, appends to and writes back the file, the island while it reads,
 // credits and deletes it. Without that, an append that read the file
 // before the island deleted it writes the credited reports back, and two
-// appends at once lose one of them. An exclusive lock of the suite home
-// (its runtime folder), between threads of one process too; held until
-// the object goes.
+// appends at once lose one of them. Two exclusive locks, between threads
+// of one process too, held until the object goes, taken in this order:
+//  - the lock "PlugInData" of the suite home's runtime folder;
+//  - a lock on the island's own folder in the suite home (the folder
+//    itself, made when missing, opened without following a link): the
+//    report may lie in any program's folder, so the lock is on one folder
+//    that every program finds. Nothing can be planted in its place, so it
+//    holds where the runtime lock cannot be had (no runtime folder, a link
+//    or another user's file in its place, a holder that keeps it).
+// The report is the holder's once the folder lock is taken (every program
+// takes it when it can be made at all), or the runtime lock where the
+// folder cannot be locked. Nobody waits for the runtime lock while holding
+// the folder lock, so two programs never wait for each other.
 class CPlugInReportLock {
  public:
   static constexpr uint32_t kWaitMs = 5000;
 
-  // Waits up to `waitMs` for a holder to let go.
+  // Waits up to `waitMs` in all for holders to let go (at least one try
+  // of each lock).
   explicit CPlugInReportLock(uint32_t waitMs = kWaitMs);
-  bool Held() const { return m_result == plat::SingleInstanceLock::Result::kAcquired; }
-  // Not held because another holder kept it past the wait (else the lock
-  // could not be made at all: no runtime folder).
-  bool Busy() const { return m_result == plat::SingleInstanceLock::Result::kHeldElsewhere; }
+  bool Held() const;
+  // Not held because another holder kept a lock past the wait (else no
+  // lock could be made at all).
+  bool Busy() const;
   // Why it is not held.
   std::string Why() const;
 
  private:
-  plat::SingleInstanceLock m_lock;
-  plat::SingleInstanceLock::Result m_result = plat::SingleInstanceLock::Result::kFailed;
+  using Result = plat::SingleInstanceLock::Result;
+  plat::SingleInstanceLock m_runtimeLock;
+  plat::OwnFolderLock m_folderLock;
+  Result m_runtime = Result::kFailed;
+  Result m_folder = Result::kFailed;
 };
 
 // The report file a `PlugInData` value names, in this suite home.
