@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -10,9 +11,10 @@
 #include "framework/core/registry_key.h"
 #include "framework/core/settings_file.h"
 #include "framework/core/system_helpers.h"
+#include "suite/service_keys.h"
+#include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/thread.h"
-#include "platform/system/time.h"
 
 const WCHAR kIslandMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 
@@ -152,19 +154,42 @@ bool WriteSettingsNow() {
 
 // ---------------------------------------------------------- earnings report
 
-CPlugInReportLock::CPlugInReportLock(uint32_t waitMs) {
-  const uint32_t start = plat::TickCount();
+namespace {
+
+// Tries `acquire` until no other holder has the lock or `deadline` passed
+// (at least once). The real clock: a scripted run's virtual clock stands
+// still while its window thread waits here.
+template <class Acquire>
+plat::SingleInstanceLock::Result AcquireBefore(std::chrono::steady_clock::time_point deadline, Acquire acquire) {
   for (;;) {
-    m_result = m_lock.Acquire("PlugInData");
-    if (m_result != plat::SingleInstanceLock::Result::kHeldElsewhere) return;
-    if (plat::TickCount() - start >= waitMs) return;
+    const plat::SingleInstanceLock::Result result = acquire();
+    if (result != plat::SingleInstanceLock::Result::kHeldElsewhere || std::chrono::steady_clock::now() >= deadline)
+      return result;
     plat::Sleep(2);
   }
 }
 
+}  // namespace
+
+CPlugInReportLock::CPlugInReportLock(uint32_t waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  m_runtime = AcquireBefore(deadline, [this] { return m_runtimeLock.Acquire("PlugInData"); });
+  const std::string folder = plat::ProgramFolder(suite::kIslandFolder);
+  m_folder = AcquireBefore(deadline, [this, &folder] { return m_folderLock.Acquire(folder); });
+}
+
+bool CPlugInReportLock::Held() const {
+  return m_folder == Result::kAcquired || (m_folder == Result::kFailed && m_runtime == Result::kAcquired);
+}
+
+bool CPlugInReportLock::Busy() const {
+  return !Held() && (m_folder == Result::kHeldElsewhere || m_runtime == Result::kHeldElsewhere);
+}
+
 std::string CPlugInReportLock::Why() const {
   if (Held()) return "";
-  return Busy() ? "another program keeps the earnings report locked" : m_lock.error();
+  if (Busy()) return "another program keeps the earnings report locked";
+  return "no lock for the earnings report (" + m_runtimeLock.error() + "; " + m_folderLock.error() + ")";
 }
 
 CWideString PlugInReportPath(const CWideString& registered) {
@@ -180,39 +205,45 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   const CPlugInReportLock lock;
   if (!lock.Held()) std::fprintf(stderr, "earnings report: %s; appending without the lock\n", lock.Why().c_str());
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString path;
-  key.GetString(path, u"PlugInData", nullptr);
+  CWideString registered;
+  key.GetString(registered, u"PlugInData", nullptr);
   // Another home's report is never appended to.
-  path = PlugInReportPath(path);
+  registered = PlugInReportPath(registered);
+  CWideString own = folder;
+  own += u"PlugInData.ino";
 
   // The reader takes the report scrambled, so it is written scrambled.
   CInoFile report;
   report.SetScramble(1);
   int document = -1;
-  if (!path.IsEmpty()) {
+  CWideString path;
+  // The file the value names, else the one in the program folder: a value
+  // lost or reset (a registry started afresh) leaves earnings waiting there,
+  // which are appended to, never written over.
+  for (const CWideString& candidate : {registered, own}) {
+    if (candidate.IsEmpty() || !path.IsEmpty()) continue;
     CInoFile loaded;
     loaded.SetScramble(1);
-    if (loaded.LoadFile(path.c_str()) < 0) {
-      // A report that does not load may still hold earnings: it is kept
-      // aside, never written over.
-      std::string error;
-      const std::string aside = KeepFileAside(path.ToUtf8(), error);
-      if (!error.empty()) return ZE_FAIL;
-      if (!aside.empty()) {
-        std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", path.ToUtf8().c_str(),
-                     aside.c_str());
-        plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
-                         aside.substr(aside.rfind('/') + 1) + ".");
-      }
-      path.Empty();
-    } else {
+    if (loaded.LoadFile(candidate.c_str()) >= 0) {
       document = report.CopyFrom(loaded);
       if (document < 0) return ZE_FAIL;
+      path = candidate;
+      continue;
+    }
+    // A report that does not load may still hold earnings: it is kept
+    // aside, never written over (nothing is moved when it is not there).
+    std::string error;
+    const std::string aside = KeepFileAside(candidate.ToUtf8(), error);
+    if (!error.empty()) return ZE_FAIL;
+    if (!aside.empty()) {
+      std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", candidate.ToUtf8().c_str(),
+                   aside.c_str());
+      plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
+                       aside.substr(aside.rfind('/') + 1) + ".");
     }
   }
   if (path.IsEmpty()) {
-    path = folder;
-    path += u"PlugInData.ino";
+    path = own;
     document = report.NewDocument(1);
     CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
     if (!main || main->SetValue("Version", "1.0") != 1) return ZE_FAIL;

@@ -15,7 +15,10 @@
 // one section "ZephPlugInInfo" per report. It always lies in a program
 // folder of the suite home: a value naming a file outside the home (the
 // registry of a copied home) stands for the same file in this home
-// (HomePlaceOf). Writers and the island's import hold CPlugInReportLock.
+// (HomePlaceOf). A value that is empty or names a missing or damaged file
+// gives way to "PlugInData.ino" in the writer's program folder: a report
+// that loads there is appended to, never started afresh over. Writers and
+// the island's import hold CPlugInReportLock.
 //
 // Threads: the volume functions may run on any thread (each registry call
 // is atomic); the rest works on the store it is given, under the caller's
@@ -96,25 +99,39 @@ bool WriteSettingsNow();
 // reads, appends to and writes back the file, the island while it reads,
 // credits and deletes it. Without that, an append that read the file
 // before the island deleted it writes the credited reports back, and two
-// appends at once lose one of them. An exclusive lock of the suite home
-// (its runtime folder), between threads of one process too; held until
-// the object goes.
+// appends at once lose one of them. Two exclusive locks, between threads
+// of one process too, held until the object goes, taken in this order:
+//  - the lock "PlugInData" of the suite home's runtime folder;
+//  - a lock on the island's own folder in the suite home (the folder
+//    itself, made when missing, opened without following a link): the
+//    report may lie in any program's folder, so the lock is on one folder
+//    that every program finds. Nothing can be planted in its place, so it
+//    holds where the runtime lock cannot be had (no runtime folder, a link
+//    or another user's file in its place, a holder that keeps it).
+// The report is the holder's once the folder lock is taken (every program
+// takes it when it can be made at all), or the runtime lock where the
+// folder cannot be locked. Nobody waits for the runtime lock while holding
+// the folder lock, so two programs never wait for each other.
 class CPlugInReportLock {
  public:
   static constexpr uint32_t kWaitMs = 5000;
 
-  // Waits up to `waitMs` for a holder to let go.
+  // Waits up to `waitMs` in all for holders to let go (at least one try
+  // of each lock).
   explicit CPlugInReportLock(uint32_t waitMs = kWaitMs);
-  bool Held() const { return m_result == plat::SingleInstanceLock::Result::kAcquired; }
-  // Not held because another holder kept it past the wait (else the lock
-  // could not be made at all: no runtime folder).
-  bool Busy() const { return m_result == plat::SingleInstanceLock::Result::kHeldElsewhere; }
+  bool Held() const;
+  // Not held because another holder kept a lock past the wait (else no
+  // lock could be made at all).
+  bool Busy() const;
   // Why it is not held.
   std::string Why() const;
 
  private:
-  plat::SingleInstanceLock m_lock;
-  plat::SingleInstanceLock::Result m_result = plat::SingleInstanceLock::Result::kFailed;
+  using Result = plat::SingleInstanceLock::Result;
+  plat::SingleInstanceLock m_runtimeLock;
+  plat::OwnFolderLock m_folderLock;
+  Result m_runtime = Result::kFailed;
+  Result m_folder = Result::kFailed;
 };
 
 // The report file a `PlugInData` value names, in this suite home.
@@ -124,7 +141,9 @@ CWideString PlugInReportPath(const CWideString& registered);
 // Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report file
 // cannot be read back into a store or saved.
 ZRESULT WritePlugInReport(int32_t amount);
-// The same for any program and resource; the file goes to `folder` (ending
-// in '/') when the registry names none.
+// The same for any program and resource. When the registry names no file
+// that is there, the report is "PlugInData.ino" in `folder` (ending in
+// '/'): appended to when one loads there, else started; the registry is
+// pointed at it again.
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
                            const CWideString& folder);

@@ -295,6 +295,9 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
     std::fprintf(stderr, "zephyrholms: %s; its earnings are credited later\n", lock.Why().c_str());
     return ZE_FAIL;
   }
+  // No lock can be made at all: the island credits anyway (the ids of the
+  // reports credited keep one written back from being paid twice).
+  if (!lock.Held()) std::fprintf(stderr, "zephyrholms: %s; crediting without the lock\n", lock.Why().c_str());
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   CWideString path;
   key.GetString(path, u"PlugInData", nullptr);

@@ -124,7 +124,8 @@ class CResourceTable {
   void ClearIncomeLines();
   // Credits the mini-games' pending report (PlugInData.ino), holding the
   // report's lock (CPlugInReportLock; one kept by another program past
-  // kImportLockWaitMs leaves the report for later). Each report carries its identity
+  // kImportLockWaitMs leaves the report for later; with no lock to be had
+  // at all it credits anyway and says so on stderr). Each report carries its identity
   // (report_id): one credited is listed (and saved with the table) until a
   // report file without it is read, so a report is never credited twice,
   // also when the program dies between crediting and deleting it, or the

@@ -148,6 +148,26 @@ std::string JoinCommandLine(int argc, const char* const* argv) {
 
 // --------------------------------------------------------- single instance
 
+namespace {
+
+// flock(LOCK_EX | LOCK_NB) on an opened descriptor of `what`. Unless the
+// lock is taken the descriptor is closed; a failure other than another
+// holder's lock is said in `error`, naming `what`.
+SingleInstanceLock::Result LockOrClose(int fd, const std::string& what, std::string& error) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return SingleInstanceLock::Result::kAcquired;
+  const int err = errno;
+  ::close(fd);
+  if (err == EWOULDBLOCK) return SingleInstanceLock::Result::kHeldElsewhere;
+  error = what + ": " + std::strerror(err);
+  return SingleInstanceLock::Result::kFailed;
+}
+
+}  // namespace
+
 SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
 std::string SingleInstanceLock::PathFor(const std::string& name) {
@@ -179,17 +199,7 @@ SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) 
       error_ = path + ": " + std::strerror(errno);
       return Result::kFailed;
     }
-    int r;
-    do {
-      r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      int err = errno;
-      ::close(fd);
-      if (err == EWOULDBLOCK) return Result::kHeldElsewhere;
-      error_ = path + ": " + std::strerror(err);
-      return Result::kFailed;
-    }
+    if (const Result locked = LockOrClose(fd, path, error_); locked != Result::kAcquired) return locked;
     if (!IsFileAtPath(fd, path)) {
       ::close(fd);
       continue;
@@ -224,6 +234,34 @@ bool SingleInstanceLock::RemoveUnheldLockFile(const std::string& path) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsFileAtPath(fd, path)) removed = ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
+}
+
+// ------------------------------------------------------------ folder lock
+
+OwnFolderLock::Result OwnFolderLock::Acquire(const std::string& folder) {
+  Release();
+  error_.clear();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = folder + ": " + std::strerror(errno);
+    return Result::kFailed;
+  }
+  // What is checked is what was opened: a folder of another user's is not
+  // the one our programs meet on.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    error_ = folder + ": not a folder of this user's";
+    return Result::kFailed;
+  }
+  if (const Result locked = LockOrClose(fd, folder, error_); locked != Result::kAcquired) return locked;
+  fd_ = fd;
+  return Result::kAcquired;
+}
+
+void OwnFolderLock::Release() {
+  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+  fd_ = -1;
 }
 
 // -------------------------------------------- signals that ask to end

@@ -111,6 +111,33 @@ class SingleInstanceLock {
   std::string error_;
 };
 
+// An exclusive lock on a folder of the user's own: flock() on the folder
+// itself, opened without following a link. Unlike a lock file, nothing can
+// be put in its place: a link there, or a folder of another user, makes the
+// acquire fail (and say why) rather than lock something else. Held until
+// the object is destroyed or the process ends. Two locks of one folder
+// conflict within one process too.
+class OwnFolderLock {
+ public:
+  using Result = SingleInstanceLock::Result;
+
+  OwnFolderLock() = default;
+  ~OwnFolderLock() { Release(); }
+  OwnFolderLock(const OwnFolderLock&) = delete;
+  OwnFolderLock& operator=(const OwnFolderLock&) = delete;
+
+  // Tries once, without waiting. Releases a lock this object held before.
+  Result Acquire(const std::string& folder);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+  // After kFailed: the folder and why it could not be locked.
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
 // ---- signals that ask the program to end
 
 // While a QuitSignalScope lives, SIGINT, SIGTERM and SIGHUP do not end the

@@ -344,6 +344,30 @@ TEST(NothingLost, APendingReportIsCreditedOnceAlsoWhenFoundAgainAfterItsCredit) 
   EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], kWood + 37);
 }
 
+// Earnings waiting for the island when the registry is lost: the next
+// mini-game's report joins them (none is written over), and the island
+// pays every one once.
+TEST(NothingLost, EarningsWaitingWhenTheRegistryIsLostArePaidOnce) {
+  zeph_test::ProgramRunner runner;
+  CopyHome(runner);
+  const std::string game = zeph_test::TestProgram("zeph_stub_minigame");
+  for (const char* earn : {"5", "7"})
+    ASSERT_EQ(runner.Run(game, "", "", std::string("ZEPH_STUB_EARN=") + earn).status, 0);
+  const std::string db = runner.Home() + "/registry.db";
+  for (const char* file : {"", "-wal", "-shm"}) fs::remove(db + file);
+  zeph_test::ProgramRun r = runner.Run(game, "", "", "ZEPH_STUB_EARN=11");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string report = runner.Home() + "/zeph_stub_minigame/PlugInData.ino";
+  EXPECT_EQ(zeph_test::PlugInReports(report), "Tessel:wood:5;Tessel:wood:7;Tessel:wood:11;");
+
+  for (int start = 0; start < 2; ++start) {  // the second pays nothing more
+    r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(fs::exists(report));
+    EXPECT_EQ(WhatIsMissing(runner.Home(), kWood + 5 + 7 + 11), "") << start;
+  }
+}
+
 // --- A copied suite home -----------------------------------------------------------------
 
 // A home copied as `cp -a` copies it (a backup restored beside the

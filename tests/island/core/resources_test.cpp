@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,12 +136,16 @@ class PlugInEarnings : public Resources {
     folder_ = CWideString(plat::Utf8ToUtf16(home_.path()).c_str()) + u"/";
   }
   std::string FilePath() const { return home_.path() + "/PlugInData.ino"; }
-  bool ValuePresent() {
+  static std::string Value() {
     CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
     CWideString path;
     key.GetString(path, u"PlugInData", nullptr);
-    return !path.IsEmpty();
+    return path.ToUtf8();
   }
+  static void SetValue(const std::string& path) {
+    CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true).SetString(u"PlugInData", plat::Utf8ToUtf16(path).c_str());
+  }
+  bool ValuePresent() { return !Value().empty(); }
   // Rewrites the report file after `edit` changed a writable copy of it.
   void EditReport(const std::function<void(CInoFile&)>& edit) {
     const std::u16string path = plat::Utf8ToUtf16(FilePath());
@@ -240,6 +245,55 @@ TEST_F(PlugInEarnings, MissingFileKeepsTheValueAndWrongVersionIsDeletedUnread) {
   EXPECT_EQ(table_.GetIncomeLines(), nullptr);
 }
 
+// The "PlugInData" value lost or reset (a registry started afresh) while
+// reports wait in the mini-game's folder: the next report joins them, the
+// value names the file again, and the island pays every one once.
+TEST_F(PlugInEarnings, ReportsWaitingWhenTheValueIsLostArePaidOnceWithTheNext) {
+  const struct {
+    const char* name;
+    void (*lose)(const std::string& home);
+    bool keptAside;  // the file the value named was damaged
+  } cases[] = {
+      {"value removed",
+       [](const std::string&) {
+         CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+         ASSERT_TRUE(key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"));
+       },
+       false},
+      {"value empty", [](const std::string&) { SetValue(""); }, false},
+      {"value names a missing file",
+       [](const std::string& home) { SetValue(home + "/caromix/PlugInData.ino"); }, false},
+      {"value names a damaged file",
+       [](const std::string& home) {
+         std::filesystem::create_directories(home + "/caromix");
+         std::ofstream(home + "/caromix/PlugInData.ino") << "scribbled over";
+         SetValue(home + "/caromix/PlugInData.ino");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    island_test::TempHome home;
+    const std::string report = home.path() + "/tessel/PlugInData.ino";
+    std::filesystem::create_directories(home.path() + "/tessel");
+    const CWideString folder = CWideString::FromUtf8(home.path() + "/tessel/");
+    ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 5, folder), 0);
+    ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder), 0);
+    c.lose(home.path());
+    ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 11, folder), 0);
+    EXPECT_EQ(Value(), report);
+    EXPECT_EQ(std::filesystem::exists(home.path() + "/caromix/PlugInData.ino.broken"), c.keptAside);
+
+    CResourceTable table;
+    ASSERT_EQ(table.LoadDefinitions(store_.FindSection("main_gameres"), &store_), 0);
+    ASSERT_EQ(table.ImportPlugInEarnings(), 0);
+    EXPECT_EQ(table.FindByName("wood")->count, 23u);
+    EXPECT_FALSE(std::filesystem::exists(report));
+    EXPECT_NE(table.ImportPlugInEarnings(), 0);
+    EXPECT_EQ(table.FindByName("wood")->count, 23u);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -287,9 +341,9 @@ TEST_F(PlugInEarnings, ACreditIsDurableBeforeTheReportGoesAndNeverCreditedTwice)
   EXPECT_EQ(restarted.ImportPlugInEarnings(), 0);
   EXPECT_EQ(restarted.FindByName("wood")->count, 12u);
   EXPECT_FALSE(std::filesystem::exists(FilePath()));
-  // The file read held only the new report: the older id is gone, the new
-  // one stays until a report without it is read.
-  EXPECT_EQ(restarted.GetCreditedReports().size(), 1u);
+  // The file read held both reports (the new one was appended to the one
+  // found again): both ids stay listed until a report without them is read.
+  EXPECT_EQ(restarted.GetCreditedReports().size(), 2u);
 }
 
 // A mini-game that read the report before the island credited and deleted
@@ -394,43 +448,176 @@ TEST_F(PlugInEarnings, HugeAmountsAreCutAndCountersSaturate) {
 constexpr int kRaceWriters = 2;
 constexpr int kRaceAppends = 150;
 
-// Child role: a mini-game of the parent's suite home (this program gives
-// every process a home of its own first) paying 1 wood, kRaceAppends times.
+// This program gives every process a suite home of its own first: a child
+// role works in its parent's home and runtime folder, which the parent
+// hands over (HomeForChildren) and the child takes (ParentsHome).
+class HomeForChildren {
+ public:
+  HomeForChildren()
+      : home_("ZEPH_PARENT_HOME", std::getenv("ZEPHYRHOLMS_HOME")),
+        runtime_("ZEPH_PARENT_RUNTIME", std::getenv("XDG_RUNTIME_DIR")) {}
+
+ private:
+  testutil::EnvVar home_, runtime_;
+};
+
+class ParentsHome {
+ public:
+  ParentsHome()
+      : home_("ZEPHYRHOLMS_HOME", std::getenv("ZEPH_PARENT_HOME")),
+        runtime_("XDG_RUNTIME_DIR", std::getenv("ZEPH_PARENT_RUNTIME")) {}
+  static bool Handed() { return std::getenv("ZEPH_PARENT_HOME") && std::getenv("ZEPH_PARENT_RUNTIME"); }
+
+ private:
+  testutil::EnvVar home_, runtime_;
+};
+
+// Child role: a mini-game of the parent's suite home paying 1 wood,
+// kRaceAppends times.
 TEST(ReportRaceChild, DISABLED_AppendReports) {
-  const char* home = std::getenv("ZEPH_RACE_HOME");
-  const char* runtime = std::getenv("ZEPH_RACE_RUNTIME");
-  ASSERT_TRUE(home != nullptr && runtime != nullptr);
-  testutil::EnvVar inHome("ZEPHYRHOLMS_HOME", home), withRuntime("XDG_RUNTIME_DIR", runtime);
+  ASSERT_TRUE(ParentsHome::Handed());
+  const ParentsHome home;
   const CWideString folder = CWideString::FromUtf8(plat::ProgramFolder("tessel") + "/");
   for (int i = 0; i < kRaceAppends; ++i) ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, folder), 0) << i;
 }
 
-// Mini-games append to the report while the island credits and deletes it,
-// over and over: each report pays once, none is lost.
-TEST_F(PlugInEarnings, AppendsWhileTheIslandCreditsPayEachReportOnce) {
-  testutil::EnvVar home("ZEPH_RACE_HOME", home_.path().c_str());
-  testutil::EnvVar runtime("ZEPH_RACE_RUNTIME", std::getenv("XDG_RUNTIME_DIR"));
-  // Each ends with the test, pass or fail (the test programs' main).
-  std::vector<std::unique_ptr<plat::ChildProcess>> writers;
-  for (int i = 0; i < kRaceWriters; ++i) {
-    writers.push_back(testutil::StartChildRole("ReportRaceChild.DISABLED_AppendReports"));
-    ASSERT_NE(writers.back(), nullptr);
+// How the runtime folder's lock of the report stands.
+enum class RuntimeLock { kWorks, kLinkInItsPlace, kNoRuntimeFolder };
+
+// Puts the runtime folder's lock of the report in `state` for this process
+// and the programs it starts (through their environment) while it lives.
+class RuntimeLockState {
+ public:
+  RuntimeLockState(RuntimeLock state, const std::string& home) {
+    if (state == RuntimeLock::kLinkInItsPlace) {
+      std::filesystem::create_symlink(home + "/elsewhere.lock", plat::SingleInstanceLock::PathFor("PlugInData"));
+    } else if (state == RuntimeLock::kNoRuntimeFolder) {
+      // Every candidate unsafe: folders anybody may write for the runtime and
+      // the temporary folder, a file where the home's own would go.
+      const std::string open = home + "/open";
+      std::filesystem::create_directory(open);
+      std::filesystem::permissions(open, std::filesystem::perms::all);
+      runtime_.emplace("XDG_RUNTIME_DIR", open.c_str());
+      temp_.emplace("TMPDIR", open.c_str());
+      std::ofstream(home + "/.runtime") << "a file";
+    }
+    plat::SingleInstanceLock lock;
+    const plat::SingleInstanceLock::Result result = lock.Acquire("PlugInData");
+    EXPECT_EQ(result == plat::SingleInstanceLock::Result::kAcquired, state == RuntimeLock::kWorks);
   }
-  // The island imports now and then while they write.
-  std::vector<uint32_t> codes(writers.size(), 0);
-  ASSERT_TRUE(testutil::WaitUntil(
-      120000,
-      [&] {
-        table_.ImportPlugInEarnings();
-        size_t ended = 0;
-        for (size_t i = 0; i < writers.size(); ++i) ended += writers[i]->TryWait(&codes[i]) ? 1 : 0;
-        return ended == writers.size();
-      },
-      1))
-      << "the writers did not end";
-  for (uint32_t code : codes) EXPECT_EQ(code, 0u);
-  table_.ImportPlugInEarnings();
-  EXPECT_EQ(table_.FindByName("wood")->count, static_cast<uint32_t>(kRaceWriters * kRaceAppends));
+
+ private:
+  std::optional<testutil::EnvVar> runtime_, temp_;
+};
+
+// Mini-games append to the report while the island credits and deletes it,
+// over and over: each report pays once, none is lost, also when the
+// runtime folder's lock cannot be had (the folder lock keeps them in turn).
+TEST_F(PlugInEarnings, AppendsWhileTheIslandCreditsPayEachReportOnce) {
+  const struct {
+    const char* name;
+    RuntimeLock runtimeLock;
+  } cases[] = {
+      {"runtime lock works", RuntimeLock::kWorks},
+      {"a link in the runtime lock's place", RuntimeLock::kLinkInItsPlace},
+      {"no runtime folder", RuntimeLock::kNoRuntimeFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    island_test::TempHome home;
+    const RuntimeLockState state(c.runtimeLock, home.path());
+    const HomeForChildren handed;
+    CResourceTable table;
+    ASSERT_EQ(table.LoadDefinitions(store_.FindSection("main_gameres"), &store_), 0);
+    // Each ends with the test, pass or fail (the test programs' main).
+    std::vector<std::unique_ptr<plat::ChildProcess>> writers;
+    for (int i = 0; i < kRaceWriters; ++i) {
+      writers.push_back(testutil::StartChildRole("ReportRaceChild.DISABLED_AppendReports"));
+      ASSERT_NE(writers.back(), nullptr);
+    }
+    // The island imports now and then while they write.
+    std::vector<uint32_t> codes(writers.size(), 0);
+    ASSERT_TRUE(testutil::WaitUntil(
+        120000,
+        [&] {
+          table.ImportPlugInEarnings();
+          size_t ended = 0;
+          for (size_t i = 0; i < writers.size(); ++i) ended += writers[i]->TryWait(&codes[i]) ? 1 : 0;
+          return ended == writers.size();
+        },
+        1))
+        << "the writers did not end";
+    for (uint32_t code : codes) EXPECT_EQ(code, 0u);
+    table.ImportPlugInEarnings();
+    EXPECT_EQ(table.FindByName("wood")->count, static_cast<uint32_t>(kRaceWriters * kRaceAppends));
+  }
+}
+
+// With no lock to be had at all (no runtime folder, a link in the island's
+// folder's place) a mini-game still appends and the island still credits,
+// and each says so.
+TEST_F(PlugInEarnings, WithoutAnyLockAppendsAndCreditsGoOnAndSaySo) {
+  const RuntimeLockState state(RuntimeLock::kNoRuntimeFolder, home_.path());
+  std::filesystem::create_directory(home_.path() + "/elsewhere");
+  std::filesystem::create_symlink(home_.path() + "/elsewhere", home_.path() + "/zephyrholms");
+  {
+    const CPlugInReportLock lock(0);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_FALSE(lock.Busy());
+  }
+  testing::internal::CaptureStderr();
+  const ZRESULT appended = AppendPlugInReport("Tessel", "wood", 7, folder_);
+  const std::string appendSaid = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(appended, 0);
+  EXPECT_NE(appendSaid.find("appending without the lock"), std::string::npos) << appendSaid;
+  testing::internal::CaptureStderr();
+  const ZRESULT credited = table_.ImportPlugInEarnings();
+  const std::string importSaid = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(credited, 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
+  EXPECT_NE(importSaid.find("crediting without the lock"), std::string::npos) << importSaid;
+}
+
+// Child role: holds the report's lock from the moment ZEPH_HOLD_HELD is
+// written until ZEPH_HOLD_RELEASE appears.
+TEST(ReportLockChild, DISABLED_HoldTheLock) {
+  const char* held = std::getenv("ZEPH_HOLD_HELD");
+  const char* release = std::getenv("ZEPH_HOLD_RELEASE");
+  ASSERT_TRUE(held != nullptr && release != nullptr && ParentsHome::Handed());
+  const ParentsHome home;
+  const CPlugInReportLock lock;
+  ASSERT_TRUE(lock.Held());
+  std::ofstream(held) << "held";
+  ASSERT_TRUE(testutil::WaitUntil(60000, [release] { return std::filesystem::exists(release); }));
+}
+
+// A report another program keeps locked longer than the island waits on
+// its window thread is left as it is, and paid once when the lock goes.
+TEST_F(PlugInEarnings, AReportLockedPastTheIslandsWaitIsCreditedLaterOnce) {
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 7, folder_), 0);
+  const std::string before = ReadBytes(FilePath());
+  const std::string held = home_.path() + "/held", release = home_.path() + "/release";
+  testutil::EnvVar heldVar("ZEPH_HOLD_HELD", held.c_str()), releaseVar("ZEPH_HOLD_RELEASE", release.c_str());
+  const HomeForChildren handed;
+  std::unique_ptr<plat::ChildProcess> holder = testutil::StartChildRole("ReportLockChild.DISABLED_HoldTheLock");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return std::filesystem::exists(held); })) << "the lock was not taken";
+
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 0u);
+  EXPECT_EQ(ReadBytes(FilePath()), before);
+  EXPECT_EQ(Value(), FilePath());
+  EXPECT_EQ(table_.GetIncomeLines(), nullptr);
+
+  std::ofstream(release) << "release";
+  uint32_t code = 1;
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return holder->TryWait(&code); })) << "the holder did not end";
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
+  EXPECT_FALSE(std::filesystem::exists(FilePath()));
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 7u);
 }
 
 TEST_F(Resources, CountersTakeTheirLayoutAnswerTapsAndCanBeRemoved) {

@@ -148,6 +148,27 @@ TEST(Process, SingleInstanceLockReportsALockItCannotMake) {
   EXPECT_NE(lock.error().find(path + ": "), std::string::npos) << lock.error();
 }
 
+// A folder lock excludes a second holder (of this process too) until the
+// first lets go, and locks only a real folder: a link or something missing
+// in its place fails, naming the folder.
+TEST(Process, OwnFolderLockTakesOnlyTheFolderItself) {
+  testutil::TempHome home;
+  const std::string folder = home.path() + "/folder", link = home.path() + "/link";
+  ASSERT_TRUE(plat::CreateDirectories(folder));
+  ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+  plat::OwnFolderLock first, second;
+  EXPECT_EQ(first.Acquire(folder), plat::OwnFolderLock::Result::kAcquired);
+  EXPECT_EQ(second.Acquire(folder), plat::OwnFolderLock::Result::kHeldElsewhere);
+  EXPECT_FALSE(second.held());
+  first.Release();
+  EXPECT_EQ(second.Acquire(folder), plat::OwnFolderLock::Result::kAcquired);
+  for (const std::string& path : {link, home.path() + "/missing", std::string()}) {
+    plat::OwnFolderLock other;
+    EXPECT_EQ(other.Acquire(path), plat::OwnFolderLock::Result::kFailed) << path;
+    EXPECT_EQ(other.error().rfind(path + ": ", 0), 0u) << other.error();
+  }
+}
+
 // Waits up to a minute for a file to exist.
 bool AwaitFile(const std::string& path) {
   return testutil::WaitUntil(60000, [&] { return plat::FileExists(path); }, 10);
