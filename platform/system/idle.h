@@ -106,7 +106,7 @@ std::string NotedIdleSource();
 // desktop reports it (platform/x11).
 struct CentreWindow {
   bool found = false;       // a window of some program lies at the centre
-  uint32_t pid = 0;         // its process (0 when the window does not say)
+  uint32_t pid = 0;         // its process (0 when that cannot be told: a remote client's)
   int x = 0, y = 0, width = 0, height = 0;  // its rectangle on the screen
   int screenWidth = 0, screenHeight = 0;
   ScreenRect monitor;       // the monitor it lies on (MonitorOfWindow); empty: none known

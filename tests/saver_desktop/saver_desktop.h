@@ -1,7 +1,7 @@
 // What the screen saver's desktop tests share: a suite home whose registry
 // lists the real service library and main program, the environment the real
 // programs need on the test's X display, the services host started there,
-// and a user's key press.
+// a user's key press, and a titled window at the centre.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,27 @@ inline Window CentreWindow(Display* d) {
 }
 
 using testutil::WindowPid;
+
+// Whether the top-level window under the screen's centre is the window
+// titled `title` or its window manager's frame.
+inline bool TitledWindowAtCentre(Display* d, const char* title) {
+  const Window top = CentreWindow(d);
+  if (top == None) return false;
+  std::vector<Window> windows{top};
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, top, &root, &parent, &children, &n) && children) {
+    windows.insert(windows.end(), children, children + n);
+    XFree(children);
+  }
+  for (Window w : windows) {
+    char* name = nullptr;
+    const bool titled = XFetchName(d, w, &name) && name && std::string(name) == title;
+    if (name) XFree(name);
+    if (titled) return true;
+  }
+  return false;
+}
 
 // Waits for `cycles` idle cycles of the service, seen in the settings it
 // reads each idle second: the mode value is taken away and the service

@@ -27,6 +27,10 @@ class XSession {
     int width = 800;
     int height = 700;
     bool windowManager = false;
+    // Further arguments for Xvfb, after ours: "-listen tcp" (clients that
+    // connect through TCP are remote ones to the server), "-extension
+    // NAME" (a server without that extension).
+    std::vector<std::string> serverArgs = {};
   };
 
   XSession() : XSession(Options{}) {}
@@ -37,9 +41,10 @@ class XSession {
       return;
     }
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                     "-noreset"},
-                    fds[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                  "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), options.serverArgs.begin(), options.serverArgs.end());
+    server_ = Spawn(args, fds[1]);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
