@@ -295,36 +295,46 @@ bool OuterRect(Display* display, Window window, ScreenRect& out, XWindowAttribut
 
 }  // namespace
 
-CentreWindow X11Desktop::WindowAtCentre() {
+std::vector<CentreWindow> X11Desktop::WindowsAtCentres() {
   Impl& d = *impl_;
-  CentreWindow out;
-  if (d.lost) return out;
+  std::vector<CentreWindow> all;
+  if (d.lost) return all;
   const int screen = DefaultScreen(d.display);
-  out.screenWidth = DisplayWidth(d.display, screen);
-  out.screenHeight = DisplayHeight(d.display, screen);
+  const int screenWidth = DisplayWidth(d.display, screen);
+  const int screenHeight = DisplayHeight(d.display, screen);
   const std::vector<Monitor> monitors = Monitors();
-  const ScreenRect main = MainMonitor(monitors, out.screenWidth, out.screenHeight);
-  Window root = RootWindow(d.display, screen);
-  Checked(d, [&] {
-    Window child = None;
-    int x = 0, y = 0;
-    ScreenRect rect;
-    if (!XTranslateCoordinates(d.display, root, root, main.x + main.width / 2,
-                               main.y + main.height / 2, &x, &y, &child) ||
-        child == None || !OuterRect(d.display, child, rect))
-      return false;
-    out.found = true;
-    out.x = rect.x;
-    out.y = rect.y;
-    out.width = rect.width;
-    out.height = rect.height;
-    out.monitor = MonitorOfWindow(monitors, rect, out.screenWidth, out.screenHeight);
-    out.pid = OwnerPid(d, ClientWindow(d, child));
-    return true;
-  });
-  // A window that went away while it was asked about is no window.
-  if (d.failed || d.lost) out = CentreWindow{};
-  return out;
+  const Window root = RootWindow(d.display, screen);
+  for (const ScreenRect& monitor : MonitorsMainFirst(monitors, screenWidth, screenHeight)) {
+    CentreWindow out;
+    out.screenWidth = screenWidth;
+    out.screenHeight = screenHeight;
+    Checked(d, [&] {
+      Window child = None;
+      int x = 0, y = 0;
+      ScreenRect rect;
+      if (!XTranslateCoordinates(d.display, root, root, monitor.x + monitor.width / 2,
+                                 monitor.y + monitor.height / 2, &x, &y, &child) ||
+          child == None || !OuterRect(d.display, child, rect))
+        return false;
+      out.found = true;
+      out.x = rect.x;
+      out.y = rect.y;
+      out.width = rect.width;
+      out.height = rect.height;
+      out.monitor = MonitorOfWindow(monitors, rect, screenWidth, screenHeight);
+      out.pid = OwnerPid(d, ClientWindow(d, child));
+      return true;
+    });
+    // A window that went away while it was asked about is no window.
+    if (d.failed || d.lost) out = CentreWindow{};
+    all.push_back(out);
+  }
+  return all;
+}
+
+CentreWindow X11Desktop::WindowAtCentre() {
+  std::vector<CentreWindow> all = WindowsAtCentres();
+  return all.empty() ? CentreWindow{} : all.front();
 }
 
 NativeWindow X11Desktop::ShownWindowOfProcess(uint32_t pid) {

@@ -2,8 +2,8 @@
 // program named in the exceptions list under the name it was started by (a
 // link of another name to a program of the test's own, whose window stays
 // put from the moment it is shown and, as an Xt program's, does not name
-// its process), and a full-screen window on the primary one of two
-// monitors (but not one on the other monitor).
+// its process), and a full-screen window on either of two monitors; the
+// saver's own window then covers the primary monitor.
 //
 // That nothing starts is seen over idle cycles of the service, counted by
 // the settings it reads each idle second: the test takes the mode value
@@ -106,10 +106,11 @@ TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
 }
 
 // Two monitors side by side, the right one primary: the middle of the
-// screen is the edge between them. A full-screen window on the primary
-// monitor holds the saver off (mode bit 0x04); moved to the other monitor,
-// it does not.
-TEST(ScreenSaverHoldOff, AFullScreenWindowOnThePrimaryOfTwoMonitors) {
+// screen is the edge between them. A full-screen window on either monitor
+// holds the saver off (mode bit 0x04): a film on the other monitor as well.
+// Once it is gone the saver starts, and its window covers the primary
+// monitor.
+TEST(ScreenSaverHoldOff, AFullScreenWindowOnEitherOfTwoMonitorsAndTheSaverOnThePrimary) {
   testutil::XSession x(Desktop(1600, 600));
   ASSERT_TRUE(x.ok()) << x.why();
   saver_desktop::SaverHome home(x);
@@ -142,24 +143,34 @@ TEST(ScreenSaverHoldOff, AFullScreenWindowOnThePrimaryOfTwoMonitors) {
   XRRFreeScreenResources(resources);
   XSync(d, False);
 
-  const Window film = testutil::MakeOwnWindow(d, 800, 0, 800, 600);
+  const Window film = testutil::MakeOwnWindow(d, 0, 0, 800, 600);
   auto desktop = plat::X11Desktop::Open();
   ASSERT_TRUE(desktop);
   ASSERT_EQ(desktop->Monitors().size(), 2u) << "the X server did not take the two monitors";
+  desktop.reset();
 
   saver_desktop::Host host;
   ASSERT_TRUE(host.started());
   ASSERT_TRUE(IdleCycles(8)) << "the service did not run its idle cycles";
   plat::WindowHandle game;
+  EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window on the other monitor";
+
+  XMoveWindow(d, film, 800, 0);
+  XSync(d, False);
+  ASSERT_TRUE(IdleCycles(6)) << "the service did not run its idle cycles";
   EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window on the primary monitor";
 
-  XMoveWindow(d, film, 0, 0);
+  XDestroyWindow(d, film);
   XSync(d, False);
   ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); }))
-      << "a full-screen window on the other monitor held the saver off";
+      << "no start once the full-screen window had gone";
+  saver_desktop::Geometry g;
+  EXPECT_TRUE(testutil::WaitUntil(30000, [&] {
+    g = saver_desktop::GeometryOf(d, static_cast<int>(game.pid));
+    return g == saver_desktop::Geometry{800, 0, 800, 600};
+  })) << "the screen saver's window lies at " << g.Text() << ", not over the primary monitor 800x600+800+0";
   EXPECT_TRUE(EndMainProgram(game));
   EXPECT_EQ(host.Stop(), 0u);
-  XDestroyWindow(d, film);
   XCloseDisplay(d);
 }
 
