@@ -47,11 +47,18 @@ ZRESULT SdlMainWindow::Create(const std::u16string& className, const std::u16str
     }
   }
   // A window that covers the screen is made so (no window flashes up first);
-  // it covers the display it is centred on.
+  // it covers the monitor it is centred on. The screen saver's is centred
+  // on the main monitor: SDL's first display need not be that one, nor
+  // only one monitor (one output may show several RandR monitors).
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  ScreenRect main;
+  if (CoversScreen() && X11MainMonitor(main)) {
+    x = main.x + (main.width - w) / 2;
+    y = main.y + (main.height - h) / 2;
+  }
   const Uint32 flags =
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow(Utf16ToUtf8(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ = SDL_CreateWindow(Utf16ToUtf8(title).c_str(), x, y, w, h, flags);
   if (!window_) return ZE_FAIL;
   showWanted_ = rendererReady_ = false;
   ApplyLook();

@@ -5,10 +5,12 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/extensions/Xrandr.h>
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 #endif
 
 namespace plat {
@@ -62,6 +64,13 @@ F FindXlib(const char* name) {
   ::dlclose(lib);  // SDL keeps the library loaded
   return f;
 }
+// A call from libXrandr (SDL's X11 driver depends on it), loaded once and
+// kept: SDL may not have loaded it itself.
+template <typename F>
+F FindXrandr(const char* name) {
+  static void* const lib = ::dlopen("libXrandr.so.2", RTLD_LAZY);
+  return lib ? reinterpret_cast<F>(::dlsym(lib, name)) : nullptr;
+}
 using SetErrorHandlerFn = XErrorHandler (*)(XErrorHandler);
 using SetIOErrorHandlerFn = XIOErrorHandler (*)(XIOErrorHandler);
 using SyncFn = int (*)(::Display*, Bool);
@@ -77,6 +86,42 @@ bool X11Of(SDL_Window* window, ::Display** display, unsigned long* xWindow) {
 }
 
 }  // namespace
+
+bool X11MainMonitor(ScreenRect& out) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return false;
+  using OpenFn = ::Display* (*)(const char*);
+  using CloseFn = int (*)(::Display*);
+  using RootFn = ::Window (*)(::Display*);
+  using VersionFn = Status (*)(::Display*, int*, int*);
+  using MonitorsFn = XRRMonitorInfo* (*)(::Display*, ::Window, Bool, int*);
+  using FreeFn = void (*)(XRRMonitorInfo*);
+  auto open = FindXlib<OpenFn>("XOpenDisplay");
+  auto close = FindXlib<CloseFn>("XCloseDisplay");
+  auto root = FindXlib<RootFn>("XDefaultRootWindow");
+  auto version = FindXrandr<VersionFn>("XRRQueryVersion");
+  auto getMonitors = FindXrandr<MonitorsFn>("XRRGetMonitors");
+  auto freeMonitors = FindXrandr<FreeFn>("XRRFreeMonitors");
+  if (!open || !close || !root || !version || !getMonitors || !freeMonitors) return false;
+  ::Display* display = open(nullptr);
+  if (!display) return false;
+  std::vector<Monitor> monitors;
+  int major = 0, minor = 0;
+  // (A server without RandR answers no version; one before 1.5 lists no
+  // monitors, and would refuse the request.)
+  if (version(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+    int n = 0;
+    XRRMonitorInfo* info = getMonitors(display, root(display), True, &n);
+    for (int i = 0; info && i < n; ++i)
+      monitors.push_back(Monitor{ScreenRect{info[i].x, info[i].y, info[i].width, info[i].height},
+                                 info[i].primary != 0});
+    if (info) freeMonitors(info);
+  }
+  close(display);
+  if (monitors.empty()) return false;
+  out = MainMonitor(monitors, 0, 0);
+  return !out.Empty();
+}
 
 void HandleX11WindowErrors() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -117,6 +162,7 @@ void DestroyX11Window(SDL_Window* window) {
 
 #else
 
+bool X11MainMonitor(ScreenRect&) { return false; }
 void HandleX11WindowErrors() {}
 void WatchX11Window(SDL_Window*) {}
 void BeginX11WindowChange(SDL_Window*) {}

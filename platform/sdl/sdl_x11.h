@@ -17,7 +17,16 @@
 
 #include <SDL.h>
 
+#include "platform/system/desktop.h"
+
 namespace plat {
+
+// The main monitor of the X display SDL runs on (RandR's monitors: the
+// primary one, else the first, as MainMonitor says), in screen pixels;
+// false when SDL does not run on X11 or the server lists no monitors
+// (RandR before 1.5). Asked on a short connection of its own: SDL shows
+// its own only through a window, and this is wanted before one is made.
+bool X11MainMonitor(ScreenRect& out);
 
 // Puts our X error handler in front of SDL's; call after SDL's video has
 // started (SDL installs its own handler then). The X server going away

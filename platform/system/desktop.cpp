@@ -12,6 +12,14 @@ ScreenRect MainMonitor(const std::vector<Monitor>& monitors, int screenWidth, in
   return ScreenRect{0, 0, screenWidth, screenHeight};
 }
 
+std::vector<ScreenRect> MonitorsMainFirst(const std::vector<Monitor>& monitors, int screenWidth,
+                                          int screenHeight) {
+  std::vector<ScreenRect> all{MainMonitor(monitors, screenWidth, screenHeight)};
+  for (const Monitor& m : monitors)
+    if (!m.rect.Empty() && std::find(all.begin(), all.end(), m.rect) == all.end()) all.push_back(m.rect);
+  return all;
+}
+
 namespace {
 
 int64_t OverlapArea(const ScreenRect& a, const ScreenRect& b) {

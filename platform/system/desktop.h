@@ -33,6 +33,11 @@ struct Monitor {
 // listed; the whole screen when no monitor is listed.
 ScreenRect MainMonitor(const std::vector<Monitor>& monitors, int screenWidth, int screenHeight);
 
+// Every monitor once (mirrored ones list the same rectangle), the main one
+// first; the whole screen alone when no monitor is listed.
+std::vector<ScreenRect> MonitorsMainFirst(const std::vector<Monitor>& monitors, int screenWidth,
+                                          int screenHeight);
+
 // The monitor a window lies on: the one that holds the window's centre,
 // else the one that holds the most of it; the whole screen when no monitor
 // is listed or none holds any of it.

@@ -110,12 +110,12 @@ bool NoteIdleSource(const std::string& name);
 // letters, digits and '-'.
 std::string NotedIdleSource();
 
-// The top-level window under the middle of the main monitor (MainMonitor:
-// the primary one; the whole screen without monitor information), as the
-// desktop reports it (platform/x11).
+// The top-level window under the middle of a monitor (the main one is
+// MainMonitor: the primary one; the whole screen without monitor
+// information), as the desktop reports it (platform/x11).
 struct CentreWindow {
   bool found = false;       // a window of some program lies at the centre
-  uint32_t pid = 0;         // its process (0 when the window does not say)
+  uint32_t pid = 0;         // its process (0 when that cannot be told: a remote client's)
   int x = 0, y = 0, width = 0, height = 0;  // its rectangle on the screen
   int screenWidth = 0, screenHeight = 0;
   ScreenRect monitor;       // the monitor it lies on (MonitorOfWindow); empty: none known

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/sync.h>
@@ -21,7 +22,10 @@ struct X11Desktop::Impl {
   bool hasSaverExtension = false;
   bool hasMonitors = false;  // RandR 1.5 lists monitors
   XScreenSaverInfo* info = nullptr;
+  // X-Resource 1.2: the server names the process of a local client.
+  bool hasClientIds = false;
   Atom pidAtom = None;
+  Atom wmStateAtom = None;
   bool hasSync = false;
   int syncEventBase = 0;
   XSyncCounter idleCounter = None;
@@ -100,7 +104,11 @@ std::unique_ptr<X11Desktop> X11Desktop::Open() {
   d.hasMonitors = XRRQueryExtension(display, &event, &error) &&
                   XRRQueryVersion(display, &major, &minor) &&
                   (major > 1 || (major == 1 && minor >= 5));
+  d.hasClientIds = XResQueryExtension(display, &event, &error) &&
+                   XResQueryVersion(display, &major, &minor) &&
+                   (major > 1 || (major == 1 && minor >= 2));
   d.pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  d.wmStateAtom = XInternAtom(display, "WM_STATE", False);
   if (XSyncQueryExtension(display, &d.syncEventBase, &error) &&
       XSyncInitialize(display, &major, &minor)) {
     int count = 0;
@@ -195,15 +203,14 @@ std::vector<Monitor> X11Desktop::Monitors() {
 
 namespace {
 
-// The window at or below `window` (a window manager's frame: two levels
-// deep) that names its process in _NET_WM_PID, with that process; None when
-// none does.
-Window NamingWindow(Display* display, Window window, Atom pidAtom, int depth, uint32_t& pid) {
+// The process a window names in _NET_WM_PID (one 32-bit value); 0 when it
+// names none.
+uint32_t NamedPid(Display* display, Window window, Atom pidAtom) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  pid = 0;
+  uint32_t pid = 0;
   if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
                          &count, &after, &data) == Success &&
       data) {
@@ -211,17 +218,69 @@ Window NamingWindow(Display* display, Window window, Atom pidAtom, int depth, ui
       pid = static_cast<uint32_t>(*reinterpret_cast<unsigned long*>(data));
     XFree(data);
   }
-  if (pid != 0) return window;
-  if (depth == 0) return None;
-  Window root = 0, parent = 0, found = None;
-  Window* children = nullptr;
-  unsigned int n = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &n)) {
-    for (unsigned int i = n; i-- > 0 && found == None;)
-      found = NamingWindow(display, children[i], pidAtom, depth - 1, pid);
-    if (children) XFree(children);
+  return pid;
+}
+
+bool HasProperty(Display* display, Window window, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool has = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &type,
+                                      &format, &count, &after, &data) == Success &&
+                   type != None;
+  if (data) XFree(data);
+  return has;
+}
+
+// The client window of a top-level window: under a window manager the
+// top-level window is the manager's frame (owned by the manager's process)
+// and the program's own window lies below it, one or two levels deep,
+// marked by the WM_STATE the manager puts on every window it manages. A
+// window that names its process (_NET_WM_PID) stands in where none is so
+// marked; without either, the top-level window is the program's own (an
+// override-redirect window, or no window manager).
+Window ClientWindow(const X11Desktop::Impl& d, Window top) {
+  std::vector<Window> level{top}, next;
+  Window named = None;
+  for (int depth = 0; depth <= 2 && !level.empty(); ++depth) {
+    for (Window w : level) {
+      if (HasProperty(d.display, w, d.wmStateAtom)) return w;
+      if (named == None && NamedPid(d.display, w, d.pidAtom) != 0) named = w;
+      if (depth == 2) continue;
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(d.display, w, &root, &parent, &children, &n)) continue;
+      // From the top of the stack down.
+      for (unsigned int i = n; i-- > 0;) next.push_back(children[i]);
+      if (children) XFree(children);
+    }
+    level.swap(next);
+    next.clear();
   }
-  return found;
+  return named != None ? named : top;
+}
+
+// The process that made the window: the X server knows it for a local
+// client (X-Resource); a remote client's it does not, and its _NET_WM_PID
+// would name a process of another machine, so it is nobody's. Only a
+// server without X-Resource is asked through the window's _NET_WM_PID.
+uint32_t OwnerPid(const X11Desktop::Impl& d, Window client) {
+  if (!d.hasClientIds) return NamedPid(d.display, client, d.pidAtom);
+  XResClientIdSpec spec{client, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  uint32_t pid = 0;
+  if (XResQueryClientIds(d.display, 1, &spec, &count, &ids) == Success) {
+    for (long i = 0; i < count && pid == 0; ++i)
+      if (ids[i].spec.mask & XRES_CLIENT_ID_PID_MASK) {
+        const pid_t p = XResGetClientPid(&ids[i]);
+        if (p > 0) pid = static_cast<uint32_t>(p);
+      }
+    XResClientIdsDestroy(count, ids);
+  }
+  return pid;
 }
 
 // The window's outer rectangle in its parent.
@@ -236,36 +295,46 @@ bool OuterRect(Display* display, Window window, ScreenRect& out, XWindowAttribut
 
 }  // namespace
 
-CentreWindow X11Desktop::WindowAtCentre() {
+std::vector<CentreWindow> X11Desktop::WindowsAtCentres() {
   Impl& d = *impl_;
-  CentreWindow out;
-  if (d.lost) return out;
+  std::vector<CentreWindow> all;
+  if (d.lost) return all;
   const int screen = DefaultScreen(d.display);
-  out.screenWidth = DisplayWidth(d.display, screen);
-  out.screenHeight = DisplayHeight(d.display, screen);
+  const int screenWidth = DisplayWidth(d.display, screen);
+  const int screenHeight = DisplayHeight(d.display, screen);
   const std::vector<Monitor> monitors = Monitors();
-  const ScreenRect main = MainMonitor(monitors, out.screenWidth, out.screenHeight);
-  Window root = RootWindow(d.display, screen);
-  Checked(d, [&] {
-    Window child = None;
-    int x = 0, y = 0;
-    ScreenRect rect;
-    if (!XTranslateCoordinates(d.display, root, root, main.x + main.width / 2,
-                               main.y + main.height / 2, &x, &y, &child) ||
-        child == None || !OuterRect(d.display, child, rect))
-      return false;
-    out.found = true;
-    out.x = rect.x;
-    out.y = rect.y;
-    out.width = rect.width;
-    out.height = rect.height;
-    out.monitor = MonitorOfWindow(monitors, rect, out.screenWidth, out.screenHeight);
-    NamingWindow(d.display, child, d.pidAtom, 2, out.pid);
-    return true;
-  });
-  // A window that went away while it was asked about is no window.
-  if (d.failed || d.lost) out = CentreWindow{};
-  return out;
+  const Window root = RootWindow(d.display, screen);
+  for (const ScreenRect& monitor : MonitorsMainFirst(monitors, screenWidth, screenHeight)) {
+    CentreWindow out;
+    out.screenWidth = screenWidth;
+    out.screenHeight = screenHeight;
+    Checked(d, [&] {
+      Window child = None;
+      int x = 0, y = 0;
+      ScreenRect rect;
+      if (!XTranslateCoordinates(d.display, root, root, monitor.x + monitor.width / 2,
+                                 monitor.y + monitor.height / 2, &x, &y, &child) ||
+          child == None || !OuterRect(d.display, child, rect))
+        return false;
+      out.found = true;
+      out.x = rect.x;
+      out.y = rect.y;
+      out.width = rect.width;
+      out.height = rect.height;
+      out.monitor = MonitorOfWindow(monitors, rect, screenWidth, screenHeight);
+      out.pid = OwnerPid(d, ClientWindow(d, child));
+      return true;
+    });
+    // A window that went away while it was asked about is no window.
+    if (d.failed || d.lost) out = CentreWindow{};
+    all.push_back(out);
+  }
+  return all;
+}
+
+CentreWindow X11Desktop::WindowAtCentre() {
+  std::vector<CentreWindow> all = WindowsAtCentres();
+  return all.empty() ? CentreWindow{} : all.front();
 }
 
 NativeWindow X11Desktop::ShownWindowOfProcess(uint32_t pid) {
@@ -281,11 +350,10 @@ NativeWindow X11Desktop::ShownWindowOfProcess(uint32_t pid) {
     // From the top of the stack down; a window that goes away meanwhile is
     // passed over.
     for (unsigned int i = n; i-- > 0 && shown == None;) {
-      uint32_t owner = 0;
-      const Window client = NamingWindow(d.display, children[i], d.pidAtom, 2, owner);
+      const Window client = ClientWindow(d, children[i]);
       XWindowAttributes attrs{};
-      if (client != None && owner == pid && XGetWindowAttributes(d.display, client, &attrs) &&
-          attrs.map_state == IsViewable)
+      if (XGetWindowAttributes(d.display, client, &attrs) && attrs.map_state == IsViewable &&
+          attrs.c_class == InputOutput && OwnerPid(d, client) == pid)
         shown = client;
     }
     if (children) XFree(children);

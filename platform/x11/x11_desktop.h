@@ -1,9 +1,10 @@
 // What the screen saver and its utilities ask the X11 desktop: the user's
 // idle time (the screen-saver extension; input after idle time wakes a
 // watcher through the SYNC extension's IDLETIME alarm), the monitors
-// (RandR), the window at the middle of the main monitor (its rectangle, the
-// monitor it lies on and the process that owns it, from the window's
-// _NET_WM_PID), and the windows the utilities look for and place
+// (RandR), the window at the middle of each monitor (its rectangle, the
+// monitor it lies on and the process that owns it: the X server's answer
+// for a local client, X-Resource, else the window's _NET_WM_PID), and the
+// windows the utilities look for and place
 // (DesktopWindows). Each object holds its own display connection; use one
 // object from one thread. A broken connection does not end the process,
 // and neither does a window that goes away under a request.
@@ -38,7 +39,15 @@ class X11Desktop : public IdleSource, public DesktopWindows {
   // The active monitors (RandR 1.5); empty when the server does not list
   // them, which makes the whole screen one monitor.
   std::vector<Monitor> Monitors();
-  // The top-level window under the centre of the main monitor.
+  // The top-level window under the middle of each monitor
+  // (MonitorsMainFirst: the main monitor's first, the whole screen's
+  // middle without monitors); empty after the connection broke. A window's
+  // process is the one the X server knows for the client that made its
+  // client window (below a window manager's frame); a server without
+  // X-Resource 1.2 is asked the window's _NET_WM_PID instead. A remote
+  // client's window is nobody's (pid 0).
+  std::vector<CentreWindow> WindowsAtCentres();
+  // The first of them: the window under the centre of the main monitor.
   CentreWindow WindowAtCentre();
   // The X server went away: every query answers "cannot tell" from then on
   // (the process goes on, where Xlib would have ended it). A connection

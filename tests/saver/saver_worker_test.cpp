@@ -35,9 +35,11 @@ class FakeSystem : public SaverSystem {
     return clears;
   }
   bool OnExternalPower() override { return onAc; }
-  plat::CentreWindow WindowAtCentre() override {
+  std::vector<plat::CentreWindow> WindowsAtCentres() override {
     ++centreAsked;
-    return centre;
+    std::vector<plat::CentreWindow> all{centre};
+    all.insert(all.end(), others.begin(), others.end());
+    return all;
   }
   plat::ProcessNames NamesOfProcess(uint32_t pid) override { return programs[pid]; }
   bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {
@@ -64,7 +66,8 @@ class FakeSystem : public SaverSystem {
   int64_t elapsedMs = 0;
   int64_t clearsInMs = -1;
   bool onAc = true;
-  plat::CentreWindow centre;
+  plat::CentreWindow centre;                // at the main monitor's middle
+  std::vector<plat::CentreWindow> others;   // at the other monitors' middles
   std::map<uint32_t, plat::ProcessNames> programs;
   bool startWorks = true;
   bool mainWindow = true;
@@ -93,6 +96,21 @@ plat::CentreWindow FullScreenWindow(uint32_t pid) {
   c.pid = pid;
   c.width = c.screenWidth = 800;
   c.height = c.screenHeight = 480;
+  return c;
+}
+
+// A window of the process covering the left one of two monitors side by
+// side (1600 x 600), the right one being the main monitor; `covering`
+// false: a smaller window there.
+plat::CentreWindow WindowOnTheLeftMonitor(uint32_t pid, bool covering = true) {
+  plat::CentreWindow c;
+  c.found = true;
+  c.pid = pid;
+  c.screenWidth = 1600;
+  c.screenHeight = 600;
+  c.monitor = plat::ScreenRect{0, 0, 800, 600};
+  c.width = covering ? 800 : 640;
+  c.height = covering ? 600 : 480;
   return c;
 }
 
@@ -363,21 +381,43 @@ TEST_F(SaverWorker, AListRewrittenWhileItIsReadNeverMissesAProgram) {
   EXPECT_EQ(missed, 0);
 }
 
-TEST_F(SaverWorker, AFullScreenWindowBlocksOnlyWithItsModeBit) {
+// A full-screen window at the middle of any monitor holds the saver off
+// (a film on the other monitor), only with its mode bit.
+TEST_F(SaverWorker, AFullScreenWindowOnAnyMonitorBlocksOnlyWithItsModeBit) {
   struct Case {
+    const char* what;
     uint32_t mode;
+    bool onMain, onOther;
     int starts;
   };
-  for (const Case& c : {Case{0x06, 0}, Case{0x02, 1}}) {
+  const Case cases[] = {
+      {"on the main monitor", 0x06, true, false, 0},
+      {"on the main monitor, without the bit", 0x02, true, false, 1},
+      {"on the other monitor", 0x06, false, true, 0},
+      {"on the other monitor, without the bit", 0x02, false, true, 1},
+      {"a smaller window on the other monitor", 0x06, false, false, 1},
+  };
+  for (const Case& c : cases) {
     FakeSystem s;
     CScreenSaverWorker w(s, "/opt/zeph/zephyrholms");
     w.Begin();
     SetSetting(u"propNameScreenSaverMode", c.mode);
     SetSetting(u"propNameScreenSaverTimeout", 10);
-    s.centre = FullScreenWindow(5);
+    if (c.onMain) s.centre = FullScreenWindow(5);
+    s.others = {WindowOnTheLeftMonitor(6, c.onOther)};
     IdleCycles(s, w, 15);
-    EXPECT_EQ(s.starts, c.starts) << c.mode;
+    EXPECT_EQ(s.starts, c.starts) << c.what;
   }
+}
+
+// The exceptions are asked about the main monitor's window only.
+TEST_F(SaverWorker, AnExceptedProgramOnTheOtherMonitorDoesNotBlock) {
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"  0", u"tessel");
+  sys.programs[77] = plat::ProcessNamesFrom("/opt/zeph/bin/tessel", std::string("tessel\0", 7), "tessel");
+  sys.others = {WindowOnTheLeftMonitor(77, false)};
+  IdleCycles(sys, worker, 12);
+  EXPECT_EQ(sys.starts, 1);
 }
 
 TEST_F(SaverWorker, PowerOnTellsOrClosesTheMainProgram) {
@@ -410,15 +450,22 @@ TEST_F(SaverWorker, PowerOnTellsOrClosesTheMainProgram) {
 
 TEST_F(SaverWorker, AStaleFullScreenFlagIsClearedUnlessAGameHoldsTheScreen) {
   struct Case {
-    bool fullScreen;
+    const char* what;
+    bool fullScreen, onOther;
     uint32_t after;
   };
-  for (const Case& c : {Case{false, 0}, Case{true, 3}}) {
+  const Case cases[] = {
+      {"no full-screen window", false, false, 0},
+      {"a game full screen on the main monitor", true, false, 3},
+      {"a game full screen on the other monitor", false, true, 3},
+  };
+  for (const Case& c : cases) {
     SetSetting(u"propFSGameActive", 3);
     sys.centre = c.fullScreen ? FullScreenWindow(9) : plat::CentreWindow{};
+    sys.others = {WindowOnTheLeftMonitor(9, c.onOther)};
     IdleCycles(sys, worker, 1);
     CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
-    EXPECT_EQ(key.GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT), c.after);
+    EXPECT_EQ(key.GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT), c.after) << c.what;
   }
   // Absent, it stays absent.
   CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).GetHandle()->DeleteValue(

@@ -11,6 +11,7 @@
 
 #include "framework/core/registry_key.h"
 #include "platform/system/files.h"
+#include "platform/system/idle.h"
 #include "platform/system/named_event.h"
 #include "platform/system/process.h"
 #include "platform/system/registry.h"
@@ -91,7 +92,11 @@ TEST(ServicesHostSession, TheHostEndsWithItsXServerAndTheNextSessionsHostRuns) {
   home.SetSaver(600, 6);
   auto old = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
   ASSERT_TRUE(old);
-  ASSERT_TRUE(testutil::WaitUntil(30000, [] { return !ListedSaverLibrary().empty(); }));
+  // The host holds its X connection once the X server tells it the idle
+  // time (it notes the source); a host that had not connected yet when
+  // the server ended would have no session to end with.
+  ASSERT_TRUE(testutil::WaitUntil(30000, [] { return plat::NotedIdleSource() == "x11"; }))
+      << "the host did not take the X server's idle time: " << plat::NotedIdleSource();
 
   first->Stop();
   uint32_t code = 0;

@@ -1,7 +1,8 @@
 // What the screen saver's desktop tests share: a suite home whose registry
 // lists the real service library and main program, the environment the real
 // programs need on the test's X display, the services host started there,
-// and a user's key press.
+// a user's key press, a titled window at the centre, and where a program's
+// window lies.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,68 @@ inline Window CentreWindow(Display* d) {
 }
 
 using testutil::WindowPid;
+
+// A window's place and size on the screen.
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Geometry& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+  std::string Text() const {
+    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  }
+};
+
+// The top-level client window of process `pid` (_NET_CLIENT_LIST, _NET_WM_PID).
+inline Window ClientOf(Display* d, int pid) {
+  Atom type;
+  int format;
+  unsigned long n = 0, rest;
+  unsigned char* data = nullptr;
+  Window found = None;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                         XA_WINDOW, &type, &format, &n, &rest, &data) != Success)
+    return None;
+  const Window* clients = reinterpret_cast<const Window*>(data);
+  for (unsigned long i = 0; i < n && found == None; ++i)
+    if (testutil::WindowPid(d, clients[i]) == static_cast<unsigned long>(pid)) found = clients[i];
+  if (data) XFree(data);
+  return found;
+}
+
+// Where the window of process `pid` lies on the screen (nothing while it
+// has none: its renderer may make the X window anew).
+inline Geometry GeometryOf(Display* d, int pid) {
+  Geometry g;
+  XWindowAttributes a;
+  Window child;
+  const Window w = ClientOf(d, pid);
+  if (w == None || !XGetWindowAttributes(d, w, &a) ||
+      !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child))
+    return g;
+  g.w = a.width;
+  g.h = a.height;
+  return g;
+}
+
+// Whether the top-level window under the screen's centre is the window
+// titled `title` or its window manager's frame.
+inline bool TitledWindowAtCentre(Display* d, const char* title) {
+  const Window top = CentreWindow(d);
+  if (top == None) return false;
+  std::vector<Window> windows{top};
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, top, &root, &parent, &children, &n) && children) {
+    windows.insert(windows.end(), children, children + n);
+    XFree(children);
+  }
+  for (Window w : windows) {
+    char* name = nullptr;
+    const bool titled = XFetchName(d, w, &name) && name && std::string(name) == title;
+    if (name) XFree(name);
+    if (titled) return true;
+  }
+  return false;
+}
 
 // Waits for `cycles` idle cycles of the service, seen in the settings it
 // reads each idle second: the mode value is taken away and the service

@@ -1,15 +1,14 @@
 // What holds the screen saver off on a desktop with a window manager: a
 // program named in the exceptions list under the name it was started by (a
 // link of another name to a program of the test's own, whose window stays
-// put from the moment it is shown), and a full-screen window on the primary
-// one of two monitors (but not one on the other monitor).
+// put from the moment it is shown and, as an Xt program's, does not name
+// its process), and a full-screen window on either of two monitors; the
+// saver's own window then covers the primary monitor.
 //
 // That nothing starts is seen over idle cycles of the service, counted by
 // the settings it reads each idle second: the test takes the mode value
 // away and waits for the service to write its default back.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <unistd.h>
@@ -49,34 +48,27 @@ testutil::XSession::Options Desktop(int width, int height) {
   return options;
 }
 
+// The title of that program's window.
+constexpr char kExceptedTitle[] = "Excepted program";
+
 // A program with a window over the middle of the screen (this test program
-// in a role of its own), under the window manager: it names its process
-// and waits to be ended.
+// in a role of its own), under the window manager: like an Xt program's
+// (xmessage), its window does not name its process (no _NET_WM_PID); it
+// waits to be ended.
 TEST(ScreenSaverHoldOff, DISABLED_AWindowAtTheCentre) {
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
   const int width = DisplayWidth(d, 0) * 3 / 4, height = DisplayHeight(d, 0) * 3 / 4;
   const int x = (DisplayWidth(d, 0) - width) / 2, y = (DisplayHeight(d, 0) - height) / 2;
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, 0, BlackPixel(d, 0));
-  XSizeHints hints{};
-  hints.flags = USPosition | USSize;
-  hints.x = x;
-  hints.y = y;
-  hints.width = width;
-  hints.height = height;
-  XSetWMNormalHints(d, w, &hints);
-  const unsigned long pid = ::getpid();
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
-  XMapWindow(d, w);
+  const Window w = testutil::MakeTopLevelWindow(d, x, y, width, height, true, 0);
+  XStoreName(d, w, kExceptedTitle);
   XSync(d, False);
   for (;;) plat::Sleep(1000);
 }
 
 // That program started through a link whose name is listed holds the saver
-// off, though the program file it runs has another name; once it ends, the
-// saver starts.
+// off, though the program file it runs has another name and its window
+// names no process; once it ends, the saver starts.
 TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
   testutil::XSession x(Desktop(800, 720));
   ASSERT_TRUE(x.ok()) << x.why();
@@ -92,11 +84,11 @@ TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
       link, {"--gtest_filter=ScreenSaverHoldOff.DISABLED_AWindowAtTheCentre",
              "--gtest_also_run_disabled_tests", "--gtest_brief=1"});
   ASSERT_TRUE(program);
-  auto desktop = plat::X11Desktop::Open();
-  ASSERT_TRUE(desktop);
-  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
-    return desktop->WindowAtCentre().pid == static_cast<uint32_t>(program->pid());
-  })) << "the linked program's window did not come to the centre";
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return saver_desktop::TitledWindowAtCentre(d, kExceptedTitle); }))
+      << "the linked program's window did not come to the centre";
+  XCloseDisplay(d);
 
   saver_desktop::Host host;
   ASSERT_TRUE(host.started());
@@ -114,10 +106,11 @@ TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
 }
 
 // Two monitors side by side, the right one primary: the middle of the
-// screen is the edge between them. A full-screen window on the primary
-// monitor holds the saver off (mode bit 0x04); moved to the other monitor,
-// it does not.
-TEST(ScreenSaverHoldOff, AFullScreenWindowOnThePrimaryOfTwoMonitors) {
+// screen is the edge between them. A full-screen window on either monitor
+// holds the saver off (mode bit 0x04): a film on the other monitor as well.
+// Once it is gone the saver starts, and its window covers the primary
+// monitor.
+TEST(ScreenSaverHoldOff, AFullScreenWindowOnEitherOfTwoMonitorsAndTheSaverOnThePrimary) {
   testutil::XSession x(Desktop(1600, 600));
   ASSERT_TRUE(x.ok()) << x.why();
   saver_desktop::SaverHome home(x);
@@ -150,24 +143,34 @@ TEST(ScreenSaverHoldOff, AFullScreenWindowOnThePrimaryOfTwoMonitors) {
   XRRFreeScreenResources(resources);
   XSync(d, False);
 
-  const Window film = testutil::MakeOwnWindow(d, 800, 0, 800, 600);
+  const Window film = testutil::MakeOwnWindow(d, 0, 0, 800, 600);
   auto desktop = plat::X11Desktop::Open();
   ASSERT_TRUE(desktop);
   ASSERT_EQ(desktop->Monitors().size(), 2u) << "the X server did not take the two monitors";
+  desktop.reset();
 
   saver_desktop::Host host;
   ASSERT_TRUE(host.started());
   ASSERT_TRUE(IdleCycles(8)) << "the service did not run its idle cycles";
   plat::WindowHandle game;
+  EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window on the other monitor";
+
+  XMoveWindow(d, film, 800, 0);
+  XSync(d, False);
+  ASSERT_TRUE(IdleCycles(6)) << "the service did not run its idle cycles";
   EXPECT_FALSE(MainWindow(&game)) << "started over a full-screen window on the primary monitor";
 
-  XMoveWindow(d, film, 0, 0);
+  XDestroyWindow(d, film);
   XSync(d, False);
   ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); }))
-      << "a full-screen window on the other monitor held the saver off";
+      << "no start once the full-screen window had gone";
+  saver_desktop::Geometry g;
+  EXPECT_TRUE(testutil::WaitUntil(30000, [&] {
+    g = saver_desktop::GeometryOf(d, static_cast<int>(game.pid));
+    return g == saver_desktop::Geometry{800, 0, 800, 600};
+  })) << "the screen saver's window lies at " << g.Text() << ", not over the primary monitor 800x600+800+0";
   EXPECT_TRUE(EndMainProgram(game));
   EXPECT_EQ(host.Stop(), 0u);
-  XDestroyWindow(d, film);
   XCloseDisplay(d);
 }
 

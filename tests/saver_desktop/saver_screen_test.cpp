@@ -27,50 +27,14 @@
 
 namespace {
 
+using saver_desktop::ClientOf;
+using saver_desktop::Geometry;
+using saver_desktop::GeometryOf;
+
 constexpr int kScreenW = 1280, kScreenH = 720;
 // The 480x640 picture scaled to the screen's height, centred.
 constexpr double kScale = kScreenH / 640.0;
 constexpr int kPictureW = static_cast<int>(480 * kScale), kPictureX = (kScreenW - kPictureW) / 2;
-
-struct Geometry {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const Geometry& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
-  std::string Text() const {
-    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-  }
-};
-
-// The top-level client window of process `pid` (_NET_CLIENT_LIST, _NET_WM_PID).
-Window ClientOf(Display* d, int pid) {
-  Atom type;
-  int format;
-  unsigned long n = 0, rest;
-  unsigned char* data = nullptr;
-  Window found = None;
-  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                         XA_WINDOW, &type, &format, &n, &rest, &data) != Success)
-    return None;
-  const Window* clients = reinterpret_cast<const Window*>(data);
-  for (unsigned long i = 0; i < n && found == None; ++i)
-    if (testutil::WindowPid(d, clients[i]) == static_cast<unsigned long>(pid)) found = clients[i];
-  if (data) XFree(data);
-  return found;
-}
-
-// Where the window of process `pid` lies on the screen (nothing while it
-// has none: its renderer may make the X window anew).
-Geometry GeometryOf(Display* d, int pid) {
-  Geometry g;
-  XWindowAttributes a;
-  Window child;
-  const Window w = ClientOf(d, pid);
-  if (w == None || !XGetWindowAttributes(d, w, &a) ||
-      !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child))
-    return g;
-  g.w = a.width;
-  g.h = a.height;
-  return g;
-}
 
 // What the screen shows: black bars left and right of the picture, and a
 // picture that is mostly not black. `why` says what is not so.

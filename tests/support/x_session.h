@@ -27,6 +27,10 @@ class XSession {
     int width = 800;
     int height = 700;
     bool windowManager = false;
+    // Further arguments for Xvfb, after ours: "-listen tcp" (clients that
+    // connect through TCP are remote ones to the server), "-extension
+    // NAME" (a server without that extension).
+    std::vector<std::string> serverArgs = {};
   };
 
   XSession() : XSession(Options{}) {}
@@ -37,9 +41,10 @@ class XSession {
       return;
     }
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                     "-noreset"},
-                    fds[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                  "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), options.serverArgs.begin(), options.serverArgs.end());
+    server_ = Spawn(args, fds[1]);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -97,7 +102,10 @@ class XSession {
     return pid;
   }
 
-  // The window manager is up once it has set its check window on the root.
+  // The window manager is up once it manages a window: a probe window,
+  // mapped, is put into its frame. (Openbox sets its check window on the
+  // root before it takes map requests, and loses one that comes in
+  // between: the probe asks again until it is taken.)
   bool StartWindowManager() {
     // The environment is made before the fork: the test may run threads.
     std::string display = "DISPLAY=" + display_;
@@ -121,23 +129,26 @@ class XSession {
       why_ = "cannot open " + display_;
       return false;
     }
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    int polls = 0;
     const bool up = WaitUntil(20000, [&] {
       int status = 0;
       if (::waitpid(wm_, &status, WNOHANG) == wm_) {
         wm_ = -1;
         return true;  // ended: said below
       }
-      Atom type;
-      int format;
-      unsigned long n, rest;
-      unsigned char* data = nullptr;
-      const bool set = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                          &n, &rest, &data) == Success &&
-                       n == 1;
-      if (data) XFree(data);
-      return set;
+      Window root = None, parent = None, *children = nullptr;
+      unsigned int n = 0;
+      const bool framed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
+      if (children) XFree(children);
+      if (!framed && polls++ % 10 == 0) {
+        XMapWindow(d, probe);
+        XSync(d, False);
+      }
+      return framed;
     });
+    XDestroyWindow(d, probe);
+    XSync(d, False);
     XCloseDisplay(d);
     if (wm_ <= 0) {
       why_ = "the window manager openbox ended at its start (is it installed?)";

@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 namespace testutil {
@@ -24,21 +25,39 @@ inline unsigned long WindowPid(Display* d, Window w) {
   return pid;
 }
 
-// A black override-redirect top-level window of this process (_NET_WM_PID)
-// at the place, mapped and raised.
-inline Window MakeOwnWindow(Display* d, int x, int y, int width, int height) {
+// A black top-level window at the place, mapped and raised: one the window
+// manager manages (the place asked as the user's), or an override-redirect
+// one; naming `namedPid` in _NET_WM_PID unless that is 0 (as many programs
+// never do).
+inline Window MakeTopLevelWindow(Display* d, int x, int y, int width, int height, bool managed,
+                                 unsigned long namedPid) {
   XSetWindowAttributes attrs{};
-  attrs.override_redirect = True;
+  attrs.override_redirect = managed ? False : True;
   attrs.background_pixel = BlackPixel(d, DefaultScreen(d));
   const Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                  CWOverrideRedirect | CWBackPixel, &attrs);
-  const unsigned long pid = static_cast<unsigned long>(::getpid());
-  XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  if (managed) {
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(d, w, &hints);
+  }
+  if (namedPid != 0)
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&namedPid), 1);
   XMapRaised(d, w);
   XSync(d, False);
   return w;
+}
+
+// A black override-redirect top-level window of this process (_NET_WM_PID)
+// at the place, mapped and raised.
+inline Window MakeOwnWindow(Display* d, int x, int y, int width, int height) {
+  return MakeTopLevelWindow(d, x, y, width, height, false, static_cast<unsigned long>(::getpid()));
 }
 
 }  // namespace testutil

@@ -40,9 +40,19 @@ SaverSettings CScreenSaverWorker::LoadSaverSettings() {
   return s;
 }
 
-const plat::CentreWindow& CScreenSaverWorker::CentreLook::Get() {
-  if (!m_centre) m_centre = m_system.WindowAtCentre();
-  return *m_centre;
+const std::vector<plat::CentreWindow>& CScreenSaverWorker::CentreLook::Get() {
+  if (!m_centres) m_centres = m_system.WindowsAtCentres();
+  return *m_centres;
+}
+
+plat::CentreWindow CScreenSaverWorker::CentreLook::Main() {
+  const std::vector<plat::CentreWindow>& all = Get();
+  return all.empty() ? plat::CentreWindow{} : all.front();
+}
+
+bool CScreenSaverWorker::CentreLook::FullScreenAnywhere() {
+  const std::vector<plat::CentreWindow>& all = Get();
+  return std::any_of(all.begin(), all.end(), [](const plat::CentreWindow& c) { return c.FullScreen(); });
 }
 
 void CScreenSaverWorker::RepairFullScreenFlag(CentreLook& centre) {
@@ -50,7 +60,7 @@ void CScreenSaverWorker::RepairFullScreenFlag(CentreLook& centre) {
   const uint32_t flag = key.GetDWord(kFSGameActiveValue, REG_DWORD_NO_DEFAULT);
   // A game that ended without leaving the full screen left the flag up.
   // (The taskbar the device shows again has no stand-in here.)
-  if (flag != REG_DWORD_NO_DEFAULT && flag != 0 && !centre.Get().FullScreen())
+  if (flag != REG_DWORD_NO_DEFAULT && flag != 0 && !centre.FullScreenAnywhere())
     key.SetDWord(kFSGameActiveValue, 0);
 }
 
@@ -170,8 +180,8 @@ void CScreenSaverWorker::IdleTest(const SystemTime& now) {
   }
   if (m_bLaunched) return;
   m_idleStart = now;  // every attempt waits a full time-out for the next
-  if (IsExceptionProgramInFront(centre.Get())) return;
-  if ((settings.mode & kSaverModeNoFullScreen) && centre.Get().FullScreen()) return;
+  if (IsExceptionProgramInFront(centre.Main())) return;
+  if ((settings.mode & kSaverModeNoFullScreen) && centre.FullScreenAnywhere()) return;
   if (m_system.StartProgram(m_sAppPath, {"-ScreenSaver"})) m_bLaunched = true;
 }
 
@@ -195,14 +205,14 @@ class RealSaverSystem : public SaverSystem {
     const char* root = std::getenv("ZEPH_POWER_SUPPLY_DIR");
     return plat::IsOnExternalPower(root && *root ? root : "/sys/class/power_supply");
   }
-  plat::CentreWindow WindowAtCentre() override {
+  std::vector<plat::CentreWindow> WindowsAtCentres() override {
     // Connected on first use, on this thread; without a display nothing
     // lies at the centre.
     if (!m_triedDesktop) {
       m_triedDesktop = true;
       m_desktop = plat::X11Desktop::Open();
     }
-    return m_desktop ? m_desktop->WindowAtCentre() : plat::CentreWindow{};
+    return m_desktop ? m_desktop->WindowsAtCentres() : std::vector<plat::CentreWindow>{};
   }
   plat::ProcessNames NamesOfProcess(uint32_t pid) override { return plat::ProcessNamesOf(pid); }
   bool StartProgram(const std::string& path, const std::vector<std::string>& args) override {

@@ -1,7 +1,8 @@
 // The screen saver's worker: counts the user's idle time and starts the main
 // program with "-ScreenSaver" once the configured time has passed, unless
-// the screen saver is off, needs external power that is missing, or an
-// excepted program or a full-screen window lies at the screen's centre. At
+// the screen saver is off, needs external power that is missing, an
+// excepted program lies at the main monitor's centre, or a full-screen
+// window at the middle of any monitor. At
 // a power-on (resume) it asks a main program it started to end, or closes
 // the main program when a power-on password is set. Every idle second it
 // re-reads its settings and repairs a stale "propFSGameActive".
@@ -56,7 +57,9 @@ class SaverSystem {
   // old. The real one also wakes when the service stops.
   virtual bool PauseWhileActive(uint32_t ms) = 0;
   virtual bool OnExternalPower() = 0;
-  virtual plat::CentreWindow WindowAtCentre() = 0;
+  // The top-level window under the middle of each monitor, the main
+  // monitor's first; empty when no desktop can be asked.
+  virtual std::vector<plat::CentreWindow> WindowsAtCentres() = 0;
   virtual plat::ProcessNames NamesOfProcess(uint32_t pid) = 0;
   virtual bool StartProgram(const std::string& path, const std::vector<std::string>& args) = 0;
   virtual bool FindMainWindow(plat::WindowHandle& out) = 0;
@@ -97,16 +100,22 @@ class CScreenSaverWorker {
   static bool ProcessGoesBy(const plat::ProcessNames& names, const std::string& lowerName);
 
  private:
-  // The window at the centre, asked of the world once, by the first step
-  // of a cycle that needs it.
+  // The windows at the monitors' middles, asked of the world once, by the
+  // first step of a cycle that needs them.
   class CentreLook {
    public:
     explicit CentreLook(SaverSystem& system) : m_system(system) {}
-    const plat::CentreWindow& Get();
+    // The window at the main monitor's centre (whose program the
+    // exceptions are asked about).
+    plat::CentreWindow Main();
+    // A window covers the monitor it lies on, at the middle of any monitor.
+    bool FullScreenAnywhere();
 
    private:
+    const std::vector<plat::CentreWindow>& Get();
+
     SaverSystem& m_system;
-    std::optional<plat::CentreWindow> m_centre;
+    std::optional<std::vector<plat::CentreWindow>> m_centres;
   };
 
   void IdleTest(const SystemTime& now);
