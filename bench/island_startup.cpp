@@ -47,13 +47,10 @@
 // STARTUP_LOG=1 prints the output of a run that failed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,156 +66,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/island_runs.h"
 #include "bench/run_benchmarks.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::kFirstRunTaps;
+using bench::kSavedGameScript;
+using bench::NewGameScript;
+using bench::Run;
+using bench::RunOnce;
 
-const char kSkipTap[] = "tap 390 604";  // inside the intro's skip button
-const char kSkipTaken[] = "island: state loading";
-const char kIslandLine[] = "island: first island frame";
-constexpr int kFirstRunTaps = 600;  // the first run taps up to this frame
-constexpr int kFramesAfterSkip = 200;  // then quits this many frames on
 constexpr double kFrameMs = 1000.0 / 30;
-
-// What a run's output told, in ms from the spawn (-1: it never came).
-struct Run {
-  double introMs = -1;  // the first frame (the line of the tap after it)
-  double skipMs = -1;   // the tap the skip button took
-  int skipFrame = -1;
-  double islandMs = -1;  // the first island frame
-  double endMs = -1;     // the output closed (the program ended)
-  int status = -1;
-  std::set<std::string> mapped;  // files the program mapped at its first island frame
-  // The last tap's frame and line so far.
-  int tapFrame = -1;
-  double tapMs = -1;
-};
-
-// The files a process maps, as /proc/<pid>/maps names them.
-std::set<std::string> MappedFiles(pid_t pid) {
-  std::set<std::string> files;
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  for (std::string line; std::getline(maps, line);) {
-    const size_t slash = line.find('/');
-    if (slash != std::string::npos && line.find(" (deleted)") == std::string::npos) files.insert(line.substr(slash));
-  }
-  return files;
-}
-
-// Reads one line of the program's output, arrived `ms` after the spawn.
-void ReadLine(const std::string& line, double ms, pid_t pid, Run& run) {
-  static const std::string tapPrefix = "script: frame ";
-  if (line.rfind(tapPrefix, 0) == 0 && line.find(kSkipTap) != std::string::npos) {
-    if (run.skipFrame >= 0) return;
-    const int frame = std::atoi(line.c_str() + tapPrefix.size());
-    if (frame == 1) run.introMs = ms;
-    run.tapFrame = frame;
-    run.tapMs = ms;
-  } else if (line.rfind(kSkipTaken, 0) == 0) {
-    if (run.skipFrame < 0 && run.tapFrame > 0) {
-      run.skipFrame = run.tapFrame;
-      run.skipMs = run.tapMs;
-    }
-  } else if (line.rfind(kIslandLine, 0) == 0 && run.islandMs < 0) {
-    run.islandMs = ms;
-    run.mapped = MappedFiles(pid);
-  }
-}
-
-// Starts the program in `home` with the script, the extra environment and
-// the switch (none when empty); reads its output as it comes until it ends.
-Run RunOnce(const std::string& home, const std::string& script, const std::vector<std::string>& extraEnv,
-            const char* flag = nullptr) {
-  const std::string scriptPath = home + "/script.txt";
-  if (FILE* f = std::fopen(scriptPath.c_str(), "w")) {
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-  }
-  // A runtime folder of the run's own: another copy of the game running on
-  // the machine (a test, another benchmark) is not this one's first instance.
-  const std::string runtime = home + "/xdg-run";
-  ::mkdir(runtime.c_str(), 0700);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0 &&
-        std::strncmp(*e, "ZEPH_SCRIPT", 11) != 0)
-      env.emplace_back(*e);
-  for (const std::string& v : {"ZEPHYRHOLMS_HOME=" + home, std::string("ZEPH_DATA_DIR=") + ZEPH_DATA,
-                               "XDG_RUNTIME_DIR=" + runtime, std::string("ZEPH_VIDEO=null"),
-                               std::string("ZEPH_AUDIO=null"), "ZEPH_SCRIPT=" + scriptPath})
-    env.push_back(v);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp, argv{const_cast<char*>(ZEPH_PROGRAM)};
-  if (flag != nullptr) argv.push_back(const_cast<char*>(flag));
-  argv.push_back(nullptr);
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-
-  Run run;
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-  pid_t pid = -1;
-  const Clock::time_point start = Clock::now();
-  const int spawned = posix_spawn(&pid, ZEPH_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    return run;
-  }
-  // The output as it comes, line by line, until the program closes it; a
-  // run that takes longer than a minute is killed (and fails).
-  std::string pending, log;
-  const Clock::time_point deadline = start + std::chrono::seconds(60);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p{out[0], POLLIN, 0};
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) == 0) {
-      ::kill(pid, SIGKILL);
-      run.islandMs = -1;
-      break;
-    }
-    char chunk[4096];
-    const ssize_t n = ::read(out[0], chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (n <= 0) {
-      run.endMs = ms;
-      break;
-    }
-    pending.append(chunk, static_cast<size_t>(n));
-    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-      const std::string line = pending.substr(0, end);
-      ReadLine(line, ms, pid, run);
-      if (line.find(kSkipTap) == std::string::npos) log += line + '\n';
-    }
-  }
-  ::close(out[0]);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  if ((run.status != 0 || run.islandMs < 0) && std::getenv("STARTUP_LOG"))
-    std::fprintf(stderr, "--- %s (status %d)\n%s\n", home.c_str(), run.status, log.c_str());
-  return run;
-}
-
-// A new game's script: the skip button tapped at every frame up to
-// `lastTap`, then the quit (the exit save writes the saved game).
-std::string NewGameScript(int lastTap) {
-  std::string script;
-  for (int frame = 1; frame <= lastTap; ++frame)
-    script += "at " + std::to_string(frame) + "\n" + kSkipTap + "\n";
-  return script + "at " + std::to_string(lastTap + kFramesAfterSkip) + "\nquit\n";
-}
-const char kSavedGameScript[] = "at 30\nquit\n";
 
 // Drops a file's pages from the page cache (clean pages no process maps;
 // no root needed).

@@ -375,7 +375,7 @@ ZRESULT CAppBase::ProcessFrame() {
     ZRESULT hr = RenderFrame(GetBackBuffer(), m_dwFrameFlags);
     if (ZFailed(hr)) return hr;
   }
-  if (active) display->Flip();
+  if (active && !ZFailed(display->Flip()) && !display->IsSuspended()) OnFrameShown();
 
   m_dwFrameFlags &= ~kFrameLate;
   if (running && m_pFrameTimer->Wait() == ZS_LATE) m_dwFrameFlags |= kFrameLate;

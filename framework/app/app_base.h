@@ -102,6 +102,9 @@ class CAppBase {
   virtual ZRESULT OnExit() { return 0; }
   virtual ZRESULT OnSuspend() { return 0; }
   virtual ZRESULT OnResume() { return 0; }
+  // A frame reached the screen: the display presented it (after the frame
+  // step's flip, not while the display is suspended). Window thread.
+  virtual void OnFrameShown() {}
   virtual ZRESULT OnKeyDown(uint32_t vk, const plat::KeyList& keys) { (void)vk; (void)keys; return 0; }
   virtual ZRESULT OnKeyUp(uint32_t vk, const plat::KeyList& keys) { (void)vk; (void)keys; return 0; }
   virtual ZRESULT OnStylusDown(int x, int y) { (void)x; (void)y; return 0; }

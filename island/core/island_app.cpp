@@ -721,12 +721,7 @@ ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
   plat::ScopedLock lock(m_lock);
   if (back && m_pCurrentScreen && m_nState != kStateSwitching) {
     CBaseWnd::DrawTree(m_pCurrentScreen, *back, 0, 0, m_rcScreen, 0);
-    if (!m_bIslandDrawn && m_pCurrentScreen == m_pIslandScreen) {
-      m_bIslandDrawn = true;
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                            g_processStart);
-      Say("first island frame after " + std::to_string(ms.count()) + " ms");
-    }
+    if (m_pCurrentScreen == m_pIslandScreen) m_bIslandDrawn = true;
     RunPendingCommand();
     // What the player must know (a damaged file kept aside, saving that
     // fails) shows over the island.
@@ -741,6 +736,24 @@ ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
   if (m_bLaunchPending) LaunchMiniGame();
   CBaseWnd::FlushDeferredDeletes();
   return 0;
+}
+
+void CIslandApp::OnFrameShown() {
+  // Start-up as the player meets it, in ms from the program's static
+  // objects: the first frame on the screen (the intro, the start-up window
+  // or the island), and the first with the island.
+  if (m_bFrameShown && (m_bIslandShown || !m_bIslandDrawn)) return;
+  const std::string ms = std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_processStart)
+          .count());
+  if (!m_bFrameShown) {
+    m_bFrameShown = true;
+    Say("first frame after " + ms + " ms");
+  }
+  if (m_bIslandDrawn && !m_bIslandShown) {
+    m_bIslandShown = true;
+    Say("first island frame after " + ms + " ms");
+  }
 }
 
 template <class Dispatch>

@@ -96,6 +96,7 @@ class CIslandApp : public CThreadedApp {
   ZRESULT OnExit() override;
   ZRESULT OnSuspend() override { return 0; }  // the speaker keeps running
   ZRESULT OnResume() override;
+  void OnFrameShown() override;
   ZRESULT OnKeyDown(uint32_t vk, const plat::KeyList& keys) override;
   ZRESULT OnKeyUp(uint32_t vk, const plat::KeyList& keys) override;
   ZRESULT OnStylusDown(int x, int y) override;
@@ -228,7 +229,9 @@ class CIslandApp : public CThreadedApp {
   std::atomic<bool> m_bLoaderCancel{false};
   bool m_bApplySettings = true;
   bool m_bSurfacesMade = false;
-  bool m_bIslandDrawn = false;
+  bool m_bIslandDrawn = false;  // the island screen was drawn into a frame
+  bool m_bFrameShown = false;    // a frame reached the screen
+  bool m_bIslandShown = false;   // a frame with the island reached the screen
   // Inactive activations until this tick count (and before the first active
   // one) come from the mini-game's time in front and are not the user leaving.
   uint32_t m_nIgnoreInactiveUntil = 0;

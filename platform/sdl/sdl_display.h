@@ -1,9 +1,10 @@
-// The SDL display: presents the back buffer through one streaming RGB565
-// texture, nearest-neighbour scaled to the window with the device screen's
-// aspect (logical size = the screen, black bars around), turned for the
-// landscape orientations. No vsync: the frame timer paces the frames. A
-// window exposed or resized shows the last presented frame again, also
-// while the display is suspended.
+// The SDL display: presents the back buffer through one streaming texture
+// (sdl_presenter.h: SDL's software renderer, the texture in the window's
+// pixel format), nearest-neighbour scaled to the window with the device
+// screen's aspect (logical size = the screen, black bars around), turned
+// for the landscape orientations. No vsync: the frame timer paces the
+// frames. A window exposed or resized shows the last presented frame again,
+// also while the display is suspended.
 //
 // Window thread only (SDL renderers belong to their thread).
 #pragma once
@@ -11,6 +12,7 @@
 #include <SDL.h>
 
 #include "platform/kit/display.h"
+#include "platform/sdl/sdl_presenter.h"
 
 namespace plat {
 
@@ -34,7 +36,7 @@ class SdlDisplay : public Display {
   void Repaint();
 
   SdlMainWindow* window_;
-  SDL_Renderer* renderer_ = nullptr;
+  SdlPresenter presenter_;
   SDL_Texture* texture_ = nullptr;
   bool haveFrame_ = false;
 };

@@ -101,6 +101,7 @@ class TestApp : public CThreadedApp {
   std::vector<uint32_t> tickFlags;
   std::atomic<int> ticks{0};
   int frames = 0;
+  std::vector<int> shown;  // the frames OnFrameShown followed
   int preInits = 0, inits = 0, exits = 0;
 
   plat::NullMainWindow* Window() { return static_cast<plat::NullMainWindow*>(GetWindow()); }
@@ -135,6 +136,7 @@ class TestApp : public CThreadedApp {
     if (frames > 3000) RequestQuit();  // safety net
     return 0;
   }
+  void OnFrameShown() override { shown.push_back(frames - 1); }
   ZRESULT OnKeyDown(uint32_t vk, const plat::KeyList&) override {
     keysDown.push_back(vk);
     return 0;
@@ -671,6 +673,20 @@ TEST_F(AppShell, FrameFlagsReportALateFrameTheReturnFromInactivityAndRestoredSur
     EXPECT_EQ((f[i] & kFrameSurfacesRestored) != 0, static_cast<int>(i) == lostAt + 1);
     EXPECT_EQ((f[i] & kFrameAfterInactive) != 0, static_cast<int>(i) == backAt + 1);
   }
+}
+
+// The game hears of a frame once the display showed it: not of the frames
+// drawn while the display is suspended (as it is while a mini-game runs in
+// front, the application still active), and again from the resume on.
+TEST_F(AppShell, FrameShownOnlyForFramesTheDisplayShowed) {
+  TestApp app(TestConfig());
+  app.onFrame = [](TestApp& a, int frame) {
+    if (frame == 2) a.GetDisplay()->Suspend();
+    if (frame == 5) a.GetDisplay()->Resume();
+    if (frame == 7) a.RequestQuit();
+  };
+  ASSERT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.shown, (std::vector<int>{0, 1, 5, 6, 7}));
 }
 
 // Display flag 0x1000 asks whether the display paces its own flips; only
