@@ -61,6 +61,8 @@ constexpr auto kEndBound = std::chrono::seconds(10);
 std::string g_programMark;
 // The running test's whole mark; empty outside a test.
 std::string g_testMark;
+// The watchdog (a child of this program, which ends by itself).
+pid_t g_watchdog = -1;
 // Why the processes of each OutlivesTheTest outlive their test, by the <n>
 // of their mark.
 std::vector<std::string> g_outlivingWhy;
@@ -99,9 +101,20 @@ const char* FindMark(const char* env, size_t len, const char* mark, size_t markL
 // watchdogs, which end by themselves) started under `mark` (see FindMark);
 // `entry` is its ZEPH_TEST_MARK entry, valid during the call. Plain system
 // calls only, unless `visit` makes others.
+char g_environ[256 * 1024];  // a process's environment, as read last
+
+// Reads the process's environment into g_environ; its length, 0 when it
+// cannot be read (gone, a zombie, another user's).
+size_t ReadEnviron(long pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+  const size_t len = ReadProcFile(path, g_environ, sizeof g_environ - 1);
+  g_environ[len] = '\0';
+  return len;
+}
+
 template <class Visit>
 void ForEachMarked(const char* mark, size_t markLen, bool whole, Visit visit) {
-  static char env[256 * 1024];
   DIR* proc = ::opendir("/proc");
   if (!proc) return;
   const pid_t self = ::getpid();
@@ -109,14 +122,11 @@ void ForEachMarked(const char* mark, size_t markLen, bool whole, Visit visit) {
     char* end = nullptr;
     const long pid = std::strtol(d->d_name, &end, 10);
     if (pid <= 0 || *end != '\0' || pid == self) continue;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
-    const size_t len = ReadProcFile(path, env, sizeof env - 1);
+    const size_t len = ReadEnviron(pid);
     if (len == 0) continue;
-    env[len] = '\0';
-    const char* entry = FindMark(env, len, mark, markLen, whole);
+    const char* entry = FindMark(g_environ, len, mark, markLen, whole);
     if (!entry) continue;
-    char comm[32] = {};
+    char path[64], comm[32] = {};
     std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
     ReadProcFile(path, comm, sizeof comm - 1);
     if (std::strncmp(comm, kWatchdogName, sizeof kWatchdogName - 1) == 0) continue;
@@ -162,8 +172,8 @@ void AwaitEnd(pid_t pid) {
   ::waitpid(pid, nullptr, WNOHANG);
 }
 
-// This program's children (those of each of its threads), ended ones
-// included.
+// This program's children (those of each of its threads) but the watchdog,
+// ended ones included.
 std::vector<pid_t> Children() {
   std::vector<pid_t> children;
   DIR* tasks = ::opendir("/proc/self/task");
@@ -178,7 +188,7 @@ std::vector<pid_t> Children() {
       char* end = nullptr;
       const long pid = std::strtol(p, &end, 10);
       if (end == p) break;
-      children.push_back(static_cast<pid_t>(pid));
+      if (pid != g_watchdog) children.push_back(static_cast<pid_t>(pid));
       p = end;
     }
   }
@@ -202,44 +212,91 @@ std::string Describe(pid_t pid) {
   return std::to_string(pid) + " " + name + " (" + command + ")";
 }
 
-// What still runs under a mark, each described before it was killed with
-// SIGKILL, and with the entry of its mark. Ended processes are not in it
-// (a zombie child of this program met here is reaped), and processes being
-// torn down are waited for. Every process returned has ended or is past
-// the bound of its wait.
+// What was left running, described before it was killed with SIGKILL, and
+// the entry of its mark (empty for a forked copy of this program).
 struct LeftProcess {
   std::string what;
   std::string mark;
 };
-std::vector<LeftProcess> EndWhatRunsUnder(const std::string& mark) {
-  std::vector<LeftProcess> left;
-  std::vector<pid_t> ending;
-  ForEachMarked(mark.c_str(), mark.size(), true, [&](pid_t pid, const char* entry) {
+
+// Ends processes left behind. Ended ones are not "left" (a zombie child of
+// this program is reaped), and ones being torn down are only waited for.
+// Every process it was given has ended, or is past the bound of its wait,
+// when Wait() returns.
+class Ender {
+ public:
+  void End(pid_t pid, const std::string& mark) {
     if (Ended(pid)) {
       ::waitpid(pid, nullptr, WNOHANG);
       return;
     }
     if (Running(pid)) {
-      left.push_back({Describe(pid), entry});
+      left_.push_back({Describe(pid), mark});
       if (::kill(pid, SIGKILL) != 0) {
-        if (errno == ESRCH) left.pop_back();  // gone since; else named, though it could not be killed
+        if (errno == ESRCH) left_.pop_back();  // gone since; else named, though it could not be killed
         return;
       }
     }
-    ending.push_back(pid);
-  });
-  for (pid_t pid : ending) AwaitEnd(pid);
-  return left;
+    ending_.push_back(pid);
+  }
+  // What was marked `mark` or nested in it.
+  void EndWhatRunsUnder(const std::string& mark) {
+    ForEachMarked(mark.c_str(), mark.size(), true, [&](pid_t pid, const char* entry) { End(pid, entry); });
+  }
+  std::vector<LeftProcess> Wait() {
+    for (pid_t pid : ending_) AwaitEnd(pid);
+    ending_.clear();
+    return std::move(left_);
+  }
+
+ private:
+  std::vector<LeftProcess> left_;
+  std::vector<pid_t> ending_;
+};
+
+// A copy of this program forked without running another program keeps the
+// environment this program started with, without any mark of its own: it is
+// found among this program's children instead.
+bool ForkedCopy(pid_t pid) {
+  const size_t len = ReadEnviron(pid);
+  return len > 0 && !FindMark(g_environ, len, g_programMark.c_str(), g_programMark.size(), false);
+}
+
+// The children of this program that an OutlivesTheTest saw start, with the
+// index of its reason.
+std::vector<std::pair<pid_t, size_t>> g_outlivingChildren;
+
+bool Outliving(pid_t pid) {
+  for (const auto& child : g_outlivingChildren)
+    if (child.first == pid) return true;
+  return false;
+}
+
+std::vector<pid_t> NewSince(const std::vector<pid_t>& before) {
+  std::vector<pid_t> added;
+  for (pid_t child : Children())
+    if (std::find(before.begin(), before.end(), child) == before.end()) added.push_back(child);
+  return added;
 }
 
 // The watchdog: a child that waits for this program to end, however it ends,
-// then kills what any of its tests left running.
+// then kills what any of its tests left running. It is known by its name
+// (a test that started this program as a child role meets it under its
+// mark, ending by itself): the program goes on once it has taken it.
 void StartWatchdog() {
-  int fds[2];
+  int fds[2], ready[2];
   if (::pipe(fds) != 0) return;
+  if (::pipe(ready) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
   const std::string mark = g_programMark;  // made before the fork
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::prctl(PR_SET_NAME, kWatchdogName);
+    ::close(ready[0]);
+    ::close(ready[1]);  // tells the program the name is taken
     // Keep nothing of the parent's open: CTest waits for the end of the
     // output pipe, and the watchdog must not hold it.
     const int devnull = ::open("/dev/null", O_RDWR);
@@ -247,7 +304,6 @@ void StartWatchdog() {
     const int maxFd = static_cast<int>(::sysconf(_SC_OPEN_MAX));
     for (int fd = 3; fd < maxFd; ++fd)
       if (fd != fds[0]) ::close(fd);
-    ::prctl(PR_SET_NAME, kWatchdogName);
     char c;
     while (::read(fds[0], &c, 1) < 0 && errno == EINTR) {
     }
@@ -255,6 +311,14 @@ void StartWatchdog() {
     ::_exit(0);
   }
   ::close(fds[0]);
+  ::close(ready[1]);
+  if (pid > 0) {
+    g_watchdog = pid;
+    char c;
+    while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(ready[0]);
   // The write end stays open, unseen by the children, until this program
   // ends.
   ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
@@ -283,16 +347,17 @@ class ProcessesEndWithTheTest : public testing::EmptyTestEventListener {
     SetMark(0);
     const std::string mark = g_testMark;
     g_testMark.clear();
-    for (const LeftProcess& p : EndWhatRunsUnder(mark))
+    Ender ender;
+    ender.EndWhatRunsUnder(mark);
+    // The children the test started: a zombie (its environment, and with
+    // it its mark, went when it ended) is reaped, a forked copy ended.
+    for (pid_t child : NewSince(childrenBefore_))
+      if (Ended(child) || (!Outliving(child) && ForkedCopy(child))) ender.End(child, "");
+    for (const LeftProcess& p : ender.Wait())
       ADD_FAILURE_AT(info.file(), info.line())
           << "the test left process " << p.what << " running; killed. A test ends what it starts and waits "
-          << "for its end; a process meant to outlive its test is started in a testutil::OutlivesTheTest.";
-    // A child that ended and was never waited for has left its zombie (its
-    // environment, and with it its mark, went with it): reaped, when the
-    // test started it.
-    for (pid_t child : Children())
-      if (std::find(childrenBefore_.begin(), childrenBefore_.end(), child) == childrenBefore_.end() && Ended(child))
-        ::waitpid(child, nullptr, WNOHANG);
+          << "for its end (testutil::WaitForTheTestsProcesses); a process meant to outlive its test is "
+          << "started in a testutil::OutlivesTheTest.";
   }
 
  private:
@@ -300,18 +365,27 @@ class ProcessesEndWithTheTest : public testing::EmptyTestEventListener {
   std::vector<pid_t> childrenBefore_;
 };
 
-// At the end of the tests: ends what runs under the program's own mark,
-// the processes meant to outlive their test and any started outside a test;
-// returns how many of the latter it found running.
+// At the end of the tests: ends what runs under the program's own mark (and
+// its forked copies), the processes meant to outlive their test and any
+// started outside a test; returns how many of the latter it found running.
 int EndTheProgramsProcesses() {
   const std::string mark = SetMark(0);
+  Ender ender;
+  ender.EndWhatRunsUnder(mark);
+  for (pid_t child : Children())
+    if (Outliving(child) || ForkedCopy(child)) ender.End(child, std::to_string(child));
   int unexcused = 0;
-  for (const LeftProcess& p : EndWhatRunsUnder(mark)) {
-    const std::string rest = p.mark.substr(mark.size());
-    if (rest.compare(0, sizeof kOutlives - 1, kOutlives) == 0) {
-      const size_t n = std::strtoul(rest.c_str() + sizeof kOutlives - 1, nullptr, 10);
+  for (const LeftProcess& p : ender.Wait()) {
+    // The reason: by the mark's "/outlives-<n>", or a forked copy's own.
+    size_t why = g_outlivingWhy.size();
+    const std::string rest = p.mark.substr(std::min(p.mark.size(), mark.size()));
+    if (p.mark.compare(0, mark.size(), mark) == 0 && rest.compare(0, sizeof kOutlives - 1, kOutlives) == 0)
+      why = std::strtoul(rest.c_str() + sizeof kOutlives - 1, nullptr, 10);
+    for (const auto& child : g_outlivingChildren)
+      if (std::to_string(child.first) == p.mark) why = child.second;
+    if (why < g_outlivingWhy.size()) {
       std::fprintf(stderr, "[ outlived ] process %s outlived its test (%s); killed at the end of the tests\n",
-                   p.what.c_str(), n < g_outlivingWhy.size() ? g_outlivingWhy[n].c_str() : "?");
+                   p.what.c_str(), g_outlivingWhy[why].c_str());
     } else {
       std::fprintf(stderr, "[  FAILED  ] process %s, started outside any test, was left running; killed\n",
                    p.what.c_str());
@@ -353,13 +427,13 @@ bool WaitForTheTestsProcesses(uint32_t timeoutMs) {
   }
 }
 
-OutlivesTheTest::OutlivesTheTest(const char* why) {
+OutlivesTheTest::OutlivesTheTest(const char* why) : children_(Children()), index_(g_outlivingWhy.size()) {
   if (const char* now = std::getenv(kMarkName)) {
     had_ = true;
     saved_ = now;
   }
   g_outlivingWhy.emplace_back(why ? why : "");
-  SetMark(std::string("0") + kOutlives + std::to_string(g_outlivingWhy.size() - 1));
+  SetMark(std::string("0") + kOutlives + std::to_string(index_));
 }
 
 OutlivesTheTest::~OutlivesTheTest() {
@@ -367,6 +441,9 @@ OutlivesTheTest::~OutlivesTheTest() {
     ::setenv(kMarkName, saved_.c_str(), 1);
   else
     ::unsetenv(kMarkName);
+  // Its forked copies of this program carry no mark: known by their pids.
+  for (pid_t child : NewSince(children_))
+    if (!Ended(child)) g_outlivingChildren.emplace_back(child, index_);
 }
 
 }  // namespace testutil

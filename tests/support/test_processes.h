@@ -17,7 +17,9 @@
 //   }
 //
 // What this process starts while the object lives (and what that starts in
-// turn) runs under the program's own mark instead of the test's: it is not
+// turn) runs under the program's own mark instead of the test's (a copy of
+// the test program forked without running another program is known by its
+// pid instead): it is not
 // the test's to end, and it ends at the latest with the test program, which
 // kills it once the tests are done and names it on the output with `why`.
 // Nothing started outside the object's life is excused. The mark is this
@@ -25,8 +27,11 @@
 // processes, while no other thread starts any.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -44,6 +49,8 @@ class OutlivesTheTest {
  private:
   std::string saved_;  // the mark before, restored by the destructor
   bool had_ = false;
+  std::vector<pid_t> children_;  // this process's children before
+  size_t index_;                 // of its reason
 };
 
 }  // namespace testutil

@@ -52,7 +52,21 @@ pid_t StartSleeper(const char* seconds = "300") {
   return pid;
 }
 
+// A copy of this program, forked and waiting, noted as StartSleeper does.
+void StartForkedCopy() {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (;;) ::pause();
+  }
+  if (FILE* f = std::fopen(std::getenv(kPidsVar), "a")) {
+    std::fprintf(f, "%d\n", static_cast<int>(pid));
+    std::fclose(f);
+  }
+}
+
 TEST(TestMainRole, DISABLED_LeavesASleeperRunning) { StartSleeper(); }
+
+TEST(TestMainRole, DISABLED_LeavesAForkedCopyRunning) { StartForkedCopy(); }
 
 // A child that ended and was never waited for: a zombie, not running; the
 // main reaps it. (Run with the next role, which looks for it.)
@@ -71,6 +85,11 @@ TEST(TestMainRole, DISABLED_FindsTheZombieReaped) {
 TEST(TestMainRole, DISABLED_StartsOneMeantToOutliveIt) {
   testutil::OutlivesTheTest outlives("a sleeper for a later test");
   StartSleeper();
+}
+
+TEST(TestMainRole, DISABLED_ForksOneMeantToOutliveIt) {
+  testutil::OutlivesTheTest outlives("a forked copy for a later test");
+  StartForkedCopy();
 }
 
 TEST(TestMainRole, DISABLED_WaitsForOneThatEndsByItself) {
@@ -132,25 +151,41 @@ RoleRun RunRole(const std::string& role) {
 // was ended, and what was meant to outlive the test do not fail it. Either
 // way nothing the role started still runs once its program has ended.
 TEST(TestMain, ATestThatLeavesAProcessRunningFailsAndNamesIt) {
+  // A forked copy goes by this program's name and command line.
+  auto copyFor = [](const std::string& role) {
+    return "test_support (" + plat::OwnExecutablePath() + " --gtest_filter=" + role +
+           " --gtest_also_run_disabled_tests)";
+  };
+  const std::string sleeper = "sleep (sleep 300)";
+  // How the output names a process: "<pid> <name> (<command line>)", with
+  // what it says of it.
+  const char *leftByTheTest = " running; killed", *outsideAnyTest = ", started outside any test",
+             *outlived = " outlived its test";
   struct Case {
     const char* role;
     int status;
-    bool named;  // the output names each process the role started
+    std::string named;  // each process the role started, after its pid; empty: not named
+    const char* says;
   } cases[] = {
-      {"TestMainRole.DISABLED_LeavesASleeperRunning", 1, true},
-      {"TestMainRole.DISABLED_LeavesAZombie:TestMainRole.DISABLED_FindsTheZombieReaped", 0, false},
-      {"TestMainRole.DISABLED_StartsOneMeantToOutliveIt", 0, true},
-      {"TestMainRole.DISABLED_WaitsForOneThatEndsByItself", 0, false},
-      {"TestMainRole.DISABLED_EndsWhatItStarts", 0, false},
-      {"TestMainSuiteRole.DISABLED_Runs", 1, true},
+      {"TestMainRole.DISABLED_LeavesASleeperRunning", 1, sleeper, leftByTheTest},
+      {"TestMainRole.DISABLED_LeavesAForkedCopyRunning", 1, copyFor("TestMainRole.DISABLED_LeavesAForkedCopyRunning"),
+       leftByTheTest},
+      {"TestMainRole.DISABLED_LeavesAZombie:TestMainRole.DISABLED_FindsTheZombieReaped", 0, "", ""},
+      {"TestMainRole.DISABLED_StartsOneMeantToOutliveIt", 0, sleeper, outlived},
+      {"TestMainRole.DISABLED_ForksOneMeantToOutliveIt", 0, copyFor("TestMainRole.DISABLED_ForksOneMeantToOutliveIt"),
+       outlived},
+      {"TestMainRole.DISABLED_WaitsForOneThatEndsByItself", 0, "", ""},
+      {"TestMainRole.DISABLED_EndsWhatItStarts", 0, "", ""},
+      {"TestMainSuiteRole.DISABLED_Runs", 1, sleeper, outsideAnyTest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.role);
     const RoleRun run = RunRole(c.role);
     EXPECT_EQ(run.status, c.status) << run.output;
     for (uint32_t pid : run.started) {
-      if (c.named) {
-        EXPECT_NE(run.output.find(std::to_string(pid) + " sleep (sleep 300)"), std::string::npos) << run.output;
+      if (!c.named.empty()) {
+        const std::string named = std::to_string(pid) + " " + c.named + c.says;
+        EXPECT_NE(run.output.find(named), std::string::npos) << named << " in:\n" << run.output;
       }
       EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return !plat::ProcessAlive(pid); }))
           << "process " << pid << " still runs after the role's program ended";
