@@ -61,6 +61,8 @@ constexpr auto kEndBound = std::chrono::seconds(10);
 std::string g_programMark;
 // The running test's whole mark; empty outside a test.
 std::string g_testMark;
+// This program's children when the running test started.
+std::vector<pid_t> g_childrenBefore;
 // The watchdog (a child of this program, which ends by itself).
 pid_t g_watchdog = -1;
 // Why the processes of each OutlivesTheTest outlive their test, by the <n>
@@ -338,7 +340,7 @@ std::string SetMark(unsigned seq) { return SetMark(std::to_string(seq)); }
 class ProcessesEndWithTheTest : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo&) override {
-    childrenBefore_ = Children();
+    g_childrenBefore = Children();
     g_testMark = SetMark(++seq_);
   }
   // Runs before GoogleTest's printer has the test's end (listeners hear of
@@ -351,7 +353,7 @@ class ProcessesEndWithTheTest : public testing::EmptyTestEventListener {
     ender.EndWhatRunsUnder(mark);
     // The children the test started: a zombie (its environment, and with
     // it its mark, went when it ended) is reaped, a forked copy ended.
-    for (pid_t child : NewSince(childrenBefore_))
+    for (pid_t child : NewSince(g_childrenBefore))
       if (Ended(child) || (!Outliving(child) && ForkedCopy(child))) ender.End(child, "");
     for (const LeftProcess& p : ender.Wait())
       ADD_FAILURE_AT(info.file(), info.line())
@@ -362,7 +364,6 @@ class ProcessesEndWithTheTest : public testing::EmptyTestEventListener {
 
  private:
   unsigned seq_ = 0;
-  std::vector<pid_t> childrenBefore_;
 };
 
 // At the end of the tests: ends what runs under the program's own mark (and
@@ -421,6 +422,8 @@ bool WaitForTheTestsProcesses(uint32_t timeoutMs) {
   for (;;) {
     bool running = false;
     ForEachMarked(mark.c_str(), mark.size(), true, [&](pid_t pid, const char*) { running = running || Running(pid); });
+    for (pid_t child : NewSince(g_childrenBefore))
+      running = running || (Running(child) && !Outliving(child) && ForkedCopy(child));
     if (!running) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

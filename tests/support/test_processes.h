@@ -17,14 +17,13 @@
 //   }
 //
 // What this process starts while the object lives (and what that starts in
-// turn) runs under the program's own mark instead of the test's (a copy of
-// the test program forked without running another program is known by its
-// pid instead): it is not
-// the test's to end, and it ends at the latest with the test program, which
-// kills it once the tests are done and names it on the output with `why`.
-// Nothing started outside the object's life is excused. The mark is this
-// process's environment: make the object on the thread that starts the
-// processes, while no other thread starts any.
+// turn) runs under the program's own mark instead of the test's; a copy of
+// the test program forked without running another program, which carries no
+// mark, is known by its pid. It is not the test's to end, and it ends at the
+// latest with the test program, which kills it once the tests are done and
+// names it on the output with `why`. Nothing started outside the object's
+// life is excused. The mark is this process's environment: make the object
+// on the thread that starts the processes, while no other thread starts any.
 #pragma once
 
 #include <sys/types.h>
