@@ -141,16 +141,18 @@ TEST(CaromixProgram, AGameToItsEndAndAHighScoreEntered) {
   EXPECT_NE(settings.FindSection("main"), nullptr);
 }
 
-// A player who hammers the fire key (Return, ten times a second) from the
-// start of a game through its end does not skip the name entry: it is still
-// up when he stops, and the name he types then is the one kept.
+// A player who hammers the fire key (Return, three times a second: every
+// tenth frame at 30 frames a second, a pause short of the half second that
+// confirms an empty name) from the start of a game through its end does not
+// skip the name entry: it is still up when he stops, and the name he types
+// then is the one kept.
 TEST(CaromixProgram, HammeringTheFireKeyThroughTheEndKeepsTheNameTypedAfter) {
   zeph_test::ProgramRunner runner;
   int f = 0;
   std::string script = StartANewGame(&f);
-  constexpr int kPresses = 3000;
-  for (int i = 0; i < kPresses; ++i) script += At(f + 3 * i) + "key return\n";
-  f += 3 * kPresses + 45;
+  constexpr int kPresses = 900, kEvery = 10;
+  for (int i = 0; i < kPresses; ++i) script += At(f + kEvery * i) + "key return\n";
+  f += kEvery * kPresses + 45;
   script += At(f) + "dump hammered\ntext \"Ann\"\nwait 2\nkey return\n" + At(f + 60) + "tap " + kQuit + "\n";
   zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), script, "", "ZEPH_SCRIPT_LOG=0");
   ASSERT_EQ(r.status, 0) << r.output;

@@ -5,6 +5,8 @@
 // through Xlib: a tap, the focus, another window over it.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -36,9 +38,9 @@ inline std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A program started on a display, its output in a file. What still runs of
-// it (and of what it started) when the test ends is ended by the test's
-// main (support/test_main.cpp).
+// A program started on a display, its output in a file. When it still runs
+// at the end of the object's life it is ended as a user's session ends it
+// (SIGTERM, its normal exit with the exit save) and waited for.
 class DesktopProgram {
  public:
   DesktopProgram(const ProgramRunner& runner, const std::string& display, const std::string& program,
@@ -55,6 +57,14 @@ class DesktopProgram {
                             DataDir() + "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" + audio_ + "' ASAN_OPTIONS='" +
                             asanOptions + "' " + env + " '" + program + "' > '" + log_ + "' 2>&1";
     child_ = plat::ChildProcess::Start("/bin/sh", {"-c", cmd});
+  }
+  ~DesktopProgram() {
+    if (!child_ || WaitForEnd(0)) return;
+    ::kill(child_->pid(), SIGTERM);
+    if (WaitForEnd(30000)) return;
+    ADD_FAILURE() << "the program did not end within 30 s of SIGTERM\n" << Output();
+    ::kill(child_->pid(), SIGKILL);
+    child_->Wait();
   }
   DesktopProgram(const DesktopProgram&) = delete;
   DesktopProgram& operator=(const DesktopProgram&) = delete;

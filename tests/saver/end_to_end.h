@@ -3,13 +3,15 @@
 // (fake_main/, which logs its starts to $ZEPH_FAKE_MAIN_LOG), with no power
 // supply (on mains), and the log's lines; the services host started in the
 // test's environment. The session is the test's to set: no display, no
-// Wayland display, no session bus unless it makes one.
+// Wayland display, no session bus unless it makes one. The worker's cycles
+// while the user is active are counted from /proc.
 #pragma once
 
 #include <signal.h>
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "platform/system/process.h"
 #include "platform/system/temp_home.h"
 #include "saver/service/worker/saver_worker.h"
+#include "support/proc.h"
+#include "support/wait.h"
 
 namespace saver_e2e {
 
@@ -33,6 +37,30 @@ inline size_t Count(const std::vector<std::string>& lines, const std::string& pr
   return n;
 }
 
+// The times the service's worker thread (named "saver worker") in process
+// `pid` went to sleep; nothing while the process has no such thread.
+inline std::optional<uint64_t> WorkerSleeps(int pid) {
+  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
+    if (thread.name == "saver worker") return thread.voluntary;
+  return std::nullopt;
+}
+
+// Waits for `cycles` cycles of the worker in the host `pid` while the user is
+// active. Such a cycle asks nothing of the registry (that nothing starts
+// then cannot be seen over idle cycles) and is one sleep of the thread: its
+// second's pause with the activity event set, in which nothing else moves
+// in the events folder. So a worker that does not run cannot pass for one
+// that holds off. False when the thread is not there within 10 s, or a
+// cycle does not come within 5 s.
+inline bool ActiveCycles(int pid, int cycles) {
+  std::optional<uint64_t> from;
+  if (!testutil::WaitUntil(10000, [&] { return (from = WorkerSleeps(pid)).has_value(); })) return false;
+  return testutil::WaitUntil(5000u * static_cast<uint32_t>(cycles), [&] {
+    const std::optional<uint64_t> now = WorkerSleeps(pid);
+    return now && *now >= *from + static_cast<uint64_t>(cycles);
+  });
+}
+
 class SaverHome {
  public:
   // `timeoutSeconds`: the saver's idle time (below the options' minimum is
@@ -46,10 +74,37 @@ class SaverHome {
     service.SetString(u"DLL", ZEPH_ZPH_LIBRARY_U);
     service.SetString(u"Prefix", u"ZPH");
   }
+  // Ends what the saver started, on every path of the test.
+  ~SaverHome() { EndStartedPrograms(); }
+  SaverHome(const SaverHome&) = delete;
+  SaverHome& operator=(const SaverHome&) = delete;
   const std::string& path() const { return home_.path(); }
   // The main program's log.
   const std::string& log() const { return log_; }
   size_t Starts() const { return Count(Lines(log_), "start"); }
+  // The main programs the saver started, by the log.
+  std::vector<uint32_t> Started() const {
+    std::vector<uint32_t> pids;
+    for (const std::string& l : Lines(log_))
+      if (l.compare(0, 6, "start ") == 0) pids.push_back(static_cast<uint32_t>(std::stoul(l.substr(6))));
+    return pids;
+  }
+  // Ends the main programs the saver started (they outlive the host) with
+  // SIGTERM and waits for their end; false when one did not end within
+  // 10 s (it is killed then).
+  bool EndStartedPrograms() const {
+    const std::vector<uint32_t> started = Started();
+    auto running = [&] {
+      std::vector<uint32_t> left;
+      for (uint32_t pid : started)
+        if (plat::ProcessAlive(pid)) left.push_back(pid);
+      return left;
+    };
+    for (uint32_t pid : running()) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (testutil::WaitUntil(10000, [&] { return running().empty(); })) return true;
+    for (uint32_t pid : running()) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    return false;
+  }
 
  private:
   testutil::TempHome home_;
@@ -61,8 +116,8 @@ class SaverHome {
   testutil::EnvVar logVar_{"ZEPH_FAKE_MAIN_LOG", log_.c_str()};
 };
 
-// The services host of the test, started in the current environment;
-// ended with SIGTERM by Stop() or at the end of the scope.
+// The services host, started in the current environment; ended with
+// SIGTERM by Stop() or at the end of the scope, and waited for.
 class Host {
  public:
   Host() : process_(plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {})) {}
@@ -84,11 +139,5 @@ class Host {
   bool stopped_ = false;
   uint32_t code_ = 0;
 };
-
-// Ends the main programs the saver started (they outlive the host).
-inline void EndStartedPrograms(const SaverHome& home) {
-  for (const std::string& l : Lines(home.log()))
-    if (l.compare(0, 6, "start ") == 0) ::kill(static_cast<pid_t>(std::stol(l.substr(6))), SIGTERM);
-}
 
 }  // namespace saver_e2e

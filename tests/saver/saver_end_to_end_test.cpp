@@ -1,15 +1,12 @@
 // The screen saver from end to end: the real host loads the real VrnZPH,
 // which starts a stand-in main program after the idle time, tells it to end
 // at a power-on, holds off while the user is active, and stops at SIGTERM.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include "end_to_end.h"
 #include "platform/system/messages.h"
 #include "platform/system/named_event.h"
 #include "platform/system/process.h"
-#include "platform/system/thread.h"
 #include "platform/system/time.h"
 #include "support/session_bus.h"
 #include "support/wait.h"
@@ -26,8 +23,8 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
   ASSERT_EQ(desktop.why(), "");
 
-  auto host = plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {});
-  ASSERT_TRUE(host);
+  saver_e2e::Host host;
+  ASSERT_TRUE(host.started());
 
   // Idle from the start: the first cycle starts the count, 2 s later the
   // main program is started with "-ScreenSaver".
@@ -43,10 +40,11 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
       3000, [&] { return Count(Lines(log), "msg " + std::to_string(plat::kMsgSaverQuit)) == 1; }))
       << "the main program was not told to end at the power-on";
 
-  // The user is active: nothing starts while that lasts ...
+  // The user is active: nothing starts while that lasts, over cycles of
+  // the worker twice the 2-s time-out long ...
   auto activity = plat::NamedEvent::Open(kUserActivityEventName);
   activity->Set();
-  plat::Sleep(3500);
+  ASSERT_TRUE(saver_e2e::ActiveCycles(host.pid(), 4)) << "the worker did not run its cycles";
   EXPECT_EQ(Count(Lines(log), "start"), 1u) << ::testing::PrintToString(Lines(log));
   // ... and the time-out counts from the last input, which the clear puts
   // a second back: the 2-s time-out ends a second after it.
@@ -58,19 +56,14 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
 
   // SIGTERM to the host: the worker is stopped and joined, the host ends.
   const uint32_t start = plat::TickCount();
-  ::kill(host->pid(), SIGTERM);
-  EXPECT_EQ(host->Wait(), 0u);
+  EXPECT_EQ(host.Stop(), 0u);
   EXPECT_LT(plat::TickCount() - start, 4000u);
 
   // The second main program outlived the host; end it.
-  const std::string last = Lines(log).back();
-  long pid = 0;
-  for (const std::string& l : Lines(log))
-    if (l.compare(0, 6, "start ") == 0) pid = std::stol(l.substr(6));
-  ASSERT_GT(pid, 0);
-  EXPECT_TRUE(plat::ProcessAlive(static_cast<uint32_t>(pid)));
-  ::kill(static_cast<pid_t>(pid), SIGTERM);
-  EXPECT_TRUE(testutil::WaitUntil(3000, [&] { return !plat::ProcessAlive(static_cast<uint32_t>(pid)); }));
+  const std::vector<uint32_t> started = home.Started();
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_TRUE(plat::ProcessAlive(started.back()));
+  EXPECT_TRUE(home.EndStartedPrograms()) << "the main program did not end at SIGTERM";
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kTimeoutSeconds = 2;
 
-using saver_e2e::EndStartedPrograms;
+
 using saver_e2e::Host;
 
 // Input on the X server, as the server counts it: its idle time starts
@@ -63,7 +63,7 @@ TEST(ScreenSaverSessionSources, OnX11AMonitorAnsweringSecondsDoesNotHoldTheSaver
   ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return home.Starts() == 1; }))
       << "the saver did not start after the X server's idle time";
   EXPECT_GE(MsSince(lastInput), kTimeoutSeconds * 1000 - 100);
-  EndStartedPrograms(home);
+  EXPECT_TRUE(home.EndStartedPrograms()) << "a main program the saver started did not end at SIGTERM";
 }
 
 // A player asks the session not to go idle (GNOME's session manager holds
@@ -109,13 +109,15 @@ TEST(ScreenSaverSessionSources, AnInhibitedSessionHoldsTheSaverOffAndItsEndStart
     activity->Reset();
     ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return activity->IsSet(); }))
         << "the host let the user go idle over the film";
+    // Longer than the time-out, the worker sees the user at work.
+    ASSERT_TRUE(saver_e2e::ActiveCycles(host.pid(), 2 * kTimeoutSeconds)) << "the worker did not run its cycles";
     EXPECT_EQ(home.Starts(), 0u);
 
     ASSERT_TRUE(testutil::SetInhibited(inhibitors, 0));
     const std::optional<uint32_t> took = testutil::TimeUntil(20000, [&] { return home.Starts() == 1; });
     ASSERT_TRUE(took) << "the saver did not start after the film";
     EXPECT_GE(*took, kTimeoutSeconds * 1000 - 100) << "the time-out did not count from the film's end";
-    EndStartedPrograms(home);
+    EXPECT_TRUE(home.EndStartedPrograms()) << "a main program the saver started did not end at SIGTERM";
   }
 }
 

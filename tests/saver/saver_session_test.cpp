@@ -2,7 +2,6 @@
 // real host and VrnZPH with the stand-in main program, on a session bus with
 // an idle monitor of the test's own, on a Wayland display of the test's own,
 // and on a session where nothing can tell the idle time.
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,7 +47,7 @@ class Typist {
   std::thread thread_;
 };
 
-using saver_e2e::EndStartedPrograms;
+
 using saver_e2e::Host;
 
 TEST(ScreenSaverSession, TheDesktopsIdleMonitorHoldsTheSaverOffWhileTheUserTypesElsewhere) {
@@ -56,20 +55,21 @@ TEST(ScreenSaverSession, TheDesktopsIdleMonitorHoldsTheSaverOffWhileTheUserTypes
   testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
   ASSERT_EQ(desktop.why(), "");
   Typist typist(desktop.lastInput);
-  Host host;
+  saver_e2e::Host host;
   ASSERT_TRUE(host.started());
   ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "gnome"; }))
       << "the host did not take the idle monitor: " << plat::NotedIdleSource();
 
-  // Typing in another program for twice the time-out starts nothing ...
-  std::this_thread::sleep_for(std::chrono::seconds(2 * kTimeoutSeconds));
+  // Typing in another program over the worker's cycles for twice the
+  // time-out starts nothing ...
+  ASSERT_TRUE(saver_e2e::ActiveCycles(host.pid(), 2 * kTimeoutSeconds)) << "the worker did not run its cycles";
   typist.Stop();
   EXPECT_EQ(home.Starts(), 0u) << "the saver started while the user typed";
   // ... and the time-out counts from the last key.
   const std::optional<uint32_t> took = testutil::TimeUntil(15000, [&] { return home.Starts() == 1; });
   ASSERT_TRUE(took) << "the saver did not start after the user stopped typing";
   EXPECT_GE(*took, kTimeoutSeconds * 1000 - 100);
-  EndStartedPrograms(home);
+  EXPECT_TRUE(home.EndStartedPrograms()) << "a main program the saver started did not end at SIGTERM";
 
   // The note goes with the host.
   EXPECT_EQ(host.Stop(), 0u);
@@ -81,7 +81,7 @@ TEST(ScreenSaverSession, TheCompositorsIdleNotificationsTellWhenTheUserStops) {
   testutil::FakeCompositor compositor;
   ASSERT_FALSE(compositor.name().empty()) << "no Wayland display for the test";
   testutil::EnvVar wayland("WAYLAND_DISPLAY", compositor.name().c_str());
-  Host host;
+  saver_e2e::Host host;
   ASSERT_TRUE(host.started());
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return plat::NotedIdleSource() == "wayland"; }))
       << "the host did not take the compositor: " << plat::NotedIdleSource();
@@ -95,7 +95,7 @@ TEST(ScreenSaverSession, TheCompositorsIdleNotificationsTellWhenTheUserStops) {
   const std::optional<uint32_t> took = testutil::TimeUntil(15000, [&] { return home.Starts() == 1; });
   ASSERT_TRUE(took) << "the saver did not start once the seat was idle";
   EXPECT_GE(*took, kTimeoutSeconds * 1000 - 1000 - 100);  // the seat was idle a second before "idled"
-  EndStartedPrograms(home);
+  EXPECT_TRUE(home.EndStartedPrograms()) << "a main program the saver started did not end at SIGTERM";
 }
 
 // A Wayland session whose compositor does not answer, no X server, no
@@ -109,7 +109,7 @@ TEST(ScreenSaverSession, NothingCanTellTheIdleTimeSoTheSaverHoldsOffAndSaysWhy) 
   ASSERT_GE(fd, 0) << socket;
   ::close(fd);
   testutil::EnvVar wayland("WAYLAND_DISPLAY", "wayland-gone");
-  Host host;
+  saver_e2e::Host host;
   ASSERT_TRUE(host.started());
   ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == plat::kNoIdleSource; }))
       << "the host did not note that nothing tells the idle time: " << plat::NotedIdleSource();

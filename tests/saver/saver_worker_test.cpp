@@ -168,13 +168,14 @@ TEST_F(SaverWorker, TheDesktopIsAskedOnlyWhenItsAnswerCounts) {
   EXPECT_EQ(sys.centreAsked, 2);
 }
 
-// The waits keep a second's cycle, but the last one ends when the idle
-// time reaches the time-out: the start comes on time, also when every
+// The waits keep a second's cycle (1000 ms), but the last one ends when the
+// idle time reaches the time-out: the start comes on time, also when every
 // cycle costs some time of its own (which would otherwise add up to a
 // cycle's lateness).
 TEST_F(SaverWorker, TheLastWaitEndsWhenTheTimeOutIsReached) {
+  constexpr uint32_t kSecond = 1000;
   SetSetting(u"propNameScreenSaverTimeout", 5);
-  EXPECT_EQ(worker.NextWaitMs(), CScreenSaverWorker::kCycleMs);
+  EXPECT_EQ(worker.NextWaitMs(), kSecond);
   sys.Advance(250);
   worker.Cycle(SaverWake::kTimeout);  // the count starts here
   const int64_t countFrom = sys.elapsedMs;
@@ -187,10 +188,10 @@ TEST_F(SaverWorker, TheLastWaitEndsWhenTheTimeOutIsReached) {
   }
   ASSERT_EQ(sys.starts, 1);
   EXPECT_EQ(sys.startedAtMs[0], countFrom + 5000);
-  for (size_t i = 0; i + 1 < waits.size(); ++i) EXPECT_EQ(waits[i], CScreenSaverWorker::kCycleMs) << i;
-  EXPECT_LT(waits.back(), CScreenSaverWorker::kCycleMs);
+  for (size_t i = 0; i + 1 < waits.size(); ++i) EXPECT_EQ(waits[i], kSecond) << i;
+  EXPECT_LT(waits.back(), kSecond);
   // Once started, the cycle is a second again.
-  EXPECT_EQ(worker.NextWaitMs(), CScreenSaverWorker::kCycleMs);
+  EXPECT_EQ(worker.NextWaitMs(), kSecond);
 }
 
 // The user-activity event clears once the last input is a second old; the

@@ -1,11 +1,13 @@
 // The service library as the host sees it: only the eight entry points
 // leave it, and its calls hold in any order the host makes them.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -13,13 +15,22 @@
 #include "platform/system/temp_home.h"
 #include "platform/system/named_event.h"
 #include "platform/system/text.h"
-#include "platform/system/thread.h"
 #include "platform/system/time.h"
 #include "saver/service/worker/saver_worker.h"
+#include "support/proc.h"
+#include "support/wait.h"
 
 namespace {
 
 using InitFn = uint32_t (*)(uint32_t);
+
+// This process's threads that the service named as its worker, by thread id.
+std::map<std::string, testutil::ThreadSwitches> WorkerThreads() {
+  std::map<std::string, testutil::ThreadSwitches> workers;
+  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(::getpid()))
+    if (thread.name == "saver worker") workers.emplace(tid, thread);
+  return workers;
+}
 
 TEST(ZphLibrary, ExportsOnlyItsEntryPointsAndToleratesAnyCallOrder) {
   testutil::TempHome home;
@@ -51,8 +62,24 @@ TEST(ZphLibrary, ExportsOnlyItsEntryPointsAndToleratesAnyCallOrder) {
   ASSERT_TRUE(activity);
   activity->Set();
   EXPECT_EQ(init(0), 1u);
-  plat::Sleep(1500);
-  EXPECT_EQ(init(0), 1u);  // a second Init keeps the one worker
+  // Its one worker thread runs and waits (it went to sleep, in its pause
+  // while the user is active) ...
+  std::string worker;
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] {
+    const auto threads = WorkerThreads();
+    worker = threads.size() == 1 ? threads.begin()->first : std::string();
+    return !worker.empty() && threads.begin()->second.voluntary > 0;
+  })) << WorkerThreads().size() << " worker threads";
+  // ... and a second Init keeps that one worker: it starts no thread (one
+  // it started would be in /proc by its return, named or not yet).
+  const auto before = testutil::ContextSwitchesByThread(::getpid());
+  EXPECT_EQ(init(0), 1u);
+  const auto after = testutil::ContextSwitchesByThread(::getpid());
+  EXPECT_EQ(after.size(), before.size()) << "a second Init started a thread";
+  for (const auto& [tid, thread] : after) EXPECT_EQ(before.count(tid), 1u) << "a thread new since: " << thread.name;
+  const auto workers = WorkerThreads();
+  ASSERT_EQ(workers.size(), 1u);
+  EXPECT_EQ(workers.begin()->first, worker);
   const uint32_t start = plat::TickCount();
   auto stopped = std::async(std::launch::async, [&] { return deinit(1); });
   if (stopped.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
@@ -63,6 +90,7 @@ TEST(ZphLibrary, ExportsOnlyItsEntryPointsAndToleratesAnyCallOrder) {
   }
   EXPECT_EQ(stopped.get(), 0u);
   EXPECT_LT(plat::TickCount() - start, 1500u);
+  EXPECT_TRUE(testutil::WaitUntil(5000, [] { return WorkerThreads().empty(); })) << "the worker thread still runs";
   ::dlclose(lib);
 }
 

@@ -6,11 +6,18 @@
 // - Every process a test starts ends with the test, whether it passes or
 //   fails. Each test runs under a mark of its own in the environment
 //   (ZEPH_TEST_MARK), which every program started from it inherits, through
-//   a shell, a double fork or a new session alike. When the test ends, what
-//   still runs under its mark is killed. A watchdog process does the same for
-//   every mark of this program if the program itself dies (CTest's time-out
-//   kills it with SIGKILL): a hung test never leaves a services host or a
-//   game running, nor keeps CTest waiting on their output.
+//   a shell, a double fork or a new session alike. A test that leaves a
+//   process running under its mark fails, naming the process; the process
+//   is killed. What has ended is not running: a zombie child of this program
+//   is reaped, and a process already on its way out (the kernel tearing it
+//   down) is waited for. A process meant to outlive its test is started in
+//   a testutil::OutlivesTheTest (test_processes.h): it runs under the program's own
+//   mark, with what runs outside any test, and this main ends both when the
+//   tests are done (a process started outside any test and not excused so
+//   fails the program). A watchdog process kills everything under this
+//   program's marks if the program itself dies (CTest's time-out kills it
+//   with SIGKILL): a hung test never leaves a services host or a game
+//   running, nor keeps CTest waiting on their output.
 //
 // Marks nest: a test program started by a test (a child role) marks its own
 // tests "<the test's mark>/<pid>:<n>", so what the child starts ends with
@@ -22,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,17 +37,37 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "test_processes.h"
 
 namespace {
 
 constexpr char kMarkName[] = "ZEPH_TEST_MARK";
 constexpr char kWatchdogName[] = "test-watchdog";
+// What follows the program's mark of what runs outside any test, in the
+// mark of an OutlivesTheTest: "<program mark>0/outlives-<n>".
+constexpr char kOutlives[] = "/outlives-";
+// The kernel's flag of a process that is being torn down (PF_EXITING, the
+// ninth field of /proc/<pid>/stat): it runs none of its own code any more.
+constexpr unsigned long kExitingFlag = 0x4;
+// How long an ending process may take to be gone.
+constexpr auto kEndBound = std::chrono::seconds(10);
 
 // "ZEPH_TEST_MARK=[<outer mark>/]<pid>:", this program's marks' start.
 std::string g_programMark;
+// The running test's whole mark; empty outside a test.
+std::string g_testMark;
+// This program's children when the running test started.
+std::vector<pid_t> g_childrenBefore;
+// The watchdog (a child of this program, which ends by itself).
+pid_t g_watchdog = -1;
+// Why the processes of each OutlivesTheTest outlive their test, by the <n>
+// of their mark.
+std::vector<std::string> g_outlivingWhy;
 
 // Reads a small /proc file whole (environ holds NUL-separated entries).
 // Plain system calls only: the watchdog uses it after a fork.
@@ -56,70 +84,221 @@ size_t ReadProcFile(const char* path, char* buf, size_t size) {
   return got;
 }
 
-// True when an entry of the NUL-separated environment is `mark` itself or
-// starts with it. With `whole`, only the mark itself or a mark nested in it
-// ("<mark>/...") counts; otherwise any entry that starts with it.
-bool EnvironHasMark(const char* env, size_t len, const char* mark, size_t markLen, bool whole) {
+// The entry of the NUL-separated environment that is `mark` itself or
+// starts with it, or null. With `whole`, only the mark itself or a mark
+// nested in it ("<mark>/...") counts; otherwise any entry that starts with
+// it.
+const char* FindMark(const char* env, size_t len, const char* mark, size_t markLen, bool whole) {
   for (size_t i = 0; i < len;) {
     const char* e = env + i;
     const size_t n = ::strnlen(e, len - i);
     if (n >= markLen && std::memcmp(e, mark, markLen) == 0 && (!whole || n == markLen || e[markLen] == '/'))
-      return true;
+      return e;
     i += n + 1;
   }
-  return false;
+  return nullptr;
 }
 
-// Sends SIGKILL to every process (but this one and the watchdogs, which end
-// by themselves) started under `mark` (see EnvironHasMark); returns how many
-// it killed, and their pids in `killed` (up to `max`). Plain system calls
-// only.
-int KillMarked(const char* mark, size_t markLen, bool whole, pid_t* killed, int max) {
-  static char env[256 * 1024];
-  int count = 0;
+// Calls visit(pid, entry) for every process (but this one and the
+// watchdogs, which end by themselves) started under `mark` (see FindMark);
+// `entry` is its ZEPH_TEST_MARK entry, valid during the call. Plain system
+// calls only, unless `visit` makes others.
+char g_environ[256 * 1024];  // a process's environment, as read last
+
+// Reads the process's environment into g_environ; its length, 0 when it
+// cannot be read (gone, a zombie, another user's).
+size_t ReadEnviron(long pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+  const size_t len = ReadProcFile(path, g_environ, sizeof g_environ - 1);
+  g_environ[len] = '\0';
+  return len;
+}
+
+template <class Visit>
+void ForEachMarked(const char* mark, size_t markLen, bool whole, Visit visit) {
   DIR* proc = ::opendir("/proc");
-  if (!proc) return 0;
+  if (!proc) return;
   const pid_t self = ::getpid();
   while (dirent* d = ::readdir(proc)) {
     char* end = nullptr;
     const long pid = std::strtol(d->d_name, &end, 10);
     if (pid <= 0 || *end != '\0' || pid == self) continue;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
-    const size_t len = ReadProcFile(path, env, sizeof env);
-    if (len == 0 || !EnvironHasMark(env, len, mark, markLen, whole)) continue;
-    char comm[32] = {};
+    const size_t len = ReadEnviron(pid);
+    if (len == 0) continue;
+    const char* entry = FindMark(g_environ, len, mark, markLen, whole);
+    if (!entry) continue;
+    char path[64], comm[32] = {};
     std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
     ReadProcFile(path, comm, sizeof comm - 1);
     if (std::strncmp(comm, kWatchdogName, sizeof kWatchdogName - 1) == 0) continue;
-    if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
-      if (count < max) killed[count] = static_cast<pid_t>(pid);
-      ++count;
-    }
+    visit(static_cast<pid_t>(pid), entry);
   }
   ::closedir(proc);
-  return count;
+}
+
+// A process's state letter and flags; false when it is gone.
+bool ReadState(pid_t pid, char* state, unsigned long* flags) {
+  char path[64], stat[1024];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const size_t len = ReadProcFile(path, stat, sizeof stat - 1);
+  if (len == 0) return false;
+  stat[len] = '\0';
+  // "pid (comm) state ppid pgrp session tty_nr tpgid flags ...": the name
+  // may hold anything, so the fields are counted from its last ')'.
+  const char* close = std::strrchr(stat, ')');
+  int ppid, pgrp, session, tty, tpgid;
+  return close != nullptr &&
+         std::sscanf(close + 1, " %c %d %d %d %d %d %lu", state, &ppid, &pgrp, &session, &tty, &tpgid, flags) == 7;
 }
 
 // A process that ended is a zombie or gone.
 bool Ended(pid_t pid) {
-  char path[64], stat[512];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  const size_t len = ReadProcFile(path, stat, sizeof stat - 1);
-  if (len == 0) return true;
-  stat[len] = '\0';
-  const char* close = std::strrchr(stat, ')');
-  return close == nullptr || close[1] == '\0' || close[2] == 'Z' || close[2] == 'X';
+  char state = 0;
+  unsigned long flags = 0;
+  return !ReadState(pid, &state, &flags) || state == 'Z' || state == 'X';
+}
+
+// A process runs its own code: it has not ended and is not being torn down.
+bool Running(pid_t pid) {
+  char state = 0;
+  unsigned long flags = 0;
+  return ReadState(pid, &state, &flags) && state != 'Z' && state != 'X' && (flags & kExitingFlag) == 0;
+}
+
+// Waits (bounded) for the process to end, and reaps it when it was ours.
+void AwaitEnd(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + kEndBound;
+  while (!Ended(pid) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ::waitpid(pid, nullptr, WNOHANG);
+}
+
+// This program's children (those of each of its threads) but the watchdog,
+// ended ones included.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return children;
+  while (dirent* d = ::readdir(tasks)) {
+    if (d->d_name[0] == '.') continue;
+    char path[320], list[4096];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/children", d->d_name);
+    const size_t len = ReadProcFile(path, list, sizeof list - 1);
+    list[len] = '\0';
+    for (char* p = list; *p;) {
+      char* end = nullptr;
+      const long pid = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (pid != g_watchdog) children.push_back(static_cast<pid_t>(pid));
+      p = end;
+    }
+  }
+  ::closedir(tasks);
+  return children;
+}
+
+// "<pid> <name> (<command line>)", as /proc tells them.
+std::string Describe(pid_t pid) {
+  char path[64], buf[4096];
+  std::snprintf(path, sizeof path, "/proc/%d/comm", static_cast<int>(pid));
+  size_t len = ReadProcFile(path, buf, sizeof buf - 1);
+  std::string name(buf, len);
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  std::snprintf(path, sizeof path, "/proc/%d/cmdline", static_cast<int>(pid));
+  len = ReadProcFile(path, buf, sizeof buf - 1);
+  while (len > 0 && buf[len - 1] == '\0') --len;
+  std::string command(buf, len);
+  for (char& c : command)
+    if (c == '\0') c = ' ';
+  return std::to_string(pid) + " " + name + " (" + command + ")";
+}
+
+// What was left running, described before it was killed with SIGKILL, and
+// the entry of its mark (empty for a forked copy of this program).
+struct LeftProcess {
+  std::string what;
+  std::string mark;
+};
+
+// Ends processes left behind. Ended ones are not "left" (a zombie child of
+// this program is reaped), and ones being torn down are only waited for.
+// Every process it was given has ended, or is past the bound of its wait,
+// when Wait() returns.
+class Ender {
+ public:
+  void End(pid_t pid, const std::string& mark) {
+    if (Ended(pid)) {
+      ::waitpid(pid, nullptr, WNOHANG);
+      return;
+    }
+    if (Running(pid)) {
+      left_.push_back({Describe(pid), mark});
+      if (::kill(pid, SIGKILL) != 0) {
+        if (errno == ESRCH) left_.pop_back();  // gone since; else named, though it could not be killed
+        return;
+      }
+    }
+    ending_.push_back(pid);
+  }
+  // What was marked `mark` or nested in it.
+  void EndWhatRunsUnder(const std::string& mark) {
+    ForEachMarked(mark.c_str(), mark.size(), true, [&](pid_t pid, const char* entry) { End(pid, entry); });
+  }
+  std::vector<LeftProcess> Wait() {
+    for (pid_t pid : ending_) AwaitEnd(pid);
+    ending_.clear();
+    return std::move(left_);
+  }
+
+ private:
+  std::vector<LeftProcess> left_;
+  std::vector<pid_t> ending_;
+};
+
+// A copy of this program forked without running another program keeps the
+// environment this program started with, without any mark of its own: it is
+// found among this program's children instead.
+bool ForkedCopy(pid_t pid) {
+  const size_t len = ReadEnviron(pid);
+  return len > 0 && !FindMark(g_environ, len, g_programMark.c_str(), g_programMark.size(), false);
+}
+
+// The children of this program that an OutlivesTheTest saw start, with the
+// index of its reason.
+std::vector<std::pair<pid_t, size_t>> g_outlivingChildren;
+
+bool Outliving(pid_t pid) {
+  for (const auto& child : g_outlivingChildren)
+    if (child.first == pid) return true;
+  return false;
+}
+
+std::vector<pid_t> NewSince(const std::vector<pid_t>& before) {
+  std::vector<pid_t> added;
+  for (pid_t child : Children())
+    if (std::find(before.begin(), before.end(), child) == before.end()) added.push_back(child);
+  return added;
 }
 
 // The watchdog: a child that waits for this program to end, however it ends,
-// then kills what any of its tests left running.
+// then kills what any of its tests left running. It is known by its name
+// (a test that started this program as a child role meets it under its
+// mark, ending by itself): the program goes on once it has taken it.
 void StartWatchdog() {
-  int fds[2];
+  int fds[2], ready[2];
   if (::pipe(fds) != 0) return;
+  if (::pipe(ready) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
   const std::string mark = g_programMark;  // made before the fork
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::prctl(PR_SET_NAME, kWatchdogName);
+    ::close(ready[0]);
+    ::close(ready[1]);  // tells the program the name is taken
     // Keep nothing of the parent's open: CTest waits for the end of the
     // output pipe, and the watchdog must not hold it.
     const int devnull = ::open("/dev/null", O_RDWR);
@@ -127,49 +306,95 @@ void StartWatchdog() {
     const int maxFd = static_cast<int>(::sysconf(_SC_OPEN_MAX));
     for (int fd = 3; fd < maxFd; ++fd)
       if (fd != fds[0]) ::close(fd);
-    ::prctl(PR_SET_NAME, kWatchdogName);
     char c;
     while (::read(fds[0], &c, 1) < 0 && errno == EINTR) {
     }
-    KillMarked(mark.c_str(), mark.size(), false, nullptr, 0);
+    ForEachMarked(mark.c_str(), mark.size(), false, [](pid_t marked, const char*) { ::kill(marked, SIGKILL); });
     ::_exit(0);
   }
   ::close(fds[0]);
+  ::close(ready[1]);
+  if (pid > 0) {
+    g_watchdog = pid;
+    char c;
+    while (::read(ready[0], &c, 1) < 0 && errno == EINTR) {
+    }
+  }
+  ::close(ready[0]);
   // The write end stays open, unseen by the children, until this program
   // ends.
   ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 }
 
-// Marks what is started from now on as started by test `seq` of this program
-// (0: outside any test); returns the whole "NAME=value".
-std::string SetMark(unsigned seq) {
-  const std::string mark = g_programMark + std::to_string(seq);
+// Sets the mark of what is started from now on; `suffix` follows the
+// program's mark. Returns the whole "NAME=value".
+std::string SetMark(const std::string& suffix) {
+  const std::string mark = g_programMark + suffix;
   ::setenv(kMarkName, mark.c_str() + sizeof kMarkName, 1);
   return mark;
 }
+// Marks what is started from now on as started by test `seq` of this
+// program (0: outside any test).
+std::string SetMark(unsigned seq) { return SetMark(std::to_string(seq)); }
 
 class ProcessesEndWithTheTest : public testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const testing::TestInfo&) override { mark_ = SetMark(++seq_); }
+  void OnTestStart(const testing::TestInfo&) override {
+    g_childrenBefore = Children();
+    g_testMark = SetMark(++seq_);
+  }
+  // Runs before GoogleTest's printer has the test's end (listeners hear of
+  // it last to first): the failure is the test's own.
   void OnTestEnd(const testing::TestInfo& info) override {
-    pid_t killed[64];
-    const int n = KillMarked(mark_.c_str(), mark_.size(), true, killed, 64);
-    for (int i = 0; i < n && i < 64; ++i) {
-      std::fprintf(stderr, "[ cleanup  ] %s.%s left process %d running; killed\n", info.test_suite_name(),
-                   info.name(), static_cast<int>(killed[i]));
-      // Wait for it to go, and reap it when it was ours.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!Ended(killed[i]) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      ::waitpid(killed[i], nullptr, WNOHANG);
-    }
     SetMark(0);
+    const std::string mark = g_testMark;
+    g_testMark.clear();
+    Ender ender;
+    ender.EndWhatRunsUnder(mark);
+    // The children the test started: a zombie (its environment, and with
+    // it its mark, went when it ended) is reaped, a forked copy ended.
+    for (pid_t child : NewSince(g_childrenBefore))
+      if (Ended(child) || (!Outliving(child) && ForkedCopy(child))) ender.End(child, "");
+    for (const LeftProcess& p : ender.Wait())
+      ADD_FAILURE_AT(info.file(), info.line())
+          << "the test left process " << p.what << " running; killed. A test ends what it starts and waits "
+          << "for its end (testutil::WaitForTheTestsProcesses); a process meant to outlive its test is "
+          << "started in a testutil::OutlivesTheTest.";
   }
 
  private:
   unsigned seq_ = 0;
-  std::string mark_;
 };
+
+// At the end of the tests: ends what runs under the program's own mark (and
+// its forked copies), the processes meant to outlive their test and any
+// started outside a test; returns how many of the latter it found running.
+int EndTheProgramsProcesses() {
+  const std::string mark = SetMark(0);
+  Ender ender;
+  ender.EndWhatRunsUnder(mark);
+  for (pid_t child : Children())
+    if (Outliving(child) || ForkedCopy(child)) ender.End(child, std::to_string(child));
+  int unexcused = 0;
+  for (const LeftProcess& p : ender.Wait()) {
+    // The reason: by the mark's "/outlives-<n>", or a forked copy's own.
+    size_t why = g_outlivingWhy.size();
+    const std::string rest = p.mark.substr(std::min(p.mark.size(), mark.size()));
+    if (p.mark.compare(0, mark.size(), mark) == 0 && rest.compare(0, sizeof kOutlives - 1, kOutlives) == 0)
+      why = std::strtoul(rest.c_str() + sizeof kOutlives - 1, nullptr, 10);
+    for (const auto& child : g_outlivingChildren)
+      if (std::to_string(child.first) == p.mark) why = child.second;
+    if (why < g_outlivingWhy.size()) {
+      std::fprintf(stderr, "[ outlived ] process %s outlived its test (%s); killed at the end of the tests\n",
+                   p.what.c_str(), g_outlivingWhy[why].c_str());
+    } else {
+      std::fprintf(stderr, "[  FAILED  ] process %s, started outside any test, was left running; killed\n",
+                   p.what.c_str());
+      ++unexcused;
+    }
+  }
+  return unexcused;
+}
 
 // GoogleTest counts a skipped test as passed; here it fails the program.
 class SkippedTestsFail : public testing::EmptyTestEventListener {
@@ -188,6 +413,44 @@ class SkippedTestsFail : public testing::EmptyTestEventListener {
 
 }  // namespace
 
+namespace testutil {
+
+bool WaitForTheTestsProcesses(uint32_t timeoutMs) {
+  const std::string mark = g_testMark;
+  if (mark.empty()) return true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    bool running = false;
+    ForEachMarked(mark.c_str(), mark.size(), true, [&](pid_t pid, const char*) { running = running || Running(pid); });
+    for (pid_t child : NewSince(g_childrenBefore))
+      running = running || (Running(child) && !Outliving(child) && ForkedCopy(child));
+    if (!running) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+OutlivesTheTest::OutlivesTheTest(const char* why) : children_(Children()), index_(g_outlivingWhy.size()) {
+  if (const char* now = std::getenv(kMarkName)) {
+    had_ = true;
+    saved_ = now;
+  }
+  g_outlivingWhy.emplace_back(why ? why : "");
+  SetMark(std::string("0") + kOutlives + std::to_string(index_));
+}
+
+OutlivesTheTest::~OutlivesTheTest() {
+  if (had_)
+    ::setenv(kMarkName, saved_.c_str(), 1);
+  else
+    ::unsetenv(kMarkName);
+  // Its forked copies of this program carry no mark: known by their pids.
+  for (pid_t child : NewSince(children_))
+    if (!Ended(child)) g_outlivingChildren.emplace_back(child, index_);
+}
+
+}  // namespace testutil
+
 int main(int argc, char** argv) {
   const char* outer = std::getenv(kMarkName);
   g_programMark = std::string(kMarkName) + "=" + (outer ? std::string(outer) + "/" : std::string()) +
@@ -200,6 +463,7 @@ int main(int argc, char** argv) {
   listeners.Append(skipped);
   listeners.Append(new ProcessesEndWithTheTest);
   const int rc = RUN_ALL_TESTS();
+  const int leftOutside = EndTheProgramsProcesses();
   if (rc != 0) return rc;
-  return skipped->skipped() > 0 ? 1 : 0;
+  return skipped->skipped() > 0 || leftOutside > 0 ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "platform/system/window_registry.h"
+#include "support/test_processes.h"
 
 namespace {
 
@@ -142,7 +143,10 @@ TEST(ProcessHelpers, RunProcessFailuresAndNoWait) {
 
   std::string out = home.path() + "/args.txt";
   std::u16string script = plat::Utf8ToUtf16(ArgsScript(home.path(), out));
+  // Without a wait: started, and left to end by itself.
   EXPECT_EQ(RunProcess(script.c_str(), u"x", false, false, false, false, nullptr), 0);
+  EXPECT_TRUE(testutil::WaitForTheTestsProcesses(10000)) << "the program did not end";
+  EXPECT_EQ(ReadText(out), "1:x");
 }
 
 TEST(ProcessHelpers, TooLittleMemoryCodeComesBackFromARealChild) {

@@ -205,9 +205,9 @@ TEST_F(EditBoxTest, OnlyFreshPressesAct) {
 }
 
 // Return confirms a field only when pressed on purpose: after half a second
-// without a key press, or once something was typed. A fire key hammered
-// through the end of a game (Return every third tick) never does, from the
-// moment the field comes up.
+// (15 ticks at 30 a second) without a key press, or once something was
+// typed. A fire key hammered through the end of a game (Return every third
+// tick) never does, from the moment the field comes up.
 TEST_F(EditBoxTest, ReturnCountsOnlyAfterAPauseOrATypedName) {
   struct Case {
     const char* what;
@@ -216,8 +216,8 @@ TEST_F(EditBoxTest, ReturnCountsOnlyAfterAPauseOrATypedName) {
     int confirms;
   } cases[] = {
       {"hammered on", 2, u"", 0},
-      {"a pause just too short", CEditBox::kConfirmPauseTicks - 1, u"", 0},
-      {"half a second without a key", CEditBox::kConfirmPauseTicks, u"", 1},
+      {"a pause just too short", 14, u"", 0},
+      {"half a second without a key", 15, u"", 1},
       {"a name typed", 2, u"Ann", 1},
   };
   const intptr_t first = plat::PackKeyDown(false);
@@ -275,7 +275,7 @@ TEST_F(EditBoxTest, KeyTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vk);
     Setup(c.text, c.caret, 0, 1000, 15);
-    for (int i = 0; i < CEditBox::kConfirmPauseTicks; ++i) box_.Tick(0);  // each key after a pause
+    for (int i = 0; i < 15; ++i) box_.Tick(0);  // each key after half a second's pause
     Key(c.vk);
     EXPECT_EQ(Text(), c.expected);
     EXPECT_EQ(box_.m_nCaret, c.expectedCaret);

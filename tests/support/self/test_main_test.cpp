@@ -1,0 +1,196 @@
+// The tests' own main (support/test_main.cpp) holds a test to the processes
+// it starts: each role below runs in a test program of its own, as a
+// test would, and the program's status, its output and what still runs
+// afterwards show what the main did with what the role left behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/process.h"
+#include "platform/system/temp_home.h"
+#include "support/test_processes.h"
+#include "support/wait.h"
+
+namespace {
+
+constexpr char kPidsVar[] = "ZEPH_SELF_TEST_PIDS";
+pid_t zombie = 0;
+
+// Starts `sleep <seconds>` as a child and notes its pid for the test that
+// runs the role. Returns once the child runs the program (the pipe closes
+// at its exec), so that it goes by its name.
+pid_t StartSleeper(const char* seconds = "300") {
+  char name[] = "sleep";
+  char* argv[] = {name, const_cast<char*>(seconds), nullptr};
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execvp(argv[0], argv);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  char c;
+  while (::read(fds[0], &c, 1) < 0 && errno == EINTR) {
+  }
+  ::close(fds[0]);
+  if (FILE* f = std::fopen(std::getenv(kPidsVar), "a")) {
+    std::fprintf(f, "%d\n", static_cast<int>(pid));
+    std::fclose(f);
+  }
+  return pid;
+}
+
+// A copy of this program, forked and waiting, noted as StartSleeper does.
+void StartForkedCopy() {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (;;) ::pause();
+  }
+  if (FILE* f = std::fopen(std::getenv(kPidsVar), "a")) {
+    std::fprintf(f, "%d\n", static_cast<int>(pid));
+    std::fclose(f);
+  }
+}
+
+TEST(TestMainRole, DISABLED_LeavesASleeperRunning) { StartSleeper(); }
+
+TEST(TestMainRole, DISABLED_LeavesAForkedCopyRunning) { StartForkedCopy(); }
+
+// A child that ended and was never waited for: a zombie, not running; the
+// main reaps it. (Run with the next role, which looks for it.)
+TEST(TestMainRole, DISABLED_LeavesAZombie) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  zombie = pid;
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !plat::ProcessAlive(static_cast<uint32_t>(pid)); }));
+}
+
+TEST(TestMainRole, DISABLED_FindsTheZombieReaped) {
+  ASSERT_GT(zombie, 0);
+  EXPECT_EQ(::waitpid(zombie, nullptr, WNOHANG), -1) << "the zombie is still this program's child";
+}
+
+TEST(TestMainRole, DISABLED_StartsOneMeantToOutliveIt) {
+  testutil::OutlivesTheTest outlives("a sleeper for a later test");
+  StartSleeper();
+}
+
+TEST(TestMainRole, DISABLED_ForksOneMeantToOutliveIt) {
+  testutil::OutlivesTheTest outlives("a forked copy for a later test");
+  StartForkedCopy();
+}
+
+TEST(TestMainRole, DISABLED_WaitsForOneThatEndsByItself) {
+  StartSleeper("1");
+  EXPECT_TRUE(testutil::WaitForTheTestsProcesses(10000));
+}
+
+TEST(TestMainRole, DISABLED_EndsWhatItStarts) {
+  const pid_t pid = StartSleeper();
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// A suite whose set-up starts a process that nothing ends.
+class TestMainSuiteRole : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartSleeper(); }
+};
+
+TEST_F(TestMainSuiteRole, DISABLED_Runs) {}
+
+struct RoleRun {
+  int status = -1;  // exit status, -1 when it did not end
+  std::string output;
+  std::vector<uint32_t> started;
+};
+
+// Runs this program with only the role, its output to a file.
+RoleRun RunRole(const std::string& role) {
+  testutil::TempHome home;
+  const std::string pids = home.path() + "/pids", output = home.path() + "/output";
+  testutil::EnvVar pidsVar(kPidsVar, pids.c_str());
+  const std::string exe = plat::OwnExecutablePath(), filter = "--gtest_filter=" + role;
+  const char* argv[] = {exe.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr};
+  RoleRun run;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::execv(argv[0], const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (testutil::WaitUntil(60000, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  } else {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  std::ifstream out(output);
+  run.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  std::ifstream in(pids);
+  for (uint32_t p; in >> p;) run.started.push_back(p);
+  return run;
+}
+
+// What a test leaves running fails it and is named; what has ended, what
+// was ended, and what was meant to outlive the test do not fail it. Either
+// way nothing the role started still runs once its program has ended.
+TEST(TestMain, ATestThatLeavesAProcessRunningFailsAndNamesIt) {
+  // A forked copy goes by this program's name and command line.
+  auto copyFor = [](const std::string& role) {
+    return "test_support (" + plat::OwnExecutablePath() + " --gtest_filter=" + role +
+           " --gtest_also_run_disabled_tests)";
+  };
+  const std::string sleeper = "sleep (sleep 300)";
+  // How the output names a process: "<pid> <name> (<command line>)", with
+  // what it says of it.
+  const char *leftByTheTest = " running; killed", *outsideAnyTest = ", started outside any test",
+             *outlived = " outlived its test";
+  struct Case {
+    const char* role;
+    int status;
+    std::string named;  // each process the role started, after its pid; empty: not named
+    const char* says;
+  } cases[] = {
+      {"TestMainRole.DISABLED_LeavesASleeperRunning", 1, sleeper, leftByTheTest},
+      {"TestMainRole.DISABLED_LeavesAForkedCopyRunning", 1, copyFor("TestMainRole.DISABLED_LeavesAForkedCopyRunning"),
+       leftByTheTest},
+      {"TestMainRole.DISABLED_LeavesAZombie:TestMainRole.DISABLED_FindsTheZombieReaped", 0, "", ""},
+      {"TestMainRole.DISABLED_StartsOneMeantToOutliveIt", 0, sleeper, outlived},
+      {"TestMainRole.DISABLED_ForksOneMeantToOutliveIt", 0, copyFor("TestMainRole.DISABLED_ForksOneMeantToOutliveIt"),
+       outlived},
+      {"TestMainRole.DISABLED_WaitsForOneThatEndsByItself", 0, "", ""},
+      {"TestMainRole.DISABLED_EndsWhatItStarts", 0, "", ""},
+      {"TestMainSuiteRole.DISABLED_Runs", 1, sleeper, outsideAnyTest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.role);
+    const RoleRun run = RunRole(c.role);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (uint32_t pid : run.started) {
+      if (!c.named.empty()) {
+        const std::string named = std::to_string(pid) + " " + c.named + c.says;
+        EXPECT_NE(run.output.find(named), std::string::npos) << named << " in:\n" << run.output;
+      }
+      EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return !plat::ProcessAlive(pid); }))
+          << "process " << pid << " still runs after the role's program ended";
+    }
+  }
+}
+
+}  // namespace
