@@ -358,6 +358,11 @@ void SetQuitDeadline(unsigned seconds, int exitStatus, const std::string& messag
   g_deadlineSeconds.store(seconds);
 }
 
+void CancelQuitDeadline() {
+  g_deadlineSeconds.store(0);
+  ::alarm(0);
+}
+
 // ------------------------------------------------- this machine and process
 
 namespace {

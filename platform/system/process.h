@@ -178,6 +178,9 @@ void NoteQuit(int sig);
 // ends at once with `exitStatus`, wherever it hangs (a library call that
 // does not return). Set it once, before the threads start.
 void SetQuitDeadline(unsigned seconds, int exitStatus, const std::string& message);
+// Ends the countdown (and any to come): the program has done what the
+// deadline guarded, and what is left of its exit may take its time.
+void CancelQuitDeadline();
 
 // ---- this machine and process
 

@@ -217,12 +217,15 @@ class Feeder {
     return true;
   }
   ~Feeder() {
+    Stop();
+    if (stop_ >= 0) ::close(stop_);
+  }
+  void Stop() {
     if (thread_.joinable()) {
       const uint64_t one = 1;
       [[maybe_unused]] ssize_t n = ::write(stop_, &one, sizeof one);
       thread_.join();
     }
-    if (stop_ >= 0) ::close(stop_);
   }
 
  private:
@@ -351,5 +354,9 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   ::close(server);
   ::unlink(socketPath.c_str());
   host.DeinitAllServices();
+  feeder.Stop();
+  // Every service stopped in time: the rest of the exit is not raced
+  // against the deadline (a busy machine may take a while over it).
+  plat::CancelQuitDeadline();
   return status;
 }

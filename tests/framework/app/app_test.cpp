@@ -724,11 +724,15 @@ TEST_F(AppShell, SelfPacingNeedsTheFlagAndADisplayThatPacesItsFlips) {
       if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300)) a.RequestQuit();
     };
     app.Run();
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(pacing, c.selfPacing);
     EXPECT_EQ(rateAtStart, c.selfPacing ? 0u : 1000u);
     EXPECT_EQ(rateAfterSet, c.selfPacing ? 0u : 25u);
-    // 300 ms at 20 ticks a second, with room for a slow machine's late start.
-    EXPECT_LE(app.ticks.load(), 9);
+    // At 20 ticks a second (one each 50 ms) over the time the game thread
+    // ran, and a tick or two at its ends: a thread without its pace would
+    // tick thousands of times. (Measured, not assumed: a busy machine may
+    // see the quit late.)
+    EXPECT_LE(app.ticks.load(), ran.count() / 50 + 2) << "in " << ran.count() << " ms";
   }
 }
 

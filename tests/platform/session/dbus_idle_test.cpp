@@ -27,6 +27,18 @@ bool Woken(plat::IdleSource& source, uint32_t timeoutMs = 10000) {
   });
 }
 
+// The session manager's answer once no news is left: a change may come as
+// two signals (a flag came, another went), and news that comes with an
+// answer makes another question due. False when the answer does not come
+// to stand within the wait.
+bool Settled(plat::SessionInhibition& inhibition, bool& inhibited) {
+  return testutil::WaitUntil(5000, [&] {
+    inhibition.TakeWakes();
+    inhibited = inhibition.Inhibited();
+    return inhibition.CanWake() && !inhibition.TakeWakes();
+  });
+}
+
 struct MonitorCase {
   const char* name;
   Monitor monitor;
@@ -167,7 +179,9 @@ TEST(DBusIdle, TheSessionManagerTellsAnInhibitedSessionAndWakesAtEachChange) {
                                                    inhibitors);
   ASSERT_TRUE(manager->ok()) << "the session manager did not start";
   ASSERT_TRUE(Woken(inhibition)) << "the manager's start was not news";
-  EXPECT_TRUE(inhibition.Inhibited());
+  bool inhibited = false;
+  ASSERT_TRUE(Settled(inhibition, inhibited)) << "the manager's answer does not stand";
+  EXPECT_TRUE(inhibited);
   struct Change {
     uint32_t flags;
     bool inhibited;
@@ -176,8 +190,8 @@ TEST(DBusIdle, TheSessionManagerTellsAnInhibitedSessionAndWakesAtEachChange) {
   for (const Change& c : changes) {
     ASSERT_TRUE(testutil::SetInhibited(inhibitors, c.flags));
     ASSERT_TRUE(Woken(inhibition)) << c.flags << ": the change was not news";
-    EXPECT_EQ(inhibition.Inhibited(), c.inhibited) << c.flags;
-    EXPECT_TRUE(inhibition.CanWake()) << c.flags;
+    ASSERT_TRUE(Settled(inhibition, inhibited)) << c.flags << ": the answer does not stand";
+    EXPECT_EQ(inhibited, c.inhibited) << c.flags;
   }
   manager.reset();
   ASSERT_TRUE(Woken(inhibition)) << "the manager's end was not news";

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -273,6 +274,30 @@ TEST(Process, QuitSignalsAreNotedWhileAScopeLives) {
     ASSERT_EQ(::sigaction(sig, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
   }
+}
+
+// The deadline after a quit runs from the quit on, until the program says
+// that what it guarded is done: then no countdown is left, and a later quit
+// starts none.
+TEST(Process, AQuitDeadlineCancelledLeavesNoCountdown) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    plat::QuitSignalScope scope;
+    plat::SetQuitDeadline(30, 3, "deadline passed");
+    plat::NoteQuit(SIGTERM);
+    const unsigned armed = ::alarm(30);  // what was left of it, set again
+    plat::CancelQuitDeadline();
+    const unsigned leftAfterCancel = ::alarm(0);
+    plat::NoteQuit(SIGTERM);
+    const unsigned leftAfterSecondQuit = ::alarm(0);
+    ::_exit(armed == 0 ? 10 : leftAfterCancel != 0 ? 11 : leftAfterSecondQuit != 0 ? 12 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no countdown after the quit; 11: one left after the cancel; "
+                                       "12: a quit after the cancel started one";
 }
 
 TEST(Process, FreeMemoryFromMeminfo) {
