@@ -9,6 +9,7 @@ zeph_data_gen(caromix_gui vol_back.ebm zeph_art progress --state back --size 300
 zeph_data_gen(caromix_gui vol_sound.ebm zeph_art progress --state fill --size 300x20 -o @OUT@)
 zeph_data_gen(caromix_gui vol_music.ebm zeph_art progress --state fill --size 300x20 -o @OUT@)
 zeph_data_gen(caromix_gui msgbox.ebm zeph_art panel --size 360x200 -o @OUT@ --alpha @WORK@/msgbox_a.ebm)
+zeph_data_gen(caromix_gui font_box.ebm zeph_font --font ${FONT_DIR}/DejaVuSans-Bold.ttf --size 14 --chars @EN -o @OUT@ --alpha @WORK@/font_box_a.ebm)
 zeph_data_gen(caromix_gui head0.ebm zeph_art panel --size 300x90 --text "Caromix" --font ${FONT_DIR}/DejaVuSans-Bold.ttf --text-size 28 --text-color 3A2A10 -o @OUT@ --alpha @WORK@/head0_a.ebm)
 zeph_data_gen(caromix_gui b0_app.ebm zeph_art button --state appearing --size 260x52 --frames 4 --text "New game" --font ${FONT_DIR}/DejaVuSans-Bold.ttf --text-size 20 --text-color FFFFFF -o @OUT@ --alpha @WORK@/b0_app_a.ebm)
 zeph_data_gen(caromix_gui b0_rel.ebm zeph_art button --state released --size 260x52 --text "New game" --font ${FONT_DIR}/DejaVuSans-Bold.ttf --text-size 20 --text-color FFFFFF -o @OUT@ --alpha @WORK@/b0_rel_a.ebm)

@@ -95,10 +95,11 @@ zeph_data_gen(orbello_gui m_ok_100x40_pressed.ebm zeph_art bubble-menu --state "
 zeph_data_gen(orbello_gui m_no_100x40_appear.ebm zeph_art bubble-menu --state "appear:NO" --size 100x40 --frames 4 -o @OUT@ --alpha @WORK@/m_no_100x40_appear_a.ebm)
 zeph_data_gen(orbello_gui m_no_100x40_normal.ebm zeph_art bubble-menu --state "normal:NO" --size 100x40 --frames 1 -o @OUT@ --alpha @WORK@/m_no_100x40_normal_a.ebm)
 zeph_data_gen(orbello_gui m_no_100x40_pressed.ebm zeph_art bubble-menu --state "pressed:NO" --size 100x40 --frames 3 -o @OUT@ --alpha @WORK@/m_no_100x40_pressed_a.ebm)
-# Volume bar and track, the menu font, the keyboard, the help picture, the intro.
+# Volume bar and track, the menu font, the keyboard, the help picture, the intro, the box's font.
 zeph_data_gen(orbello_gui vol_bar.ebm zeph_art bubble-menu --state "normal:" --size 200x24 -o @OUT@ --alpha @WORK@/vol_bar_a.ebm)
 zeph_data_gen(orbello_gui vol_back.ebm zeph_art bubble-menu --state "pressed:" --size 200x24 -o @OUT@ --alpha @WORK@/vol_back_a.ebm)
 zeph_data_gen(orbello_gui menu_font.ebm zeph_font --font ${FONT_DIR}/DejaVuSans-Bold.ttf --size 18 --chars @EN -o @OUT@ --alpha @WORK@/menu_font_a.ebm)
+zeph_data_gen(orbello_gui box_font.ebm zeph_font --font ${FONT_DIR}/DejaVuSans-Bold.ttf --size 14 --chars @EN -o @OUT@ --alpha @WORK@/box_font_a.ebm)
 zeph_data_gen(orbello_gui keyboard.ebm zeph_ebm @SRC@/../gui/keyboard.png -o @OUT@ --frames 2)
 zeph_data_gen(orbello_gui help.ebm zeph_art bubble-menu --state "help:" --size 360x500 -o @OUT@)
 zeph_data_gen(orbello_gui intro.ebm zeph_art bubble-menu --state "title:ORBELLO" --size 480x640 -o @OUT@)

@@ -11,6 +11,7 @@ MARK = "# --- menus (written by make_menus.py; edit that script, not this part)"
 
 BG, INTRO, HELP, KEYBOARD, ROPE, ROPE_A = 1100700, 1100701, 1100702, 1100703, 1100704, 1100705
 VOL_BACK, VOL_SOUND, VOL_MUSIC, BOX, BOX_A = 1100706, 1100707, 1100708, 1100709, 1100710
+BOX_FONT = 1100711
 HEAD0, BUTTON0 = 1100720, 1101000
 FONT, FONT_A = 1100100, 1100101
 
@@ -49,6 +50,11 @@ art(VOL_BACK, "vol_back", "progress --state back --size 300x20")
 art(VOL_SOUND, "vol_sound", "progress --state fill --size 300x20")
 art(VOL_MUSIC, "vol_music", "progress --state fill --size 300x20")
 art(BOX, "msgbox", "panel --size 360x200", "msgbox_a")
+# The message box's text font: smaller than the panel's, so that the suite's
+# notices (seven lines, a long file name) fit the box at once.
+items += [(BOX_FONT, "font_box", "font_box.ebm"), (BOX_FONT + 1, "font_box_a", "font_box_a.ebm")]
+gens.append(f"zeph_data_gen(caromix_gui font_box.ebm zeph_font --font {BOLD} --size 14 --chars @EN -o @OUT@ "
+            "--alpha @WORK@/font_box_a.ebm)")
 
 heads = {}
 def head(title):
@@ -144,8 +150,8 @@ button("close_wnd_close_btn", "X", 4, 4, 36, 36, 18)
 
 button("mainwnd_menu_btn", "Menu", 4, 2, 80, 30, 16)
 
-ini.extend(["[message_box]", f"image={BOX}", f"image_a={BOX_A}", "text_rect=20 24 320 100", "text_color=40 40 60",
-            f"text_font={FONT}", f"text_font_a={FONT_A}", "text_font_chars=@EN",
+ini.extend(["[message_box]", f"image={BOX}", f"image_a={BOX_A}", "text_rect=16 18 328 122", "text_color=40 40 60",
+            f"text_font={BOX_FONT}", f"text_font_a={BOX_FONT + 1}", "text_font_chars=@EN",
             "ok_bnt=box_ok_btn", "cancel_bnt=box_cancel_btn"])
 button("box_ok_btn", "OK", 0, 0, 120, 44)
 button("box_cancel_btn", "Cancel", 0, 0, 120, 44)

@@ -124,8 +124,11 @@ column([("tempmenu_playagain_btn", "PLAY AGAIN"), ("tempmenu_options_btn", "OPTI
 # The intro.
 sections.append(("intro_wnd", [("introBackground", "@intro"), ("ticksToClose", "60")]))
 # The question box of the in-game menu and its buttons.
-sections.append(("message_box", [("image", "@box"), ("image_a", "@box_a"), ("text_rect", "24 24 312 100"),
-                                 ("text_color", "255 240 192"), ("text_font", "@font"), ("text_font_a", "@font_a"),
+# Its text font is smaller than the menus', so that the suite's notices
+# (seven lines, a long file name) fit the box at once.
+sections.append(("message_box", [("image", "@box"), ("image_a", "@box_a"), ("text_rect", "16 14 328 122"),
+                                 ("text_color", "255 240 192"), ("text_font", "@box_font"),
+                                 ("text_font_a", "@box_font_a"),
                                  ("text_font_chars", "@EN"), ("ok_bnt", "orbello_ok_bnt"),
                                  ("cancel_bnt", "orbello_cancel_bnt")]))
 sign("", 360, 190)
@@ -134,7 +137,7 @@ for name, text in (("orbello_ok_bnt", "OK"), ("orbello_cancel_bnt", "NO")):
 
 assign_ids()
 EXTRA = {"@bar": 1201900, "@barback": 1201902, "@font": 1201904, "@font_a": 1201905, "@keyboard": 1201906,
-         "@help": 1201907, "@intro": 1201908, "@box": ids[sign("", 360, 190)], "@box_a": ids[sign("", 360, 190)] + 1}
+         "@help": 1201907, "@intro": 1201908, "@box_font": 1201909, "@box_font_a": 1201910, "@box": ids[sign("", 360, 190)], "@box_a": ids[sign("", 360, 190)] + 1}
 
 with open(os.path.join(HERE, "menus.ini"), "w") as f:
     f.write("# The bubble game's menu screens, written by make_menus.py (edit that, not\n"
@@ -166,11 +169,13 @@ for key, *_ in labels:
 lines.append("# Signs over the menus and the question box (image, then alpha).\n")
 for key, *_ in signs:
     lines.append(f"{ids[key]}  EBM  {key}  {key}.ebm\n{ids[key] + 1}  EBM  {key}_a  {key}_a.ebm\n")
-lines.append("# Volume bar and its track, the menu font, the keyboard, the help picture, the intro.\n")
+lines.append("# Volume bar and its track, the menu font, the keyboard, the help picture, the intro, the\n"
+             "# message box's font.\n")
 lines.append("1201900  EBM  vol_bar  vol_bar.ebm\n1201901  EBM  vol_bar_a  vol_bar_a.ebm\n")
 lines.append("1201902  EBM  vol_back  vol_back.ebm\n1201903  EBM  vol_back_a  vol_back_a.ebm\n")
 lines.append("1201904  EBM  menu_font  menu_font.ebm\n1201905  EBM  menu_font_a  menu_font_a.ebm\n")
 lines.append("1201906  EBM  keyboard  keyboard.ebm\n1201907  EBM  help  help.ebm\n1201908  EBM  intro  intro.ebm\n")
+lines.append("1201909  EBM  box_font  box_font.ebm\n1201910  EBM  box_font_a  box_font_a.ebm\n")
 with open(os.path.join(HERE, "package.txt"), "w") as f:
     f.write(text + "".join(lines))
 
@@ -181,13 +186,15 @@ with open(os.path.join(HERE, "..", "orbello_menus.cmake"), "w") as f:
         for part, frames in (("appear", 4), ("normal", 1), ("pressed", 3)):
             f.write(f"zeph_data_gen(orbello_gui m_{key}_{part}.ebm zeph_art bubble-menu --state \"{part}:{t}\" "
                     f"--size {w}x{h} --frames {frames} -o @OUT@ --alpha @WORK@/m_{key}_{part}_a.ebm)\n")
-    f.write("# Volume bar and track, the menu font, the keyboard, the help picture, the intro.\n")
+    f.write("# Volume bar and track, the menu font, the keyboard, the help picture, the intro, the box's font.\n")
     f.write("zeph_data_gen(orbello_gui vol_bar.ebm zeph_art bubble-menu --state \"normal:\" --size 200x24 -o @OUT@ "
             "--alpha @WORK@/vol_bar_a.ebm)\n")
     f.write("zeph_data_gen(orbello_gui vol_back.ebm zeph_art bubble-menu --state \"pressed:\" --size 200x24 -o @OUT@ "
             "--alpha @WORK@/vol_back_a.ebm)\n")
     f.write("zeph_data_gen(orbello_gui menu_font.ebm zeph_font --font ${FONT_DIR}/DejaVuSans-Bold.ttf --size 18 "
             "--chars @EN -o @OUT@ --alpha @WORK@/menu_font_a.ebm)\n")
+    f.write("zeph_data_gen(orbello_gui box_font.ebm zeph_font --font ${FONT_DIR}/DejaVuSans-Bold.ttf --size 14 "
+            "--chars @EN -o @OUT@ --alpha @WORK@/box_font_a.ebm)\n")
     f.write("zeph_data_gen(orbello_gui keyboard.ebm zeph_ebm @SRC@/../gui/keyboard.png -o @OUT@ --frames 2)\n")
     f.write("zeph_data_gen(orbello_gui help.ebm zeph_art bubble-menu --state \"help:\" --size 360x500 -o @OUT@)\n")
     f.write("zeph_data_gen(orbello_gui intro.ebm zeph_art bubble-menu --state \"title:ORBELLO\" --size 480x640 -o @OUT@)\n")

@@ -17,6 +17,38 @@ constexpr int kTextBottomSection = 34;
 constexpr int kTextBottomIds = 10;
 constexpr int kButtonBottom = 15;
 
+bool IsBlank(const CWideString& line) {
+  for (int k = 0; k < line.GetLength(); ++k)
+    if (line.c_str()[k] != u' ') return false;
+  return true;
+}
+
+// Lays lines out on pages of `perPage` lines. The blank lines between
+// paragraphs (one notice each) become one; a paragraph that does not fit
+// on the rest of a page begins the next one, and only one longer than a
+// page goes on over pages.
+std::vector<CWideStringArray> PageLines(const CWideStringArray& lines, size_t perPage) {
+  std::vector<CWideStringArray> pages(1);
+  auto room = [&] { return perPage - pages.back().size(); };
+  for (size_t k = 0; k < lines.size();) {
+    if (IsBlank(lines[k])) {
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    while (end < lines.size() && !IsBlank(lines[end])) ++end;
+    const size_t length = end - k;
+    const size_t gap = pages.back().empty() ? 0 : 1;
+    if (gap + length > room() && (length <= perPage || gap + 1 > room())) pages.emplace_back();
+    if (!pages.back().empty()) pages.back().push_back(CWideString(u" "));
+    for (; k < end; ++k) {
+      if (room() == 0) pages.emplace_back();
+      pages.back().push_back(lines[k]);
+    }
+  }
+  return pages;
+}
+
 }  // namespace
 
 CMessageBox::CMessageBox() { m_nZOrder = kMsgBoxZOrder; }
@@ -78,8 +110,7 @@ ZRESULT CMessageBox::CreateFromSection(int32_t id, const WCHAR* text, uint32_t s
   section->GetRect("text_rect", textRect);
 
   m_pFont = CreateFontFromPrefix(g_pWndPackList, &m_font, section, "text");
-  m_text.CreateWithFont(kMsgBoxTextId, textRect, this, 0, m_pFont, text, style, m_dwTextColor);
-  m_text.m_bKeyedBlit = 1;
+  CreateText(textRect, text, style);
 
   CInoFile* store = section->GetStore();
   CWideString name;
@@ -100,6 +131,39 @@ ZRESULT CMessageBox::CreateFromSection(int32_t id, const WCHAR* text, uint32_t s
   }
   m_showSound.LoadSound(section->GetUInt("show_sound", 0), false);
   return Z_OK;
+}
+
+void CMessageBox::CreateText(const plat::Rect& rect, const WCHAR* text, uint32_t alignment) {
+  m_text.CreateWithFont(kMsgBoxTextId, rect, this, kLabelStyleWordWrap | kLabelStyleBreakWords, m_pFont, text,
+                        alignment, m_dwTextColor);
+  m_text.m_bKeyedBlit = 1;
+  m_pages.clear();
+  m_nPage = 0;
+  const int step = m_text.GetLineHeight();
+  if (step <= 0) return;
+  // The lines the rectangle holds whole: the last one's glyphs are two
+  // pixels taller than the distance of two lines.
+  const int fit = (m_text.m_rcWindow.Height() - 2) / step;
+  const CWideStringArray& lines = m_text.GetLines();
+  if (static_cast<int>(lines.size()) <= fit) return;
+
+  // With its blank lines put together the text may fit after all; else
+  // each page keeps its last line for the mark.
+  std::vector<CWideStringArray> pages = PageLines(lines, fit > 1 ? fit : 1);
+  const bool marked = pages.size() > 1 && fit > 1;
+  if (marked) pages = PageLines(lines, fit - 1);
+  for (size_t k = 0; k < pages.size(); ++k) {
+    CWideString page;
+    for (size_t n = 0; n < pages[k].size(); ++n) {
+      if (n > 0) page += u"\\n";
+      page += pages[k][n];
+    }
+    if (marked)
+      page += CWideString::FromUtf8("\\n(" + std::to_string(k + 1) + "/" + std::to_string(pages.size()) + ")");
+    m_pages.push_back(std::move(page));
+  }
+  m_text.SetText(m_pages[0]);
+  if (m_pages.size() < 2) m_pages.clear();
 }
 
 void CMessageBox::PlaceBottomButtons() {
@@ -126,10 +190,8 @@ ZRESULT CMessageBox::CreateFromIds(int32_t id, const WCHAR* text, uint32_t style
   if (r != Z_OK) return r;
   if (JoinRoot(id, style) != Z_OK) return ZE_FAIL;
   m_dwTextColor = textColor;
-  const plat::Rect textRect{kTextSide, kTextTop, m_rcWindow.Width() - kTextSide,
-                            m_rcWindow.Height() - kTextBottomIds};
-  m_text.CreateDefaultFont(kMsgBoxTextId, textRect, this, 0, text, style, textColor);
-  m_text.m_bKeyedBlit = 1;
+  CreateText(plat::Rect{kTextSide, kTextTop, m_rcWindow.Width() - kTextSide, m_rcWindow.Height() - kTextBottomIds},
+             text, style);
   m_ok.CreateFromIds(kMsgBoxOkId, nullptr, this, 0, 0, okAppearingId, okReleasedId, 0, nullptr);
   if (HasCancel())
     m_cancel.CreateFromIds(kMsgBoxCancelId, nullptr, this, 0, 0, cancelAppearingId, cancelReleasedId, 0,
@@ -147,10 +209,8 @@ ZRESULT CMessageBox::CreateFromSurfaces(int32_t id, const WCHAR* text, uint32_t 
   if (r != Z_OK) return r;
   if (JoinRoot(id, style) != Z_OK) return ZE_FAIL;
   m_dwTextColor = textColor;
-  const plat::Rect textRect{kTextSide, kTextTop, m_rcWindow.Width() - kTextSide,
-                            m_rcWindow.Height() - kTextBottomIds};
-  m_text.CreateDefaultFont(kMsgBoxTextId, textRect, this, 0, text, style, textColor);
-  m_text.m_bKeyedBlit = 1;
+  CreateText(plat::Rect{kTextSide, kTextTop, m_rcWindow.Width() - kTextSide, m_rcWindow.Height() - kTextBottomIds},
+             text, style);
   m_ok.CreateFromSurfaces(kMsgBoxOkId, nullptr, this, 0, nullptr, okAppearing, okReleased, nullptr,
                           nullptr);
   if (HasCancel())
@@ -182,6 +242,11 @@ bool CMessageBox::Escape() {
 intptr_t CMessageBox::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   if (CBaseWnd::OnMessage(type, p, a) == 0) return 0;
   CBaseWnd* target = m_pOwner != nullptr ? m_pOwner : m_pParent;
+  if (type == kWndMsgClick && a == kMsgBoxOkId && m_nPage + 1 < m_pages.size()) {
+    // OK turns the page; only the last one's OK answers.
+    m_text.SetText(m_pages[++m_nPage]);
+    return 0;
+  }
   if (type == kWndMsgClick && (a == kMsgBoxOkId || a == kMsgBoxCancelId)) {
     const intptr_t answer = a == kMsgBoxOkId ? kMsgBoxAnswerOk : kMsgBoxAnswerCancel;
     const CWndRef self(this);

@@ -18,6 +18,15 @@
 // Style: 0xF0000 is the text's alignment; both 0x200 and 0x2000000 add the
 // Cancel button (0x30000 information and errors, 0x2030200 questions).
 //
+// The text wraps at blanks to the text rectangle's width; a word wider than
+// that (a long file name) is broken over lines. A text of more lines than
+// the rectangle holds whole is shown in pages, the last line of each saying
+// "(page/pages)"; a paragraph (the notices ShowPostedNotices puts together
+// are one each, a blank line between them) that fits on a page is not
+// split over two. OK shows the next page, and only the last page's OK
+// answers (Escape without Cancel does what OK does); Cancel answers on
+// any page.
+//
 // While the box is modal the pen goes to it first, so the windows below take
 // no taps. Every message the box does not answer itself goes on to its owner
 // (else its parent).
@@ -72,10 +81,11 @@ class CMessageBox : public CBaseWnd {
   ZRESULT Draw(plat::Surface& target, int x, int y, intptr_t arg) override;
   // Plays the show sound on the first tick.
   ZRESULT Tick(uint32_t flags) override;
-  // Answers as Cancel does when the box has Cancel, else as OK.
+  // Answers as Cancel does when the box has Cancel, else does what OK does.
   bool Escape() override;
-  // A click of OK or Cancel sends the answer (and, with delete on close,
-  // removes the box); everything else goes on to the owner.
+  // A click of OK shows the next page while there is one; else a click of
+  // OK or Cancel sends the answer (and, with delete on close, removes the
+  // box); everything else goes on to the owner.
   intptr_t OnMessage(uint32_t type, intptr_t p, intptr_t a) override;
 
   // Background from an image id (10 ticks per frame), the text in the
@@ -114,12 +124,18 @@ class CMessageBox : public CBaseWnd {
   CBaseWnd* GetPreviousModal() const { return m_pPreviousModal; }
   const CSoundObject& GetShowSound() const { return m_showSound; }
   int32_t GetTickCount() const { return m_nTicks; }
+  // The text's pages (1 when it fits at once) and the one shown (0 first).
+  int GetPageCount() const { return m_pages.empty() ? 1 : static_cast<int>(m_pages.size()); }
+  int GetPage() const { return static_cast<int>(m_nPage); }
 
  private:
   // Steps shared by the create variants once the background stands: the
   // box is centred on the root (10 pixels above the middle), joins it and
   // becomes the modal window. ZE_FAIL without a root.
   ZRESULT JoinRoot(int32_t id, uint32_t style);
+  // The text label in the rectangle (wrapping, in m_pFont), and its
+  // pages when the text does not fit at once.
+  void CreateText(const plat::Rect& rect, const WCHAR* text, uint32_t alignment);
   // The buttons of the id and sprite variants: centred, or on the first and
   // third quarter, their bottoms 15 pixels above the box's.
   void PlaceBottomButtons();
@@ -137,6 +153,8 @@ class CMessageBox : public CBaseWnd {
   CSoundObject m_showSound;
   int32_t m_nTicks = 0;
   uint32_t m_dwBoxStyle = 0;
+  std::vector<CWideString> m_pages;  // empty when the text fits at once
+  size_t m_nPage = 0;
 };
 
 // Shows the notices posted for the player (plat::PostNotice) in one box made

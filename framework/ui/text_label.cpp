@@ -131,11 +131,12 @@ int CTextLabel::MeasureView(std::u16string_view text) const {
   return width > 0 ? width : 0;
 }
 
-int CTextLabel::GetTextHeight() const {
+int CTextLabel::GetLineHeight() const {
   const CBitmapFont* font = DrawingFont();
-  if (font == nullptr) return 0;
-  return static_cast<int>(m_lines.size()) * (font->Height() - 2);
+  return font != nullptr ? font->Height() - 2 : 0;
 }
+
+int CTextLabel::GetTextHeight() const { return static_cast<int>(m_lines.size()) * GetLineHeight(); }
 
 void CTextLabel::MakeCache() {
   const int width = m_rcWindow.Width(), height = m_rcWindow.Height();
@@ -186,6 +187,17 @@ void CTextLabel::WrapParagraph(const WCHAR* text, int length) {
       emit(start, candidate);
       start = candidate + 1;
       candidate = -1;
+    } else if (m_dwStyle & kLabelStyleBreakWords) {
+      // One word wider than the label: each part that fills a line goes on
+      // a line of its own; the rest begins the next line, which the words
+      // after it may fill up. A single character stays whole.
+      while (i - start > 1 && measure(start, i) > width) {
+        const int end = WordBreak(text, start, i);
+        emit(start, end);
+        start = end;
+      }
+      candidate = i;
+      ++i;
     } else {
       // One word wider than the label: it forms a line of its own.
       emit(start, i);
@@ -196,6 +208,22 @@ void CTextLabel::WrapParagraph(const WCHAR* text, int length) {
     }
   }
   if (!closedByEnd) emit(start, length);
+}
+
+int CTextLabel::WordBreak(const WCHAR* text, int from, int to) const {
+  const int width = m_rcWindow.Width();
+  // The longest part that fits, one character at the least (to > from + 1).
+  int end = from + 1;
+  while (end < to && MeasureView(std::u16string_view(text + from, static_cast<size_t>(end + 1 - from))) <= width)
+    ++end;
+  if (end == to) return end;
+  // A name reads better broken after one of its separators, unless that
+  // leaves the line less than half full.
+  for (int k = end; k > from + 1 && 2 * (k - from) >= end - from; --k) {
+    const WCHAR c = text[k - 1];
+    if (c == u'.' || c == u'-' || c == u'/' || c == u'_') return k;
+  }
+  return end;
 }
 
 void CTextLabel::Layout() {
@@ -255,7 +283,7 @@ void CTextLabel::Render(plat::Surface* target, int x, int y) {
       flags = plat::kBlitColorFill;
       fx.color = m_dwColor;
     }
-    const int step = font->Height() - 2;
+    const int step = GetLineHeight();
     for (size_t k = 0; k < m_lines.size(); ++k) {
       const int lineY = y + static_cast<int>(k) * step;
       const WCHAR* line = m_lines[k].c_str();

@@ -2,7 +2,11 @@
 // bitmap font, split into lines at the two-character escape backslash-n and,
 // with style 0x2000, wrapped at blanks to its width; aligned left, right or
 // centred; optionally in one colour; optionally (style 0x1000) growing or
-// shrinking its height to the text. Labels never take input.
+// shrinking its height to the text. With style 0x4000 as well, a word wider
+// than the label (a long file name) is broken over lines: after its last
+// '.', '-', '/' or '_' that fits (in the line's second half), else after its
+// last character that fits.
+// Labels never take input.
 //
 // Unless its font draws with an alpha image, a label renders its text once
 // into a cache surface of its size (magenta where there is no text) and
@@ -34,6 +38,7 @@ using CWideStringArray = std::vector<CWideString>;
 // Style bits of the label.
 constexpr uint32_t kLabelStyleFitHeight = 0x1000;
 constexpr uint32_t kLabelStyleWordWrap = 0x2000;
+constexpr uint32_t kLabelStyleBreakWords = 0x4000;  // with kLabelStyleWordWrap
 
 // Alignments (the create argument, masked with kLabelAlignMask).
 constexpr uint32_t kLabelAlignMask = 0xF0000;
@@ -96,7 +101,9 @@ class CTextLabel : public CBaseWnd {
   // Pixel width of a text in the label's font, else the default font; 0
   // without a font.
   int MeasureText(const CWideString& text) const;
-  // Lines × (font height − 2); 0 without a font.
+  // The distance of two lines: font height − 2; 0 without a font.
+  int GetLineHeight() const;
+  // Lines × GetLineHeight().
   int GetTextHeight() const;
   // Makes the height that of the text (style 0x1000 does it at every layout).
   void FitHeight();
@@ -125,5 +132,8 @@ class CTextLabel : public CBaseWnd {
   // A cache surface of the label's size; none for an empty size.
   void MakeCache();
   void WrapParagraph(const WCHAR* text, int length);
+  // Where a line of a word wider than the label ends (style 0x4000): the
+  // word runs from `from` to `to`; never `from` itself.
+  int WordBreak(const WCHAR* text, int from, int to) const;
   void DeleteOwnFont();
 };

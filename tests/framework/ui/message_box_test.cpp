@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,7 +12,9 @@
 #include "framework/ui/scroll_bar.h"
 #include "platform/kit/blit.h"
 #include "platform/null/null_speaker.h"
+#include "platform/system/notices.h"
 #include "platform/sound/fixtures/sound_data.h"
+#include "tests/framework/gfx/font_test_util.h"
 #include "tests/framework/ui/control_fixture.h"
 #include "tests/framework/ui/one_block_heap.h"
 
@@ -61,6 +64,15 @@ image=4999
 ok_bnt=ok_bnt
 [no_buttons]
 image=4001
+[message_box_pages]
+image=4001
+text_rect=10 30 280 56
+ok_bnt=ok_bnt
+cancel_bnt=cancel_bnt
+[message_box_line]
+image=4001
+text_rect=10 30 280 20
+ok_bnt=ok_bnt
 )";
 
 // The owner of the boxes: records what arrives and may act on the answer.
@@ -79,6 +91,13 @@ class Owner : public RecorderWnd {
   }
   std::function<void(CMessageBox*, intptr_t)> onAnswer;
 };
+
+// The centre of a child of a box on the screen.
+ZPoint Centre(const CBaseWnd& child) {
+  plat::Rect r{0, 0, child.m_rcWindow.Width(), child.m_rcWindow.Height()};
+  child.LocalToScreenRect(&r);
+  return ZPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 class MessageBoxTest : public ::testing::Test {
  protected:
@@ -107,12 +126,6 @@ class MessageBoxTest : public ::testing::Test {
   void Tap(int x, int y) {
     CBaseWnd::DispatchPenDown(&screen_, x, y, nullptr);
     CBaseWnd::DispatchPenUp(&screen_, x, y, nullptr);
-  }
-  // The centre of a child of the box on the screen.
-  static ZPoint Centre(const CBaseWnd& child) {
-    plat::Rect r{0, 0, child.m_rcWindow.Width(), child.m_rcWindow.Height()};
-    child.LocalToScreenRect(&r);
-    return ZPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
   static void ExpectRect(const CBaseWnd& w, const plat::Rect& r) {
     EXPECT_EQ(w.m_rcWindow.left, r.left);
@@ -398,6 +411,99 @@ TEST_F(MessageBoxTest, BoxFromIdsPutsButtonsAboveTheBottom) {
   EXPECT_EQ(fromSprites.CancelButton().m_pParent, nullptr);
 }
 
+// --- Texts longer than the box ----------------------------------------------------------------
+
+using Lines = std::vector<std::u16string>;
+
+Lines LinesOf(const CTextLabel& label) {
+  Lines out;
+  for (const CWideString& l : label.GetLines()) out.emplace_back(l.c_str());
+  return out;
+}
+
+// Boxes in a font of 3-pixel glyphs, 20 high (lines 18 apart): the text
+// rectangle of "message_box_pages" (280 × 56) holds three whole lines, that
+// of "message_box_line" (280 × 20) one.
+class PagedBoxTest : public MessageBoxTest {
+ protected:
+  PagedBoxTest() {
+    EXPECT_EQ(testutil::MakeFont(font_, std::vector<int>(95, 3), nullptr, false, 21), Z_OK);
+    g_pWndDefaultFont = &font_;
+  }
+  ~PagedBoxTest() override { g_pWndDefaultFont = nullptr; }
+
+  CMessageBox* OpenText(const char16_t* text, uint32_t style, const char* section = "message_box_pages") {
+    CMessageBox* box = CMessageBox::Open(kMsgBoxId, text, style, store_[section], &owner_);
+    EXPECT_NE(box, nullptr);
+    return box;
+  }
+  void TapOk(CMessageBox* box) {
+    const ZPoint ok = Centre(box->OkButton());
+    Tap(ok.x, ok.y);
+  }
+
+  CBitmapFont font_;
+};
+
+TEST_F(PagedBoxTest, OkTurnsThePagesAndOnlyTheLastOneAnswers) {
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    const char* section;
+    std::vector<Lines> pages;
+  };
+  const Case cases[] = {
+      {"fits: one page, no mark", u"one\\ntwo\\nthree", "message_box_pages", {{u"one", u"two", u"three"}}},
+      {"three lines a page, the last saying which; no page begins blank",
+       u"one\\ntwo\\nthree\\nfour\\n \\nfive",
+       "message_box_pages",
+       {{u"one", u"two", u"(1/3)"}, {u"three", u"four", u"(2/3)"}, {u"five", u"(3/3)"}}},
+      {"a paragraph that fits a page is not split", u"one\\n \\ntwo\\nthree\\n \\nfour", "message_box_pages",
+       {{u"one", u"(1/3)"}, {u"two", u"three", u"(2/3)"}, {u"four", u"(3/3)"}}},
+      {"blank lines put together, the text fits", u"\\n \\none\\n\\n \\ntwo", "message_box_pages",
+       {{u"one", u" ", u"two"}}},
+      {"a box of one line: a line a page, no room for a mark", u"one\\ntwo", "message_box_line",
+       {{u"one"}, {u"two"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner_.notes.clear();
+    CMessageBox* box = OpenText(c.text, kInfo, c.section);
+    const CWndRef ref(box);
+    EXPECT_EQ(box->GetPageCount(), static_cast<int>(c.pages.size()));
+    for (size_t page = 0; page < c.pages.size(); ++page) {
+      ASSERT_TRUE(ref.IsAlive()) << "gone before page " << page;
+      EXPECT_EQ(box->GetPage(), static_cast<int>(page));
+      EXPECT_EQ(LinesOf(box->Text()), c.pages[page]);
+      EXPECT_LE(box->Text().GetTextHeight() + 2, box->Text().m_rcWindow.Height()) << "whole glyphs";
+      EXPECT_TRUE(owner_.Answers().empty());
+      TapOk(box);
+    }
+    EXPECT_EQ(owner_.Answers(), (std::vector<Note>{{kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(box), 1}}));
+    EXPECT_FALSE(ref.IsAlive());
+  }
+}
+
+TEST_F(PagedBoxTest, EscapeTurnsThePagesAsOkAndCancelAnswersOnAnyPage) {
+  CMessageBox* info = OpenText(u"a\\nb\\nc\\nd", kInfo);
+  const CWndRef infoRef(info);
+  ASSERT_EQ(info->GetPageCount(), 2);
+  EXPECT_TRUE(CBaseWnd::DispatchEscape(&screen_));
+  EXPECT_EQ(info->GetPage(), 1);
+  EXPECT_TRUE(owner_.Answers().empty());
+  EXPECT_TRUE(CBaseWnd::DispatchEscape(&screen_));
+  EXPECT_EQ(owner_.Answers().size(), 1u);
+  EXPECT_FALSE(infoRef.IsAlive());
+
+  owner_.notes.clear();
+  CMessageBox* question = OpenText(u"a\\nb\\nc\\nd", kQuestion);
+  const CWndRef questionRef(question);
+  const ZPoint cancel = Centre(question->CancelButton());
+  Tap(cancel.x, cancel.y);
+  EXPECT_EQ(owner_.Answers(), (std::vector<Note>{{kWndMsgBoxAnswer, reinterpret_cast<intptr_t>(question), 2}}));
+  EXPECT_FALSE(questionRef.IsAlive());
+}
+
 // --- The shipped data ------------------------------------------------------------------------
 
 // The gui descriptions and images the build makes (data/), with the sounds.
@@ -481,5 +587,142 @@ TEST_F(ShippedGui, ScrollBarImagesLoad) {
   EXPECT_EQ(w, rect.Width());
   EXPECT_EQ(h, rect.Height());
 }
+
+// Every game's notice box (the section its program shows the suite's
+// notices in) with the notices the suite posts, each with the longest file
+// name it can name: each one shows whole on one page, and several posted
+// together page through to the last character.
+struct GameGui {
+  const char* game;
+  const char* package;
+  uint32_t descriptions;  // the item holding the box's section
+  const char* section;
+};
+const GameGui kGameGuis[] = {
+    {"island", "zephyrholms_gui.pak", 100001, "message_box_error"},
+    {"tessel", "tessel_gui.pak", 1040002, "message_box_error"},
+    {"caromix", "caromix_gui.pak", 1100002, "message_box"},
+    {"orbello", "orbello_gui.pak", 1200003, "message_box"},
+};
+
+std::string RegistryNotice(const std::string& aside) {
+  return "The settings database was damaged;\nit is kept as\n" + aside +
+         ".\nSaved games are kept. Reset to\ndefaults: screen saver time, mode,\n"
+         "exceptions, island copy, clock skin;\nphone edition option; volumes.";
+}
+const std::string kSuiteNotices[] = {
+    RegistryNotice("registry.db.corrupt-20261215-102616"),
+    "The saved game\nSettings.ino was damaged.\nIt is kept as\nSettings.ino.broken.999;\na new game starts.",
+    "The island's earnings report was damaged.\nIt is kept as\nPlugInData.ino.broken.999.",
+    "The game cannot be saved\n(Settings.ino).\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.",
+};
+
+// The characters of a text but its blanks and line breaks.
+std::u16string Ink(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text)
+    if (c != u' ' && c != u'\n') out += c;
+  return out;
+}
+
+class EveryGamesBox : public ::testing::TestWithParam<GameGui> {
+ protected:
+  void SetUp() override {
+    const std::string pak = std::string(ZEPH_BINARY_DIR) + "/data/" + GetParam().package;
+    ASSERT_TRUE(std::filesystem::exists(pak)) << pak << " is not built (target zeph_data)";
+    ASSERT_GE(packs_.AddPack(testutil::Wide(pak).c_str()), 0);
+    void* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(packs_.ReadItem(GetParam().descriptions, &block, &size));
+    ASSERT_GE(store_.LoadFromMemory(block, static_cast<int>(size), u"mem"), 0);
+    section_ = store_.FindSection(GetParam().section);
+    ASSERT_NE(section_, nullptr);
+    g_pWndPackList = &packs_;
+    screen_.Create(0, plat::Rect{0, 0, 480, 640}, nullptr, 0);
+    plat::TakeNotices();
+  }
+  void TearDown() override {
+    CBaseWnd::FlushDeferredDeletes();
+    g_pWndPackList = nullptr;
+  }
+
+  // Shows the notices as the programs do and reads every page, turning
+  // them with OK; each page's lines must lie inside the text rectangle.
+  // The pages' text without the page marks, and each page's in `each`.
+  std::u16string ReadAllPages(const std::vector<std::string>& notices, int* pages,
+                              std::vector<std::u16string>* each = nullptr) {
+    for (const std::string& n : notices) plat::PostNotice(n);
+    EXPECT_EQ(ShowPostedNotices(section_, kMsgBoxId).size(), notices.size());
+    auto* box = dynamic_cast<CMessageBox*>(CBaseWnd::GetModalWnd());
+    if (box == nullptr) {
+      ADD_FAILURE() << "no box";
+      return u"";
+    }
+    const CWndRef ref(box);
+    *pages = box->GetPageCount();
+    std::u16string shown;
+    for (int page = 0; page < *pages; ++page) {
+      EXPECT_EQ(box->GetPage(), page);
+      const CTextLabel& text = box->Text();
+      EXPECT_NE(text.GetFont(), nullptr);
+      EXPECT_LE(text.GetTextHeight() + 2, text.m_rcWindow.Height()) << "whole glyphs, page " << page;
+      const CWideStringArray& lines = text.GetLines();
+      std::u16string onPage;
+      for (size_t k = 0; k < lines.size(); ++k) {
+        EXPECT_LE(text.MeasureText(lines[k]), text.m_rcWindow.Width()) << lines[k].ToUtf8();
+        const bool mark = *pages > 1 && k + 1 == lines.size();
+        if (!mark) onPage += std::u16string(lines[k].c_str()) + u"\n";
+      }
+      shown += onPage;
+      if (each != nullptr) each->push_back(onPage);
+      const ZPoint ok = Centre(box->OkButton());
+      CBaseWnd::DispatchPenDown(&screen_, ok.x, ok.y, nullptr);
+      CBaseWnd::DispatchPenUp(&screen_, ok.x, ok.y, nullptr);
+    }
+    CBaseWnd::FlushDeferredDeletes();
+    EXPECT_FALSE(ref.IsAlive()) << "the last page's OK closes the box";
+    return shown;
+  }
+
+  CResPackList packs_;
+  CInoFile store_;
+  const CInoSection* section_ = nullptr;
+  RecorderWnd screen_;
+};
+
+TEST_P(EveryGamesBox, EachSuiteNoticeShowsWholeOnOnePage) {
+  for (const std::string& notice : kSuiteNotices) {
+    SCOPED_TRACE(notice);
+    int pages = 0;
+    const std::u16string shown = ReadAllPages({notice}, &pages);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(Ink(shown), Ink(CWideString::FromUtf8(notice).c_str()));
+  }
+}
+
+// All of them at one start, the registry's second damage of that second
+// naming the longest file: the box pages through them, each notice whole on
+// a page.
+TEST_P(EveryGamesBox, NoticesPostedTogetherPageThroughToTheLastCharacter) {
+  std::vector<std::string> notices(std::begin(kSuiteNotices), std::end(kSuiteNotices));
+  notices[0] = RegistryNotice("registry.db.corrupt-20261215-102616-2");
+  int pages = 0;
+  std::vector<std::u16string> shown;
+  const std::u16string all = ReadAllPages(notices, &pages, &shown);
+  EXPECT_GT(pages, 1);
+  std::string text;
+  for (const std::string& n : notices) text += n;
+  EXPECT_EQ(Ink(all), Ink(CWideString::FromUtf8(text).c_str()));
+  // Each notice whole on one page.
+  for (const std::string& n : notices) {
+    const std::u16string ink = Ink(CWideString::FromUtf8(n).c_str());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [&ink](const std::u16string& page) { return Ink(page).find(ink) != std::u16string::npos; }))
+        << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryGamesBox, ::testing::ValuesIn(kGameGuis),
+                         [](const ::testing::TestParamInfo<GameGui>& info) { return std::string(info.param.game); });
 
 }  // namespace

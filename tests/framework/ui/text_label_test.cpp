@@ -29,6 +29,14 @@ Lines LinesOf(const CTextLabel& label) {
   return out;
 }
 
+// A text and the lines it is laid out in.
+struct WrapCase {
+  const char16_t* text;
+  Lines lines;
+};
+
+std::string Narrow(const char16_t* text) { return std::string(text, text + std::char_traits<char16_t>::length(text)); }
+
 class TextLabelTest : public ::testing::Test {
  protected:
   TextLabelTest() {
@@ -37,6 +45,14 @@ class TextLabelTest : public ::testing::Test {
     MakeFixedFont(tallFont, 21);
   }
   ~TextLabelTest() override { g_pWndDefaultFont = nullptr; }
+
+  // The lines of a text in a label of `style` with room for seven
+  // characters and no more.
+  Lines Wrapped(const char16_t* text, uint32_t style) {
+    CTextLabel label;
+    label.CreateWithFont(2, plat::Rect{0, 0, 7 * kGlyph, 40}, &root, style, &font, text, kLabelAlignLeft, 0);
+    return LinesOf(label);
+  }
 
   uitest::RecorderWnd root;
   CBitmapFont font;      // height 4
@@ -65,10 +81,7 @@ TEST_F(TextLabelTest, TextSplitsAtTheBackslashNEscape) {
 }
 
 TEST_F(TextLabelTest, WordWrapBreaksGreedilyAtBlanks) {
-  struct Case {
-    const char16_t* text;
-    Lines lines;
-  } cases[] = {
+  const WrapCase cases[] = {
       {u"abc def ghijk lmn", {u"abc def", u"ghijk", u"lmn"}},
       {u"abcdefghij", {u"abcdefghij"}},                   // wider than the label: whole
       {u"abc abcdefghij x", {u"abc", u"abcdefghij", u"x"}},
@@ -79,14 +92,7 @@ TEST_F(TextLabelTest, WordWrapBreaksGreedilyAtBlanks) {
       {u"abc\\ndefgh ij", {u"abc", u"defgh", u"ij"}},
       {u"a\\n\\nb", {u"a", u"", u"b"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
-    CTextLabel label;
-    // Room for seven characters and no more.
-    label.CreateWithFont(2, plat::Rect{0, 0, 7 * kGlyph, 40}, &root, kLabelStyleWordWrap, &font, c.text,
-                         kLabelAlignLeft, 0);
-    EXPECT_EQ(LinesOf(label), c.lines);
-  }
+  for (const WrapCase& c : cases) EXPECT_EQ(Wrapped(c.text, kLabelStyleWordWrap), c.lines) << Narrow(c.text);
 
   // Without any font every text measures 0: paragraphs stay whole.
   CTextLabel none;
@@ -94,6 +100,30 @@ TEST_F(TextLabelTest, WordWrapBreaksGreedilyAtBlanks) {
   EXPECT_EQ(LinesOf(none), (Lines{u"abc def ghijk"}));
   EXPECT_EQ(none.MeasureText(CWideString(u"abc")), 0);
   EXPECT_EQ(none.GetTextHeight(), 0);
+}
+
+// With 0x4000 a word wider than the label (a file name) goes over lines
+// instead of running past the label's edge.
+TEST_F(TextLabelTest, BreakWordsSplitsAWordWiderThanTheLabel) {
+  const WrapCase cases[] = {
+      {u"abcdefghijklmnop", {u"abcdefg", u"hijklmn", u"op"}},
+      {u"abcd-efghij", {u"abcd-", u"efghij"}},                   // after a separator
+      {u"abc.def.ghi", {u"abc.", u"def.ghi"}},
+      {u"ab.cdefghij", {u"ab.cdef", u"ghij"}},                   // not when the line stays under half full
+      {u"x abcdefghij yz", {u"x", u"abcdefg", u"hij yz"}},       // the rest goes on with the next words
+      {u"kept as\\nregistry.db.corrupt-1.", {u"kept as", u"registr", u"y.db.", u"corrupt", u"-1."}},
+      {u"abc def", {u"abc def"}},
+  };
+  for (const WrapCase& c : cases) {
+    const Lines lines = Wrapped(c.text, kLabelStyleWordWrap | kLabelStyleBreakWords);
+    EXPECT_EQ(lines, c.lines) << Narrow(c.text);
+    for (const std::u16string& line : lines) EXPECT_LE(line.size(), 7u) << Narrow(c.text);
+  }
+  // Narrower than one character: one character a line, and it ends.
+  CTextLabel narrow;
+  narrow.CreateWithFont(2, plat::Rect{0, 0, kGlyph - 1, 40}, &root, kLabelStyleWordWrap | kLabelStyleBreakWords,
+                        &font, u"ab cd", kLabelAlignLeft, 0);
+  EXPECT_EQ(LinesOf(narrow), (Lines{u"a", u"b", u"c", u"d"}));
 }
 
 TEST_F(TextLabelTest, FittedHeightFollowsTheText) {
