@@ -1,6 +1,5 @@
 #include "framework/core/settings_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,25 +86,6 @@ bool LoadsWhole(CInoFile& store, const CWideString& file, bool scrambled,
   return whole;
 }
 
-// A path for the message box, whose lines hold about 30 characters: its
-// parts (each with the '/' that ends it) packed into lines, a part longer
-// than a line cut.
-std::string PathLines(const std::string& path) {
-  constexpr size_t kLine = 30;
-  std::vector<std::string> lines(1);
-  for (size_t at = 0; at < path.size();) {
-    const size_t slash = path.find('/', at);
-    const size_t end = slash == std::string::npos ? path.size() : slash + 1;
-    const size_t length = std::min(end - at, kLine);
-    if (lines.back().size() + length > kLine) lines.emplace_back();
-    lines.back() += path.substr(at, length);
-    at += length;
-  }
-  std::string out;
-  for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
-  return out;
-}
-
 }  // namespace
 
 CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& ownPath, bool scrambled,
@@ -130,7 +110,8 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
     return out;
   }
   std::fprintf(stderr, "%s: %s lies outside the suite home; copied to %s\n", name, theirs.c_str(), own.c_str());
-  plat::PostNotice("The saved game was copied\ninto this home from\n" + PathLines(theirs) + ".");
+  // The box breaks a long path over its lines.
+  plat::PostNotice("The saved game was copied\ninto this home from\n" + theirs + ".");
   out.copiedFrom = theirs;
   return out;
 }
@@ -150,7 +131,7 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
   out.copiedFrom = named.copiedFrom;
   // The home has no file of its own then: a new game starts.
   if (!named.leftOutside.empty())
-    plat::PostNotice("The saved game in another folder\n" + PathLines(named.leftOutside) +
+    plat::PostNotice("The saved game in another folder\n" + named.leftOutside +
                      "\ndoes not load. It is left as it is;\na new game starts.");
   std::vector<CWideString> candidates;
   if (!named.path.IsEmpty()) candidates.push_back(named.path);

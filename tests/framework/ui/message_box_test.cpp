@@ -615,6 +615,10 @@ const std::string kSuiteNotices[] = {
     "The saved game\nSettings.ino was damaged.\nIt is kept as\nSettings.ino.broken.999;\na new game starts.",
     "The island's earnings report was damaged.\nIt is kept as\nPlugInData.ino.broken.999.",
     "The game cannot be saved\n(Settings.ino).\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.",
+    // A home restored beside the original: its registry names the
+    // original's island (a path as a player's home gives it).
+    "The saved game was copied\ninto this home from\n/home/player/.local/share/zephyrholms/zephyrholms/Settings.ino.",
+    "The saved game in another folder\n/home/player/.local/share/zephyrholms/zephyrholms/Settings.ino\ndoes not load. It is left as it is;\na new game starts.",
 };
 
 // The characters of a text but its blanks and line breaks.
