@@ -102,8 +102,8 @@ void CHighScoreList::Load(const CInoFile& store) {
 }
 
 void CHighScoreList::Save(CInoFile& store) const {
-  const int old = store.FindSectionIndex(kHighScores);
-  if (old >= 0) store.DeleteSection(old);
+  // Every one: a stale second section would otherwise come back as the list.
+  store.DeleteSectionsNamed(kHighScores);
   CInoSection* section = store.GetSection(store.AddSection(0, kHighScores, CInoFile::kSectionRoom));
   if (!section) return;
   const int count = GetCount() < kMaxEntries ? GetCount() : kMaxEntries;
@@ -123,8 +123,7 @@ int HasGameSave(const CInoFile& store) {
 
 int DeleteGameSave(CInoFile& store) {
   // Every one: a stale second section would otherwise come back as the save.
-  for (int i = store.FindSectionIndex(kGameSave); i >= 0; i = store.FindSectionIndex(kGameSave))
-    if (store.DeleteSection(i) != 1) break;
+  store.DeleteSectionsNamed(kGameSave);
   return 1;
 }
 

@@ -526,6 +526,12 @@ int CInoFile::DeleteNumberedSections(const char* suffix) {
   return removed;
 }
 
+int CInoFile::DeleteSectionsNamed(const char* name) {
+  int removed = 0;
+  for (int i = FindSectionIndex(name); i >= 0 && DeleteSection(i) == 1; i = FindSectionIndex(name)) ++removed;
+  return removed;
+}
+
 int CInoFile::Serialize(int document, uint8_t** image) const {
   if (image == nullptr || document < 0 || document >= m_documents.GetSize()) return -1;
   size_t total = kHeaderSize;

@@ -282,6 +282,10 @@ class CInoFile {
   // "_item"), whatever their number or how many share a name. The number
   // removed.
   int DeleteNumberedSections(const char* suffix);
+  // Removes every visible section of the name (FindSectionIndex's match),
+  // however many there are: a second one left behind would be found in
+  // place of one added after it. The number removed.
+  int DeleteSectionsNamed(const char* name);
 
   // --- Saving ----------------------------------------------------------------
   // The image of one document (header and every section of the document, in

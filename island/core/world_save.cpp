@@ -24,13 +24,6 @@ constexpr uint32_t kSectionRoom = 1024;
 
 std::string Numbered(int n, const char* suffix) { return std::to_string(n) + suffix; }
 
-// Every section of the name: a second one left behind would be found
-// instead of the one added after it.
-void DeleteSection(CInoFile& store, const std::string& name) {
-  for (int index = store.FindSectionIndex(name.c_str()); index >= 0; index = store.FindSectionIndex(name.c_str()))
-    store.DeleteSection(index);
-}
-
 CInoSection* AddSection(CInoFile& store, const std::string& name) {
   if (store.AddSection(0, name.c_str(), kSectionRoom) < 0) return nullptr;
   return store.FindSection(name.c_str());
@@ -62,7 +55,7 @@ int SaveList(CInoFile& store, const CPointerArray<CMapItem*>& list, const char* 
     CInoSection* section = AddSection(store, name);
     if (section == nullptr) continue;
     if (ZFailed(object->Save(section))) {
-      DeleteSection(store, name);
+      store.DeleteSectionsNamed(name.c_str());
       continue;
     }
     ++written;
@@ -129,7 +122,7 @@ ZRESULT CIslandWorld::Save(CInoSection* worldSave) {
   if (m_pIslandAi != nullptr) m_pIslandAi->SaveState(worldSave);
   if (m_pBoss != nullptr) m_pBoss->SaveState(worldSave);
 
-  DeleteSection(store, "resources");
+  store.DeleteSectionsNamed("resources");
   if (CInoSection* resources = AddSection(store, "resources")) m_Resources.Save(resources);
 
   // The player's mail, with its read and deleted flags and the id counter.

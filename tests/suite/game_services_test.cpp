@@ -72,6 +72,15 @@ TEST(HighScores, OrderTiesLimitAndQualification) {
   // Through a store and back.
   CInoFile store;
   store.NewDocument(1);
+  // A file that holds the list twice (an old one behind): the save leaves
+  // one section, the list saved, never the old one found first.
+  for (int i = 0; i < 2; ++i) {
+    CInoSection* stale = store.GetSection(store.AddSection(0, "high_scores", CInoFile::kSectionRoom));
+    ASSERT_NE(stale, nullptr);
+    stale->SetInt("count", 1);
+    stale->SetString("1_name", CWideString(u"old"));
+    stale->SetInt("1_score", 999);
+  }
   list.Save(store);
   list.Save(store);  // rewrites, one section
   CHighScoreList again;
