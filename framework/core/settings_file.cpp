@@ -61,6 +61,15 @@ CWideString HomeFileOf(const CWideString& registered, const CWideString& ownPath
   return CWideString::FromUtf8(HomeFileOf(registered.ToUtf8(), ownPath.ToUtf8()));
 }
 
+CWideString SettingsFileForNewGame(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
+  CWideString registered;
+  key.GetString(registered, valueName, nullptr);
+  const CWideString file = HomeFileOf(registered, ownPath);
+  if (!(file == registered))
+    if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(valueName);
+  return file;
+}
+
 std::string HomePlaceOf(const std::string& path) {
   if (path.empty() || IsInSuiteHome(path)) return path;
   const std::filesystem::path p = std::filesystem::path(path).lexically_normal();

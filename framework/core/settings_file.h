@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/core/ino_file.h"
+#include "framework/core/registry_key.h"
 #include "framework/core/wide_string.h"
 
 struct CSettingsFileLoad {
@@ -40,6 +41,12 @@ bool IsInSuiteHome(const std::string& path);
 // that file (whether or not a file is there); "" for an empty path.
 std::string HomeFileOf(const std::string& registered, const std::string& ownPath);
 CWideString HomeFileOf(const CWideString& registered, const CWideString& ownPath);
+
+// The file a new game deletes: the one the value `valueName` of `key` names
+// when it lies in this home, else `ownPath`. A value that names a file
+// outside the home is removed (that file is left as it is), or the new
+// game would copy it in again at its start.
+CWideString SettingsFileForNewGame(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath);
 
 // Where this suite home keeps a file that a registry value names: the path
 // itself when it lies inside the home, else the same program folder and

@@ -354,14 +354,8 @@ void CIslandApp::ResetGame(bool recreate) {
   UserStore().SetScramble(1);
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString registered;
-  key.GetString(registered, u"UserSettings", nullptr);
-  // Only this home's island goes; another home's is left as it is, and the
-  // value that names it too, or the new game would copy it in.
-  m_sSettingsPath = HomeFileOf(registered, FixedSettingsPath());
-  if (!(m_sSettingsPath == registered)) {
-    if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(u"UserSettings");
-  }
+  // Only this home's island goes; another home's is left as it is.
+  m_sSettingsPath = SettingsFileForNewGame(key, u"UserSettings", FixedSettingsPath());
   // An autosave not yet written would bring the old island back.
   m_settingsSaver.Cancel();
   if (!m_sSettingsPath.IsEmpty()) plat::DeleteFile(m_sSettingsPath.ToUtf8());

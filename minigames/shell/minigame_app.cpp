@@ -138,17 +138,10 @@ void CMiniGameApp::ResetUserSettings(bool recreate) {
   UserStore().RemoveAll();
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, m_info.productKey, true);
-  CWideString path;
-  key.GetString(path, u"UserSettings", nullptr);
   CWideString fixedPath = GetProgramFolder();
   fixedPath += u"Settings.ino";
-  // Only this home's settings go; another home's are left as they are, and
-  // the value that names them too, or the new start would copy them in.
-  const CWideString registered = path;
-  path = HomeFileOf(registered, fixedPath);
-  if (!(path == registered)) {
-    if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(u"UserSettings");
-  }
+  // Only this home's settings go; another home's are left as they are.
+  const CWideString path = SettingsFileForNewGame(key, u"UserSettings", fixedPath);
   // A save not yet written would bring the old settings back.
   m_settingsSaver.Cancel();
   if (!path.IsEmpty()) plat::DeleteFile(path.ToUtf8());
