@@ -271,7 +271,9 @@ TEST(NothingLost, AMiniGamesScoresSurviveALostRegistryAndADamagedFileIsKept) {
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
   const std::string file = runner.Home() + "/tessel/Settings.ino";
   ASSERT_TRUE(EditSettings(file, [](CInoFile& f) {
+    f.DeleteSectionsNamed("high_scores");  // the game's own list, empty yet
     CInoSection* scores = f.GetSection(f.AddSection(0, "high_scores", 256));
+    scores->SetValue("count", "1");
     scores->SetValue("1_name", "Ann");
     scores->SetValue("1_score", "777");
   }));
