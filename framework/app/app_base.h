@@ -68,7 +68,12 @@ class CAppBase;
 // (the SDL window covers the desktop only when the user asked for it) and
 // the shared counter propFSGameActive under the service's settings key is
 // raised by one (1 when absent) when entering and set to 0 when leaving.
+// The counter is written by a thread of its own, in order (the registry
+// waits for the disk, the window thread must not); any thread.
 void SetFullScreen(CAppBase* app, bool on);
+// Waits until every change of the counter asked so far is written (a
+// program leaving its window, the tests).
+void FlushFullScreenCounter();
 
 // The service's settings key and the counter of full-screen games.
 extern const WCHAR kServiceSettingsKey[];  // "SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings"

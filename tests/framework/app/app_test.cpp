@@ -2,6 +2,7 @@
 // full-screen counter, key and stylus delivery, the speaker fallback, the
 // game thread's gate and flags, and the quit paths.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <signal.h>
@@ -282,6 +283,7 @@ TEST_F(AppShell, FullScreenCounterRisesAndIsClearedAtExit) {
   {
     TestApp app(TestConfig());
     app.onFrame = [&](TestApp& a, int) {
+      FlushFullScreenCounter();  // written by a thread of its own
       during = ReadFSCounter();
       a.RequestQuit();
     };
@@ -293,6 +295,7 @@ TEST_F(AppShell, FullScreenCounterRisesAndIsClearedAtExit) {
   // A second full-screen entry while one game holds it counts 2.
   SetFullScreen(nullptr, true);
   SetFullScreen(nullptr, true);
+  FlushFullScreenCounter();
   EXPECT_EQ(ReadFSCounter(), 2u);
 
   // With mode bit 0x100 the state is left as it is at exit.
@@ -302,6 +305,28 @@ TEST_F(AppShell, FullScreenCounterRisesAndIsClearedAtExit) {
   keep.onFrame = [](TestApp& a, int) { a.RequestQuit(); };
   keep.Run();
   EXPECT_EQ(ReadFSCounter(), 3u);
+}
+
+// Another program holds the registry (a write of its own, a program
+// stopped in one): a game that enters the full screen goes on at once, and
+// the counter is written once the registry is free.
+TEST_F(AppShell, TheFullScreenCounterNeverHoldsTheWindowThreadForTheRegistry) {
+  ReadFSCounter();  // the database is made
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((home_ + "/registry.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::atomic<bool> returned{false};
+  std::thread window([&] {
+    SetFullScreen(nullptr, true);
+    returned = true;
+  });
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return returned.load(); }))
+      << "entering the full screen waited for the registry";
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  window.join();
+  FlushFullScreenCounter();
+  EXPECT_EQ(ReadFSCounter(), 1u);
 }
 
 TEST_F(AppShell, KeysStylusAndCharactersReachTheHooks) {

@@ -20,6 +20,10 @@ namespace {
 using Monitor = plat::DBusIdleSource::Monitor;
 
 // The source's descriptor became readable and it took news from it.
+// A call to a service that never answers ends well before libdbus's own
+// wait of 25 s would.
+constexpr auto kBoundedCall = std::chrono::seconds(10);
+
 bool Woken(plat::IdleSource& source, uint32_t timeoutMs = 10000) {
   return testutil::WaitUntil(timeoutMs, [&] {
     pollfd p{source.WakeFd(), POLLIN, 0};
@@ -97,7 +101,7 @@ TEST(DBusIdle, CannotTellWithoutAnAnsweringMonitor) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(source.IdleMs(), -1) << mode;
     // One that never answers holds the caller no longer than the call's wait.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs))
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kBoundedCall)
         << mode;
   }
   bus.Stop();
@@ -119,7 +123,7 @@ TEST(DBusIdle, ABusThatNeverAnswersDoesNotHoldTheCaller) {
   plat::DBusIdleSource source(std::make_shared<plat::SessionBus>(), Monitor::kGnome);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(source.IdleMs(), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBoundedCall);
   ::close(fd);
 }
 
@@ -204,7 +208,7 @@ TEST(DBusIdle, TheSessionManagerTellsAnInhibitedSessionAndWakesAtEachChange) {
   ASSERT_TRUE(Woken(inhibition));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(inhibition.Inhibited());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20 * plat::SessionBus::kCallWaitMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBoundedCall);
   EXPECT_FALSE(inhibition.CanWake());
 }
 
