@@ -87,6 +87,13 @@ bool X11Of(SDL_Window* window, ::Display** display, unsigned long* xWindow) {
 
 }  // namespace
 
+// The screen saver's X11 desktop reads RandR's monitors too
+// (platform/x11), by the same rules (system/desktop.h). Unlike that
+// desktop, the games do not link the X libraries: SDL picks its video
+// driver when a game starts (X11, Wayland, none), and an SDL that loads its
+// X11 driver's libraries at run time lets a game start where they are not
+// installed. So the calls here are found at run time, in the libraries
+// SDL's X11 driver uses.
 bool X11MainMonitor(ScreenRect& out) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || std::strcmp(driver, "x11") != 0) return false;
@@ -107,14 +114,11 @@ bool X11MainMonitor(ScreenRect& out) {
   if (!display) return false;
   std::vector<Monitor> monitors;
   int major = 0, minor = 0;
-  // (A server without RandR answers no version; one before 1.5 lists no
-  // monitors, and would refuse the request.)
-  if (version(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+  // (A server without RandR answers no version.)
+  if (version(display, &major, &minor) && RandrListsMonitors(major, minor)) {
     int n = 0;
     XRRMonitorInfo* info = getMonitors(display, root(display), True, &n);
-    for (int i = 0; info && i < n; ++i)
-      monitors.push_back(Monitor{ScreenRect{info[i].x, info[i].y, info[i].width, info[i].height},
-                                 info[i].primary != 0});
+    monitors = MonitorsOfRandr(info, n);
     if (info) freeMonitors(info);
   }
   close(display);

@@ -4,6 +4,8 @@
 
 namespace plat {
 
+bool RandrListsMonitors(int major, int minor) { return major > 1 || (major == 1 && minor >= 5); }
+
 ScreenRect MainMonitor(const std::vector<Monitor>& monitors, int screenWidth, int screenHeight) {
   for (const Monitor& m : monitors)
     if (m.primary && !m.rect.Empty()) return m.rect;

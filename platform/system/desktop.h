@@ -38,6 +38,26 @@ ScreenRect MainMonitor(const std::vector<Monitor>& monitors, int screenWidth, in
 std::vector<ScreenRect> MonitorsMainFirst(const std::vector<Monitor>& monitors, int screenWidth,
                                           int screenHeight);
 
+// RandR, the X server's list of monitors, has two readers: the screen
+// saver's X11 desktop (platform/x11) and the games' SDL window
+// (sdl/sdl_x11.cpp). The rules both follow are kept here, where no X header
+// is needed.
+//
+// A server lists its monitors from RandR 1.5 on; an older one refuses the
+// request.
+bool RandrListsMonitors(int major, int minor);
+// The monitors of RandR's list (XRRMonitorInfo records: x, y, width,
+// height, primary), `count` of them from `list` (none when null). The main
+// one of them is MainMonitor's.
+template <typename RandrMonitor>
+std::vector<Monitor> MonitorsOfRandr(const RandrMonitor* list, int count) {
+  std::vector<Monitor> monitors;
+  for (int i = 0; list && i < count; ++i)
+    monitors.push_back(
+        Monitor{ScreenRect{list[i].x, list[i].y, list[i].width, list[i].height}, list[i].primary != 0});
+  return monitors;
+}
+
 // The monitor a window lies on: the one that holds the window's centre,
 // else the one that holds the most of it; the whole screen when no monitor
 // is listed or none holds any of it.

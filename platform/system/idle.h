@@ -119,13 +119,24 @@ struct CentreWindow {
   int x = 0, y = 0, width = 0, height = 0;  // its rectangle on the screen
   int screenWidth = 0, screenHeight = 0;
   ScreenRect monitor;       // the monitor it lies on (MonitorOfWindow); empty: none known
+  // What a window manager says of it (of the program's own window below
+  // the manager's frame):
+  bool managed = false;     // a window manager that marks full-screen windows manages it
+  bool managerFullScreen = false;  // that manager holds it full screen, as the program asked
+  bool desktopOrPanel = false;     // the desktop's icons or background, or a panel
 
-  // The window covers the whole of the monitor it lies on, or the whole
-  // screen.
+  // The window is a program's full-screen window. A managed window is so
+  // only when its manager holds it full screen: a maximised or tiled window
+  // fills a monitor without a panel exactly, and the desktop's icon window
+  // fills a monitor or the whole screen. A window that no manager manages
+  // (one that placed itself: override-redirect, or no window manager runs)
+  // is so when it covers the whole of the monitor it lies on, or the whole
+  // screen. The desktop's own window or a panel never is.
   bool FullScreen() const {
+    if (!found || desktopOrPanel) return false;
+    if (managed) return managerFullScreen;
     const ScreenRect rect{x, y, width, height};
-    return found && (rect == ScreenRect{0, 0, screenWidth, screenHeight} ||
-                     (!monitor.Empty() && rect == monitor));
+    return rect == ScreenRect{0, 0, screenWidth, screenHeight} || (!monitor.Empty() && rect == monitor);
   }
 };
 

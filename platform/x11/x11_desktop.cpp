@@ -26,6 +26,15 @@ struct X11Desktop::Impl {
   bool hasClientIds = false;
   Atom pidAtom = None;
   Atom wmStateAtom = None;
+  // What a window manager says of the windows (the desktop's common
+  // window-manager hints).
+  Atom wmCheckAtom = None;         // _NET_SUPPORTING_WM_CHECK
+  Atom supportedAtom = None;       // _NET_SUPPORTED
+  Atom stateAtom = None;           // _NET_WM_STATE
+  Atom fullScreenAtom = None;      // _NET_WM_STATE_FULLSCREEN
+  Atom typeAtom = None;            // _NET_WM_WINDOW_TYPE
+  Atom desktopTypeAtom = None;     // _NET_WM_WINDOW_TYPE_DESKTOP
+  Atom dockTypeAtom = None;        // _NET_WM_WINDOW_TYPE_DOCK
   bool hasSync = false;
   int syncEventBase = 0;
   XSyncCounter idleCounter = None;
@@ -101,14 +110,26 @@ std::unique_ptr<X11Desktop> X11Desktop::Open() {
   d.hasSaverExtension = XScreenSaverQueryExtension(display, &event, &error) != 0;
   if (d.hasSaverExtension) d.info = XScreenSaverAllocInfo();
   int major = 0, minor = 0;
+  // RandR's monitors are read by the games' SDL window too (sdl/sdl_x11.cpp),
+  // by the same rules (system/desktop.h). The games do not link the X
+  // libraries as this library does: SDL picks its video driver when a game
+  // starts (X11, Wayland, none), and an SDL that loads its X11 driver's
+  // libraries at run time lets a game start where they are not installed;
+  // so sdl_x11.cpp finds its X calls at run time.
   d.hasMonitors = XRRQueryExtension(display, &event, &error) &&
-                  XRRQueryVersion(display, &major, &minor) &&
-                  (major > 1 || (major == 1 && minor >= 5));
+                  XRRQueryVersion(display, &major, &minor) && RandrListsMonitors(major, minor);
   d.hasClientIds = XResQueryExtension(display, &event, &error) &&
                    XResQueryVersion(display, &major, &minor) &&
                    (major > 1 || (major == 1 && minor >= 2));
   d.pidAtom = XInternAtom(display, "_NET_WM_PID", False);
   d.wmStateAtom = XInternAtom(display, "WM_STATE", False);
+  d.wmCheckAtom = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  d.supportedAtom = XInternAtom(display, "_NET_SUPPORTED", False);
+  d.stateAtom = XInternAtom(display, "_NET_WM_STATE", False);
+  d.fullScreenAtom = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  d.typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  d.desktopTypeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  d.dockTypeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
   if (XSyncQueryExtension(display, &d.syncEventBase, &error) &&
       XSyncInitialize(display, &major, &minor)) {
     int count = 0;
@@ -189,12 +210,7 @@ std::vector<Monitor> X11Desktop::Monitors() {
   Checked(d, [&] {
     int n = 0;
     XRRMonitorInfo* info = XRRGetMonitors(d.display, DefaultRootWindow(d.display), True, &n);
-    for (int i = 0; info && i < n; ++i) {
-      Monitor m;
-      m.rect = ScreenRect{info[i].x, info[i].y, info[i].width, info[i].height};
-      m.primary = info[i].primary != 0;
-      monitors.push_back(m);
-    }
+    monitors = MonitorsOfRandr(info, n);
     if (info) XRRFreeMonitors(info);
     return true;
   });
@@ -203,22 +219,36 @@ std::vector<Monitor> X11Desktop::Monitors() {
 
 namespace {
 
-// The process a window names in _NET_WM_PID (one 32-bit value); 0 when it
-// names none.
-uint32_t NamedPid(Display* display, Window window, Atom pidAtom) {
-  Atom type = None;
+// The 32-bit values of a window's property of the type, at most `max` of
+// them; none when the window has no such property (or has gone).
+std::vector<unsigned long> Values32(Display* display, Window window, Atom property, Atom type, long max) {
+  Atom actualType = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  uint32_t pid = 0;
-  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(display, window, property, 0, max, False, type, &actualType, &format, &count, &after,
+                         &data) == Success &&
       data) {
-    if (type == XA_CARDINAL && format == 32 && count == 1)
-      pid = static_cast<uint32_t>(*reinterpret_cast<unsigned long*>(data));
+    // Xlib hands 32-bit values over as longs.
+    if (actualType == type && format == 32) {
+      const auto* longs = reinterpret_cast<const unsigned long*>(data);
+      values.assign(longs, longs + count);
+    }
     XFree(data);
   }
-  return pid;
+  return values;
+}
+
+bool Holds(const std::vector<unsigned long>& values, Atom atom) {
+  return std::find(values.begin(), values.end(), atom) != values.end();
+}
+
+// The process a window names in _NET_WM_PID (one 32-bit value); 0 when it
+// names none.
+uint32_t NamedPid(Display* display, Window window, Atom pidAtom) {
+  const std::vector<unsigned long> pid = Values32(display, window, pidAtom, XA_CARDINAL, 1);
+  return pid.size() == 1 ? static_cast<uint32_t>(pid[0]) : 0;
 }
 
 bool HasProperty(Display* display, Window window, Atom property) {
@@ -233,6 +263,12 @@ bool HasProperty(Display* display, Window window, Atom property) {
   return has;
 }
 
+// The program's own window in a top-level window.
+struct Client {
+  Window window = None;
+  bool managed = false;  // a window manager marked it as one it manages (WM_STATE)
+};
+
 // The client window of a top-level window: under a window manager the
 // top-level window is the manager's frame (owned by the manager's process)
 // and the program's own window lies below it, one or two levels deep,
@@ -240,12 +276,12 @@ bool HasProperty(Display* display, Window window, Atom property) {
 // window that names its process (_NET_WM_PID) stands in where none is so
 // marked; without either, the top-level window is the program's own (an
 // override-redirect window, or no window manager).
-Window ClientWindow(const X11Desktop::Impl& d, Window top) {
+Client ClientWindow(const X11Desktop::Impl& d, Window top) {
   std::vector<Window> level{top}, next;
   Window named = None;
   for (int depth = 0; depth <= 2 && !level.empty(); ++depth) {
     for (Window w : level) {
-      if (HasProperty(d.display, w, d.wmStateAtom)) return w;
+      if (HasProperty(d.display, w, d.wmStateAtom)) return Client{w, true};
       if (named == None && NamedPid(d.display, w, d.pidAtom) != 0) named = w;
       if (depth == 2) continue;
       Window root = 0, parent = 0;
@@ -259,7 +295,27 @@ Window ClientWindow(const X11Desktop::Impl& d, Window top) {
     level.swap(next);
     next.clear();
   }
-  return named != None ? named : top;
+  return Client{named != None ? named : top, false};
+}
+
+// A window manager runs that tells which windows are full screen: the
+// root names the manager's check window, which names itself (a manager
+// that has ended leaves the names on the root, but its window went with
+// it), and the manager lists the full-screen state among those it keeps.
+// Only then does a managed window's state say whether it is full screen.
+bool ManagerMarksFullScreen(X11Desktop::Impl& d, Window root) {
+  bool marks = false;
+  // (A check window that is gone makes its request fail: no manager.)
+  const bool answered = Checked(d, [&] {
+    const std::vector<unsigned long> check = Values32(d.display, root, d.wmCheckAtom, XA_WINDOW, 1);
+    if (check.size() != 1) return true;
+    const std::vector<unsigned long> self = Values32(d.display, check[0], d.wmCheckAtom, XA_WINDOW, 1);
+    if (self.size() != 1 || self[0] != check[0]) return true;
+    // The list of what the manager supports is a few hundred names at most.
+    marks = Holds(Values32(d.display, root, d.supportedAtom, XA_ATOM, 4096), d.fullScreenAtom);
+    return true;
+  });
+  return answered && marks;
 }
 
 // The process that made the window: the X server knows it for a local
@@ -304,6 +360,7 @@ std::vector<CentreWindow> X11Desktop::WindowsAtCentres() {
   const int screenHeight = DisplayHeight(d.display, screen);
   const std::vector<Monitor> monitors = Monitors();
   const Window root = RootWindow(d.display, screen);
+  const bool managerMarks = ManagerMarksFullScreen(d, root);
   for (const ScreenRect& monitor : MonitorsMainFirst(monitors, screenWidth, screenHeight)) {
     CentreWindow out;
     out.screenWidth = screenWidth;
@@ -312,9 +369,10 @@ std::vector<CentreWindow> X11Desktop::WindowsAtCentres() {
       Window child = None;
       int x = 0, y = 0;
       ScreenRect rect;
+      XWindowAttributes attrs{};
       if (!XTranslateCoordinates(d.display, root, root, monitor.x + monitor.width / 2,
                                  monitor.y + monitor.height / 2, &x, &y, &child) ||
-          child == None || !OuterRect(d.display, child, rect))
+          child == None || !OuterRect(d.display, child, rect, &attrs))
         return false;
       out.found = true;
       out.x = rect.x;
@@ -322,7 +380,15 @@ std::vector<CentreWindow> X11Desktop::WindowsAtCentres() {
       out.width = rect.width;
       out.height = rect.height;
       out.monitor = MonitorOfWindow(monitors, rect, screenWidth, screenHeight);
-      out.pid = OwnerPid(d, ClientWindow(d, child));
+      const Client client = ClientWindow(d, child);
+      out.pid = OwnerPid(d, client.window);
+      // The manager keeps the state and the type on the program's window.
+      out.managed = managerMarks && client.managed && !attrs.override_redirect;
+      if (out.managed)
+        out.managerFullScreen =
+            Holds(Values32(d.display, client.window, d.stateAtom, XA_ATOM, 64), d.fullScreenAtom);
+      const std::vector<unsigned long> types = Values32(d.display, client.window, d.typeAtom, XA_ATOM, 64);
+      out.desktopOrPanel = Holds(types, d.desktopTypeAtom) || Holds(types, d.dockTypeAtom);
       return true;
     });
     // A window that went away while it was asked about is no window.
@@ -350,7 +416,7 @@ NativeWindow X11Desktop::ShownWindowOfProcess(uint32_t pid) {
     // From the top of the stack down; a window that goes away meanwhile is
     // passed over.
     for (unsigned int i = n; i-- > 0 && shown == None;) {
-      const Window client = ClientWindow(d, children[i]);
+      const Window client = ClientWindow(d, children[i]).window;
       XWindowAttributes attrs{};
       if (XGetWindowAttributes(d.display, client, &attrs) && attrs.map_state == IsViewable &&
           attrs.c_class == InputOutput && OwnerPid(d, client) == pid)

@@ -2,8 +2,9 @@
 // idle time (the screen-saver extension; input after idle time wakes a
 // watcher through the SYNC extension's IDLETIME alarm), the monitors
 // (RandR), the window at the middle of each monitor (its rectangle, the
-// monitor it lies on and the process that owns it: the X server's answer
-// for a local client, X-Resource, else the window's _NET_WM_PID), and the
+// monitor it lies on, what the window manager says of it, and the process
+// that owns it: the X server's answer for a local client, X-Resource, else
+// the window's _NET_WM_PID), and the
 // windows the utilities look for and place
 // (DesktopWindows). Each object holds its own display connection; use one
 // object from one thread. A broken connection does not end the process,
@@ -45,7 +46,12 @@ class X11Desktop : public IdleSource, public DesktopWindows {
   // process is the one the X server knows for the client that made its
   // client window (below a window manager's frame); a server without
   // X-Resource 1.2 is asked the window's _NET_WM_PID instead. A remote
-  // client's window is nobody's (pid 0).
+  // client's window is nobody's (pid 0). What a window manager says of the
+  // client window is told as well: that it manages the window (WM_STATE,
+  // from a manager that keeps the desktop's full-screen state: its check
+  // window lives and it lists _NET_WM_STATE_FULLSCREEN), that it holds it
+  // full screen (_NET_WM_STATE_FULLSCREEN) and that the window is the
+  // desktop's or a panel (_NET_WM_WINDOW_TYPE_DESKTOP or _DOCK).
   std::vector<CentreWindow> WindowsAtCentres();
   // The first of them: the window under the centre of the main monitor.
   CentreWindow WindowAtCentre();

@@ -411,6 +411,53 @@ TEST_F(SaverWorker, AFullScreenWindowOnAnyMonitorBlocksOnlyWithItsModeBit) {
   }
 }
 
+// On a desktop plain windows fill a monitor: a maximised window on a
+// monitor without a panel, the desktop's icon window over the whole screen.
+// Only a program's full-screen window holds the saver off and keeps a
+// propFSGameActive up: under a window manager one that the manager holds
+// full screen, whatever its rectangle; without one, one that covers its
+// monitor; never the desktop's window.
+TEST_F(SaverWorker, OnlyAProgramsFullScreenWindowHoldsTheSaverOffAndKeepsTheFlag) {
+  plat::CentreWindow maximised = WindowOnTheLeftMonitor(6);
+  maximised.managed = true;
+  plat::CentreWindow heldFullScreen = maximised;
+  heldFullScreen.managerFullScreen = true;
+  plat::CentreWindow heldFullScreenSmaller = WindowOnTheLeftMonitor(6, false);
+  heldFullScreenSmaller.managed = heldFullScreenSmaller.managerFullScreen = true;
+  plat::CentreWindow desktop = FullScreenWindow(3);
+  desktop.managed = desktop.desktopOrPanel = true;
+  plat::CentreWindow unmanagedDesktop = FullScreenWindow(3);
+  unmanagedDesktop.desktopOrPanel = true;
+  struct Case {
+    const char* what;
+    plat::CentreWindow main, other;
+    int starts;
+    uint32_t flagAfter;
+  };
+  const Case cases[] = {
+      {"a maximised window on the other monitor", plat::CentreWindow{}, maximised, 1, 0},
+      {"the desktop's icon window at both middles", desktop, desktop, 1, 0},
+      {"a desktop window no manager manages", unmanagedDesktop, unmanagedDesktop, 1, 0},
+      {"a window its manager holds full screen", plat::CentreWindow{}, heldFullScreen, 0, 3},
+      {"the same, not as large as its monitor", plat::CentreWindow{}, heldFullScreenSmaller, 0, 3},
+      {"an unmanaged window over the other monitor", desktop, WindowOnTheLeftMonitor(6), 0, 3},
+  };
+  for (const Case& c : cases) {
+    FakeSystem s;
+    CScreenSaverWorker w(s, "/opt/zeph/zephyrholms");
+    w.Begin();
+    SetSetting(u"propNameScreenSaverMode", 6);
+    SetSetting(u"propNameScreenSaverTimeout", 10);
+    SetSetting(u"propFSGameActive", 3);
+    s.centre = c.main;
+    s.others = {c.other};
+    IdleCycles(s, w, 15);
+    EXPECT_EQ(s.starts, c.starts) << c.what;
+    CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
+    EXPECT_EQ(key.GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT), c.flagAfter) << c.what;
+  }
+}
+
 // The exceptions are asked about the main monitor's window only.
 TEST_F(SaverWorker, AnExceptedProgramOnTheOtherMonitorDoesNotBlock) {
   SetSetting(u"propNameScreenSaverTimeout", 10);

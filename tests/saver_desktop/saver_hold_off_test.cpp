@@ -13,13 +13,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <array>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/core/registry_key.h"
 #include "platform/system/files.h"
+#include "platform/system/named_event.h"
 #include "platform/system/process.h"
+#include "platform/system/text.h"
 #include "platform/system/thread.h"
 #include "platform/system/window_registry.h"
 #include "platform/x11/x11_desktop.h"
@@ -27,6 +34,7 @@
 #include "saver_desktop.h"
 #include "support/wait.h"
 #include "support/x_session.h"
+#include "support/x_window.h"
 
 namespace {
 
@@ -50,6 +58,37 @@ testutil::XSession::Options Desktop(int width, int height) {
 
 // The title of that program's window.
 constexpr char kExceptedTitle[] = "Excepted program";
+
+// Makes the screen (1600 x 600) two monitors side by side, the left one
+// holding the server's one output, the right one primary: the middle of the
+// screen is the edge between them.
+void SplitIntoTwoMonitors(Display* d) {
+  XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
+  ASSERT_TRUE(resources && resources->noutput >= 1) << "the X server lists no output";
+  struct Half {
+    const char* name;
+    int x;
+    bool primary, output;
+  };
+  for (const Half& half : {Half{"LEFT", 0, false, true}, Half{"RIGHT", 800, true, false}}) {
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(d, half.output ? 1 : 0);
+    monitor->name = XInternAtom(d, half.name, False);
+    monitor->x = half.x;
+    monitor->width = 800;
+    monitor->height = 600;
+    monitor->mwidth = 210;
+    monitor->mheight = 160;
+    monitor->primary = half.primary;
+    if (half.output) monitor->outputs[0] = resources->outputs[0];
+    XRRSetMonitor(d, DefaultRootWindow(d), monitor);
+    XRRFreeMonitors(monitor);
+  }
+  XRRFreeScreenResources(resources);
+  XSync(d, False);
+  auto desktop = plat::X11Desktop::Open();
+  ASSERT_TRUE(desktop);
+  ASSERT_EQ(desktop->Monitors().size(), 2u) << "the X server did not take the two monitors";
+}
 
 // A program with a window over the middle of the screen (this test program
 // in a role of its own), under the window manager: like an Xt program's
@@ -105,11 +144,11 @@ TEST(ScreenSaverHoldOff, AProgramStartedThroughALinkNamedInTheExceptions) {
   EXPECT_EQ(host.Stop(), 0u);
 }
 
-// Two monitors side by side, the right one primary: the middle of the
-// screen is the edge between them. A full-screen window on either monitor
-// holds the saver off (mode bit 0x04): a film on the other monitor as well.
-// Once it is gone the saver starts, and its window covers the primary
-// monitor.
+// Two monitors side by side, the right one primary. A full-screen window
+// that no window manager manages (a film player's override-redirect window)
+// on either monitor holds the saver off (mode bit 0x04): a film on the
+// other monitor as well. Once it is gone the saver starts, and its window
+// covers the primary monitor.
 TEST(ScreenSaverHoldOff, AFullScreenWindowOnEitherOfTwoMonitorsAndTheSaverOnThePrimary) {
   testutil::XSession x(Desktop(1600, 600));
   ASSERT_TRUE(x.ok()) << x.why();
@@ -118,36 +157,9 @@ TEST(ScreenSaverHoldOff, AFullScreenWindowOnEitherOfTwoMonitorsAndTheSaverOnTheP
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_TRUE(d);
 
-  // The left monitor takes the server's one output, the right one is
-  // primary.
-  XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
-  ASSERT_TRUE(resources && resources->noutput >= 1) << "the X server lists no output";
-  struct Half {
-    const char* name;
-    int x;
-    bool primary, output;
-  };
-  for (const Half& half : {Half{"LEFT", 0, false, true}, Half{"RIGHT", 800, true, false}}) {
-    XRRMonitorInfo* monitor = XRRAllocateMonitor(d, half.output ? 1 : 0);
-    monitor->name = XInternAtom(d, half.name, False);
-    monitor->x = half.x;
-    monitor->width = 800;
-    monitor->height = 600;
-    monitor->mwidth = 210;
-    monitor->mheight = 160;
-    monitor->primary = half.primary;
-    if (half.output) monitor->outputs[0] = resources->outputs[0];
-    XRRSetMonitor(d, DefaultRootWindow(d), monitor);
-    XRRFreeMonitors(monitor);
-  }
-  XRRFreeScreenResources(resources);
-  XSync(d, False);
+  ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(d));
 
   const Window film = testutil::MakeOwnWindow(d, 0, 0, 800, 600);
-  auto desktop = plat::X11Desktop::Open();
-  ASSERT_TRUE(desktop);
-  ASSERT_EQ(desktop->Monitors().size(), 2u) << "the X server did not take the two monitors";
-  desktop.reset();
 
   saver_desktop::Host host;
   ASSERT_TRUE(host.started());
@@ -170,6 +182,133 @@ TEST(ScreenSaverHoldOff, AFullScreenWindowOnEitherOfTwoMonitorsAndTheSaverOnTheP
     return g == saver_desktop::Geometry{800, 0, 800, 600};
   })) << "the screen saver's window lies at " << g.Text() << ", not over the primary monitor 800x600+800+0";
   EXPECT_TRUE(EndMainProgram(game));
+  EXPECT_EQ(host.Stop(), 0u);
+  XCloseDisplay(d);
+}
+
+// On two monitors under a window manager only a program's full-screen
+// window holds the saver off: one that the manager holds full screen, on
+// either monitor, the suite's own game among them. Windows that merely
+// fill a monitor (the desktop's icon window, a maximised window on the
+// secondary monitor, which has no panel) neither hold it off nor keep a
+// stale propFSGameActive up. The main program is a stand-in that notes its
+// starts; a power-on lets the service start it again.
+TEST(ScreenSaverHoldOff, OnTwoMonitorsOnlyAProgramsFullScreenWindowHoldsTheSaverOff) {
+  testutil::XSession x(Desktop(1600, 600));
+  ASSERT_TRUE(x.ok()) << x.why();
+  saver_desktop::SaverHome home(x);
+  const std::string starts = home.path() + "/saver-starts";
+  const std::string saver = home.path() + "/saver";
+  {
+    std::ofstream script(saver);
+    script << "#!/bin/sh\necho \"$@\" >> '" << starts << "'\n";
+  }
+  ASSERT_EQ(::chmod(saver.c_str(), 0755), 0);
+  CRegistryKey(RegRoot::kLocalMachine, kSaverProductKey, true)
+      .SetString(u"propNameAppPath", plat::Utf8ToUtf16(saver).c_str());
+  // A time-out of a second: every idle cycle is an attempt.
+  home.SetSaver(1, 6);
+  const auto started = [&] {
+    std::ifstream in(starts);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  const auto flag = [] {
+    return CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true)
+        .GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT);
+  };
+  const auto setFlag = [](uint32_t value) {
+    CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(u"propFSGameActive", value);
+  };
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_TRUE(d);
+  ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(d));
+
+  saver_desktop::Host host;
+  ASSERT_TRUE(host.started());
+
+  // A window that asked its manager for the full screen, on either monitor
+  // (each comes before the one before it goes, so that the middles are
+  // never free).
+  Window held = None;
+  for (const int monitorX : {0, 800}) {
+    const Window w =
+        testutil::MakeTopLevelWindow(d, monitorX + 100, 100, 400, 300, true, 0, {nullptr, {"FULLSCREEN"}});
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::TopLevelCovers(d, w, monitorX, 0, 800, 600); }))
+        << "the window manager did not make the window at x " << monitorX << " full screen on its monitor";
+    if (held != None) XDestroyWindow(d, held);
+    XSync(d, False);
+    held = w;
+    setFlag(1);
+    ASSERT_TRUE(IdleCycles(3)) << "the service did not run its idle cycles";
+    EXPECT_EQ(started(), 0u) << "started over a full-screen window on the monitor at x " << monitorX;
+    EXPECT_EQ(flag(), 1u) << "the flag was cleared under a full-screen window on the monitor at x " << monitorX;
+  }
+
+  // The suite's game full screen: its window carries the state.
+  std::unique_ptr<plat::ChildProcess> game;
+  {
+    testutil::EnvVar fullScreen("ZEPH_FULLSCREEN", "1");
+    game = plat::ChildProcess::Start(ZEPH_TESSEL_PROGRAM, {});
+  }
+  ASSERT_TRUE(game);
+  EXPECT_TRUE(testutil::WaitUntil(60000, [&] {
+    const Window w = saver_desktop::ClientOf(d, game->pid());
+    return w != None && testutil::HasWindowState(d, w, "FULLSCREEN");
+  })) << "the game's window does not carry the full-screen state";
+  XDestroyWindow(d, held);
+  XSync(d, False);
+  ASSERT_TRUE(IdleCycles(3)) << "the service did not run its idle cycles";
+  EXPECT_EQ(started(), 0u) << "started over the full-screen game";
+  EXPECT_NE(flag(), 0u) << "the game's flag was cleared while it held the full screen";
+
+  // Windows that fill a monitor: the saver starts after the time-out, and
+  // a flag left up is cleared. Each case's windows come before the last
+  // case's go; a power-on lets the service start again.
+  struct Fill {
+    const char* what;
+    bool desktopOverAll;  // the desktop's icon window over the whole screen, else one per monitor
+    int maximisedX;       // a maximised window on the monitor at this x; -1: none
+  };
+  const Fill fills[] = {
+      {"the desktop's icon window over the whole screen, a maximised window on the secondary monitor", true, 0},
+      {"a desktop icon window on each monitor", false, -1},
+  };
+  std::vector<Window> last;
+  for (const Fill& f : fills) {
+    std::vector<Window> made;
+    std::vector<std::array<int, 4>> places;
+    if (f.desktopOverAll)
+      places.push_back({0, 0, 1600, 600});
+    else
+      places = {{0, 0, 800, 600}, {800, 0, 800, 600}};
+    for (const auto& p : places) {
+      made.push_back(testutil::MakeTopLevelWindow(d, p[0], p[1], p[2], p[3], true, 0, {"DESKTOP", {}}));
+      ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::TopLevelCovers(d, made.back(), p[0], p[1], p[2], p[3]); }))
+          << f.what << ": a desktop window is not in place";
+    }
+    if (f.maximisedX >= 0) {
+      made.push_back(testutil::MakeTopLevelWindow(d, f.maximisedX + 100, 100, 400, 300, true, 0,
+                                                  {nullptr, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}}));
+      ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::TopLevelCovers(d, made.back(), f.maximisedX, 0, 800, 600); }))
+          << f.what << ": the maximised window does not fill its monitor";
+    }
+    if (game) {
+      ::kill(game->pid(), SIGTERM);
+      game->Wait();
+      game.reset();
+    }
+    for (Window w : last) XDestroyWindow(d, w);
+    XSync(d, False);
+    last = made;
+    setFlag(3);
+    const size_t before = started();
+    plat::NamedEvent::Open(kPowerOnEventName)->Set();
+    EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return started() > before; })) << "no start over " << f.what;
+    EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return flag() == 0; })) << "the flag stayed up over " << f.what;
+  }
+
   EXPECT_EQ(host.Stop(), 0u);
   XCloseDisplay(d);
 }

@@ -1,8 +1,8 @@
 // The screen saver's worker: counts the user's idle time and starts the main
 // program with "-ScreenSaver" once the configured time has passed, unless
 // the screen saver is off, needs external power that is missing, an
-// excepted program lies at the main monitor's centre, or a full-screen
-// window at the middle of any monitor. At
+// excepted program lies at the main monitor's centre, or a program's
+// full-screen window at the middle of any monitor. At
 // a power-on (resume) it asks a main program it started to end, or closes
 // the main program when a power-on password is set. Every idle second it
 // re-reads its settings and repairs a stale "propFSGameActive".
@@ -108,7 +108,10 @@ class CScreenSaverWorker {
     // The window at the main monitor's centre (whose program the
     // exceptions are asked about).
     plat::CentreWindow Main();
-    // A window covers the monitor it lies on, at the middle of any monitor.
+    // A program's full-screen window (CentreWindow::FullScreen: one that
+    // its window manager holds full screen, or an unmanaged one covering its
+    // monitor; never the desktop's icons or a panel) lies at the middle of
+    // any monitor.
     bool FullScreenAnywhere();
 
    private:

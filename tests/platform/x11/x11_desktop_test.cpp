@@ -3,7 +3,10 @@
 // a local client, whether the window names its process (_NET_WM_PID, which
 // many programs never set) or names another; nobody's for a remote client,
 // whose window still counts as full screen; and the window's own word only
-// on a server without the X-Resource extension.
+// on a server without the X-Resource extension. Whether it is a program's
+// full-screen window: under a window manager the state the manager keeps,
+// never a window that merely fills the screen; the rectangle only where no
+// manager that keeps that state runs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -25,18 +28,6 @@
 namespace {
 
 constexpr int kScreenW = 800, kScreenH = 600;
-
-// The top-level window that holds `w` (its frame under a window manager).
-Window TopLevelOf(Display* d, Window w) {
-  for (;;) {
-    Window root = None, parent = None, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return None;
-    if (children) XFree(children);
-    if (parent == root) return w;
-    w = parent;
-  }
-}
 
 // The top-level window under the screen's centre.
 Window AtCentre(Display* d) {
@@ -73,9 +64,9 @@ class X11DesktopTest : public ::testing::Test {
   // What the desktop says of the window at the centre once `w` (of
   // `conn`) lies there; nothing found when it does not come.
   plat::CentreWindow CentreOnce(Display* conn, Window w) {
-    if (!testutil::WaitUntil(10000, [&] { return AtCentre(d_) == TopLevelOf(conn, w); })) {
+    if (!testutil::WaitUntil(10000, [&] { return AtCentre(d_) == testutil::TopLevelOf(conn, w); })) {
       ADD_FAILURE() << "the window did not come to the centre: " << std::hex << AtCentre(d_) << " there, "
-                    << TopLevelOf(conn, w) << " holds it";
+                    << testutil::TopLevelOf(conn, w) << " holds it";
       return {};
     }
     return desktop_->WindowAtCentre();
@@ -137,6 +128,107 @@ TEST_F(X11DesktopTest, WithoutXResourceTheWindowsOwnWordIsTaken) {
   for (const unsigned long named : {0ul, static_cast<unsigned long>(self)}) {
     const Window w = testutil::MakeTopLevelWindow(d_, 200, 150, 400, 300, true, named);
     EXPECT_EQ(CentreOnce(d_, w).pid, named) << "named " << named;
+    XDestroyWindow(d_, w);
+    XSync(d_, False);
+  }
+}
+
+// Under a window manager a window is a program's full-screen window only
+// while the manager holds it full screen: a maximised window, the desktop's
+// icon window or a panel fills the screen as well. A window the manager
+// does not manage is judged by its rectangle.
+TEST_F(X11DesktopTest, UnderAWindowManagerOnlyTheFullScreenStateCounts) {
+  ASSERT_NO_FATAL_FAILURE(Open(true, {}));
+  struct Case {
+    const char* what;
+    bool managed;
+    testutil::WindowWishes wishes;
+    int x, y, width, height;
+    bool fillsScreen, fullScreen, desktopOrPanel;
+  };
+  const Case cases[] = {
+      {"a window that asked for the full screen", true, {nullptr, {"FULLSCREEN"}}, 200, 150, 400, 300, true, true,
+       false},
+      {"a maximised window", true, {nullptr, {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}}, 200, 150, 400, 300, true, false,
+       false},
+      {"the desktop's icon window", true, {"DESKTOP", {}}, 0, 0, kScreenW, kScreenH, true, false, true},
+      {"a panel over the screen", true, {"DOCK", {}}, 0, 0, kScreenW, kScreenH, true, false, true},
+      {"an override-redirect window over the screen", false, {}, 0, 0, kScreenW, kScreenH, true, true, false},
+      {"a smaller override-redirect window", false, {}, 100, 100, 600, 400, false, false, false},
+      {"an override-redirect desktop window", false, {"DESKTOP", {}}, 0, 0, kScreenW, kScreenH, true, false, true},
+  };
+  for (const Case& c : cases) {
+    const Window w = testutil::MakeTopLevelWindow(d_, c.x, c.y, c.width, c.height, c.managed, 0, c.wishes);
+    // The manager has placed it: what fills the screen does so.
+    if (c.fillsScreen) {
+      EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::TopLevelCovers(d_, w, 0, 0, kScreenW, kScreenH); }))
+          << c.what << " does not fill the screen";
+    }
+    const plat::CentreWindow centre = CentreOnce(d_, w);
+    EXPECT_TRUE(centre.found) << c.what;
+    EXPECT_EQ(centre.managed, c.managed) << c.what;
+    EXPECT_EQ(centre.desktopOrPanel, c.desktopOrPanel) << c.what;
+    EXPECT_EQ(centre.FullScreen(), c.fullScreen) << c.what;
+    XDestroyWindow(d_, w);
+    XSync(d_, False);
+  }
+}
+
+// Without a window manager that keeps the full-screen state, a window that
+// covers the screen is a full-screen one: also where a manager that has
+// ended left its marks (its check window, WM_STATE) behind, or where the
+// one that runs does not keep that state. A stand-in manager shows the
+// marks that tell one that runs.
+TEST_F(X11DesktopTest, WithoutAManagerThatKeepsTheFullScreenStateTheRectangleTells) {
+  ASSERT_NO_FATAL_FAILURE(Open(false, {}));
+  const Window root = DefaultRootWindow(d_);
+  const Atom check = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom supported = XInternAtom(d_, "_NET_SUPPORTED", False);
+  const Atom wmState = XInternAtom(d_, "WM_STATE", False);
+  const Atom fullScreen = XInternAtom(d_, "_NET_WM_STATE_FULLSCREEN", False);
+  const Atom maximised = XInternAtom(d_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  enum class Manager { kNone, kEnded, kKeepsState, kWithoutState };
+  struct Case {
+    const char* what;
+    Manager manager;
+    bool stateFullScreen;
+    bool fullScreen;
+  };
+  const Case cases[] = {
+      {"no manager ever ran", Manager::kNone, false, true},
+      {"a manager that has ended", Manager::kEnded, false, true},
+      {"a manager that does not keep the state", Manager::kWithoutState, false, true},
+      {"a manager that keeps the state, the window not full screen", Manager::kKeepsState, false, false},
+      {"a manager that keeps the state, the window full screen", Manager::kKeepsState, true, true},
+  };
+  for (const Case& c : cases) {
+    XDeleteProperty(d_, root, check);
+    XDeleteProperty(d_, root, supported);
+    if (c.manager != Manager::kNone) {
+      const Window checkWindow = XCreateSimpleWindow(d_, root, -10, -10, 1, 1, 0, 0, 0);
+      const Window named[] = {checkWindow};
+      for (Window on : {root, checkWindow})
+        XChangeProperty(d_, on, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(named),
+                        1);
+      const Atom kept[] = {maximised, fullScreen};
+      XChangeProperty(d_, root, supported, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(kept),
+                      c.manager == Manager::kWithoutState ? 1 : 2);
+      if (c.manager == Manager::kEnded) XDestroyWindow(d_, checkWindow);
+    }
+    // A window at the screen's size, marked as a manager marks the windows
+    // it manages.
+    const Window w = testutil::MakeTopLevelWindow(d_, 0, 0, kScreenW, kScreenH, true, 0,
+                                                  {nullptr, c.stateFullScreen ? std::vector<std::string>{"FULLSCREEN"}
+                                                                              : std::vector<std::string>{}});
+    if (c.manager != Manager::kNone) {
+      const unsigned long normal[] = {1, None};
+      XChangeProperty(d_, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(normal), 2);
+    }
+    XSync(d_, False);
+    const plat::CentreWindow centre = CentreOnce(d_, w);
+    EXPECT_TRUE(centre.found) << c.what;
+    EXPECT_EQ(centre.managed, c.manager == Manager::kKeepsState) << c.what;
+    EXPECT_EQ(centre.FullScreen(), c.fullScreen) << c.what;
     XDestroyWindow(d_, w);
     XSync(d_, False);
   }
