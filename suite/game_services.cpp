@@ -1,12 +1,17 @@
 #include "suite/game_services.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "framework/core/registry_key.h"
 #include "framework/core/settings_file.h"
@@ -195,42 +200,80 @@ CWideString PlugInReportPath(const CWideString& registered) {
   return CWideString::FromUtf8(HomePlaceOf(registered.ToUtf8()));
 }
 
-ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
-                           const CWideString& folder) {
-  if (amount <= 0) return 0;
-  // Earnings are never dropped: without the lock the append still goes
-  // ahead (the island's list of credited reports keeps a report that comes
-  // back from being paid twice).
-  const CPlugInReportLock lock;
-  if (!lock.Held()) std::fprintf(stderr, "earnings report: %s; appending without the lock\n", lock.Why().c_str());
-  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString registered;
-  key.GetString(registered, u"PlugInData", nullptr);
-  // Another home's report is never appended to.
-  registered = PlugInReportPath(registered);
-  CWideString own = folder;
-  own += u"PlugInData.ino";
+namespace {
 
-  // The reader takes the report scrambled, so it is written scrambled.
-  CInoFile report;
-  report.SetScramble(1);
-  int document = -1;
-  CWideString path;
-  // The file the value names, else the one in the program folder: a value
-  // lost or reset (a registry started afresh) leaves earnings waiting there,
-  // which are appended to, never written over.
-  for (const CWideString& candidate : {registered, own}) {
-    if (candidate.IsEmpty() || !path.IsEmpty()) continue;
+const char kReportFile[] = "PlugInData.ino";
+const char kApartPrefix[] = "PlugInData.";
+const char kApartSuffix[] = ".ino";
+
+// "PlugInData.ino", or a report kept apart: "PlugInData.<id>.ino" with an id
+// of letters, digits and '-' (so never a safe save's temporary file nor a
+// file kept aside).
+bool IsReportFileName(const std::string& name) {
+  if (name == kReportFile) return true;
+  const size_t prefix = sizeof kApartPrefix - 1, suffix = sizeof kApartSuffix - 1;
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kApartPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kApartSuffix) != 0)
+    return false;
+  for (size_t i = prefix; i < name.size() - suffix; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c) && c != '-') return false;
+  }
+  return true;
+}
+
+// A new report's identity: the island credits a report once, also when it
+// dies between crediting it and deleting the file. Letters, digits and '-'.
+std::string NewReportId() {
+  ZGuid guid;
+  CreateTimeGuid(&guid);
+  std::string id;
+  for (char c : FormatGuid(guid).ToUtf8())
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') id += c;
+  return id + "-" + std::to_string(static_cast<long>(::getpid()));
+}
+
+// A new report document in `report`: the section "main" with "Version" =
+// "1.0". Its index, or -1.
+int StartReport(CInoFile& report) {
+  const int document = report.NewDocument(1);
+  CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
+  return main != nullptr && main->SetValue("Version", "1.0") == 1 ? document : -1;
+}
+
+// Adds one report, identified by `id`, to the document.
+ZRESULT AddReport(CInoFile& report, int document, const std::string& id, const char* pluginName,
+                  const char* resource, int32_t amount) {
+  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
+  if (!info) return ZE_FAIL;
+  info->SetValue("report_id", id.c_str());
+  info->SetValue("plugin_name", pluginName);
+  info->SetInt("res_count", 1);
+  info->SetValue("1_res_name", resource);
+  info->SetInt("1_res_add", amount);
+  return 0;
+}
+
+// The shared report an append goes into, copied into `report` (its
+// document in `document`): the file the value names, else the one in the
+// program folder (`own`); a value lost or reset (a registry started
+// afresh) leaves earnings waiting there, which are appended to, never
+// written over. `path` stays empty when neither loads. A candidate that
+// does not load may still hold earnings: it is kept aside, never written
+// over (nothing is moved when it is not there); ZE_FAIL when that cannot
+// be done or the copy fails.
+ZRESULT FindPlugInReport(const CWideString& named, const CWideString& own, CInoFile& report, CWideString& path,
+                         int& document) {
+  for (const CWideString& candidate : {named, own}) {
+    if (candidate.IsEmpty()) continue;
     CInoFile loaded;
     loaded.SetScramble(1);
     if (loaded.LoadFile(candidate.c_str()) >= 0) {
       document = report.CopyFrom(loaded);
       if (document < 0) return ZE_FAIL;
       path = candidate;
-      continue;
+      return 0;
     }
-    // A report that does not load may still hold earnings: it is kept
-    // aside, never written over (nothing is moved when it is not there).
     std::string error;
     const std::string aside = KeepFileAside(candidate.ToUtf8(), error);
     if (!error.empty()) return ZE_FAIL;
@@ -241,32 +284,91 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
                        aside.substr(aside.rfind('/') + 1) + ".");
     }
   }
+  return 0;
+}
+
+// Without the lock the shared report is never rewritten (another program
+// may be between reading and writing it back): the report goes to a new
+// file of its own in `folder`, which nobody else writes and the island
+// collects (WaitingPlugInReports).
+ZRESULT WriteReportApart(const char* pluginName, const char* resource, int32_t amount, const CWideString& folder,
+                         const std::string& why) {
+  CInoFile report;
+  report.SetScramble(1);
+  // Named after the report it holds: no other file ever has its name.
+  const std::string id = NewReportId();
+  const int document = StartReport(report);
+  if (document < 0 || AddReport(report, document, id, pluginName, resource, amount) != 0) return ZE_FAIL;
+  CWideString path = folder;
+  path += CWideString::FromUtf8(kApartPrefix + id + kApartSuffix);
+  std::fprintf(stderr, "earnings report: %s; this report is kept apart in %s\n", why.c_str(),
+               path.ToUtf8().c_str());
+  return report.SaveDocument(document, path.c_str()) == 1 ? 0 : ZE_FAIL;
+}
+
+}  // namespace
+
+std::vector<CWideString> WaitingPlugInReports(const CWideString& named) {
+  namespace fs = std::filesystem;
+  std::vector<CWideString> out;
+  std::vector<std::pair<dev_t, ino_t>> seen;
+  auto add = [&out, &seen](const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !IsInSuiteHome(path)) return;
+    const std::pair<dev_t, ino_t> file(st.st_dev, st.st_ino);
+    if (std::find(seen.begin(), seen.end(), file) != seen.end()) return;
+    seen.push_back(file);
+    out.push_back(CWideString::FromUtf8(path));
+  };
+  if (!named.IsEmpty()) add(named.ToUtf8());
+  const std::string home = plat::SuiteHome();
+  std::vector<std::string> folders{home};
+  std::error_code ec;
+  for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) folders.push_back(it->path().string());
+  std::vector<std::string> files;
+  for (const std::string& folder : folders) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (IsReportFileName(it->path().filename().string())) files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) add(file);
+  return out;
+}
+
+ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
+                           const CWideString& folder) {
+  if (amount <= 0) return 0;
+  const CPlugInReportLock lock;
+  if (!lock.Held()) return WriteReportApart(pluginName, resource, amount, folder, lock.Why());
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString named;
+  key.GetString(named, u"PlugInData", nullptr);
+  // Another home's report is never appended to.
+  named = PlugInReportPath(named);
+  CWideString own = folder;
+  own += CWideString::FromUtf8(kReportFile);
+
+  // The reader takes the report scrambled, so it is written scrambled.
+  CInoFile report;
+  report.SetScramble(1);
+  int document = -1;
+  CWideString path;
+  if (FindPlugInReport(named, own, report, path, document) != 0) return ZE_FAIL;
   if (path.IsEmpty()) {
     path = own;
-    document = report.NewDocument(1);
-    CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
-    if (!main || main->SetValue("Version", "1.0") != 1) return ZE_FAIL;
+    document = StartReport(report);
+    if (document < 0) return ZE_FAIL;
     // A failed first save is not the end: the report's own save below may
     // still succeed, and the value is written once it has.
     if (report.SaveDocument(document, path.c_str()) == 1) key.SetString(u"PlugInData", path.c_str());
   }
-  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
-  if (!info) return ZE_FAIL;
-  // Its identity: the island credits a report once, also when it dies
-  // between crediting it and deleting the file.
-  ZGuid guid;
-  CreateTimeGuid(&guid);
-  const std::string id = FormatGuid(guid).ToUtf8() + "-" + std::to_string(static_cast<long>(::getpid()));
-  info->SetValue("report_id", id.c_str());
-  info->SetValue("plugin_name", pluginName);
-  info->SetInt("res_count", 1);
-  info->SetValue("1_res_name", resource);
-  info->SetInt("1_res_add", amount);
+  if (AddReport(report, document, NewReportId(), pluginName, resource, amount) != 0) return ZE_FAIL;
   if (report.SaveDocument(document, path.c_str()) != 1) return ZE_FAIL;
   // The main program only finds a report the value names.
-  CWideString named;
-  key.GetString(named, u"PlugInData", nullptr);
-  if (!(named == path)) key.SetString(u"PlugInData", path.c_str());
+  CWideString current;
+  key.GetString(current, u"PlugInData", nullptr);
+  if (!(current == path)) key.SetString(u"PlugInData", path.c_str());
   return 0;
 }
 

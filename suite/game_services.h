@@ -18,7 +18,11 @@
 // (HomePlaceOf). A value that is empty or names a missing or damaged file
 // gives way to "PlugInData.ino" in the writer's program folder: a report
 // that loads there is appended to, never started afresh over. Writers and
-// the island's import hold CPlugInReportLock.
+// the island's import hold CPlugInReportLock; a writer that cannot have it
+// puts its report in a file of its own ("PlugInData.<id>.ino"). The island
+// collects every report file of the home (WaitingPlugInReports), so a
+// report left behind by a lost value or a busy lock is paid at its next
+// import.
 //
 // Threads: the volume functions may run on any thread (each registry call
 // is atomic); the rest works on the store it is given, under the caller's
@@ -137,13 +141,23 @@ class CPlugInReportLock {
 // The report file a `PlugInData` value names, in this suite home.
 CWideString PlugInReportPath(const CWideString& registered);
 
+// The report files waiting for the island in this suite home, each once
+// (a file reached by two names is listed once): `named` first when it is
+// there, then, sorted, every "PlugInData.ino" and every report kept apart
+// ("PlugInData.<id>.ino") of the home itself and of each folder in it.
+// Only regular files that lie in the home are listed.
+std::vector<CWideString> WaitingPlugInReports(const CWideString& named);
+
 // Appends a report of `amount` gold from the main program ("Zephyrholm").
 // Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report file
 // cannot be read back into a store or saved.
 ZRESULT WritePlugInReport(int32_t amount);
-// The same for any program and resource. When the registry names no file
-// that is there, the report is "PlugInData.ino" in `folder` (ending in
-// '/'): appended to when one loads there, else started; the registry is
-// pointed at it again.
+// The same for any program and resource, holding CPlugInReportLock. When
+// the registry names no file that is there, the report is "PlugInData.ino"
+// in `folder` (ending in '/'): appended to when one loads there, else
+// started; the registry is pointed at it again. When the lock cannot be
+// had (another holder kept it past its wait, or no lock can be made) the
+// shared report is left alone: the report goes to a new file of its own,
+// "PlugInData.<id>.ino" in `folder`, and stderr says so.
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
                            const CWideString& folder);

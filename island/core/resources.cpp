@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <sstream>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
@@ -31,6 +34,53 @@ int AbsValue(const CInoSection* s, const std::string& key) {
 
 constexpr char kCreditedKey[] = "credited_reports";
 constexpr size_t kMaxCreditedIds = 64;
+
+// A report file read for crediting.
+struct PendingReport {
+  std::string file;
+  bool named;  // the one the registry value names
+  std::unique_ptr<CInoFile> report;
+};
+
+// Reads the report the value names and every other one waiting in the home
+// (one a lost value left in a mini-game's folder, one a writer kept apart;
+// WaitingPlugInReports). One of another version is deleted unread (the
+// named one only once the value is gone). One that does not load stays for
+// a later attempt; `allRead` is cleared when such a file may still hold a
+// report later (it could not be read now, but is not damaged).
+std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const std::function<bool()>& deleteValue,
+                                              bool& allRead) {
+  std::vector<PendingReport> pending;
+  for (const CWideString& path : WaitingPlugInReports(named)) {
+    auto report = std::make_unique<CInoFile>();
+    report->SetScramble(1);
+    const int loaded = report->LoadFile(path.c_str());
+    if (loaded < 0) {
+      allRead = allRead && loaded == -10;
+      continue;
+    }
+    const bool isNamed = path == named;
+    const CInoSection* main = report->FindSection("main");
+    const char* version = main ? main->FindValue("Version") : nullptr;
+    if (version == nullptr || std::strcmp(version, "1.0") != 0) {
+      if (!isNamed || deleteValue()) plat::DeleteFile(path.ToUtf8());
+      continue;
+    }
+    pending.push_back({path.ToUtf8(), isNamed, std::move(report)});
+  }
+  return pending;
+}
+
+// Calls `visit` with every report section ("ZephPlugInInfo") of the files,
+// in order.
+template <class Visit>
+void ForEachReport(const std::vector<PendingReport>& pending, Visit visit) {
+  for (const PendingReport& p : pending)
+    for (int i = 0; i < p.report->GetSectionCount(); ++i) {
+      const CInoSection* s = p.report->GetSection(i);
+      if (s != nullptr && std::strcmp(s->GetName(), "ZephPlugInInfo") == 0) visit(s);
+    }
+}
 }  // namespace
 
 // --- CResource ----------------------------------------------------------------------
@@ -299,47 +349,39 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   // reports credited keep one written back from being paid twice).
   if (!lock.Held()) std::fprintf(stderr, "zephyrholms: %s; crediting without the lock\n", lock.Why().c_str());
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
-  CWideString path;
-  key.GetString(path, u"PlugInData", nullptr);
+  CWideString value;
+  key.GetString(value, u"PlugInData", nullptr);
   // Another home's report is never credited here.
-  path = PlugInReportPath(path);
-  CInoFile report;
-  report.SetScramble(1);
-  if (path.IsEmpty() || report.LoadFile(path.c_str()) < 0) return ZE_FAIL;
-  const std::string file = path.ToUtf8();
+  const CWideString named = PlugInReportPath(value);
   auto deleteValue = [&key]() { return key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"); };
 
-  const CInoSection* main = report.FindSection("main");
-  const char* version = main ? main->FindValue("Version") : nullptr;
-  if (version == nullptr || std::strcmp(version, "1.0") != 0) {
-    if (deleteValue()) plat::DeleteFile(file);
-    return ZE_FAIL;
-  }
-  // Ids credited earlier are kept until a report without them is read: a
-  // report credited and deleted may still come back (written back by a
-  // program that read it before it went), and is then not paid twice.
+  bool allRead = true;
+  const std::vector<PendingReport> pending = LoadWaitingReports(named, deleteValue, allRead);
+  if (pending.empty()) return ZE_FAIL;
+
+  // Ids credited earlier are kept until the reports read hold them no
+  // more: a report credited and deleted may still come back (found again
+  // after the program died before deleting it), and is then not paid
+  // twice. Not while a file could not be read: it may hold them.
   std::vector<std::string> present;
-  for (int i = 0; i < report.GetSectionCount(); ++i) {
-    const CInoSection* s = report.GetSection(i);
-    if (s == nullptr || std::strcmp(s->GetName(), "ZephPlugInInfo") != 0) continue;
+  ForEachReport(pending, [&present](const CInoSection* s) {
     if (const char* id = s->FindValue("report_id")) present.emplace_back(id);
-  }
-  m_credited.erase(std::remove_if(m_credited.begin(), m_credited.end(),
-                                  [&present](const std::string& id) {
-                                    return std::find(present.begin(), present.end(), id) == present.end();
-                                  }),
-                   m_credited.end());
-  for (int i = 0; i < report.GetSectionCount(); ++i) {
-    const CInoSection* s = report.GetSection(i);
-    if (s == nullptr || std::strcmp(s->GetName(), "ZephPlugInInfo") != 0) continue;
+  });
+  if (allRead)
+    m_credited.erase(std::remove_if(m_credited.begin(), m_credited.end(),
+                                    [&present](const std::string& id) {
+                                      return std::find(present.begin(), present.end(), id) == present.end();
+                                    }),
+                     m_credited.end());
+  ForEachReport(pending, [this](const CInoSection* s) {
     // A report credited before (the program died before its file went, or
     // it was written back) is not credited again.
     const char* id = s->FindValue("report_id");
-    if (id != nullptr && std::find(m_credited.begin(), m_credited.end(), id) != m_credited.end()) continue;
+    if (id != nullptr && std::find(m_credited.begin(), m_credited.end(), id) != m_credited.end()) return;
     CreditReport(s);
     m_bCreditUnsaved = true;
     if (id != nullptr && m_credited.size() < kMaxCreditedIds) m_credited.push_back(id);
-  }
+  });
   // A header left without lines goes.
   for (int i = m_Lines.GetSize() - 1; i >= 0; --i) {
     const bool last = i == m_Lines.GetSize() - 1;
@@ -348,15 +390,19 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
       m_Lines.RemoveAt(i);
     }
   }
-  // The credit reaches the disk before the report goes: a program killed
-  // in between finds the report again and its id in the save.
+  // The credit reaches the disk before the reports go: a program killed
+  // in between finds them again and their ids in the save.
   if (m_bCreditUnsaved && m_persist) {
-    if (!m_persist()) return ZE_FAIL;  // the report stays for a later start
+    if (!m_persist()) return ZE_FAIL;  // the reports stay for a later start
     m_bCreditUnsaved = false;
   }
-  // What was credited must never be credited again: the file goes first,
-  // whatever becomes of the value. Its ids stay listed (above).
-  const bool fileGone = plat::DeleteFile(file);
-  const bool valueGone = deleteValue();
-  return fileGone && valueGone ? 0 : ZE_FAIL;
+  // What was credited must never be credited again: the files go first,
+  // whatever becomes of the value. Their ids stay listed (above).
+  bool gone = true, namedRead = false;
+  for (const PendingReport& p : pending) {
+    gone = plat::DeleteFile(p.file) && gone;
+    namedRead = namedRead || p.named;
+  }
+  if (namedRead) gone = deleteValue() && gone;
+  return gone ? 0 : ZE_FAIL;
 }

@@ -122,16 +122,18 @@ class CResourceTable {
 
   const CPointerArray<CIncomeLine*>* GetIncomeLines() const { return m_Lines.GetSize() ? &m_Lines : nullptr; }
   void ClearIncomeLines();
-  // Credits the mini-games' pending report (PlugInData.ino), holding the
-  // report's lock (CPlugInReportLock; one kept by another program past
-  // kImportLockWaitMs leaves the report for later; with no lock to be had
-  // at all it credits anyway and says so on stderr). Each report carries its identity
-  // (report_id): one credited is listed (and saved with the table) until a
-  // report file without it is read, so a report is never credited twice,
-  // also when the program dies between crediting and deleting it, or the
-  // report is written back after it went. With a persist step set, the
-  // credit is made durable (the island saved) before the file goes; when
-  // that fails the file stays for a later start.
+  // Credits the mini-games' pending reports: the file the value PlugInData
+  // names and every other report file waiting in the suite home
+  // (WaitingPlugInReports: one a lost value left in a mini-game's folder,
+  // one a writer kept apart), holding the report's lock (CPlugInReportLock;
+  // one kept by another program past kImportLockWaitMs leaves the reports
+  // for later; with no lock to be had at all it credits anyway and says so
+  // on stderr). Each report carries its identity (report_id): one credited
+  // is listed (and saved with the table) until the report files read no
+  // longer hold it, so a report is never credited twice, also when the
+  // program dies between crediting and deleting it. With a persist step
+  // set, the credit is made durable (the island saved) before the files
+  // go; when that fails they stay for a later start.
   ZRESULT ImportPlugInEarnings();
   static constexpr uint32_t kImportLockWaitMs = 200;
   // The step that writes the island with its credit to disk; true when it

@@ -20,7 +20,8 @@ extern const CGameEarnings kTesselEarnings;  // "Tessel II", "wood"
 extern const CGameEarnings kPaddleEarnings;  // "Pingrove II", "brick"
 
 // Appends one report of `amount` (nothing below 1) into the file the main
-// key names, else into "PlugInData.ino" of the program folder. 0, or
+// key names, else into "PlugInData.ino" of the program folder (into a file
+// of its own there when the report's lock is not to be had). 0, or
 // 0xC8660001 when an existing report cannot be copied or the report cannot
 // be saved.
 ZRESULT WriteGameReport(const CGameEarnings& game, int32_t amount);

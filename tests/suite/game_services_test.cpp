@@ -1,8 +1,13 @@
 // Services the game programs share: the volumes and their screen-saver
 // values, the high-score list, the saved-game block and the earnings report.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
@@ -143,6 +148,49 @@ TEST(PlugInReport, IsWrittenScrambledAndAppended) {
   }
   EXPECT_EQ(seen, "Zephyrholm:gold:25;Tessel:wood:7;");
   SetProgramFolder(CWideString());
+}
+
+// The island collects every report file of the home: the named one first,
+// then the report files of the home and its folders, each file once, none
+// outside the home, nothing else that lies there.
+TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
+  namespace fs = std::filesystem;
+  testutil::TempHome outside;  // first: the home made last is the suite home
+  testutil::TempHome home;
+  const std::string h = home.path();
+  for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper"})
+    fs::create_directories(h + "/" + folder);
+  fs::create_directories(outside.path() + "/folder");
+  for (const std::string& file :
+       {h + "/PlugInData.ino", h + "/tessel/PlugInData.ino", h + "/caromix/PlugInData.ino",
+        h + "/caromix/PlugInData.0A1b-2-77.ino", h + "/zephyrholms/Named.ino",
+        // not reports
+        h + "/tessel/PlugInData.ino.broken", h + "/tessel/PlugInData.ino.tmp.a1B2c3",
+        h + "/tessel/PlugInData.a.b.ino", h + "/tessel/PlugInData..ino", h + "/tessel/Settings.ino",
+        h + "/tessel/deeper/PlugInData.ino", outside.path() + "/PlugInData.ino",
+        outside.path() + "/folder/PlugInData.ino"})
+    std::ofstream(file) << "report";
+  fs::create_directory_symlink(h + "/tessel", h + "/a-link-to-tessel");     // the same files again
+  fs::create_directory_symlink(outside.path() + "/folder", h + "/outward");  // a folder out of the home
+  fs::create_symlink(outside.path() + "/PlugInData.ino", h + "/orbello/PlugInData.ino");  // a file out of it
+  fs::create_directories(h + "/pipe");
+  ASSERT_EQ(::mkfifo((h + "/pipe/PlugInData.ino").c_str(), 0600), 0);  // not a file: never opened
+
+  std::vector<std::string> listed;
+  for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/zephyrholms/Named.ino")))
+    listed.push_back(file.ToUtf8());
+  EXPECT_EQ(listed, (std::vector<std::string>{h + "/zephyrholms/Named.ino", h + "/PlugInData.ino",
+                                              h + "/a-link-to-tessel/PlugInData.ino",
+                                              h + "/caromix/PlugInData.0A1b-2-77.ino",
+                                              h + "/caromix/PlugInData.ino"}));
+  // The named file is listed under its own name, and only when it is there.
+  listed.clear();
+  for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/tessel/PlugInData.ino")))
+    listed.push_back(file.ToUtf8());
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.front(), h + "/tessel/PlugInData.ino");
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), h + "/a-link-to-tessel/PlugInData.ino"), 0);
+  EXPECT_EQ(WaitingPlugInReports(CWideString::FromUtf8(h + "/gone/PlugInData.ino")).size(), 4u);
 }
 
 }  // namespace

@@ -554,8 +554,8 @@ TEST_F(PlugInEarnings, AppendsWhileTheIslandCreditsPayEachReportOnce) {
 }
 
 // With no lock to be had at all (no runtime folder, a link in the island's
-// folder's place) a mini-game still appends and the island still credits,
-// and each says so.
+// folder's place) a mini-game still reports (in a file of its own) and the
+// island still credits, and each says so.
 TEST_F(PlugInEarnings, WithoutAnyLockAppendsAndCreditsGoOnAndSaySo) {
   const RuntimeLockState state(RuntimeLock::kNoRuntimeFolder, home_.path());
   std::filesystem::create_directory(home_.path() + "/elsewhere");
@@ -569,7 +569,8 @@ TEST_F(PlugInEarnings, WithoutAnyLockAppendsAndCreditsGoOnAndSaySo) {
   const ZRESULT appended = AppendPlugInReport("Tessel", "wood", 7, folder_);
   const std::string appendSaid = testing::internal::GetCapturedStderr();
   ASSERT_EQ(appended, 0);
-  EXPECT_NE(appendSaid.find("appending without the lock"), std::string::npos) << appendSaid;
+  EXPECT_NE(appendSaid.find("this report is kept apart"), std::string::npos) << appendSaid;
+  EXPECT_FALSE(std::filesystem::exists(FilePath()));  // no shared report is written without the lock
   testing::internal::CaptureStderr();
   const ZRESULT credited = table_.ImportPlugInEarnings();
   const std::string importSaid = testing::internal::GetCapturedStderr();

@@ -1,9 +1,10 @@
 // A stand-in mini-game for the whole-program tests (not shipped): it does
 // what a mini-game started by the island game does at its end, without a
 // game. It appends one line to $ZEPH_STUB_LOG (its arguments), writes an
-// earnings report of $ZEPH_STUB_EARN wood (none when unset or 0) and exits
-// with the code $ZEPH_STUB_EXIT (decimal or 0x hex; default 0; 0xA23123
-// travels as the platform's status for it).
+// earnings report of $ZEPH_STUB_EARN wood (none when unset or 0) from its
+// program folder ($ZEPH_STUB_FOLDER in the suite home, default
+// "zeph_stub_minigame") and exits with the code $ZEPH_STUB_EXIT (decimal or
+// 0x hex; default 0; 0xA23123 travels as the platform's status for it).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
   }
   const char* earn = std::getenv("ZEPH_STUB_EARN");
   const int amount = earn ? std::atoi(earn) : 0;
-  const CWideString folder(plat::Utf8ToUtf16(plat::ProgramFolder("zeph_stub_minigame") + "/").c_str());
+  const char* own = std::getenv("ZEPH_STUB_FOLDER");
+  const CWideString folder(plat::Utf8ToUtf16(plat::ProgramFolder(own ? own : "zeph_stub_minigame") + "/").c_str());
   if (amount > 0 && ZFailed(AppendPlugInReport("Tessel", "wood", amount, folder))) {
     std::fprintf(stderr, "stub mini-game: the earnings report cannot be written\n");
     return 1;

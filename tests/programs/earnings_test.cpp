@@ -1,0 +1,218 @@
+// Earnings the mini-games report reach the island once, whatever happened
+// between the games: a registry value lost between them leaves reports in
+// several games' folders, and another program may keep the report locked
+// past an append's wait. The mini-games are a stand-in program run from
+// several program folders; the island's next import (run here as the
+// island runs it) credits every report exactly once and leaves no report
+// file behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "framework/core/data_seed.h"
+#include "framework/core/ino_file.h"
+#include "framework/core/package_loader.h"
+#include "framework/core/registry_key.h"
+#include "framework/core/res_pack.h"
+#include "framework/core/stores.h"
+#include "island/core/resources.h"
+#include "platform/system/temp_home.h"
+#include "platform/system/text.h"
+#include "suite/game_services.h"
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stand-in mini-game of program folder `folder` pays `amount` wood.
+void Earn(zeph_test::ProgramRunner& runner, const std::string& folder, int amount) {
+  const zeph_test::ProgramRun r = runner.Run(zeph_test::TestProgram("zeph_stub_minigame"), "", "",
+                                             "ZEPH_STUB_FOLDER=" + folder + " ZEPH_STUB_EARN=" + std::to_string(amount));
+  EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The registry is lost (a registry started afresh): the value naming the
+// report goes with it.
+void LoseTheRegistry(const zeph_test::ProgramRunner& runner) {
+  for (const char* file : {"", "-wal", "-shm"}) fs::remove(runner.Home() + "/registry.db" + file);
+}
+
+// The earnings report files anywhere in the home.
+std::vector<std::string> ReportFiles(const std::string& home) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("PlugInData", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".ino") == 0)
+      found.push_back(it->path().string().substr(home.size() + 1));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// This process as another program of the runner's home: the same suite
+// home and runtime folder, so the same registry and report lock.
+class InTheRunnersHome {
+ public:
+  explicit InTheRunnersHome(const zeph_test::ProgramRunner& runner)
+      : home_("ZEPHYRHOLMS_HOME", runner.Home().c_str()), runtime_("XDG_RUNTIME_DIR", runner.Runtime().c_str()) {}
+
+ private:
+  testutil::EnvVar home_, runtime_;
+};
+
+// The island's goods, defined by its packages (in the current suite home),
+// as its import credits them.
+class IslandGoods {
+ public:
+  IslandGoods() {
+    ResetAllStores();
+    EXPECT_EQ(SeedDataRegistry(zeph_test::DataDir()).result, Z_OK);
+    LoadRegisteredPackages(kIslandMainKey, packs_);
+    EXPECT_EQ(table_.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
+  }
+  ~IslandGoods() { ResetAllStores(); }
+  CResourceTable& Table() { return table_; }
+  // One import: the wood it credits; -1 when it found nothing to credit.
+  int ImportWood() {
+    const uint32_t before = table_.FindByName("wood")->count;
+    if (table_.ImportPlugInEarnings() != 0) return -1;
+    return static_cast<int>(table_.FindByName("wood")->count - before);
+  }
+
+ private:
+  CResPackList packs_;
+  CResourceTable table_;
+};
+
+// Each game's earnings go into the report the registry names, else into
+// its own folder's; after a lost value that is another game's report or a
+// new one, and earlier reports wait in the folders the value named before.
+// The island's next import pays them all, once.
+TEST(Earnings, ReportsLeftInGamesFoldersByLostRegistriesArePaidOnce) {
+  struct Step {
+    const char* folder;  // null: the registry is lost
+    int amount;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"tessel, lost, caromix, tessel", {{"tessel", 5}, {nullptr, 0}, {"caromix", 7}, {"tessel", 11}}},
+      {"three games, two losses", {{"tessel", 5}, {nullptr, 0}, {"caromix", 7}, {nullptr, 0}, {"orbello", 11}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    for (const Step& step : c.steps) {
+      if (step.folder == nullptr)
+        LoseTheRegistry(runner);
+      else
+        Earn(runner, step.folder, step.amount);
+    }
+    const InTheRunnersHome here(runner);
+    IslandGoods island;
+    // 5, 7 and 11, each exactly once: no other choice of them, none, one
+    // or two times each, adds up to 23.
+    EXPECT_EQ(island.ImportWood(), 5 + 7 + 11);
+    EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
+    EXPECT_EQ(island.ImportWood(), -1);  // nothing more
+  }
+}
+
+// The report the value names, as an append reads it.
+std::string NamedReport() {
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString path;
+  key.GetString(path, u"PlugInData", nullptr);
+  return path.ToUtf8();
+}
+
+// An append of `amount` wood to `read` (the report as it was read),
+// saved over the report as an append writes it back.
+void WriteBack(const CInoFile& read, const std::string& path, int amount) {
+  CInoFile report;
+  report.SetScramble(1);
+  const int document = report.CopyFrom(read);
+  ASSERT_GE(document, 0);
+  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
+  ASSERT_NE(info, nullptr);
+  info->SetValue("report_id", "slow-holder");
+  info->SetValue("plugin_name", "Tessel");
+  info->SetInt("res_count", 1);
+  info->SetValue("1_res_name", "wood");
+  info->SetInt("1_res_add", amount);
+  ASSERT_EQ(report.SaveDocument(document, plat::Utf8ToUtf16(path).c_str()), 1);
+}
+
+// A mini-game appends while another program keeps the report locked well
+// past the append's wait of 5 s, then rewrites or deletes the report: an
+// append that went ahead without the lock would be lost with it. The
+// holder here is this process: a mini-game whose append is slow (it read
+// the report and writes it back with its own after the other has ended),
+// or the island's import, which keeps the lock while it saves the island
+// (here until the other has ended) and then deletes the report.
+TEST(Earnings, AnAppendWhileTheLockIsKeptPastItsWaitIsPaid) {
+  enum class Holder { kSlowAppend, kImportSavingTheIsland };
+  const struct {
+    const char* name;
+    Holder holder;
+  } cases[] = {
+      {"a slow append of 3", Holder::kSlowAppend},
+      {"the island's import, saving the island", Holder::kImportSavingTheIsland},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    Earn(runner, "tessel", 1);  // a report waiting, named by the value
+    const InTheRunnersHome here(runner);
+    IslandGoods island;
+    const std::string shared = NamedReport();
+    ASSERT_FALSE(shared.empty());
+    const std::string before = ReadBytes(shared);
+    // The other program's append, from its own folder, ends while the lock
+    // is still kept: the shared report is as it was.
+    auto appendMeanwhile = [&] {
+      Earn(runner, "caromix", 5);
+      EXPECT_TRUE(ReadBytes(shared) == before) << "the report was rewritten without the lock";
+    };
+    int credited = 0;
+    if (c.holder == Holder::kSlowAppend) {
+      const CPlugInReportLock lock;
+      ASSERT_TRUE(lock.Held());
+      CInoFile read;
+      read.SetScramble(1);
+      ASSERT_GE(read.LoadFile(plat::Utf8ToUtf16(shared).c_str()), 0);
+      appendMeanwhile();
+      WriteBack(read, shared, 3);
+    } else {
+      island.Table().SetPersist([&] {
+        appendMeanwhile();
+        return true;
+      });
+      credited = island.ImportWood();
+      EXPECT_EQ(credited, 1);
+      island.Table().SetPersist(nullptr);
+    }
+    // 1, 3 and 5, each once: no other choice of them, none, one or two
+    // times each, adds up to 9.
+    credited += island.ImportWood();
+    EXPECT_EQ(credited, c.holder == Holder::kSlowAppend ? 1 + 3 + 5 : 1 + 5);
+    EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
+    EXPECT_EQ(island.ImportWood(), -1);  // nothing more
+  }
+}
+
+}  // namespace
