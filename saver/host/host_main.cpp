@@ -78,16 +78,12 @@ int OpenServer(const std::string& path, std::string& error) {
 }
 
 // One request and its reply over a fresh connection; the reply must come
-// within timeoutMs.
-bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* error,
-              int timeoutMs) {
-  sockaddr_un addr;
-  socklen_t addrLen = 0;
-  const std::string path = ServicesSocketPath();
-  if (path.empty() || path[0] != '/' || !plat::MakeUnixAddress(path, addr, addrLen)) {
-    if (error) *error = "no runtime folder";
-    return false;
-  }
+// within timeoutMs. `dropped`: the host let the connection go without a
+// reply, before it read the request (it never answers a request without
+// a reply).
+bool ExchangeOnce(const sockaddr_un& addr, socklen_t addrLen, const void* data, size_t size, ServiceReply& reply,
+                  std::string* error, int timeoutMs, bool& dropped) {
+  dropped = false;
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
@@ -97,20 +93,41 @@ bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* e
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   errno = 0;
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) == 0 &&
-            ::send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), addrLen) == 0;
+  if (ok && ::send(fd, data, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
+    ok = false;
+    dropped = errno == EPIPE || errno == ECONNRESET;
+  }
   if (ok) {
     ServiceReply got;
-    ok = ::recv(fd, &got, sizeof got, 0) == static_cast<ssize_t>(sizeof got) &&
-         got.magic == kServiceReplyMagic;
+    const ssize_t n = ::recv(fd, &got, sizeof got, 0);
+    ok = n == static_cast<ssize_t>(sizeof got) && got.magic == kServiceReplyMagic;
     if (ok) {
       got.dll[kServiceTextChars] = 0;
       reply = got;
+    } else {
+      dropped = n == 0 || (n < 0 && errno == ECONNRESET);
     }
   }
   if (!ok && error) *error = errno ? std::strerror(errno) : "no reply";
   ::close(fd);
   return ok;
+}
+
+// ExchangeOnce, again once when the host dropped the connection unread:
+// under a flood of connections it may have let this one go as the longest
+// silent before the request came.
+bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* error, int timeoutMs) {
+  sockaddr_un addr;
+  socklen_t addrLen = 0;
+  const std::string path = ServicesSocketPath();
+  if (path.empty() || path[0] != '/' || !plat::MakeUnixAddress(path, addr, addrLen)) {
+    if (error) *error = "no runtime folder";
+    return false;
+  }
+  bool dropped = false;
+  return ExchangeOnce(addr, addrLen, data, size, reply, error, timeoutMs, dropped) ||
+         (dropped && ExchangeOnce(addr, addrLen, data, size, reply, error, timeoutMs, dropped));
 }
 
 // A host that holds the lock and answers runs: a second one ends. One
