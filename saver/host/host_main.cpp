@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "framework/core/data_seed.h"
+#include "platform/session/dbus_idle.h"
 #include "platform/session/session_idle.h"
 #include "platform/system/files.h"
 #include "platform/system/idle.h"
@@ -237,17 +238,25 @@ class Feeder {
     Stop();
     if (stop_ >= 0) ::close(stop_);
   }
+  // Tells the thread to end: it ends its look (a bus call in it is bounded)
+  // while the caller goes on.
+  void AskToStop() {
+    if (!thread_.joinable()) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(stop_, &one, sizeof one);
+  }
   void Stop() {
-    if (thread_.joinable()) {
-      const uint64_t one = 1;
-      [[maybe_unused]] ssize_t n = ::write(stop_, &one, sizeof one);
-      thread_.join();
-    }
+    AskToStop();
+    if (thread_.joinable()) thread_.join();
   }
 
  private:
   void Run() {
-    std::unique_ptr<plat::SessionIdle> session = plat::OpenSessionIdle();
+    // One connection to the session bus for the idle monitors and the
+    // session manager.
+    auto bus = std::make_shared<plat::SessionBus>();
+    std::unique_ptr<plat::SessionIdle> session = plat::OpenSessionIdle(true, bus);
+    plat::SessionInhibition inhibition(bus);
     // The session's display: the compositor of a Wayland session (its
     // idle source is there), else the X server of an X11 session.
     const plat::X11Desktop* x11 = nullptr;
@@ -258,7 +267,7 @@ class Feeder {
     }
     std::unique_ptr<plat::WaylandSessionLink> wayland =
         onWayland ? plat::WaylandSessionLink::Open() : nullptr;
-    CActivityFeeder feed({session.get()}, activity_.get(), powerOn_.get());
+    CActivityFeeder feed({session.get()}, &inhibition, activity_.get(), powerOn_.get());
     std::vector<int> watch;
     if (wayland) watch.push_back(wayland->fd());
     feed.Run(stop_, watch, [&] {
@@ -366,10 +375,12 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
     if (fds[1].revents) AcceptAll(server, waiting, host);
   }
   // The socket goes first: a host starting meanwhile (the next session's)
-  // sees this one leaving and waits for the lock.
+  // sees this one leaving and waits for the lock. The feeder ends its look
+  // meanwhile: the services' stop does not wait behind a bus call.
   for (Waiting& w : waiting) Drop(w);
   ::close(server);
   ::unlink(socketPath.c_str());
+  feeder.AskToStop();
   host.DeinitAllServices();
   feeder.Stop();
   // Every service stopped in time: the rest of the exit is not raced
