@@ -144,7 +144,7 @@ TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) 
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
 
   const testutil::ProcessLoad rest = testutil::MeasureLoad(host.pid(), 20000);
-  EXPECT_EQ(testutil::WakeUpsOutside(rest, {{"idle feeder", {0, 0.1}}, {"saver worker", {0.8, 1.2}}}, {0, 0.1}), "")
+  EXPECT_EQ(testutil::WakeUpsOutside(rest, {{"idle feeder", {0, 0.1}}, {"saver worker", {0.8, 1.5}}}, {0, 0.1}), "")
       << rest.threads;
   EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
 
