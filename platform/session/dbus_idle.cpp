@@ -1,8 +1,12 @@
 #include "platform/session/dbus_idle.h"
 
 #include <dbus/dbus.h>
+#include <sys/epoll.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -23,13 +27,32 @@ struct SessionBus::Impl {
   std::vector<Subscription> subscriptions;
   int nextId = 1;
 
+  // Fd(): the connection's descriptor (watched while it is not quiet) and
+  // the timer, for the end of the quiet and the times given to WakeAt.
+  int epoll = -1;
+  int timer = -1;
+  int watched = -1;       // the connection's descriptor in epoll, -1: none
+  bool watching = false;  // it is watched for input
+  int64_t quietUntil = INT64_MIN;
+  int64_t wakeAt = INT64_MAX;   // the earliest time given to WakeAt still to come
+  int64_t timerAt = INT64_MAX;  // the timer's time, INT64_MAX: not set
+
   bool Connect(const std::string& address);
   void Disconnect();
-  void AddMatch(const std::string& rule);
+  // Asks the bus for the signals `rule` describes ("AddMatch"), or no more
+  // ("RemoveMatch").
+  void Match(const char* method, const std::string& rule);
   void Deliver(DBusMessage* message);
   // Hands what the connection holds already read to the listeners; notes a
-  // connection that broke.
-  void DeliverQueued();
+  // connection that broke. Returns the number of messages taken.
+  size_t DeliverQueued();
+  // Puts the connection's descriptor into epoll (watched unless quiet) and
+  // sets the timer for the next time something is due.
+  void Watch(int64_t now);
+  void SetTimer(int64_t at);
+  // Sends what is queued without waiting; what came meanwhile is handed to
+  // the listeners (it would not show on the descriptor).
+  void Flush();
 };
 
 std::string SessionBus::Address() {
@@ -81,21 +104,30 @@ bool SessionBus::Impl::Connect(const std::string& address) {
     return false;
   }
   ++connections;
-  for (const Subscription& s : subscriptions) AddMatch(s.rule);
+  for (const Subscription& s : subscriptions) Match("AddMatch", s.rule);
   return true;
 }
 
 void SessionBus::Impl::Disconnect() {
   if (!connection) return;
+  if (watched >= 0) ::epoll_ctl(epoll, EPOLL_CTL_DEL, watched, nullptr);
+  watched = -1;
+  watching = false;
   dbus_connection_close(connection);
   dbus_connection_unref(connection);
   connection = nullptr;
 }
 
-void SessionBus::Impl::AddMatch(const std::string& rule) {
-  // Without an error to fill the rule is sent and not waited for; the bus
-  // takes it before anything sent later on the connection.
-  dbus_bus_add_match(connection, rule.c_str(), nullptr);
+void SessionBus::Impl::Match(const char* method, const std::string& rule) {
+  // Sent and not waited for; the bus takes it before anything sent later
+  // on the connection. No reply: it would only wake the watcher.
+  DBusMessage* message = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method);
+  const char* text = rule.c_str();
+  if (message && dbus_message_append_args(message, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) {
+    dbus_message_set_no_reply(message, TRUE);
+    dbus_connection_send(connection, message, nullptr);
+  }
+  if (message) dbus_message_unref(message);
 }
 
 void SessionBus::Impl::Deliver(DBusMessage* message) {
@@ -131,26 +163,77 @@ void SessionBus::Impl::Deliver(DBusMessage* message) {
         break;
     }
   }
-  // A copy: a listener may listen or stop listening.
-  const std::vector<Subscription> now = subscriptions;
-  for (const Subscription& s : now) s.listener(signal);
+  for (const Subscription& s : subscriptions) s.listener(signal);
 }
 
-void SessionBus::Impl::DeliverQueued() {
-  if (!connection) return;
+size_t SessionBus::Impl::DeliverQueued() {
+  if (!connection) return 0;
+  size_t taken = 0;
   while (DBusMessage* message = dbus_connection_pop_message(connection)) {
     Deliver(message);
     dbus_message_unref(message);
+    ++taken;
   }
   if (!dbus_connection_get_is_connected(connection)) {
     Disconnect();
     nextTry = SteadyMs() + kRetryMs;
   }
+  return taken;
 }
 
-SessionBus::SessionBus() : impl_(std::make_unique<Impl>()) {}
+void SessionBus::Impl::Flush() {
+  dbus_connection_read_write(connection, 0);
+  DeliverQueued();
+}
 
-SessionBus::~SessionBus() { impl_->Disconnect(); }
+void SessionBus::Impl::Watch(int64_t now) {
+  if (epoll < 0) return;
+  int fd = -1;
+  if (connection && !dbus_connection_get_unix_fd(connection, &fd)) fd = -1;
+  if (fd != watched) {
+    if (watched >= 0) ::epoll_ctl(epoll, EPOLL_CTL_DEL, watched, nullptr);
+    watched = -1;
+    watching = false;
+    epoll_event ev{};
+    ev.data.fd = fd;
+    if (fd >= 0 && ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev) == 0) watched = fd;
+  }
+  const bool watch = watched >= 0 && now >= quietUntil;
+  if (watch != watching) {
+    epoll_event ev{};
+    ev.events = watch ? static_cast<uint32_t>(EPOLLIN) : 0u;
+    ev.data.fd = watched;
+    if (::epoll_ctl(epoll, EPOLL_CTL_MOD, watched, &ev) == 0) watching = watch;
+  }
+  SetTimer(watched >= 0 && !watch ? std::min(wakeAt, quietUntil) : wakeAt);
+}
+
+void SessionBus::Impl::SetTimer(int64_t at) {
+  if (timer < 0 || at == timerAt) return;
+  itimerspec when{};
+  // A time that has passed still sets it (it fires at once); zero would not.
+  const int64_t ms = at == INT64_MAX ? 0 : std::max<int64_t>(at, 1);
+  when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000;
+  if (::timerfd_settime(timer, TFD_TIMER_ABSTIME, &when, nullptr) == 0) timerAt = at;
+}
+
+SessionBus::SessionBus() : impl_(std::make_unique<Impl>()) {
+  Impl& d = *impl_;
+  d.epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  // The steady clock's own (SteadyMs).
+  d.timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = d.timer;
+  if (d.epoll >= 0 && d.timer >= 0) ::epoll_ctl(d.epoll, EPOLL_CTL_ADD, d.timer, &ev);
+}
+
+SessionBus::~SessionBus() {
+  impl_->Disconnect();
+  if (impl_->timer >= 0) ::close(impl_->timer);
+  if (impl_->epoll >= 0) ::close(impl_->epoll);
+}
 
 SessionBus::Outcome SessionBus::CallForNumber(const Call& call, char answerType, uint64_t& out, char argType,
                                               uint64_t arg) {
@@ -203,6 +286,7 @@ SessionBus::Outcome SessionBus::CallForNumber(const Call& call, char answerType,
   dbus_error_free(&error);
   // Signals that came while waiting for the answer.
   d.DeliverQueued();
+  d.Watch(SteadyMs());
   return outcome;
 }
 
@@ -211,38 +295,60 @@ int SessionBus::Listen(const std::string& matchRule, Listener listener) {
   const int id = d.nextId++;
   d.subscriptions.push_back({id, matchRule, std::move(listener)});
   if (d.connection) {
-    d.AddMatch(matchRule);
-    dbus_connection_read_write(d.connection, 0);  // sends it
+    d.Match("AddMatch", matchRule);
+    d.Flush();
+    // What the rule brings is news at once, not after the quiet.
+    d.quietUntil = INT64_MIN;
+    d.Watch(SteadyMs());
   }
   return id;
 }
 
 void SessionBus::Unlisten(int id) {
-  std::vector<Impl::Subscription>& subs = impl_->subscriptions;
-  for (auto it = subs.begin(); it != subs.end(); ++it)
-    if (it->id == id) {
-      subs.erase(it);
-      return;
-    }
+  Impl& d = *impl_;
+  std::vector<Impl::Subscription>& subs = d.subscriptions;
+  const auto it = std::find_if(subs.begin(), subs.end(), [id](const Impl::Subscription& s) { return s.id == id; });
+  if (it == subs.end()) return;
+  const std::string rule = it->rule;
+  subs.erase(it);
+  // The bus stops sending what nobody listens to any more.
+  if (!d.connection ||
+      std::any_of(subs.begin(), subs.end(), [&rule](const Impl::Subscription& s) { return s.rule == rule; }))
+    return;
+  d.Match("RemoveMatch", rule);
+  d.Flush();
 }
 
 void SessionBus::Dispatch() {
   Impl& d = *impl_;
-  // A bounded number of reads: a flood is read at the next wake.
-  for (int round = 0; round < 64 && d.connection; ++round) {
-    dbus_connection_read_write(d.connection, 0);
-    if (dbus_connection_get_dispatch_status(d.connection) != DBUS_DISPATCH_DATA_REMAINS) {
-      d.DeliverQueued();  // notes a broken connection
-      break;
+  uint64_t expired = 0;
+  if (d.timer >= 0 && ::read(d.timer, &expired, sizeof expired) == static_cast<ssize_t>(sizeof expired))
+    d.timerAt = INT64_MAX;
+  const int64_t now = SteadyMs();
+  if (d.wakeAt <= now) d.wakeAt = INT64_MAX;
+  if (d.connection && now >= d.quietUntil) {
+    // A bounded number of reads: the rest of a flood is read at the next
+    // wake.
+    size_t taken = 0;
+    for (int round = 0; round < 64 && d.connection; ++round) {
+      dbus_connection_read_write(d.connection, 0);
+      const bool more = dbus_connection_get_dispatch_status(d.connection) == DBUS_DISPATCH_DATA_REMAINS;
+      taken += d.DeliverQueued();  // notes a broken connection
+      if (!more) break;
     }
-    d.DeliverQueued();
+    if (taken > 0) d.quietUntil = Beat(now + kQuietMs);
   }
+  d.Watch(now);
 }
 
-int SessionBus::Fd() const {
-  int fd = -1;
-  if (!impl_->connection || !dbus_connection_get_unix_fd(impl_->connection, &fd)) return -1;
-  return fd;
+int SessionBus::Fd() const { return impl_->epoll; }
+
+int64_t SessionBus::Beat(int64_t ms) { return (ms + kQuietMs - 1) / kQuietMs * kQuietMs; }
+
+void SessionBus::WakeAt(int64_t steadyMs) {
+  Impl& d = *impl_;
+  d.wakeAt = std::min(d.wakeAt, steadyMs);
+  if (steadyMs < d.timerAt) d.SetTimer(steadyMs);
 }
 
 uint64_t SessionBus::Connection() const { return impl_->connections; }
@@ -281,8 +387,11 @@ DBusIdleSource::DBusIdleSource(std::shared_ptr<SessionBus> bus, Monitor monitor)
   // also hears a monitor that tells everyone.
   listener_ = bus_->Listen(std::string("type='signal',interface='") + kGnomeMonitor + "',member='WatchFired'",
                            [this](const SessionBus::Signal& s) {
-                             if (s.interface == kGnomeMonitor && s.member == "WatchFired" && watch_ != 0 &&
-                                 s.number == watch_) {
+                             if (s.interface != kGnomeMonitor || s.member != "WatchFired") return;
+                             // (It may come before the call that set it
+                             // has returned the watch's id.)
+                             lastFired_ = s.number;
+                             if (watch_ != 0 && s.number == watch_) {
                                watch_ = 0;  // it fires once
                                news_ = true;
                              }
@@ -308,6 +417,7 @@ int64_t DBusIdleSource::Ask() {
       SessionBus::Outcome::kAnswered) {
     nextTry_ = SteadyMs() + kRetryMs;
     watch_ = 0;
+    held_ = false;
     return -1;
   }
   constexpr uint64_t kLongest = uint64_t{1} << 53;  // far beyond any session
@@ -322,11 +432,29 @@ int64_t DBusIdleSource::IdleMs() {
     // Input came: a watch set before it has fired (its signal may still be
     // on the way) and is set again once the user is away.
     watch_ = 0;
+    held_ = false;
     return idle;
   }
-  if (CanWake()) return idle;
+  if (WatchSet()) return idle;
+  // However soon the monitor fires its watches (one that fires each at
+  // once would have a watch asked for at every look): the next one when
+  // kWatchEveryMs has passed, the bus waking the watcher for it.
+  const int64_t now = SteadyMs();
+  if (now < nextWatch_) {
+    held_ = true;
+    bus_->WakeAt(nextWatch_);
+    return idle;
+  }
+  held_ = false;
+  nextWatch_ = SessionBus::Beat(now + kWatchEveryMs);
   uint64_t id = 0;
+  lastFired_ = 0;
   if (bus_->CallForNumber(kGnomeActiveWatch, 'u', id) != SessionBus::Outcome::kAnswered || id == 0) return idle;
+  if (lastFired_ == id) {
+    // Fired before its id came back.
+    news_ = true;
+    return idle;
+  }
   watch_ = id;
   watchOn_ = bus_->Connection();
   // Input between the two questions set off no watch; the idle time shows it.
@@ -344,45 +472,87 @@ bool DBusIdleSource::TakeWakes() {
     watch_ = 0;
     news_ = true;
   }
-  const bool news = news_;
+  // News within kWatchEveryMs of the last watch (a monitor that fires each
+  // watch at once) is kept until a new watch may be set; held back, a look
+  // would only find it cannot set one.
+  if ((news_ || held_) && SteadyMs() < nextWatch_) {
+    held_ = true;
+    bus_->WakeAt(nextWatch_);
+    return false;
+  }
+  const bool news = news_ || held_;
   news_ = false;
+  held_ = false;
   return news;
 }
 
+bool DBusIdleSource::WatchSet() const {
+  return watch_ != 0 && watchOn_ == bus_->Connection() && bus_->Connected();
+}
+
 bool DBusIdleSource::CanWake() {
-  return monitor_ == Monitor::kGnome && watch_ != 0 && watchOn_ == bus_->Connection() && bus_->Connected();
+  return monitor_ == Monitor::kGnome && bus_ && (WatchSet() || (held_ && bus_->Connected()));
 }
 
 SessionInhibition::SessionInhibition(std::shared_ptr<SessionBus> bus) : bus_(std::move(bus)) {
   if (!bus_) return;
-  const auto news = [this](const SessionBus::Signal& s) {
-    const bool changed = (s.interface == kSessionManager &&
-                          (s.member == "InhibitorAdded" || s.member == "InhibitorRemoved")) ||
-                         IsOwnerChange(s, kSessionManager);
-    if (!changed) return;
-    stale_ = true;
-    nextTry_ = INT64_MIN;
-    news_ = true;
-  };
-  for (const char* member : {"InhibitorAdded", "InhibitorRemoved"})
-    listeners_.push_back(bus_->Listen(std::string("type='signal',sender='") + kSessionManager + "',interface='" +
-                                          kSessionManager + "',member='" + member + "'",
-                                      news));
-  listeners_.push_back(bus_->Listen(OwnerChangedRule(kSessionManager), news));
+  ownerListener_ = bus_->Listen(OwnerChangedRule(kSessionManager), [this](const SessionBus::Signal& s) {
+    if (IsOwnerChange(s, kSessionManager)) News();
+  });
+  ListenForChanges();
 }
 
 SessionInhibition::~SessionInhibition() {
   if (!bus_) return;
-  for (int id : listeners_) bus_->Unlisten(id);
+  bus_->Unlisten(ownerListener_);
+  for (int id : changeListeners_) bus_->Unlisten(id);
+}
+
+void SessionInhibition::News() {
+  stale_ = true;
+  nextTry_ = INT64_MIN;
+  news_ = true;
+}
+
+void SessionInhibition::ListenForChanges() {
+  if (!changeListeners_.empty()) return;
+  const auto change = [this](const SessionBus::Signal& s) {
+    if (s.interface != kSessionManager || (s.member != "InhibitorAdded" && s.member != "InhibitorRemoved")) return;
+    News();
+    deaf_ = true;
+  };
+  for (const char* member : {"InhibitorAdded", "InhibitorRemoved"})
+    changeListeners_.push_back(bus_->Listen(std::string("type='signal',sender='") + kSessionManager +
+                                                "',interface='" + kSessionManager + "',member='" + member + "'",
+                                            change));
+}
+
+void SessionInhibition::StopListeningForChanges() {
+  deaf_ = false;
+  for (int id : changeListeners_) bus_->Unlisten(id);
+  changeListeners_.clear();
 }
 
 bool SessionInhibition::Inhibited() {
-  if (!bus_ || !stale_ || SteadyMs() < nextTry_) return inhibited_;
+  if (!bus_ || !stale_) return inhibited_;
+  const int64_t now = SteadyMs();
+  if (now < nextTry_) return inhibited_;
+  if (now < nextAsk_) {
+    // Asked when the time has come (the bus wakes the watcher then).
+    held_ = true;
+    bus_->WakeAt(nextAsk_);
+    return inhibited_;
+  }
+  nextAsk_ = SessionBus::Beat(now + kAskEveryMs);
+  held_ = false;
   // Settled before the question: news that comes with the answer makes it
-  // due again.
+  // due again. The bus takes the rules before the question: a change after
+  // the answer is news.
   stale_ = false;
+  ListenForChanges();
   uint64_t answer = 0;
   const SessionBus::Outcome outcome = bus_->CallForNumber(kIsInhibited, 'b', answer, 'u', kIdleFlag);
+  if (deaf_) StopListeningForChanges();
   inhibited_ = outcome == SessionBus::Outcome::kAnswered && answer != 0;
   if (outcome == SessionBus::Outcome::kSilent) {
     stale_ = true;
@@ -397,6 +567,7 @@ int SessionInhibition::WakeFd() { return bus_ ? bus_->Fd() : -1; }
 bool SessionInhibition::TakeWakes() {
   if (!bus_) return false;
   bus_->Dispatch();
+  if (deaf_) StopListeningForChanges();
   // The answer came over a connection that is gone, or there is one now
   // that the answer did not come over (the manager's signals come on it).
   const bool gone = answeredOn_ != 0 && !bus_->Connected();
@@ -407,7 +578,15 @@ bool SessionInhibition::TakeWakes() {
     nextTry_ = INT64_MIN;
     news_ = true;
   }
-  const bool news = news_;
+  // News within kAskEveryMs of the last question is kept until then: a
+  // manager (or anyone in its name) that sends signal after signal gets a
+  // question at most that often.
+  if ((news_ || held_) && stale_ && SteadyMs() < nextAsk_) {
+    held_ = true;
+    bus_->WakeAt(nextAsk_);
+    return false;
+  }
+  const bool news = news_ || held_;
   news_ = false;
   return news;
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/idle.h"
@@ -29,11 +30,18 @@ namespace plat {
 // over it. Connects on first call and, after a failure, again at most every
 // kRetryMs. What the bus sends besides answers (the signals the listeners
 // asked for) is read without waiting by Dispatch() and handed to them.
+//
+// Any program of the user may send to the bus as much as it likes: after a
+// Dispatch() that read something, the connection wakes its watcher again
+// only kQuietMs later, and what came meanwhile is read then in one go, so a
+// flood of signals costs a few reads a second.
 class SessionBus {
  public:
   static constexpr int64_t kRetryMs = 10000;
   // The longest wait for an answer.
   static constexpr int kCallWaitMs = 500;
+  // The least time between two wakes by what came over the connection.
+  static constexpr int64_t kQuietMs = 200;
 
   SessionBus();
   ~SessionBus();
@@ -62,22 +70,34 @@ class SessionBus {
 
   // A signal as a listener hears it: whoever sent it (another program of
   // the user may send any), so it is news to look again, never an answer.
+  // Its texts hold only during the listener's call.
   struct Signal {
-    std::string interface, member;
-    std::string text;     // the first argument when it is a string or an object path
-    uint64_t number = 0;  // the first argument when it is an unsigned number
+    std::string_view interface, member;
+    std::string_view text;  // the first argument when it is a string or an object path
+    uint64_t number = 0;    // the first argument when it is an unsigned number
   };
   using Listener = std::function<void(const Signal&)>;
   // Asks the bus for the signals `matchRule` describes (on every connection
   // made from now on) and hands every signal that comes to `listener`, on
-  // this thread, within Dispatch() or a call. Returns an id for Unlisten.
+  // this thread, within Dispatch() or a call (a listener neither listens
+  // nor stops listening). Returns an id for Unlisten.
   int Listen(const std::string& matchRule, Listener listener);
   void Unlisten(int id);
-  // Reads what has come in, without waiting, and hands it to the listeners.
+  // Reads what has come in, without waiting (nothing while the connection
+  // is quiet, after the last read), and hands it to the listeners.
   void Dispatch();
-  // The connection's descriptor, readable when something came; -1 without
-  // a connection.
+  // Readable when something came over the connection (at most every
+  // kQuietMs) or a time given to WakeAt has come; the same descriptor for
+  // the object's life (-1 only when the kernel gave none). Dispatch()
+  // takes what made it readable.
   int Fd() const;
+  // Makes Fd() readable at `steadyMs` (SteadyMs()'s clock): a source that
+  // holds a question back until then is woken to ask it.
+  void WakeAt(int64_t steadyMs);
+  // The first beat of the bus at or after `ms` (a multiple of kQuietMs), the
+  // end of a quiet or of what a source holds back: what is due at the same
+  // beat is read and asked in one look.
+  static int64_t Beat(int64_t ms);
   // Counts the connections made: what was set up on an earlier one (a
   // watch) is gone. 0 before the first.
   uint64_t Connection() const;
@@ -94,6 +114,9 @@ class DBusIdleSource : public IdleSource {
   // After a failed call the service is asked again only this much later
   // (at once when its name changes owner).
   static constexpr int64_t kRetryMs = 5000;
+  // GNOME's: the least time between two user-active watches, however soon
+  // the monitor fires them.
+  static constexpr int64_t kWatchEveryMs = 200;
 
   DBusIdleSource(std::shared_ptr<SessionBus> bus, Monitor monitor);
   ~DBusIdleSource() override;
@@ -103,19 +126,22 @@ class DBusIdleSource : public IdleSource {
   // -1 when the monitor does not answer. GNOME's: once the user has been
   // idle for the time given to WakeOnInputAfterIdle, a user-active watch is
   // set, and the idle time asked again after it (so that input between the
-  // two questions is not lost).
+  // two questions is not lost); within kWatchEveryMs of the last watch the
+  // next one is held back until the bus's next beat after that time
+  // (SessionBus::Beat), when the bus wakes the watcher to look again.
   int64_t IdleMs() override;
   // GNOME's: the bus's descriptor; the freedesktop monitor cannot wake.
   int WakeFd() override;
   void WakeOnInputAfterIdle(int64_t ms) override { wakeAfter_ = ms; }
-  // News: the watch fired, the monitor came or went, or the connection the
-  // watch was set on is gone.
+  // News: the watch fired, the monitor came or went, the connection the
+  // watch was set on is gone; reported once a new watch may be set.
   bool TakeWakes() override;
-  // A user-active watch is set.
+  // A user-active watch is set, or one held back will be.
   bool CanWake() override;
 
  private:
   int64_t Ask();
+  bool WatchSet() const;
 
   std::shared_ptr<SessionBus> bus_;
   Monitor monitor_;
@@ -123,6 +149,9 @@ class DBusIdleSource : public IdleSource {
   int64_t wakeAfter_ = -1;    // no watches until set
   uint64_t watch_ = 0;        // the user-active watch, 0 when none is set
   uint64_t watchOn_ = 0;      // the connection it was set on
+  int64_t nextWatch_ = INT64_MIN;  // no watch is asked for before this time
+  uint64_t lastFired_ = 0;         // the last watch WatchFired named
+  bool held_ = false;              // a watch is held back until kWatchEveryMs after it
   bool news_ = false;
   int listener_ = -1, ownerListener_ = -1;
 };
@@ -133,11 +162,18 @@ class DBusIdleSource : public IdleSource {
 // saver's Inhibit. The answer is kept until the manager says an inhibitor
 // came or went (InhibitorAdded, InhibitorRemoved) or its name changes owner,
 // so nothing is asked at an interval; a bus without the manager costs one
-// question. It tells no idle time (IdleMs is -1).
-class SessionInhibition : public IdleSource {
+// question. The manager is asked at most every kAskEveryMs, however many
+// signals come: news within that time is kept, and asked about once at the
+// bus's next beat after it (the bus wakes the watcher then). Once a change is
+// announced the bus is told to stop sending the manager's signals until
+// the question, which covers every change before it: a peer that floods
+// the bus with them costs a few a question.
+class SessionInhibition : public InhibitionSource {
  public:
   // The session manager's flag for "the session must not go idle".
   static constexpr uint32_t kIdleFlag = 8;
+  // The least time between two questions.
+  static constexpr int64_t kAskEveryMs = 200;
   // A manager that did not answer in time is asked again at the next look
   // this much later (and the watcher looks at an interval meanwhile); until
   // then the session counts as not inhibited. One that answers an error,
@@ -149,23 +185,36 @@ class SessionInhibition : public IdleSource {
   SessionInhibition(const SessionInhibition&) = delete;
   SessionInhibition& operator=(const SessionInhibition&) = delete;
 
-  int64_t IdleMs() override { return -1; }
-  // Asks when there was news since the last answer; else the last answer.
+  // Asks when there was news since the last answer; else (and while the
+  // question is held back) the last answer.
   bool Inhibited() override;
   int WakeFd() override;
+  // News: a change the manager announced, its coming or going, or the
+  // connection's; reported once the manager may be asked again.
   bool TakeWakes() override;
-  // Its answer stands until news comes (false while one is due after a
-  // call that was not answered in time).
-  bool CanWake() override { return !stale_; }
+  // Its answer stands until news comes, or the bus wakes the watcher for a
+  // question held back (false while one is due after a call that was not
+  // answered in time).
+  bool CanWake() override { return !stale_ || held_; }
 
  private:
+  void News();
+  // The signals InhibitorAdded and InhibitorRemoved, heard from now on or
+  // no more.
+  void ListenForChanges();
+  void StopListeningForChanges();
+
   std::shared_ptr<SessionBus> bus_;
   bool stale_ = true;  // an answer is due
   bool inhibited_ = false;
   bool news_ = false;
   uint64_t answeredOn_ = 0;  // the connection the answer came over (0: none)
   int64_t nextTry_ = INT64_MIN;
-  std::vector<int> listeners_;
+  int64_t nextAsk_ = INT64_MIN;  // the manager is not asked before this time
+  bool held_ = false;            // a question waits for kAskEveryMs after it
+  int ownerListener_ = -1;
+  std::vector<int> changeListeners_;  // empty while not listening for changes
+  bool deaf_ = false;                 // a change came: stop listening for more
 };
 
 }  // namespace plat

@@ -14,8 +14,7 @@
 
 namespace plat {
 
-SessionIdle::SessionIdle(std::vector<Source> sources, bool note, std::unique_ptr<IdleSource> inhibition)
-    : sources_(std::move(sources)), note_(note), inhibition_(std::move(inhibition)) {}
+SessionIdle::SessionIdle(std::vector<Source> sources, bool note) : sources_(std::move(sources)), note_(note) {}
 
 SessionIdle::~SessionIdle() {
   if (note_) NoteIdleSource("");
@@ -37,7 +36,6 @@ int64_t SessionIdle::IdleMs() {
     if (s.wholeSession) teller = &s;
     if (least < 0 || idle < least) least = idle;
   }
-  inhibited_ = inhibition_ && inhibition_->Inhibited();
   const std::string name = teller ? teller->name : std::string(kNoIdleSource);
   if (name != teller_) {
     teller_ = name;
@@ -50,7 +48,6 @@ int SessionIdle::WakeFd() {
   std::vector<int> fds;
   for (const Source& s : sources_)
     if (s.source && s.source->WakeFd() >= 0) fds.push_back(s.source->WakeFd());
-  if (inhibition_ && inhibition_->WakeFd() >= 0) fds.push_back(inhibition_->WakeFd());
   if (fds.empty()) return -1;
   if (epoll_ < 0) epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return -1;
@@ -79,12 +76,10 @@ bool SessionIdle::TakeWakes() {
   bool news = false;
   for (const Source& s : sources_)
     if (s.source) news = s.source->TakeWakes() || news;
-  if (inhibition_) news = inhibition_->TakeWakes() || news;
   return news;
 }
 
 bool SessionIdle::CanWake() {
-  if (inhibition_ && !inhibition_->CanWake()) return false;
   bool teller = false;
   for (size_t i = 0; i < sources_.size() && i < answered_.size(); ++i) {
     if (!answered_[i]) continue;
@@ -97,7 +92,7 @@ bool SessionIdle::CanWake() {
   return teller;
 }
 
-std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
+std::unique_ptr<SessionIdle> OpenSessionIdle(bool note, std::shared_ptr<SessionBus> bus) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool onWayland = IsWaylandSession();
   std::vector<SessionIdle::Source> sources;
@@ -105,12 +100,12 @@ std::unique_ptr<SessionIdle> OpenSessionIdle(bool note) {
     sources.push_back({"wayland", std::make_unique<WaylandIdleSource>(wayland ? wayland : ""), true});
   if (std::unique_ptr<X11Desktop> x = X11Desktop::Open())
     sources.push_back({onWayland ? "xwayland" : "x11", std::move(x), !onWayland});
-  auto bus = std::make_shared<SessionBus>();
+  if (!bus) bus = std::make_shared<SessionBus>();
   sources.push_back({"gnome", std::make_unique<DBusIdleSource>(bus, DBusIdleSource::Monitor::kGnome), true});
   sources.push_back(
       {"freedesktop", std::make_unique<DBusIdleSource>(bus, DBusIdleSource::Monitor::kFreedesktop), true});
   sources.push_back({"input-stamp", std::make_unique<InputStampSource>(), false});
-  return std::make_unique<SessionIdle>(std::move(sources), note, std::make_unique<SessionInhibition>(bus));
+  return std::make_unique<SessionIdle>(std::move(sources), note);
 }
 
 }  // namespace plat

@@ -12,8 +12,8 @@
 // whose unit is known). A partial source can show the user active, never
 // idle by itself: the session's idle time is the least of the teller's and
 // the partial sources'; with no teller, the idle time cannot be told and
-// the screen saver must not start. Beside them the session manager may say
-// that the session is asked not to go idle (Inhibited).
+// the screen saver must not start. Whether the session is asked not to go
+// idle is another source's to say (SessionInhibition, dbus_idle.h).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,8 @@
 
 namespace plat {
 
+class SessionBus;
+
 class SessionIdle : public IdleSource {
  public:
   struct Source {
@@ -35,31 +37,23 @@ class SessionIdle : public IdleSource {
 
   // `sources` in their rank. `note`: write the name of the source that
   // tells the idle time, at each change, for the options program
-  // (NoteIdleSource), and remove the note at the end. `inhibition`: a
-  // source whose Inhibited() says whether the session is asked not to go
-  // idle (its idle time is not used).
-  explicit SessionIdle(std::vector<Source> sources, bool note = false,
-                       std::unique_ptr<IdleSource> inhibition = nullptr);
+  // (NoteIdleSource), and remove the note at the end.
+  explicit SessionIdle(std::vector<Source> sources, bool note = false);
   ~SessionIdle() override;
   SessionIdle(const SessionIdle&) = delete;
   SessionIdle& operator=(const SessionIdle&) = delete;
 
   // The idle time of the first whole-session source that answers, or less
   // when a partial source that answers saw input since; -1 while no
-  // whole-session source answers. Also asks whether the session is
-  // inhibited (when there was news of it).
+  // whole-session source answers.
   int64_t IdleMs() override;
   // The sources' wake descriptors in one (an epoll instance), readable when
   // any of them is. The session wakes its watcher when, at the last look,
-  // the teller can wake it, every partial source that answered can, and
-  // the inhibition's answer stands until news.
+  // the teller can wake it and every partial source that answered can.
   int WakeFd() override;
   void WakeOnInputAfterIdle(int64_t ms) override;
   bool TakeWakes() override;
   bool CanWake() override;
-  // The session manager said the session must not go idle, at the last
-  // look.
-  bool Inhibited() override { return inhibited_; }
   // The first whole-session source (in list order) that answered at the
   // last look, kNoIdleSource when none did ("" before the first look).
   const std::string& Teller() const { return teller_; }
@@ -68,8 +62,6 @@ class SessionIdle : public IdleSource {
  private:
   std::vector<Source> sources_;
   bool note_;
-  std::unique_ptr<IdleSource> inhibition_;
-  bool inhibited_ = false;
   std::string teller_;
   std::vector<bool> answered_;  // per source, at the last look
   int epoll_ = -1;
@@ -80,10 +72,11 @@ class SessionIdle : public IdleSource {
 // names it, in their rank: a Wayland session (XDG_SESSION_TYPE "wayland";
 // without a type "wayland" or "x11", WAYLAND_DISPLAY set) asks the
 // compositor, an X11 session its X server; after them GNOME's idle monitor,
-// then the freedesktop one, on the session bus; the X server of a Wayland
-// session and our own input stamp count as partial; GNOME's session manager
-// tells an inhibited session. Connects lazily, on the calling thread; use
+// then the freedesktop one, on the session bus (`bus`, shared with the
+// session's other questions there such as SessionInhibition; null: a
+// connection of its own); the X server of a Wayland session and our own
+// input stamp count as partial. Connects lazily, on the calling thread; use
 // the object from that thread only.
-std::unique_ptr<SessionIdle> OpenSessionIdle(bool note = true);
+std::unique_ptr<SessionIdle> OpenSessionIdle(bool note = true, std::shared_ptr<SessionBus> bus = nullptr);
 
 }  // namespace plat

@@ -1,12 +1,14 @@
-// What the screen saver watches: how long the user has been idle, and
-// whether the machine has just woken from a suspend.
+// What the screen saver watches: how long the user has been idle, whether
+// the session is asked not to go idle, and whether the machine has just
+// woken from a suspend.
 //
 // Idle time comes from sources behind one interface: the desktop's own
 // count (the X11 screen-saver extension, platform/x11; the compositor's idle
 // notifications and the desktop's idle monitor on the session bus,
 // platform/session) and the input stamp that our own programs leave in the
-// runtime folder at every key, pen or wheel event. Tests use the fake. A
-// source may also wake its watcher when input comes (WakeFd), so that
+// runtime folder at every key, pen or wheel event; the session's
+// inhibition (a film) behind an interface of its own. Tests use the fakes.
+// A source may also wake its watcher when there is news (WakeFd), so that
 // nothing needs to ask while the user is away.
 #pragma once
 
@@ -24,52 +26,66 @@ namespace plat {
 // clear knows the user's idle time began this long before.
 constexpr int64_t kUserActiveMs = 1000;
 
-class IdleSource {
+// What a watcher waits on between its looks at a source: news the source
+// can tell without being asked, so that nobody asks it over and over.
+// Called on the watcher's thread only.
+class WakingSource {
  public:
-  virtual ~IdleSource() = default;
+  virtual ~WakingSource() = default;
+  // A descriptor that becomes readable when there is news; -1 (the
+  // default): the source cannot say, and is asked again at an interval.
+  virtual int WakeFd() { return -1; }
+  // Takes what is pending on WakeFd() and what the source holds already
+  // read (so that a wait does not sleep on news taken in by a look);
+  // called after every wake and before every wait. True when there was
+  // news: a look would find something changed.
+  virtual bool TakeWakes() { return false; }
+  // True when WakeFd() tells of all the news a look would find (as of the
+  // last look), so that the source need not be asked at an interval.
+  virtual bool CanWake() { return WakeFd() >= 0; }
+};
+
+// How long the user has been idle. A watcher asks IdleMs() when it wants to
+// know; between its looks it waits for WakeFd(), whose news is input after
+// the user has been idle for at least the time given to
+// WakeOnInputAfterIdle; CanWake() then says that WakeFd() tells of all the
+// input that IdleMs() would show after idle time.
+class IdleSource : public WakingSource {
+ public:
   // Milliseconds since the last user input this source saw; -1 when it
   // cannot tell.
   virtual int64_t IdleMs() = 0;
-
-  // Sources that can say when input comes, so that a watcher need not ask
-  // them over and over while the user is away. A watcher asks IdleMs() when
-  // it wants to know; between its looks it waits for WakeFd() to become
-  // readable. Called on the watcher's thread only.
-  //
-  // A descriptor that becomes readable when input comes after the user has
-  // been idle for at least the time given to WakeOnInputAfterIdle; -1 (the
-  // default): the source cannot say, and is asked again at an interval.
-  virtual int WakeFd() { return -1; }
   // Sets that time (ms); called once, before the first wait.
   virtual void WakeOnInputAfterIdle(int64_t /*ms*/) {}
-  // Takes what is pending on WakeFd() and what the source holds already
-  // read (so that a wait does not sleep on news taken in by an IdleMs()
-  // call); called after every wake and before every wait. True when there
-  // was news.
-  virtual bool TakeWakes() { return false; }
-  // True when WakeFd() tells of all the input that IdleMs() would show
-  // after idle time, so that the source need not be asked at an interval
-  // while the user is away (as of the last IdleMs()).
-  virtual bool CanWake() { return WakeFd() >= 0; }
-
-  // True while the session is asked not to go idle (a player shows a film),
-  // as of the last IdleMs(): the user then counts as active, whatever the
-  // idle time. Its end is news on WakeFd(), so that nobody asks while it
-  // lasts.
-  virtual bool Inhibited() { return false; }
 };
 
-// A source the test sets.
+// Whether the session is asked not to go idle (a player shows a film): the
+// user then counts as active, whatever the idle time. Its end is news on
+// WakeFd(), so that nobody asks while it lasts.
+class InhibitionSource : public WakingSource {
+ public:
+  virtual bool Inhibited() = 0;
+};
+
+// Sources the test sets.
 class FakeIdleSource : public IdleSource {
  public:
   explicit FakeIdleSource(int64_t idleMs = -1) : idle_(idleMs) {}
   int64_t IdleMs() override { return idle_; }
   void SetIdleMs(int64_t ms) { idle_ = ms; }
-  bool Inhibited() override { return inhibited_; }
-  void SetInhibited(bool inhibited) { inhibited_ = inhibited; }
 
  private:
   int64_t idle_;
+};
+
+// Its answer stands until the test sets another (CanWake).
+class FakeInhibitionSource : public InhibitionSource {
+ public:
+  bool Inhibited() override { return inhibited_; }
+  bool CanWake() override { return true; }
+  void SetInhibited(bool inhibited) { inhibited_ = inhibited; }
+
+ private:
   bool inhibited_ = false;
 };
 

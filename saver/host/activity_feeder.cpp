@@ -11,25 +11,32 @@
 
 #include "platform/session/steady_ms.h"
 
-CActivityFeeder::CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::NamedEvent* activity,
-                                 plat::NamedEvent* powerOn, int64_t resumeThresholdMs)
-    : m_activity(activity), m_powerOn(powerOn), m_resume(resumeThresholdMs) {
+CActivityFeeder::CActivityFeeder(std::vector<plat::IdleSource*> sources, plat::InhibitionSource* inhibition,
+                                 plat::NamedEvent* activity, plat::NamedEvent* powerOn, int64_t resumeThresholdMs)
+    : m_inhibition(inhibition), m_activity(activity), m_powerOn(powerOn), m_resume(resumeThresholdMs) {
   for (plat::IdleSource* source : sources)
     if (source) m_sources.push_back(source);
+}
+
+std::vector<plat::WakingSource*> CActivityFeeder::Waking() const {
+  std::vector<plat::WakingSource*> all(m_sources.begin(), m_sources.end());
+  if (m_inhibition) all.push_back(m_inhibition);
+  return all;
 }
 
 int64_t CActivityFeeder::Step(int64_t suspendedMs, int64_t nowMs) {
   if (m_resume.PollWith(suspendedMs) && m_powerOn) m_powerOn->Set();
   int64_t idle = -1;
-  bool polled = false, inhibited = false;
+  bool polled = false;
   for (plat::IdleSource* source : m_sources) {
     const int64_t ms = source->IdleMs();
-    inhibited = source->Inhibited() || inhibited;
     if (ms < 0) continue;
     if (idle < 0 || ms < idle) idle = ms;
     // A source that cannot wake the feeder is asked at an interval.
     if (!source->CanWake()) polled = true;
   }
+  const bool inhibited = m_inhibition && m_inhibition->Inhibited();
+  const bool inhibitionPolled = m_inhibition && !m_inhibition->CanWake();
   // The end of an inhibition counts as input: the screen saver's time-out
   // runs from it, not from the last key before the film.
   if (m_bInhibited && !inhibited) m_releasedAt = nowMs;
@@ -44,13 +51,12 @@ int64_t CActivityFeeder::Step(int64_t suspendedMs, int64_t nowMs) {
   if (!active && m_bActive && m_activity) m_activity->Reset();
   m_bActive = active;
   if (idle < 0) return kRetryMs;
-  if (inhibited) return -1;  // its end wakes the feeder
+  if (inhibited) return inhibitionPolled ? kPollMs : -1;  // its end wakes the feeder
   if (active) return kActiveMs - idle;
-  return polled ? kPollMs : -1;
+  return polled || inhibitionPolled ? kPollMs : -1;
 }
 
-void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds,
-                          const std::function<bool()>& stop) {
+void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds, const std::function<bool()>& stop) {
   plat::ResumeWatch resume;
   for (plat::IdleSource* source : m_sources) source->WakeOnInputAfterIdle(kActiveMs);
   // The events' folder: an activity event this feeder holds set (the user
@@ -63,28 +69,50 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds,
     ::close(events);
     events = -1;
   }
+  const std::vector<plat::WakingSource*> waking = Waking();
+  const auto news = [&waking] {
+    bool any = false;
+    for (plat::WakingSource* source : waking) any = source->TakeWakes() || any;
+    return any;
+  };
+  const auto stopped = [stopFd] {
+    pollfd p{stopFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  };
+  bool look = true;      // the first look
+  int64_t due = -1;      // when the next look is due without news (steady ms), -1: none
   for (;;) {
-    for (plat::IdleSource* source : m_sources) source->TakeWakes();
-    resume.Take();
-    char drained[1024];
-    while (events >= 0 && ::read(events, drained, sizeof drained) > 0) {
+    look = news() || look || (due >= 0 && plat::SteadyMs() >= due);
+    if (look) {
+      // However much news comes, the stop is seen before every look.
+      if (stopped()) break;
+      look = false;
+      resume.Take();
+      char drained[1024];
+      while (events >= 0 && ::read(events, drained, sizeof drained) > 0) {
+      }
+      const int64_t now = plat::SteadyMs();
+      const int64_t wait = Step(plat::SuspendedMs(), now);
+      due = wait < 0 ? -1 : now + wait;
     }
-    const int64_t wait = Step(plat::SuspendedMs(), plat::SteadyMs());
     if (stop && stop()) break;
     // News the look's own questions took in would not show on the
     // descriptors: look again at once.
-    bool news = false;
-    for (plat::IdleSource* source : m_sources) news = source->TakeWakes() || news;
-    if (news) continue;
+    if (news()) {
+      look = true;
+      continue;
+    }
     std::vector<pollfd> fds{{stopFd, POLLIN, 0}};
     if (resume.fd() >= 0) fds.push_back({resume.fd(), POLLIN, 0});
     if (events >= 0) fds.push_back({events, POLLIN, 0});
+    const size_t looked = fds.size();  // the descriptors above ask for a look
     for (int fd : watchFds) fds.push_back({fd, POLLIN, 0});
-    for (plat::IdleSource* source : m_sources)
+    for (plat::WakingSource* source : waking)
       if (source->WakeFd() >= 0) fds.push_back({source->WakeFd(), POLLIN, 0});
-    const int timeout = wait < 0 ? -1 : static_cast<int>(std::min<int64_t>(wait, 60000));
-    const int r = ::poll(fds.data(), fds.size(), timeout);
+    const int64_t left = due < 0 ? -1 : std::max<int64_t>(0, due - plat::SteadyMs());
+    const int r = ::poll(fds.data(), fds.size(), left < 0 ? -1 : static_cast<int>(std::min<int64_t>(left, 60000)));
     if ((r < 0 && errno != EINTR) || (r > 0 && fds[0].revents)) break;
+    for (size_t i = 1; r > 0 && i < looked; ++i) look = look || fds[i].revents != 0;
   }
   if (events >= 0) ::close(events);
 }

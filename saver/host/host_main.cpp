@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "framework/core/data_seed.h"
+#include "platform/session/dbus_idle.h"
 #include "platform/session/session_idle.h"
 #include "platform/system/files.h"
 #include "platform/system/idle.h"
@@ -78,16 +79,12 @@ int OpenServer(const std::string& path, std::string& error) {
 }
 
 // One request and its reply over a fresh connection; the reply must come
-// within timeoutMs.
-bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* error,
-              int timeoutMs) {
-  sockaddr_un addr;
-  socklen_t addrLen = 0;
-  const std::string path = ServicesSocketPath();
-  if (path.empty() || path[0] != '/' || !plat::MakeUnixAddress(path, addr, addrLen)) {
-    if (error) *error = "no runtime folder";
-    return false;
-  }
+// within timeoutMs. `dropped`: the host let the connection go without a
+// reply, before it read the request (it never answers a request without
+// a reply).
+bool ExchangeOnce(const sockaddr_un& addr, socklen_t addrLen, const void* data, size_t size, ServiceReply& reply,
+                  std::string* error, int timeoutMs, bool& dropped) {
+  dropped = false;
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
@@ -97,20 +94,41 @@ bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* e
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   errno = 0;
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) == 0 &&
-            ::send(fd, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), addrLen) == 0;
+  if (ok && ::send(fd, data, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
+    ok = false;
+    dropped = errno == EPIPE || errno == ECONNRESET;
+  }
   if (ok) {
     ServiceReply got;
-    ok = ::recv(fd, &got, sizeof got, 0) == static_cast<ssize_t>(sizeof got) &&
-         got.magic == kServiceReplyMagic;
+    const ssize_t n = ::recv(fd, &got, sizeof got, 0);
+    ok = n == static_cast<ssize_t>(sizeof got) && got.magic == kServiceReplyMagic;
     if (ok) {
       got.dll[kServiceTextChars] = 0;
       reply = got;
+    } else {
+      dropped = n == 0 || (n < 0 && errno == ECONNRESET);
     }
   }
   if (!ok && error) *error = errno ? std::strerror(errno) : "no reply";
   ::close(fd);
   return ok;
+}
+
+// ExchangeOnce, again once when the host dropped the connection unread:
+// under a flood of connections it may have let this one go as the longest
+// silent before the request came.
+bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* error, int timeoutMs) {
+  sockaddr_un addr;
+  socklen_t addrLen = 0;
+  const std::string path = ServicesSocketPath();
+  if (path.empty() || path[0] != '/' || !plat::MakeUnixAddress(path, addr, addrLen)) {
+    if (error) *error = "no runtime folder";
+    return false;
+  }
+  bool dropped = false;
+  return ExchangeOnce(addr, addrLen, data, size, reply, error, timeoutMs, dropped) ||
+         (dropped && ExchangeOnce(addr, addrLen, data, size, reply, error, timeoutMs, dropped));
 }
 
 // A host that holds the lock and answers runs: a second one ends. One
@@ -220,17 +238,25 @@ class Feeder {
     Stop();
     if (stop_ >= 0) ::close(stop_);
   }
+  // Tells the thread to end: it ends its look (a bus call in it is bounded)
+  // while the caller goes on.
+  void AskToStop() {
+    if (!thread_.joinable()) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(stop_, &one, sizeof one);
+  }
   void Stop() {
-    if (thread_.joinable()) {
-      const uint64_t one = 1;
-      [[maybe_unused]] ssize_t n = ::write(stop_, &one, sizeof one);
-      thread_.join();
-    }
+    AskToStop();
+    if (thread_.joinable()) thread_.join();
   }
 
  private:
   void Run() {
-    std::unique_ptr<plat::SessionIdle> session = plat::OpenSessionIdle();
+    // One connection to the session bus for the idle monitors and the
+    // session manager.
+    auto bus = std::make_shared<plat::SessionBus>();
+    std::unique_ptr<plat::SessionIdle> session = plat::OpenSessionIdle(true, bus);
+    plat::SessionInhibition inhibition(bus);
     // The session's display: the compositor of a Wayland session (its
     // idle source is there), else the X server of an X11 session.
     const plat::X11Desktop* x11 = nullptr;
@@ -241,7 +267,7 @@ class Feeder {
     }
     std::unique_ptr<plat::WaylandSessionLink> wayland =
         onWayland ? plat::WaylandSessionLink::Open() : nullptr;
-    CActivityFeeder feed({session.get()}, activity_.get(), powerOn_.get());
+    CActivityFeeder feed({session.get()}, &inhibition, activity_.get(), powerOn_.get());
     std::vector<int> watch;
     if (wayland) watch.push_back(wayland->fd());
     feed.Run(stop_, watch, [&] {
@@ -349,10 +375,12 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
     if (fds[1].revents) AcceptAll(server, waiting, host);
   }
   // The socket goes first: a host starting meanwhile (the next session's)
-  // sees this one leaving and waits for the lock.
+  // sees this one leaving and waits for the lock. The feeder ends its look
+  // meanwhile: the services' stop does not wait behind a bus call.
   for (Waiting& w : waiting) Drop(w);
   ::close(server);
   ::unlink(socketPath.c_str());
+  feeder.AskToStop();
   host.DeinitAllServices();
   feeder.Stop();
   // Every service stopped in time: the rest of the exit is not raced

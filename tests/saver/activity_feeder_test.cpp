@@ -13,13 +13,16 @@
 
 namespace {
 
+// Each step starts from a cleared event (or one another program set), so
+// that "active" is what the feeder itself did in that step.
 TEST(ActivityFeeder, ActivityFollowsTheIdleTimeTheInhibitionAndAResumeSetsPowerOn) {
   testutil::TempHome home;
   auto activity = plat::NamedEvent::Open("activity");
   auto powerOn = plat::NamedEvent::Open("power");
   plat::FakeIdleSource display(-1), stamp(-1);
+  plat::FakeInhibitionSource inhibition;
   const int64_t base = plat::SuspendedMs();
-  CActivityFeeder feeder({&display, &stamp}, activity.get(), powerOn.get(), 2000);
+  CActivityFeeder feeder({&display, &stamp}, &inhibition, activity.get(), powerOn.get(), 2000);
   struct Step {
     const char* what;
     int64_t displayIdle, stampIdle, suspended;
@@ -39,7 +42,7 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeTheInhibitionAndAResumeSetsPowerO
       {"our own program's input", 60000, 300, 0, false, true, false, 700},
       {"idle again", 60000, 2000, 0, false, false, false, 500},
       {"set by another program: left to it", 60000, 2000, 0, true, true, false, 500},
-      {"woken from a suspend", 60000, 2000, 3000000, false, true, true, 500},
+      {"woken from a suspend", 60000, 2000, 3000000, false, false, true, 500},
       // A film: the user counts as active, and nothing is asked until the
       // inhibition's end wakes the feeder; the end counts as input.
       {"inhibited", 60000, -1, 3000000, false, true, false, -1, true, 10000},
@@ -53,9 +56,12 @@ TEST(ActivityFeeder, ActivityFollowsTheIdleTimeTheInhibitionAndAResumeSetsPowerO
   };
   for (const Step& s : steps) {
     display.SetIdleMs(s.displayIdle);
-    display.SetInhibited(s.inhibited);
+    inhibition.SetInhibited(s.inhibited);
     stamp.SetIdleMs(s.stampIdle);
-    if (s.setByOthers) activity->Set();
+    if (s.setByOthers)
+      activity->Set();
+    else
+      activity->Reset();
     powerOn->Reset();
     EXPECT_EQ(feeder.Step(base + s.suspended, s.now), s.next) << s.what;
     EXPECT_EQ(activity->IsSet(), s.active) << s.what;
@@ -109,7 +115,7 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
   ASSERT_EQ(::pipe2(stop, O_CLOEXEC | O_NONBLOCK), 0);
   ASSERT_EQ(::pipe2(session, O_CLOEXEC | O_NONBLOCK), 0);
   std::atomic<bool> sessionEnded{false}, done{false};
-  CActivityFeeder feeder({&source}, activity.get(), powerOn.get());
+  CActivityFeeder feeder({&source}, nullptr, activity.get(), powerOn.get());
   std::thread thread([&] {
     feeder.Run(stop[0], {session[0]}, [&] { return sessionEnded.load(); });
     done = true;

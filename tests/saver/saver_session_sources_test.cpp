@@ -123,8 +123,9 @@ TEST(ScreenSaverSessionSources, AnInhibitedSessionHoldsTheSaverOffAndItsEndStart
 
 // A session where only GNOME's idle monitor tells the idle time: at rest
 // (the user away, the saver's time not yet come) the host waits on the
-// monitor's watch, so only the worker wakes, once a second (1.5: room for
-// the worker's own few more); and it still hears the user come back.
+// monitor's watch: its idle feeder does not wake at all, only the
+// service's worker does, once a second; and it still hears the user come
+// back.
 TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) {
   saver_e2e::SaverHome home(600);
   testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
@@ -136,22 +137,66 @@ TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) 
       << "the host did not take the idle monitor: " << plat::NotedIdleSource();
   // The service runs (its worker starts after the feeder) and the user
   // counts as away.
-  ASSERT_TRUE(testutil::WaitUntil(10000, [&] {
-    for (const auto& t : testutil::ContextSwitchesByThread(host.pid()))
-      if (t.second.name == "saver worker") return true;
-    return false;
-  })) << "the service's worker did not start";
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return saver_e2e::WorkerSleeps(host.pid()).has_value(); }))
+      << "the service's worker did not start";
   auto activity = plat::NamedEvent::Open(kUserActivityEventName);
   ASSERT_TRUE(activity);
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
 
-  const testutil::WakeUpRate rest = testutil::MeasureWakeUps(host.pid(), 20000);
-  EXPECT_LE(rest.perSecond, 1.5) << rest.threads;
+  const testutil::ProcessLoad rest = testutil::MeasureLoad(host.pid(), 20000);
+  EXPECT_EQ(testutil::WakeUpsOutside(rest, {{"idle feeder", {0, 0.1}}, {"saver worker", {0.8, 1.5}}}, {0, 0.1}), "")
+      << rest.threads;
   EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
 
   ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput));
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "the user's input was not heard";
   EXPECT_EQ(host.Stop(), 0u);
+}
+
+// Peers on the session bus that misbehave, as any program of the user may:
+// GNOME's session manager sends InhibitorAdded and InhibitorRemoved 1000
+// times a second while a film holds the session (news each time), and
+// GNOME's idle monitor fires every user-active watch the moment it gives
+// it. The host asks the manager, and sets a watch, at most every 200 ms; it
+// spends under 2 % of a core over 20 s, the saver still never starts over
+// the inhibited session, and SIGTERM ends the host within its quit
+// deadline (status 0, not the deadline's 1).
+TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit) {
+  saver_e2e::SaverHome home(kTimeoutSeconds);
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome", "--fire-at-once");
+  ASSERT_EQ(desktop.why(), "");
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 3600000));
+  const std::string inhibitors = home.path() + "/inhibitors";
+  ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
+  testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--flood");
+  ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+  Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "gnome"; }))
+      << "the host did not take the idle monitor: " << plat::NotedIdleSource();
+  std::optional<uint64_t> cycles;
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return (cycles = saver_e2e::WorkerSleeps(host.pid())).has_value(); }))
+      << "the service's worker did not start";
+
+  const testutil::ProcessLoad flood = testutil::MeasureLoad(host.pid(), 20000);
+  EXPECT_LT(flood.all.cpuShare, 0.02) << flood.threads;
+  // The worker's cycles over that time (each one sleep), far past the
+  // time-out, with the user taken as at work.
+  const std::optional<uint64_t> after = saver_e2e::WorkerSleeps(host.pid());
+  ASSERT_TRUE(after);
+  EXPECT_GE(*after - *cycles, 4 * kTimeoutSeconds) << flood.threads;
+  EXPECT_EQ(home.Starts(), 0u) << "the saver started over the inhibited session";
+
+  const auto stop = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.Stop(), 0u) << "the host missed its quit deadline";
+  EXPECT_LT(MsSince(stop), 5000u);
+  // Neither the manager nor the monitor was asked more often than every
+  // 200 ms.
+  manager.Stop();
+  desktop.monitor.Stop();
+  EXPECT_GE(manager.FloodRate(), 900) << "the session manager did not flood the bus";
+  EXPECT_LE(manager.CallRate("IsInhibited"), 5.0);
+  EXPECT_LE(desktop.monitor.CallRate("AddUserActiveWatch"), 5.0);
 }
 
 }  // namespace

@@ -12,11 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -389,7 +392,8 @@ TEST_F(HostProgram, SilentConnectionsHoldNoRequestUp) {
 // it serves those whose request is there before it drops anything, then
 // drops the one that has waited longest without a word. The host is
 // stopped while the flood and the requests queue up, so that it takes them
-// all in one go, as a busy host does.
+// all in one go, as a busy host does. Then the suite's own client asks
+// through a flood that goes on.
 TEST_F(HostProgram, AFloodOfSilentConnectionsCostsNoRequest) {
   AddService({u"Saver", ZEPH_TST_LIBRARY_U, u"TST", 0, 7});
   auto host = Start();
@@ -440,6 +444,38 @@ TEST_F(HostProgram, AFloodOfSilentConnectionsCostsNoRequest) {
     }
   }
   ::kill(host->pid(), SIGCONT);  // should a round have ended early
+
+  // The suite's own client while a flood goes on and the host keeps up
+  // with it: a connection the host takes in between the client's connect
+  // and its request is not lost to the flood. Every request is answered.
+  std::atomic<bool> flooding{true};
+  std::thread flooder([&] {
+    std::deque<int> open;  // silent, up to 64 at once, the oldest let go
+    while (flooding) {
+      const int fd = Connect();
+      if (fd >= 0) open.push_back(fd);
+      if (!open.empty() && (fd < 0 || open.size() > 64)) {
+        ::close(open.front());
+        open.pop_front();
+      }
+    }
+    for (int fd : open) ::close(fd);
+  });
+  constexpr int kRequests = 2000;
+  int answered = 0;
+  std::string failure;
+  for (int i = 0; i < kRequests; ++i) {
+    ServiceReply reply;
+    std::string error;
+    if (SendServiceRequest(find, reply, &error) && reply.status == kServiceStatusDone && reply.result != 0)
+      ++answered;
+    else if (failure.empty())
+      failure = "request " + std::to_string(i) + ": " + error;
+  }
+  flooding = false;
+  flooder.join();
+  EXPECT_EQ(answered, kRequests) << failure;
+
   ::kill(host->pid(), SIGTERM);
   EXPECT_EQ(host->Wait(), 0u);
 }

@@ -116,12 +116,13 @@ TEST(ServicesHostSession, TheHostEndsWithItsXServerAndTheNextSessionsHostRuns) {
   EXPECT_EQ(next.Stop(), 0u);
 }
 
-// At rest (the user away, the screen saver's time not yet come) the whole
-// host wakes at most twice a second, counted as the times its threads went
-// to sleep over 20 s (each sleep ends in a wake-up; a thread put aside by
-// a busy machine while it runs has not woken again); and it still hears
-// the user come back.
-TEST(ServicesHostSession, AtRestTheHostWakesAtMostTwiceASecond) {
+// At rest (the user away, the screen saver's time not yet come) the host's
+// idle feeder waits on the X server's alarm and does not wake at all; only
+// the service's worker wakes, once a second: counted per thread as the
+// times it went to sleep over 20 s (each sleep ends in a wake-up; a thread
+// put aside by a busy machine while it runs has not woken again). And it
+// still hears the user come back.
+TEST(ServicesHostSession, AtRestOnlyTheWorkerWakesOnceASecond) {
   testutil::XSession x(Desktop());
   ASSERT_TRUE(x.ok()) << x.why();
   saver_desktop::SaverHome home(x);
@@ -133,8 +134,9 @@ TEST(ServicesHostSession, AtRestTheHostWakesAtMostTwiceASecond) {
   ASSERT_TRUE(activity);
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
 
-  const testutil::WakeUpRate rest = testutil::MeasureWakeUps(host.pid(), 20000);
-  EXPECT_LE(rest.perSecond, 2.0) << rest.threads;
+  const testutil::ProcessLoad rest = testutil::MeasureLoad(host.pid(), 20000);
+  EXPECT_EQ(testutil::WakeUpsOutside(rest, {{"idle feeder", {0, 0.1}}, {"saver worker", {0.8, 1.5}}}, {0, 0.1}), "")
+      << rest.threads;
   EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
 
   // Input on the display (as the server counts it) is heard at once.

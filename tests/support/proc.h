@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,13 +37,33 @@ inline bool ProcessStopped(int pid) {
 }
 
 // What the scheduler counted of one thread: its name, the times it went to
-// sleep (each followed by a wake-up) and the times it was put aside while
-// it could run (another thread took the core).
+// sleep (each followed by a wake-up), the times it was put aside while it
+// could run (another thread took the core), and the CPU time it used.
 struct ThreadSwitches {
   std::string name;
   uint64_t voluntary = 0;
   uint64_t involuntary = 0;
+  uint64_t cpuNs = 0;
 };
+
+// A thread's CPU time in ns: the scheduler's own count (schedstat), else
+// the user and system time of its stat in clock ticks.
+inline uint64_t ThreadCpuNs(const std::string& task) {
+  std::ifstream schedstat(task + "/schedstat");
+  uint64_t ns = 0;
+  if (schedstat >> ns) return ns;
+  std::ifstream stat(task + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t paren = line.rfind(')');
+  if (paren == std::string::npos) return 0;
+  // After the command: the state (field 3) ... utime (14), stime (15).
+  std::istringstream fields(line.substr(paren + 1));
+  std::string field;
+  uint64_t ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stoull(field);
+  return ticks * 1000000000ull / static_cast<uint64_t>(::sysconf(_SC_CLK_TCK));
+}
 
 // Each thread of the process, by thread id.
 inline std::map<std::string, ThreadSwitches> ContextSwitchesByThread(int pid) {
@@ -51,7 +73,8 @@ inline std::map<std::string, ThreadSwitches> ContextSwitchesByThread(int pid) {
   if (!dir) return out;
   while (dirent* e = ::readdir(dir)) {
     if (e->d_name[0] == '.') continue;
-    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    const std::string task = tasks + "/" + e->d_name;
+    std::ifstream status(task + "/status");
     ThreadSwitches& t = out[e->d_name];
     for (std::string line; std::getline(status, line);) {
       const std::string value = line.substr(line.find(':') + 1);
@@ -62,46 +85,84 @@ inline std::map<std::string, ThreadSwitches> ContextSwitchesByThread(int pid) {
       else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         t.involuntary = std::stoull(value);
     }
+    t.cpuNs = ThreadCpuNs(task);
   }
   ::closedir(dir);
   return out;
 }
 
-// How often the process's threads woke over `windowMs` (the times they
-// went to sleep, each followed by a wake-up; a thread put aside by a busy
-// machine while it runs has not woken again), per second, with a line per
-// thread for a failure's message.
-struct WakeUpRate {
-  double perSecond = 0;
-  std::string threads;
-  bool sameThreads = true;  // no thread came or went meanwhile
+// What the process's threads did over `windowMs`: how often they woke (the
+// times they went to sleep, each followed by a wake-up; a thread put aside
+// by a busy machine while it runs has not woken again) and the CPU time
+// they used, in all and per thread name, with a line per thread for a
+// failure's message. Threads that came or went meanwhile count for what
+// they did in the window.
+struct ThreadLoad {
+  double perSecond = 0;  // wake-ups a second
+  double cpuShare = 0;   // the CPU time used, as a share of one core
 };
 
-inline WakeUpRate MeasureWakeUps(int pid, int windowMs) {
-  const auto sum = [](const std::map<std::string, ThreadSwitches>& byThread) {
-    uint64_t n = 0;
-    for (const auto& t : byThread) n += t.second.voluntary;
-    return n;
-  };
+struct ProcessLoad {
+  ThreadLoad all;
+  std::map<std::string, ThreadLoad> byName;  // the threads of each name together
+  std::string threads;
+  bool sameThreads = true;  // no thread came or went meanwhile
+
+  // The threads named `name`; nothing when none ran in the window.
+  std::optional<ThreadLoad> Of(const std::string& name) const {
+    const auto it = byName.find(name);
+    return it == byName.end() ? std::nullopt : std::optional<ThreadLoad>(it->second);
+  }
+};
+
+// The threads whose wake-ups a second lie outside the bounds given for
+// their name ([least, most]; `others` for the threads of other names), and
+// the named ones that did not run, one a line; "" when every thread kept
+// to its bounds.
+struct WakeUpBounds {
+  double least, most;
+};
+inline std::string WakeUpsOutside(const ProcessLoad& load, const std::map<std::string, WakeUpBounds>& named,
+                                  WakeUpBounds others) {
+  std::ostringstream out;
+  for (const auto& [name, bounds] : named)
+    if (!load.byName.count(name)) out << name << ": not running\n";
+  for (const auto& [name, thread] : load.byName) {
+    const auto it = named.find(name);
+    const WakeUpBounds bounds = it == named.end() ? others : it->second;
+    if (thread.perSecond < bounds.least || thread.perSecond > bounds.most)
+      out << name << ": " << thread.perSecond << " wake-ups a second, not within [" << bounds.least << ", "
+          << bounds.most << "]\n";
+  }
+  return out.str();
+}
+
+inline ProcessLoad MeasureLoad(int pid, int windowMs) {
   const auto start = std::chrono::steady_clock::now();
   const std::map<std::string, ThreadSwitches> before = ContextSwitchesByThread(pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(windowMs));
   const std::map<std::string, ThreadSwitches> after = ContextSwitchesByThread(pid);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  WakeUpRate rate;
+  ProcessLoad load;
   std::ostringstream threads;
-  threads << "wake-ups over " << seconds << " s:";
+  threads << "over " << seconds << " s:";
   for (const auto& t : after) {
     const ThreadSwitches was = before.count(t.first) ? before.at(t.first) : ThreadSwitches{};
-    threads << "\n  thread " << t.first << " (" << t.second.name << "): " << t.second.voluntary - was.voluntary
-            << " wake-ups, put aside " << t.second.involuntary - was.involuntary << " times";
+    const uint64_t wakeUps = t.second.voluntary - was.voluntary;
+    const uint64_t cpuNs = t.second.cpuNs - was.cpuNs;
+    threads << "\n  thread " << t.first << " (" << t.second.name << "): " << wakeUps << " wake-ups, put aside "
+            << t.second.involuntary - was.involuntary << " times, " << cpuNs / 1000000 << " ms of CPU";
+    for (ThreadLoad* sum : {&load.all, &load.byName[t.second.name]}) {
+      sum->perSecond += static_cast<double>(wakeUps) / seconds;
+      sum->cpuShare += static_cast<double>(cpuNs) / 1e9 / seconds;
+    }
   }
   for (const auto& t : before)
     if (!after.count(t.first)) threads << "\n  thread " << t.first << " (" << t.second.name << "): ended";
-  rate.perSecond = static_cast<double>(sum(after) - sum(before)) / seconds;
-  rate.threads = threads.str();
-  rate.sameThreads = after.size() == before.size();
-  return rate;
+  load.threads = threads.str();
+  load.sameThreads = after.size() == before.size();
+  for (const auto& t : after) load.sameThreads = load.sameThreads && before.count(t.first);
+  return load;
 }
 
 }  // namespace testutil

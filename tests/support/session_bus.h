@@ -9,7 +9,9 @@
 // FakeIdleMonitor runs the test program zeph_fake_idle_monitor
 // (support/fake_idle_monitor/) on the bus: a desktop's idle monitor whose
 // user's last input is the modification time of a file, or GNOME's session
-// manager whose inhibitors a file holds (SetInhibited).
+// manager whose inhibitors a file holds (SetInhibited); either may
+// misbehave as a peer on a user's bus can (a monitor that fires every
+// watch at once, a manager that floods the bus with its signals).
 #pragma once
 
 #include <fcntl.h>
@@ -115,30 +117,57 @@ class FakeIdleMonitor {
   // `monitor`: "gnome", "freedesktop" or "session-manager"; `stamp`: the
   // file whose modification time is the user's last input (for the session
   // manager: the file SetInhibited writes); `mode`: "", "--refuse",
-  // "--silent" or "--seconds" (the freedesktop monitor answers whole
-  // seconds). Started on the bus DBUS_SESSION_BUS_ADDRESS names; ok() once
-  // it owns its name (waited for at most 20 s).
+  // "--silent", "--seconds" (the freedesktop monitor answers whole
+  // seconds), "--fire-at-once" (GNOME's monitor fires each watch as it
+  // gives it) or "--flood" (the session manager sends its signals 1000 a
+  // second; FloodRate). Started on the bus DBUS_SESSION_BUS_ADDRESS names;
+  // ok() once it owns its name (waited for at most 20 s). Its calls are
+  // counted (CallRate).
   FakeIdleMonitor(const std::string& program, const std::string& monitor, const std::string& stamp,
                   const std::string& mode = "")
-      : ready_(stamp + "." + monitor + ".ready") {
+      : file_(stamp), ready_(stamp + "." + monitor + ".ready") {
     std::vector<std::string> args{monitor, stamp, ready_};
     if (!mode.empty()) args.push_back(mode);
     process_ = plat::ChildProcess::Start(program, args);
     ok_ = process_ && WaitUntil(20000, [&] { return ::access(ready_.c_str(), F_OK) == 0; });
   }
-  ~FakeIdleMonitor() {
-    if (process_) {
-      ::kill(process_->pid(), SIGTERM);
-      process_->Wait();
-    }
-  }
+  ~FakeIdleMonitor() { Stop(); }
   FakeIdleMonitor(const FakeIdleMonitor&) = delete;
   FakeIdleMonitor& operator=(const FakeIdleMonitor&) = delete;
 
   bool ok() const { return ok_; }
 
+  // Ends it (SIGTERM) and waits for its end.
+  void Stop() {
+    if (process_) {
+      ::kill(process_->pid(), SIGTERM);
+      process_->Wait();
+    }
+    process_.reset();
+  }
+
+  // After Stop(), a flooding manager's signals a second from its first to
+  // its last; 0 when it wrote no count.
+  double FloodRate() const {
+    std::ifstream in(file_ + ".flood");
+    double sent = 0, ms = 0;
+    return in >> sent >> ms && ms > 0 ? sent * 1000 / ms : 0;
+  }
+
+  // After Stop(), how often `method` was called: the calls a second from
+  // the first to the last (the calls after the first over that time); 0
+  // when it was called once or never.
+  double CallRate(const std::string& method) const {
+    std::ifstream in(file_ + ".calls");
+    std::string name;
+    double count = 0, ms = 0;
+    while (in >> name >> count >> ms)
+      if (name == method) return ms > 0 ? (count - 1) * 1000 / ms : 0;
+    return 0;
+  }
+
  private:
-  std::string ready_;
+  std::string file_, ready_;
   std::unique_ptr<plat::ChildProcess> process_;
   bool ok_ = false;
 };

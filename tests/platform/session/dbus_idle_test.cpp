@@ -24,7 +24,7 @@ using Monitor = plat::DBusIdleSource::Monitor;
 // wait of 25 s would.
 constexpr auto kBoundedCall = std::chrono::seconds(10);
 
-bool Woken(plat::IdleSource& source, uint32_t timeoutMs = 10000) {
+bool Woken(plat::WakingSource& source, uint32_t timeoutMs = 10000) {
   return testutil::WaitUntil(timeoutMs, [&] {
     pollfd p{source.WakeFd(), POLLIN, 0};
     return source.WakeFd() >= 0 && ::poll(&p, 1, 0) > 0 && source.TakeWakes();

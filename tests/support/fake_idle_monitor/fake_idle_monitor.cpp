@@ -2,7 +2,7 @@
 // tests, on $DBUS_SESSION_BUS_ADDRESS:
 //
 //   zeph_fake_idle_monitor gnome|freedesktop|session-manager FILE [READY]
-//                          [--refuse|--silent|--seconds]
+//                          [--refuse|--silent|--seconds|--fire-at-once|--flood]
 //
 // gnome: org.gnome.Mutter.IdleMonitor: GetIdletime (milliseconds, a 64-bit
 //   number); AddUserActiveWatch, whose watch fires once, at the next input,
@@ -20,7 +20,15 @@
 //
 // READY is written once the name is owned. --refuse answers every call
 // with the error "not supported" (as a desktop that has nothing to give);
-// --silent never answers. Ends at SIGTERM or SIGINT.
+// --silent never answers. Two that misbehave: --fire-at-once (gnome) fires
+// every user-active watch right after giving it, input or not; --flood
+// (session-manager) sends InhibitorAdded and InhibitorRemoved in turn, 1000
+// a second by the clock (however slowly anyone reads them: what is due is
+// sent), the inhibitors unchanged, and at its end writes "SENT MS" into
+// FILE.flood: the signals it sent and the milliseconds from the first to
+// the last one's leaving for the bus. At its end it writes into FILE.calls
+// a line "METHOD COUNT MS" for each method called: the calls and the
+// milliseconds from the first to the last. Ends at SIGTERM or SIGINT.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <sys/inotify.h>
@@ -68,7 +76,7 @@ struct State {
   const Service* service = nullptr;
   const char* interface = nullptr;
   std::string file, ready;
-  bool refuse = false, silent = false, seconds = false;
+  bool refuse = false, silent = false, seconds = false, fireAtOnce = false, flood = false;
   GMainLoop* loop = nullptr;
   GDBusConnection* bus = nullptr;
   // gnome: the user-active watches by id, with their owners; the last
@@ -79,6 +87,15 @@ struct State {
   // session-manager: the flags inhibited now; inhibitors made so far.
   guint32 flags = 0;
   unsigned inhibitors = 0;
+  // --flood: when it began (monotonic, us) and the signals sent so far.
+  gint64 floodStart = -1;
+  unsigned long long sent = 0;
+  // The calls of each method: how many, the first and the last (monotonic, us).
+  struct Calls {
+    unsigned long long count = 0;
+    gint64 first = 0, last = 0;
+  };
+  std::map<std::string, Calls> calls;
 };
 
 // The file's modification time in ns; -1 without the file.
@@ -113,6 +130,9 @@ void Fail(GDBusMethodInvocation* invocation, bool refused) {
 void OnCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   State& s = *static_cast<State*>(data);
+  State::Calls& calls = s.calls[method];
+  calls.last = g_get_monotonic_time();
+  if (calls.count++ == 0) calls.first = calls.last;
   if (s.silent) {
     g_object_ref(invocation);  // kept unanswered for good
     return;
@@ -128,8 +148,12 @@ void OnCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, c
   }
   if (kind == "gnome" && m == "AddUserActiveWatch") {
     const guint32 id = s.nextWatch++;
-    s.watches[id] = sender;
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+    if (s.fireAtOnce)
+      g_dbus_connection_emit_signal(s.bus, sender, s.service->path, s.interface, "WatchFired",
+                                    g_variant_new("(u)", id), nullptr);
+    else
+      s.watches[id] = sender;
     return;
   }
   if (kind == "gnome" && m == "RemoveWatch") {
@@ -196,8 +220,25 @@ gboolean OnInotify(gint fd, GIOCondition, gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// --flood: every signal due by the clock since the flood began.
+gboolean OnFloodTick(gpointer data) {
+  State& s = *static_cast<State*>(data);
+  const unsigned long long due = static_cast<unsigned long long>(g_get_monotonic_time() - s.floodStart) / 1000;
+  for (; s.sent < due; ++s.sent) {
+    const std::string inhibitor = std::string(s.service->path) + "/Inhibitor" + std::to_string(s.sent);
+    g_dbus_connection_emit_signal(s.bus, nullptr, s.service->path, s.interface,
+                                  s.sent % 2 ? "InhibitorRemoved" : "InhibitorAdded",
+                                  g_variant_new("(o)", inhibitor.c_str()), nullptr);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 void OnNameAcquired(GDBusConnection*, const gchar*, gpointer data) {
-  const State& s = *static_cast<State*>(data);
+  State& s = *static_cast<State*>(data);
+  if (s.flood && s.floodStart < 0) {
+    s.floodStart = g_get_monotonic_time();
+    g_timeout_add(5, OnFloodTick, &s);
+  }
   if (s.ready.empty()) return;
   if (FILE* f = std::fopen(s.ready.c_str(), "w")) std::fclose(f);
 }
@@ -231,6 +272,10 @@ int main(int argc, char** argv) {
       s.silent = true;
     } else if (a == "--seconds") {
       s.seconds = true;
+    } else if (a == "--fire-at-once") {
+      s.fireAtOnce = true;
+    } else if (a == "--flood") {
+      s.flood = true;
     } else if (positional == 0) {
       for (const Service& service : kServices)
         if (a == service.kind) s.service = &service;
@@ -248,7 +293,8 @@ int main(int argc, char** argv) {
   }
   if (!s.service || s.file.empty() || s.file.find('/') == std::string::npos || positional < 0) {
     std::fprintf(stderr,
-                 "usage: %s gnome|freedesktop|session-manager /path/FILE [READY] [--refuse|--silent|--seconds]\n",
+                 "usage: %s gnome|freedesktop|session-manager /path/FILE [READY]\n"
+                 "       [--refuse|--silent|--seconds|--fire-at-once|--flood]\n",
                  argv[0]);
     return 2;
   }
@@ -285,6 +331,17 @@ int main(int argc, char** argv) {
   g_unix_signal_add(SIGTERM, OnSignal, &s);
   g_unix_signal_add(SIGINT, OnSignal, &s);
   g_main_loop_run(s.loop);
+  if (s.floodStart >= 0) {
+    // What was sent has left for the bus.
+    g_dbus_connection_flush_sync(s.bus, nullptr, nullptr);
+    const gint64 ms = (g_get_monotonic_time() - s.floodStart) / 1000;
+    std::ofstream(s.file + ".flood") << s.sent << " " << ms << "\n";
+  }
+  {
+    std::ofstream out(s.file + ".calls");
+    for (const auto& [method, calls] : s.calls)
+      out << method << " " << calls.count << " " << (calls.last - calls.first) / 1000 << "\n";
+  }
   g_bus_unown_name(owner);
   g_dbus_connection_unregister_object(s.bus, object);
   g_dbus_node_info_unref(node);
