@@ -192,7 +192,7 @@ std::string CPlugInReportLock::Why() const {
 }
 
 CWideString PlugInReportPath(const CWideString& registered) {
-  return CWideString::FromUtf8(HomePlaceOf(registered.ToUtf8()));
+  return CWideString::FromUtf8(SamePlaceInHome(registered.ToUtf8()));
 }
 
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
