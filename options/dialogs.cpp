@@ -38,7 +38,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp
 // suite home uses it: never another home's (the island game copies such a
 // file in at its next start).
 std::string IslandFile(const char* value, const char* ownName) {
-  return HomeFileOf(ReadText(suite::kIslandKey, value),
+  return RegisteredFileOrOwn(ReadText(suite::kIslandKey, value),
                     plat::JoinPath(plat::ProgramFolder(suite::kIslandFolder), ownName));
 }
 

@@ -197,7 +197,7 @@ std::string CPlugInReportLock::Why() const {
 }
 
 CWideString PlugInReportPath(const CWideString& registered) {
-  return CWideString::FromUtf8(HomePlaceOf(registered.ToUtf8()));
+  return CWideString::FromUtf8(SamePlaceInHome(registered.ToUtf8()));
 }
 
 namespace {

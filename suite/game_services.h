@@ -15,7 +15,7 @@
 // one section "ZephPlugInInfo" per report. It always lies in a program
 // folder of the suite home: a value naming a file outside the home (the
 // registry of a copied home) stands for the same file in this home
-// (HomePlaceOf). A value that is empty or names a missing or damaged file
+// (SamePlaceInHome). A value that is empty or names a missing or damaged file
 // gives way to "PlugInData.ino" in the writer's program folder: a report
 // that loads there is appended to, never started afresh over. Writers and
 // the island's import hold CPlugInReportLock; a writer that cannot have it

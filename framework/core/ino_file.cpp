@@ -3,16 +3,13 @@
 #include "platform/system/bytes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
+#include "platform/system/files.h"
 #include "platform/system/text.h"
 #include "platform/system/time.h"
 
@@ -276,40 +273,15 @@ int CInoFile::AdoptImage(uint8_t* image, int size, const CWideString& path, bool
 
 int CInoFile::LoadFile(const WCHAR* path) {
   if (path == nullptr || path[0] == 0) return -3;
-  const std::string file = plat::Utf16ToUtf8(path);
-  int fd;
-  do {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -3;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -3;
-  }
-  if (st.st_size <= 0) {
-    ::close(fd);
-    return -5;
-  }
-  if (static_cast<uint64_t>(st.st_size) > kMaxImage) {
-    ::close(fd);
-    return -4;
-  }
-  const size_t size = static_cast<size_t>(st.st_size);
+  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path));
+  if (file.outcome() == plat::ReadOnlyFile::Outcome::kSpecial) return -11;
+  if (!file.IsOpen()) return -3;
+  if (file.size() == 0) return -5;
+  if (file.size() > kMaxImage) return -4;
+  const size_t size = static_cast<size_t>(file.size());
   auto* image = static_cast<uint8_t*>(std::malloc(size));
-  if (image == nullptr) {
-    ::close(fd);
-    return -4;
-  }
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, image + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (done != size) {
+  if (image == nullptr) return -4;
+  if (file.Read(image, size) != size) {
     std::free(image);
     return -5;
   }

@@ -216,9 +216,11 @@ class CInoFile {
   // Loads a whole file as a new document (unscrambled when the flag is set).
   // Files on disk are the ones the suite writes itself (saves, reports,
   // score lists, menu state): they load only whole (IsWholeImage).
-  // The document index, or -3 cannot be opened, -4 no memory, -5 empty file
-  // or read error, -10 damaged (no header, CRC mismatch, a record that does
-  // not parse). No document is added on failure.
+  // The document index, or -3 cannot be opened (missing, a folder), -4 no
+  // memory, -5 empty file or read error, -10 damaged (no header, CRC
+  // mismatch, a record that does not parse), -11 not a file (a FIFO, a
+  // socket or a device: refused at once, never waited on). No document is
+  // added on failure.
   int LoadFile(const WCHAR* path);
   // Adopts a block from the C heap (std::malloc) as a new document named
   // `name`; the store frees it, also when the load fails. Description texts

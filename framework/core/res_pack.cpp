@@ -2,8 +2,6 @@
 
 #include "platform/system/bytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,6 +12,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/system/files.h"
 #include "platform/system/text.h"
 
 
@@ -108,28 +107,19 @@ bool CResPack::OpenLocked(const WCHAR* path) {
   std::u16string wanted = path ? std::u16string(path) : path_;
   if (wanted.empty()) return false;
 
-  int fd = ::open(plat::Utf16ToUtf8(wanted).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
+  plat::ReadOnlyFile file(plat::Utf16ToUtf8(wanted));
   uint8_t raw[4];
-  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHeaderSize) ||
-      !PReadFully(fd, kCountOffset, raw, 4)) {
-    ::close(fd);
-    return false;
-  }
+  if (!file.IsOpen() || file.size() < kHeaderSize || !PReadFully(file.fd(), kCountOffset, raw, 4)) return false;
   // The whole directory must lie inside the file. A package whose directory
   // is cut short, or whose count claims more entries than the file holds,
   // does not open, and nothing is allocated for such a count.
-  const uint64_t fits = (static_cast<uint64_t>(st.st_size) - kHeaderSize) / kEntrySize;
+  const uint64_t fits = (file.size() - kHeaderSize) / kEntrySize;
   const uint32_t count = plat::Le32(raw);
-  if (count > fits) {
-    ::close(fd);
-    return false;
-  }
+  if (count > fits) return false;
 
-  fd_ = fd;
   count_ = count;
-  fileSize_ = static_cast<uint64_t>(st.st_size);
+  fileSize_ = file.size();
+  fd_ = file.Release();
   if (!ReadDirectory()) {
     ::close(fd_);
     fd_ = -1;

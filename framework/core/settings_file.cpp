@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/safe_save.h"
@@ -36,41 +38,68 @@ std::filesystem::path Resolved(const std::string& path) {
   return ec ? std::filesystem::path() : out;
 }
 
-}  // namespace
+// The path made absolute with "." and ".." taken away, links left as
+// written.
+std::filesystem::path AsWritten(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path out = std::filesystem::absolute(path, ec).lexically_normal();
+  return ec ? std::filesystem::path() : out;
+}
 
-bool IsInSuiteHome(const std::string& path) {
-  if (path.empty()) return false;
-  const std::filesystem::path home = Resolved(plat::SuiteHome());
-  const std::filesystem::path file = Resolved(path);
-  if (home.empty() || file.empty()) return false;
-  // Whole components: "/a/home2" is not inside "/a/home".
-  auto h = home.begin(), f = file.begin();
-  for (; h != home.end(); ++h, ++f) {
+// Whether `path` lies below `folder`, by whole components: "/a/home2" is
+// not below "/a/home".
+bool IsBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (path.empty() || folder.empty()) return false;
+  auto h = folder.begin(), f = path.begin();
+  for (; h != folder.end(); ++h, ++f) {
     if (h->empty()) continue;  // the trailing "" of a path ending in '/'
-    if (f == file.end() || *f != *h) return false;
+    if (f == path.end() || *f != *h) return false;
   }
   return true;
 }
 
-std::string HomeFileOf(const std::string& registered, const std::string& ownPath) {
+// Whether `registered`, a path written below another suite home, leads to
+// the folder `place` lies in: this home's folder there is a link into that
+// home's folder (a copied home whose folder was a link already).
+bool LeadsToTheSameFolder(const std::string& registered, const std::string& place) {
+  struct stat theirs, ours;
+  const std::string theirFolder = AsWritten(registered).parent_path().string();
+  const std::string ourFolder = AsWritten(place).parent_path().string();
+  return !plat::OtherSuiteHomeOf(registered, false).empty() && ::stat(theirFolder.c_str(), &theirs) == 0 &&
+         ::stat(ourFolder.c_str(), &ours) == 0 && theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
+}
+
+}  // namespace
+
+bool IsInSuiteHome(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string home = plat::SuiteHome();
+  if (IsBelow(Resolved(path), Resolved(home))) return true;
+  // Through a link in the home to a place of the player's own.
+  const std::filesystem::path written = AsWritten(path);
+  return (IsBelow(written, AsWritten(home)) || IsBelow(written, Resolved(home))) &&
+         plat::OtherSuiteHomeOf(path, true).empty();
+}
+
+std::string RegisteredFileOrOwn(const std::string& registered, const std::string& ownPath) {
   if (registered.empty() || IsInSuiteHome(registered)) return registered;
   return ownPath;
 }
 
-CWideString HomeFileOf(const CWideString& registered, const CWideString& ownPath) {
-  return CWideString::FromUtf8(HomeFileOf(registered.ToUtf8(), ownPath.ToUtf8()));
+CWideString RegisteredFileOrOwn(const CWideString& registered, const CWideString& ownPath) {
+  return CWideString::FromUtf8(RegisteredFileOrOwn(registered.ToUtf8(), ownPath.ToUtf8()));
 }
 
-CWideString SettingsFileForNewGame(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
+CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
   CWideString registered;
   key.GetString(registered, valueName, nullptr);
-  const CWideString file = HomeFileOf(registered, ownPath);
+  const CWideString file = RegisteredFileOrOwn(registered, ownPath);
   if (!(file == registered))
     if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(valueName);
   return file;
 }
 
-std::string HomePlaceOf(const std::string& path) {
+std::string SamePlaceInHome(const std::string& path) {
   if (path.empty() || IsInSuiteHome(path)) return path;
   const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
   const std::string folder = p.parent_path().filename().string(), file = p.filename().string();
@@ -78,8 +107,9 @@ std::string HomePlaceOf(const std::string& path) {
   if (!plain(file)) return "";
   const std::string home = plat::SuiteHome();
   const std::string place = plat::JoinPath(plain(folder) ? plat::JoinPath(home, folder) : home, file);
-  // The same place may be a link out of the home (the value named it).
-  return IsInSuiteHome(place) ? place : "";
+  // The same place may be a link out of the home (the value named it), or
+  // into the folder the value names.
+  return IsInSuiteHome(place) && !LeadsToTheSameFolder(path, place) ? place : "";
 }
 
 namespace {
@@ -101,19 +131,31 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
                               std::initializer_list<const char*> required, const char* program) {
   CRegisteredFile out;
   const std::string theirs = registered.ToUtf8(), own = ownPath.ToUtf8();
-  out.path = CWideString::FromUtf8(HomeFileOf(theirs, own));
-  if (!(out.path == ownPath) || theirs == own || plat::FileExists(own) || !plat::FileExists(theirs)) return out;
+  out.path = CWideString::FromUtf8(RegisteredFileOrOwn(theirs, own));
+  if (!(out.path == ownPath) || theirs == own) return out;
+  out.outcome = CopyIn::kOwnPlace;
   const char* name = program ? program : "";
+  // Our folder leads to the very folder the value names (a copy of a home
+  // whose folder was a link): theirs until it is made our own.
+  if (LeadsToTheSameFolder(theirs, own) && !plat::DetachProgramFolder(AsWritten(own).parent_path().string())) {
+    out.outcome = CopyIn::kFailed;
+    out.error = "the folder of " + own + " leads to another home's folder and cannot be made this home's own";
+    out.path.Empty();
+    return out;
+  }
+  if (plat::FileExists(own) || !plat::FileExists(theirs)) return out;
+  out.outside = theirs;
   CInoFile store;
   std::vector<uint8_t> bytes;
   if (!LoadsWhole(store, registered, scrambled, required) || store.FileImage(0, bytes) != 1) {
     std::fprintf(stderr, "%s: %s lies outside the suite home and does not load; left as it is\n", name,
                  theirs.c_str());
-    out.leftOutside = theirs;
+    out.outcome = CopyIn::kLeftOutside;
     return out;
   }
   const plat::SafeSaveResult saved = plat::SafeSaveFile(own, bytes.data(), bytes.size());
   if (!saved.Ok()) {
+    out.outcome = CopyIn::kFailed;
     out.error = theirs + " cannot be copied to " + own + ": " + std::strerror(saved.error);
     out.path.Empty();
     return out;
@@ -121,7 +163,7 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
   std::fprintf(stderr, "%s: %s lies outside the suite home; copied to %s\n", name, theirs.c_str(), own.c_str());
   // The box breaks a long path over its lines.
   plat::PostNotice("The saved game was copied\ninto this home from\n" + theirs + ".");
-  out.copiedFrom = theirs;
+  out.outcome = CopyIn::kCopied;
   return out;
 }
 
@@ -132,15 +174,15 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
   // Another home's file is never loaded as this home's save: this home's
   // own is, or a copy of it made here.
   const CRegisteredFile named = BringIntoHome(registered, fixedPath, scrambled, required, program);
-  if (!named.error.empty()) {
+  if (named.outcome == CopyIn::kFailed) {
     std::fprintf(stderr, "%s: %s\n", program ? program : "", named.error.c_str());
     out.error = named.error;
     return out;
   }
-  out.copiedFrom = named.copiedFrom;
+  if (named.outcome == CopyIn::kCopied) out.copiedFrom = named.outside;
   // The home has no file of its own then: a new game starts.
-  if (!named.leftOutside.empty())
-    plat::PostNotice("The saved game in another folder\n" + named.leftOutside +
+  if (named.outcome == CopyIn::kLeftOutside)
+    plat::PostNotice("The saved game in another folder\n" + named.outside +
                      "\ndoes not load. It is left as it is;\na new game starts.");
   std::vector<CWideString> candidates;
   if (!named.path.IsEmpty()) candidates.push_back(named.path);
@@ -174,7 +216,9 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
 
 int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what) {
   const int result = store.LoadFile(path.c_str());
-  if (result != -10) return result;
+  // Something else than a file of ours at its place (a FIFO) is kept aside
+  // as a damaged file is: the next save does not write over it.
+  if (result != -10 && result != -11) return result;
   const std::string file = path.ToUtf8();
   std::string error;
   const std::string aside = KeepFileAside(file, error);

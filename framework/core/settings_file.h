@@ -26,49 +26,67 @@ struct CSettingsFileLoad {
 };
 
 // A suite home uses its own files, and a program never writes, renames,
-// deletes or credits a file outside it. The registry of a home copied or
-// moved elsewhere (a backup restored beside the original) still names the
-// files of the home it was made in: such a path is never this home's file.
+// deletes or credits a file of another home. The registry of a home copied
+// or moved elsewhere (a backup restored beside the original) still names
+// the files of the home it was made in: such a path is never this home's
+// file. A folder of the home may be a link the player made to a place of
+// their own (another disk): what lies there is the home's. A program folder
+// that leads into another suite home is made this home's own before it is
+// used (plat::ProgramFolder, plat::DetachProgramFolder).
 
 // Whether the path is one of this suite home's own: with every link
 // resolved (its folder's, and the file's own when the file is a link), it
-// lies below the resolved suite home. A link inside the home that leads out
-// of it leads outside; ".." is resolved the same way.
+// lies below the resolved suite home; or it is written below the home and
+// leads, through a link there, to a place in no other suite home (one with
+// its own registry database), a place of the player's own. A link inside
+// the home into another home leads outside; ".." is resolved the same way.
 bool IsInSuiteHome(const std::string& path);
 
-// The home's file for a path the registry names: the path itself when it
-// lies inside the suite home, else `ownPath`, the home's own place for
-// that file (whether or not a file is there); "" for an empty path.
-std::string HomeFileOf(const std::string& registered, const std::string& ownPath);
-CWideString HomeFileOf(const CWideString& registered, const CWideString& ownPath);
+// The file a program uses for a path the registry names: the registered
+// path when it is this home's own (IsInSuiteHome), else `ownPath`, the
+// home's fixed place for that file (whether or not a file is there); ""
+// for an empty path. Only answers; nothing is copied (BringIntoHome).
+std::string RegisteredFileOrOwn(const std::string& registered, const std::string& ownPath);
+CWideString RegisteredFileOrOwn(const CWideString& registered, const CWideString& ownPath);
 
-// The file a new game deletes: the one the value `valueName` of `key` names
-// when it lies in this home, else `ownPath`. A value that names a file
-// outside the home is removed (that file is left as it is), or the new
-// game would copy it in again at its start.
-CWideString SettingsFileForNewGame(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath);
+// Deletes the registry value `valueName` of `key` when it names a file
+// outside this home (that file is left as it is: a new game would copy it
+// in again at its start), and answers the file the value stands for in this
+// home (RegisteredFileOrOwn with `ownPath`): the one a new game deletes.
+CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath);
 
-// Where this suite home keeps a file that a registry value names: the path
-// itself when it lies inside the home, else the same program folder and
-// file name in this home ("<home>/<folder>/<file>"), whether or not a file
-// is there; "<home>/<file>" when the value names no plain folder; "" when it
-// names no plain file ("." and ".." never lead out of the home) or when that
-// place itself leads out of the home (a link).
-std::string HomePlaceOf(const std::string& path);
+// Where this suite home keeps a file that any program's registry value
+// names, by the value alone (no fixed place is given): the path itself
+// when it is this home's own (IsInSuiteHome), else the same program folder
+// and file name in this home ("<home>/<folder>/<file>"), whether or not a
+// file is there; "<home>/<file>" when the value names no plain folder. ""
+// when it names no plain file ("." and ".." never lead out of the home),
+// when that place is not the home's own, or when it is a link to the very
+// folder the value names in another home.
+std::string SamePlaceInHome(const std::string& path);
 
-// The file a program uses for a registered path. Inside the suite home, or
-// empty: the path as it is. Outside it, `ownPath` (the home's own place) is
-// the file, and when no file is there yet, the registered one is brought
-// in: a file that loads whole (as LoadSettingsFile checks, `required`
-// sections included) is copied to `ownPath` (written beside and renamed,
-// as saving does) and the player is told where it came from
-// (plat::PostNotice); one that does not load is left as it is (and named in
-// `leftOutside`, for the caller to tell). The file outside is only ever
-// read. `error` is set (and the path empty) when the copy cannot be written.
+// The file a program uses for a registered path, another home's brought
+// in. Inside the suite home, or empty: the path as it is (kAsNamed).
+// Outside it, `ownPath` (the home's own place) is the file; when no file is
+// there yet, the registered one is brought in: a file that loads whole (as
+// LoadSettingsFile checks, `required` sections included) is copied to
+// `ownPath` (written beside and renamed, as saving does) and the player is
+// told where it came from (plat::PostNotice); one that does not load is
+// left as it is (for the caller to tell). When `ownPath`'s folder is a link
+// to the very folder the registered path names in another home, that
+// folder is made this home's own first (plat::DetachProgramFolder). The
+// file outside is only ever read.
+enum class CopyIn {
+  kAsNamed,      // `path` is the registered path, this home's own (or empty)
+  kOwnPlace,     // `path` is `ownPath`: a file is there, or none to copy in
+  kCopied,       // `outside` was copied to `path`
+  kLeftOutside,  // `outside` does not load and was left; `path` has no file
+  kFailed,       // nothing may be used (`path` empty); `error` says why
+};
 struct CRegisteredFile {
-  CWideString path;         // the file to use (may not exist)
-  std::string copiedFrom;   // the file outside the home that was copied in
-  std::string leftOutside;  // the file outside the home that does not load
+  CopyIn outcome = CopyIn::kAsNamed;
+  CWideString path;     // the file to use (may not exist)
+  std::string outside;  // the registered file outside the home (copied or left)
   std::string error;
 };
 CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& ownPath, bool scrambled,
@@ -93,9 +111,10 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
                                    std::initializer_list<const char*> required, CInoFile& store,
                                    const char* program);
 
-// Loads one of the program's own files (a score list, a saved game) into
-// `store` (scramble flag as set): CInoFile::LoadFile's result. A file that
-// is there but damaged (-10) is kept aside first, and the player told
+// Loads one of the program's own files (a score list, a saved game, a
+// menu's state) into `store` (scramble flag as set): CInoFile::LoadFile's
+// result. A file that is there but damaged (-10), or something there that
+// is not a file (-11, a FIFO), is kept aside first, and the player told
 // ("The <what> <file> was damaged. It is kept as <aside>."), so that the
 // next save does not write over it.
 int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what);

@@ -2,9 +2,7 @@
 
 #include "platform/system/bytes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "framework/core/registry_key.h"
+#include "platform/system/files.h"
 #include "platform/system/process.h"
 #include "platform/system/random.h"
 #include "platform/system/text.h"
@@ -64,12 +63,7 @@ bool Is24HourClock() {
 
 bool FileExists(const WCHAR* path) {
   if (!path || !path[0]) return false;
-  int fd = ::open(plat::Utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  return file;
+  return plat::ReadOnlyFile(plat::Utf16ToUtf8(path)).IsOpen();
 }
 
 void AddTrailingBackslash(CWideString& path) {

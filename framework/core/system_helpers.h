@@ -23,7 +23,8 @@ int Square(int n);
 bool Is24HourClock();
 
 // ---- files
-// True when the file opens for reading (folders do not count).
+// True when the file opens for reading: a regular file (plat::ReadOnlyFile;
+// folders, FIFOs and devices do not count).
 bool FileExists(const WCHAR* path);
 // Appends the path separator '/' unless the path ends with one (an empty
 // path gets one).

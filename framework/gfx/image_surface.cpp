@@ -2,16 +2,12 @@
 
 #include "platform/system/bytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/kit/blit.h"
 #include "platform/kit/image_io.h"
+#include "platform/system/files.h"
 #include "platform/system/text.h"
 
 namespace {
@@ -79,35 +75,16 @@ ZRESULT LoadImageData(const uint8_t* data, size_t size, plat::Surface& out) {
 
 ZRESULT ReadFileToBlock(const WCHAR* path, void** block, uint32_t* size) {
   if (!path || !block || !size) return Z_E_INVALIDARG;
-  int fd = ::open(plat::Utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ZE_NOFILE;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ZE_NOFILE;
-  }
-  if (static_cast<uint64_t>(st.st_size) >= 0xFFFFFFFFu) {
-    ::close(fd);
-    return Z_E_OUTOFMEMORY;
-  }
-  const uint32_t total = static_cast<uint32_t>(st.st_size);
+  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path));
+  if (!file.IsOpen()) return ZE_NOFILE;
+  if (file.size() >= 0xFFFFFFFFu) return Z_E_OUTOFMEMORY;
+  const uint32_t total = static_cast<uint32_t>(file.size());
   auto* data = static_cast<uint8_t*>(std::malloc(total ? total : 1));
-  if (!data) {
-    ::close(fd);
-    return Z_E_OUTOFMEMORY;
-  }
-  uint32_t got = 0;
-  while (got < total) {
-    ssize_t n = ::read(fd, data + got, total - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  ::close(fd);
+  if (!data) return Z_E_OUTOFMEMORY;
   // A file that shrank while being read hands on what was there: the image
   // decoders refuse data that ends early.
   *block = data;
-  *size = got;
+  *size = static_cast<uint32_t>(file.Read(data, total));
   return Z_OK;
 }
 

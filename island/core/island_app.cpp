@@ -153,7 +153,7 @@ ZRESULT CIslandApp::LoadSettingsFile() {
     // The screen saver's island outside this home (a copied home's
     // registry) is copied in, never used where it is.
     const CRegisteredFile own = BringIntoHome(saver, ownCopy, true, {"main", "world_save"}, "zephyrholms");
-    if (!own.copiedFrom.empty()) key.SetString(u"SS_UserSettings", own.path.c_str());
+    if (own.outcome == CopyIn::kCopied) key.SetString(u"SS_UserSettings", own.path.c_str());
     if (!own.path.IsEmpty() && FileExists(own.path.c_str())) registered = own.path;
   }
   const CWideString fixedPath = FixedSettingsPath();
@@ -355,7 +355,7 @@ void CIslandApp::ResetGame(bool recreate) {
   m_nSettingsDoc = -1;
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   // Only this home's island goes; another home's is left as it is.
-  m_sSettingsPath = SettingsFileForNewGame(key, u"UserSettings", FixedSettingsPath());
+  m_sSettingsPath = ForgetValueOutsideHome(key, u"UserSettings", FixedSettingsPath());
   // An autosave not yet written would bring the old island back.
   m_settingsSaver.Cancel();
   if (!m_sSettingsPath.IsEmpty()) plat::DeleteFile(m_sSettingsPath.ToUtf8());

@@ -5,6 +5,7 @@
 
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/ui/image_ctrl.h"
 #include "suite/game_services.h"
@@ -288,7 +289,7 @@ ZRESULT CMenuScreen::SaveMenuState() const {
 ZRESULT CMenuScreen::LoadMenuState() {
   if (GetProgramFolder().IsEmpty()) return ZE_FAIL;
   CInoFile doc;
-  if (doc.LoadFile(MenuStatePath(m_sMenuName).c_str()) < 0) return ZE_FAIL;
+  if (LoadOwnFile(doc, MenuStatePath(m_sMenuName), "menu state") < 0) return ZE_FAIL;
   const CInoSection* menu = doc.FindSection("menu");
   CWideString name;
   if (menu == nullptr || !menu->GetString("m_sMenuName", name) || !(name == m_sMenuName)) return ZE_FAIL;

@@ -141,7 +141,7 @@ void CMiniGameApp::ResetUserSettings(bool recreate) {
   CWideString fixedPath = GetProgramFolder();
   fixedPath += u"Settings.ino";
   // Only this home's settings go; another home's are left as they are.
-  const CWideString path = SettingsFileForNewGame(key, u"UserSettings", fixedPath);
+  const CWideString path = ForgetValueOutsideHome(key, u"UserSettings", fixedPath);
   // A save not yet written would bring the old settings back.
   m_settingsSaver.Cancel();
   if (!path.IsEmpty()) plat::DeleteFile(path.ToUtf8());

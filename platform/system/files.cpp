@@ -1,10 +1,21 @@
 #include "platform/system/files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/system/notices.h"
+#include "platform/system/process.h"
+#include "platform/system/safe_save.h"
 
 namespace plat {
 
@@ -45,8 +56,147 @@ std::string SuiteHome() {
   return Ensure(home);
 }
 
+namespace {
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool HoldsRegistry(const std::string& folder) {
+  struct stat st;
+  return ::stat(JoinPath(folder, kRegistryFileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Below a program folder, the copy goes this deep (the island's pictures
+// lie one folder down); a link that loops ends here too.
+constexpr int kCopyDepth = 4;
+
+// Copies every regular file below `from` into the folder `to` (made),
+// folders included; FIFOs, devices and files that cannot be read are left
+// out (and named on stderr). False, with `error`, when something cannot be
+// written.
+bool CopyTree(const std::string& from, const std::string& to, int depth, std::string& error) {
+  DIR* dir = ::opendir(from.c_str());
+  if (dir == nullptr) return true;  // nothing there to copy
+  bool ok = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string source = JoinPath(from, name), target = JoinPath(to, name);
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0) continue;  // a link that leads nowhere
+    if (S_ISDIR(st.st_mode)) {
+      if (depth >= kCopyDepth) continue;
+      if (::mkdir(target.c_str(), 0755) != 0) {
+        error = target + ": " + std::strerror(errno);
+        ok = false;
+        break;
+      }
+      if (!(ok = CopyTree(source, target, depth + 1, error))) break;
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(source, bytes)) {
+      std::fprintf(stderr, "%s: not a file that can be read; not copied\n", source.c_str());
+      continue;
+    }
+    const SafeSaveResult saved = SafeSaveFile(target, bytes.data(), bytes.size());
+    if (!saved.Ok()) {
+      error = target + ": " + std::strerror(saved.error);
+      ok = false;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return ok;
+}
+
+// Puts the folder `made` in the place of the link `folder` and keeps the
+// link as `aside` (or, should that last rename fail, under the made
+// folder's name, which `aside` then says): in one step where the file
+// system can swap two names.
+bool PutInPlace(const std::string& made, const std::string& folder, std::string& aside) {
+  if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+    if (::rename(made.c_str(), aside.c_str()) != 0) aside = made;
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::rename(folder.c_str(), aside.c_str()) != 0) return false;
+  if (::rename(made.c_str(), folder.c_str()) == 0) return true;
+  const int error = errno;
+  ::rename(aside.c_str(), folder.c_str());
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
+std::string OtherSuiteHomeOf(const std::string& path, bool resolved) {
+  if (path.empty()) return "";
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) return "";
+  p = resolved ? std::filesystem::weakly_canonical(p, ec) : p.lexically_normal();
+  if (ec) return "";
+  const std::string home = SuiteHome();
+  for (std::filesystem::path dir = p;; dir = dir.parent_path()) {
+    const std::string folder = dir.string();
+    if (SameFolder(folder, home)) return "";
+    if (HoldsRegistry(folder)) return folder;
+    if (dir == dir.parent_path()) return "";
+  }
+}
+
+bool DetachProgramFolder(const std::string& folder) {
+  if (!IsLink(folder)) return true;
+  // One program does it; another that comes at the same time finds it done.
+  SingleInstanceLock lock;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (lock.Acquire("detach-" + FileNameOfPath(folder)) == SingleInstanceLock::Result::kHeldElsewhere &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!IsLink(folder)) return true;
+
+  std::error_code ec;
+  const std::string from = std::filesystem::weakly_canonical(folder, ec).string();
+  std::string made = folder + ".copy-XXXXXX", error;
+  std::string aside = folder + ".other-home";
+  for (int n = 1; n < 1000 && (IsLink(aside) || ::access(aside.c_str(), F_OK) == 0); ++n)
+    aside = folder + ".other-home." + std::to_string(n);
+  if (::mkdtemp(made.data()) == nullptr) {
+    error = made + ": " + std::strerror(errno);
+    made.clear();
+  } else if (CopyTree(from, made, 0, error) && !PutInPlace(made, folder, aside)) {
+    error = folder + ": " + std::strerror(errno);
+  }
+  if (!error.empty()) {
+    if (!made.empty() && !IsLink(made)) std::filesystem::remove_all(made, ec);
+    std::fprintf(stderr, "%s leads to another home's folder %s and cannot be made this home's own: %s\n",
+                 folder.c_str(), from.c_str(), error.c_str());
+    // The box breaks a long path over its lines.
+    PostNotice("The folder " + FileNameOfPath(folder) + " leads to\nanother home's folder\n" + from +
+               "\nand cannot be made this home's own.\nNothing is saved there.");
+    return false;
+  }
+  std::fprintf(stderr, "%s led to another home's folder %s; its files were copied in, the link is kept as %s\n",
+               folder.c_str(), from.c_str(), aside.c_str());
+  PostNotice("The folder " + FileNameOfPath(folder) + " led to\nanother home's folder\n" + from +
+             ".\nIts files were copied into this home;\nthat folder is left as it is.");
+  return true;
+}
+
 std::string ProgramFolder(const std::string& programName) {
-  return Ensure(JoinPath(SuiteHome(), programName));
+  const std::string folder = JoinPath(SuiteHome(), programName);
+  // Nothing may be written through the link when it stays.
+  if (IsLink(folder) && !OtherSuiteHomeOf(folder, true).empty() && !DetachProgramFolder(folder))
+    return folder + ".unusable";
+  return Ensure(folder);
 }
 
 
@@ -77,24 +227,96 @@ bool CreateDirectories(const std::string& path) {
   return IsDirectory(path);
 }
 
+namespace {
+
+bool IsSpecial(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
+}  // namespace
+
+ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+  struct stat st;
+  // Refused before the open: opening a device may do something by itself.
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+    error_ = path.empty() ? ENOENT : errno;
+    outcome_ = error_ == ENOENT || error_ == ENOTDIR ? Outcome::kMissing : Outcome::kFailed;
+    return;
+  }
+  if (IsSpecial(st)) {
+    outcome_ = Outcome::kSpecial;
+    return;
+  }
+  // What is at the path may change before the open: the open never waits,
+  // and what was opened is what is checked.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error_ = errno;
+    outcome_ = error_ == ENOENT || error_ == ENOTDIR ? Outcome::kMissing : Outcome::kFailed;
+    return;
+  }
+  if (::fstat(fd, &st) != 0) {
+    error_ = errno;
+    ::close(fd);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (IsSpecial(st))
+      outcome_ = Outcome::kSpecial;
+    else
+      error_ = EISDIR;
+    ::close(fd);
+    return;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error_ = errno;
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+  outcome_ = Outcome::kOpen;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t ReadOnlyFile::Read(void* into, size_t count) {
+  auto* p = static_cast<uint8_t*>(into);
+  size_t done = 0;
+  while (fd_ >= 0 && done < count) {
+    const ssize_t n = ::read(fd_, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+int ReadOnlyFile::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   out.clear();
-  if (!FileExists(path)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  ReadOnlyFile file(path);
+  if (!file.IsOpen()) return false;
   uint8_t buf[65536];
-  bool ok = true;
   for (;;) {
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    out.insert(out.end(), buf, buf + n);
-    if (n < sizeof buf) {
-      ok = !std::ferror(f);
-      break;
+    const ssize_t n = ::read(file.fd(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.clear();
+      return false;
     }
+    if (n == 0) return true;
+    out.insert(out.end(), buf, buf + n);
   }
-  std::fclose(f);
-  if (!ok) out.clear();
-  return ok;
 }
 
 bool DeleteFile(const std::string& path) {

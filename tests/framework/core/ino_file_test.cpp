@@ -15,6 +15,7 @@
 
 #include "framework/core/stores.h"
 #include "framework/pack_test_util.h"
+#include "platform/system/fifo.h"
 #include "platform/system/files.h"
 #include "platform/system/temp_home.h"
 
@@ -495,6 +496,10 @@ TEST_F(InoFileTest, LoadFailuresAddNoDocument) {
   EXPECT_EQ(store.LoadFile(Wide(dir_.path()).c_str()), -3);  // a folder
   WriteFile(PathOf("empty.ino"), {});
   EXPECT_EQ(store.LoadFile(Wide(PathOf("empty.ino")).c_str()), -5);
+  // A FIFO in a file's place is refused at once, not waited on.
+  testutil::MakeFifo(PathOf("fifo.ino"));
+  const auto load = [&] { EXPECT_EQ(store.LoadFile(Wide(PathOf("fifo.ino")).c_str()), -11); };
+  EXPECT_TRUE(testutil::ReturnsWithoutAWriter(PathOf("fifo.ino"), load)) << "the load waited on the FIFO";
   EXPECT_EQ(store.LoadFromMemory(nullptr, 10, u"mem"), -1);
   // An adopted block is freed even when it is refused (the leak checker
   // would report it otherwise).

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/system/fifo.h"
+#include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
@@ -89,6 +92,7 @@ std::map<std::string, std::string> FolderBytes(const std::string& folder) {
 // in (and said), else a new game starts (and that is said).
 TEST_F(SettingsFile, AFileOutsideTheHomeIsOnlyReadAndCopiedInWhenTheHomeHasNone) {
   testutil::TempHome other;  // the home the registry was made in
+  std::ofstream(other.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
   const std::string theirs = other.path() + "/Settings.ino";
   // Back to this test's home (the second TempHome took the variable).
   testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
@@ -175,13 +179,18 @@ TEST_F(SettingsFile, AFileOutsideTheHomeIsOnlyReadAndCopiedInWhenTheHomeHasNone)
 // another home's registry names.
 TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
   const std::string home = home_.path();
-  testutil::TempHome outside;
+  testutil::TempHome outside;  // another suite home
+  testutil::TempHome own;      // a place of the player's own (no home)
   testutil::EnvVar here("ZEPHYRHOLMS_HOME", home.c_str());
+  std::ofstream(outside.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
   fs::create_directories(home + "/tessel");
   fs::create_symlink(home + "/tessel", home + "-link");
   fs::create_directory_symlink(outside.path(), home + "/folder-out");
+  fs::create_directory_symlink(own.path(), home + "/caromix");
   std::ofstream(outside.path() + "/PlugInData.ino") << "theirs";
+  std::ofstream(own.path() + "/PlugInData.ino") << "mine";
   fs::create_symlink(outside.path() + "/PlugInData.ino", home + "/tessel/file-out.ino");
+  fs::create_symlink(own.path() + "/PlugInData.ino", home + "/tessel/file-own.ino");
   const struct {
     std::string path;
     bool inside;
@@ -191,10 +200,15 @@ TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
       {home + "-link/PlugInData.ino", true},  // a link into the home
       {home + "2/tessel/PlugInData.ino", false},  // a name that only begins alike
       {home + "/tessel/../../elsewhere/Settings.ino", false},
-      // Links inside the home that lead out of it.
+      // Links inside the home that lead into another home.
       {home + "/folder-out/PlugInData.ino", false},
       {home + "/folder-out/not/made/yet.ino", false},
       {home + "/tessel/file-out.ino", false},
+      // Links the player made to a place of their own.
+      {home + "/caromix/PlugInData.ino", true},
+      {home + "/caromix/not/made/yet.ino", true},
+      {home + "/tessel/file-own.ino", true},
+      {own.path() + "/PlugInData.ino", false},  // that place, not reached through the home
       {"/", false},
       {"", false},
   };
@@ -208,6 +222,7 @@ TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
   } places[] = {
       {"/elsewhere/zephyrholms/tessel/PlugInData.ino", home + "/tessel/PlugInData.ino"},
       {home + "/caromix/PlugInData.ino", home + "/caromix/PlugInData.ino"},
+      {"/elsewhere/caromix/PlugInData.ino", home + "/caromix/PlugInData.ino"},  // the player's link
       {"/x/y/../PlugInData.ino", home + "/x/PlugInData.ino"},
       {"/elsewhere/tessel/./PlugInData.ino", home + "/tessel/PlugInData.ino"},
       {"/PlugInData.ino", home + "/PlugInData.ino"},
@@ -218,7 +233,94 @@ TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
       {"/elsewhere/tessel/", ""},
       {"", ""},
   };
-  for (const auto& c : places) EXPECT_EQ(HomePlaceOf(c.registered), c.place) << c.registered;
+  for (const auto& c : places) EXPECT_EQ(SamePlaceInHome(c.registered), c.place) << c.registered;
+}
+
+// A copy (`cp -a`) of a home whose tessel folder had been moved to another
+// disk with a link: the copy's folder is the same link, and its registry
+// names the original home's path to it. The copy's folder becomes its own
+// (the files copied in) before anything is written; the other disk's
+// files stay as they were.
+TEST_F(SettingsFile, AFolderLeadingWhereTheOriginalHomesFolderLeadsBecomesThisHomesOwn) {
+  testutil::TempHome original, disk;
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+  std::ofstream(original.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
+  fs::create_directories(disk.path() + "/tessel");
+  WriteSettings(disk.path() + "/tessel/Settings.ino", {"main", "world_save"}, "original");
+  fs::create_directory_symlink(disk.path() + "/tessel", original.path() + "/tessel");
+  fs::create_directory_symlink(disk.path() + "/tessel", Path("tessel"));
+  const std::map<std::string, std::string> before = FolderBytes(disk.path() + "/tessel");
+  plat::TakeNotices();
+
+  const CSettingsFileLoad found =
+      LoadSettingsFile(Wide(original.path() + "/tessel/Settings.ino"), Wide(Path("tessel/Settings.ino")), true,
+                       {"main", "world_save"}, store_, "test");
+  EXPECT_TRUE(found.error.empty()) << found.error;
+  EXPECT_TRUE(found.loaded);
+  EXPECT_EQ(Owner(), "original");
+  EXPECT_FALSE(fs::is_symlink(Path("tessel")));
+  EXPECT_EQ(FolderBytes(Path("tessel")), before);
+  EXPECT_EQ(FolderBytes(disk.path() + "/tessel"), before);
+  const auto notices = plat::TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("another home's folder"), std::string::npos) << notices[0];
+
+  // Saved again, the copy's file changes and the other disk's does not.
+  WriteSettings(Path("tessel/Settings.ino"), {"main", "world_save"}, "the copy's");
+  EXPECT_EQ(FolderBytes(disk.path() + "/tessel"), before);
+}
+
+// Something that is not a file in a file's place (a FIFO) is refused at once
+// and taken as a damaged file is: kept aside and said, never written over;
+// another home's is left as it is.
+TEST_F(SettingsFile, AFifoInAFilesPlaceIsTakenAsADamagedFile) {
+  testutil::TempHome other;
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+  std::ofstream(other.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
+  enum class Kept { kAside, kLeft };
+  const struct {
+    const char* what;
+    std::string fifo;
+    std::function<bool()> load;  // whether a file loaded
+    bool loads;
+    Kept kept;
+    const char* said;
+  } cases[] = {
+      {"the settings file at its place", Path("Settings.ino"), [&] { return Load("").loaded; }, false, Kept::kAside,
+       "a new game starts"},
+      {"the file the registry names", Path("named.ino"),
+       [&] {
+         WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "fixed");
+         return Load(Path("named.ino")).loaded;
+       },
+       true, Kept::kAside, "was damaged"},
+      {"a score list", Path("scores.ino"),
+       [&] {
+         CInoFile store;
+         return LoadOwnFile(store, Wide(Path("scores.ino")), "score list") >= 0;
+       },
+       false, Kept::kAside, "The score list"},
+      {"another home's file the registry names", other.path() + "/Settings.ino",
+       [&] { return Load(other.path() + "/Settings.ino").loaded; }, false, Kept::kLeft, "left as it is"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : testutil::FolderEntries(home_.path()))
+      if (name.find(".ino") != std::string::npos) fs::remove(Path(name.c_str()));
+    testutil::MakeFifo(c.fifo);
+    plat::TakeNotices();
+    bool loaded = false;
+    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(c.fifo, [&] { loaded = c.load(); })) << "waited on the FIFO";
+    EXPECT_EQ(loaded, c.loads);
+    EXPECT_EQ(fs::is_fifo(c.fifo), c.kept == Kept::kLeft);
+    if (c.kept == Kept::kAside) {
+      EXPECT_TRUE(fs::is_fifo(c.fifo + ".broken"));
+    }
+    fs::remove(c.fifo);
+    const auto notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(c.said), std::string::npos) << notices[0];
+  }
 }
 
 TEST_F(SettingsFile, ADamagedFileIsKeptAsideNeverReplacedAndTold) {

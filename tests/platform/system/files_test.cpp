@@ -1,11 +1,25 @@
 #include "platform/system/files.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/system/fifo.h"
+#include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
 
 namespace {
@@ -93,6 +107,187 @@ TEST(Files, FileHelpers) {
 
   EXPECT_TRUE(plat::DeleteFile(file));
   EXPECT_FALSE(plat::FileExists(file));
+}
+
+// A FIFO, a socket or a device where a file is looked for is refused at
+// once: a plain open of a FIFO waits for a writer for ever.
+TEST(Files, AReaderRefusesWhatIsNotARegularFileWithoutWaiting) {
+  testutil::TempHome home;
+  const std::string dir = home.path();
+  WriteFile(dir + "/file", "ab");
+  testutil::MakeFifo(dir + "/fifo");
+  std::filesystem::create_symlink(dir + "/fifo", dir + "/link-to-fifo");
+  std::filesystem::create_symlink("/dev/null", dir + "/link-to-device");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (dir + "/socket").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  using Outcome = plat::ReadOnlyFile::Outcome;
+  const struct {
+    const char* name;
+    Outcome outcome;
+  } cases[] = {
+      {"file", Outcome::kOpen},           {"missing", Outcome::kMissing},
+      {"missing/below", Outcome::kMissing}, {"file/below", Outcome::kMissing},
+      {"fifo", Outcome::kSpecial},        {"link-to-fifo", Outcome::kSpecial},
+      {"socket", Outcome::kSpecial},      {"link-to-device", Outcome::kSpecial},
+      {"", Outcome::kFailed},  // the folder itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.name[0] ? dir + "/" + c.name : dir;
+    const auto read = [&] {
+      plat::ReadOnlyFile file(path);
+      EXPECT_EQ(file.outcome(), c.outcome);
+      EXPECT_EQ(file.fd() >= 0, c.outcome == Outcome::kOpen);
+      std::vector<uint8_t> bytes{1};
+      EXPECT_EQ(plat::ReadWholeFile(path, bytes), c.outcome == Outcome::kOpen);
+      EXPECT_EQ(bytes.size(), c.outcome == Outcome::kOpen ? 2u : 0u);
+    };
+    EXPECT_TRUE(testutil::ReturnsWithoutAWriter(dir + "/fifo", read)) << "the reader waited on a FIFO";
+  }
+  ::close(sock);
+
+  // What opens reads as a plain file would, and is the caller's to keep.
+  plat::ReadOnlyFile file(dir + "/file");
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.size(), 2u);
+  char read[4] = {};
+  EXPECT_EQ(file.Read(read, sizeof read), 2u);
+  EXPECT_STREQ(read, "ab");
+  const int fd = file.Release();
+  EXPECT_EQ(file.fd(), -1);
+  EXPECT_EQ(::close(fd), 0);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every file below a folder and its bytes (a folder: "(folder)"; a link:
+// where it leads).
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = e.path().string().substr(root.size());
+    if (e.is_symlink())
+      out[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      out[name] = "(folder)";
+    else
+      out[name] = e.is_regular_file() ? ReadText(e.path().string()) : "(special)";
+  }
+  return out;
+}
+
+// A second suite home beside the test's (it has its registry database),
+// whose tessel folder holds a game's files; the test's home is the one in
+// use again.
+class TwoHomes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::TakeNotices();
+    std::filesystem::create_directories(Theirs() + "/Data");
+    WriteFile(other_.path() + "/" + plat::kRegistryFileName, "SQLite format 3");
+    WriteFile(Theirs() + "/Settings.ino", "their settings");
+    WriteFile(Theirs() + "/Data/picture", "their picture");
+    testutil::MakeFifo(Theirs() + "/fifo");
+  }
+  void TearDown() override { plat::TakeNotices(); }
+  std::string Theirs() const { return other_.path() + "/tessel"; }
+  std::string Ours() const { return home_.path() + "/tessel"; }
+
+  testutil::TempHome home_;
+  testutil::TempHome other_;
+  testutil::TempHome elsewhere_;  // no home: a place of the player's own
+  testutil::EnvVar back_{"ZEPHYRHOLMS_HOME", home_.path().c_str()};
+};
+
+TEST_F(TwoHomes, WhichOtherSuiteHomeAPathLiesIn) {
+  std::filesystem::create_directory_symlink(Theirs(), Ours());
+  std::filesystem::create_directory_symlink(elsewhere_.path(), home_.path() + "/own");
+  const struct {
+    std::string path;
+    bool resolved;
+    std::string home;
+  } cases[] = {
+      {Theirs() + "/Settings.ino", true, other_.path()},
+      {Theirs() + "/not/made/yet.ino", false, other_.path()},
+      {other_.path(), true, other_.path()},
+      {Ours() + "/Settings.ino", true, other_.path()},  // through the link
+      {Ours() + "/Settings.ino", false, ""},            // as written
+      {home_.path() + "/own/Settings.ino", true, ""},  // a link to a place of the player's own
+      {home_.path() + "/../" + std::filesystem::path(other_.path()).filename().string() + "/x", false, other_.path()},
+      {"/", true, ""},
+      {"", true, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(plat::OtherSuiteHomeOf(c.path, c.resolved), c.home) << c.path << (c.resolved ? " resolved" : "");
+}
+
+// A copied home whose tessel folder is a link to the original's: the copy
+// gets a folder of its own with copies of the files (a FIFO there is not
+// waited on), the original's stay as they were, and the window says so. A
+// link to a place of the player's own stays.
+TEST_F(TwoHomes, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
+  const std::string own = elsewhere_.path();
+  const std::map<std::string, std::string> theirs = Tree(Theirs());
+  const struct {
+    const char* what;
+    std::string target;
+    bool detached;
+  } cases[] = {
+      {"linked to another home's folder", Theirs(), true},
+      {"linked to a place of the player's own", own, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Ours());
+    for (const std::string& name : testutil::FolderEntries(home_.path()))
+      if (name.rfind("tessel.", 0) == 0) std::filesystem::remove(home_.path() + "/" + name);
+    std::filesystem::create_directory_symlink(c.target, Ours());
+
+    std::string folder;
+    const auto look = [&] { folder = plat::ProgramFolder("tessel"); };
+    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(Theirs() + "/fifo", look)) << "the copy waited on a FIFO";
+    EXPECT_EQ(folder, Ours());
+    EXPECT_EQ(Tree(Theirs()), theirs) << "the other home's folder changed";
+    const std::vector<std::string> notices = plat::TakeNotices();
+    if (!c.detached) {
+      EXPECT_TRUE(std::filesystem::is_symlink(Ours()));
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    ASSERT_FALSE(std::filesystem::is_symlink(Ours()));
+    std::map<std::string, std::string> copied = theirs;
+    copied.erase("/fifo");
+    EXPECT_EQ(Tree(Ours()), copied);
+    EXPECT_EQ(std::filesystem::read_symlink(Ours() + ".other-home"), Theirs());
+    ASSERT_EQ(notices.size(), 1u);
+    std::string said = notices[0];
+    said.erase(std::remove(said.begin(), said.end(), '\n'), said.end());
+    EXPECT_NE(said.find(Theirs()), std::string::npos) << notices[0];
+    EXPECT_NE(said.find("copied into this home"), std::string::npos) << notices[0];
+    // Done once: the next look finds the folder its own.
+    EXPECT_EQ(plat::ProgramFolder("tessel"), Ours());
+    EXPECT_TRUE(plat::TakeNotices().empty());
+  }
+}
+
+// Programs that find the link at the same moment make the folder once.
+TEST_F(TwoHomes, ProgramsFindingTheLinkAtOnceMakeTheFolderOnce) {
+  std::filesystem::create_directory_symlink(Theirs(), Ours());
+  std::vector<std::thread> programs;
+  for (int i = 0; i < 4; ++i) programs.emplace_back([] { plat::ProgramFolder("tessel"); });
+  for (std::thread& t : programs) t.join();
+  EXPECT_FALSE(std::filesystem::is_symlink(Ours()));
+  EXPECT_EQ(ReadText(Ours() + "/Settings.ino"), "their settings");
+  EXPECT_TRUE(std::filesystem::is_symlink(Ours() + ".other-home"));
+  EXPECT_FALSE(std::filesystem::exists(Ours() + ".other-home.1"));
+  EXPECT_EQ(plat::TakeNotices().size(), 1u);
 }
 
 TEST(Files, OwnExecutablePathNamesThisProgram) {
