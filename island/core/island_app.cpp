@@ -768,6 +768,8 @@ ZRESULT CIslandApp::OnTick(uint32_t flags) {
   return 0;
 }
 
+bool CIslandApp::EndsAtFocusLoss() const { return g_nScreenSaverMode != 0; }
+
 void CIslandApp::EndScreenSaverAtInput() {
   plat::ScopedLock lock(m_lock);
   if (g_nScreenSaverMode != 0) RunCommand(kCmdExit);

@@ -52,6 +52,9 @@ const InputCase kInputCases[] = {
     {"SecondModeRightButton", kSecondMode, "button right", true},
     {"SecondModeWheel", kSecondMode, "wheel 1", true},
     {"SecondModeTapOffTheButton", kSecondMode, "tap 240 300", true},
+    // Another window taking the focus while the saver's stays shown.
+    {"FocusLost", kFirstMode, "deactivate", true},
+    {"SecondModeFocusLost", kSecondMode, "deactivate", true},
 };
 
 class ScreenSaverInput : public ::testing::TestWithParam<InputCase> {};
