@@ -154,6 +154,10 @@ ZRESULT CIslandApp::LoadSettingsFile() {
     // registry) is copied in, never used where it is.
     const CRegisteredFile own = BringIntoHome(saver, ownCopy, true, {"main", "world_save"}, "zephyrholms");
     if (!own.copiedFrom.empty()) key.SetString(u"SS_UserSettings", own.path.c_str());
+    // A copy that cannot be written (a full disk) is said here, one that
+    // does not load by BringIntoHome; the island of play is shown instead.
+    if (!own.error.empty())
+      std::fprintf(stderr, "zephyrholms: %s; the screen saver shows the island of play\n", own.error.c_str());
     if (!own.path.IsEmpty() && FileExists(own.path.c_str())) registered = own.path;
   }
   const CWideString fixedPath = FixedSettingsPath();
