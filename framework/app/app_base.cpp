@@ -5,22 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "framework/app/full_screen_counter.h"
 #include "framework/app/process_helpers.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/res_pack.h"
 #include "platform/system/process.h"
 #include "platform/system/thread.h"
 #include "platform/system/window_registry.h"
-
-const WCHAR kServiceSettingsKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings";
-const WCHAR kPropFSGameActive[] = u"propFSGameActive";
 
 namespace {
 
@@ -59,69 +55,6 @@ void SetScreenOrientation(uint32_t) {}
 uint32_t GetScreenOrientation() { return 0; }
 
 namespace {
-
-// The full-screen counter lives in the registry, and a write there waits
-// for the disk (the database's journal), which the window thread must not:
-// one thread of its own writes the changes, in the order they were asked.
-class CFullScreenCounterWriter {
- public:
-  ~CFullScreenCounterWriter() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_bStop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable()) m_thread.join();  // what is asked is written first
-  }
-  void Post(bool on) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
-      m_changes.push_back(on);
-    }
-    m_wake.notify_all();
-  }
-  void Flush() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_changes.empty() && !m_bWriting; });
-  }
-
- private:
-  static void Write(bool on) {
-    CRegistryKey key(RegRoot::kLocalMachine, kServiceSettingsKey, true);
-    plat::RegistryKey* handle = key.GetHandle();
-    const bool written = handle && (on ? handle->AddDword(kPropFSGameActive, 1, 0)
-                                       : handle->SetDword(kPropFSGameActive, 0));
-    // The screen saver reads the counter; the game itself goes on without it.
-    if (!written)
-      std::fprintf(stderr, "full screen: %s\\%s cannot be written\n",
-                   plat::Utf16ToUtf8(kServiceSettingsKey).c_str(),
-                   plat::Utf16ToUtf8(kPropFSGameActive).c_str());
-  }
-  void Run() {
-    plat::NameThisThread("full screen");
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_wake.wait(lock, [this] { return m_bStop || !m_changes.empty(); });
-      if (m_changes.empty()) return;
-      const bool on = m_changes.front();
-      m_changes.pop_front();
-      m_bWriting = true;
-      lock.unlock();
-      Write(on);
-      lock.lock();
-      m_bWriting = false;
-      m_done.notify_all();
-    }
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_wake, m_done;
-  std::deque<bool> m_changes;
-  bool m_bWriting = false;
-  bool m_bStop = false;
-  std::thread m_thread;
-};
 
 CFullScreenCounterWriter& FullScreenCounterWriter() {
   static CFullScreenCounterWriter writer;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "framework/app/full_screen_counter.h"
 #include "framework/core/wide_string.h"
 #include "platform/kit/display.h"
 #include "platform/kit/drivers.h"
@@ -74,10 +75,6 @@ void SetFullScreen(CAppBase* app, bool on);
 // Waits until every change of the counter asked so far is written (a
 // program leaving its window, the tests).
 void FlushFullScreenCounter();
-
-// The service's settings key and the counter of full-screen games.
-extern const WCHAR kServiceSettingsKey[];  // "SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings"
-extern const WCHAR kPropFSGameActive[];    // "propFSGameActive"
 
 // Frame flags handed to RenderFrame.
 constexpr uint32_t kFrameLate = 1;

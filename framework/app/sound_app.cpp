@@ -89,11 +89,12 @@ intptr_t CSoundApp::WindowProc(plat::MainWindow* window, uint32_t message, intpt
   switch (message) {
     case plat::kMsgActivate:
       // Another program taking the foreground is, on a desktop, the window
-      // being minimised or hidden while the game runs; a mere loss of the
-      // focus (or the window going away because the game suspended itself)
-      // is the inactive state, handled below.
+      // being minimised or hidden while the game runs, or for a run that
+      // says so any loss of the focus; otherwise a mere loss of the focus
+      // (or the window going away because the game suspended itself) is the
+      // inactive state, handled below.
       if (plat::ActivateStateOf(wParam) == plat::kActivateInactive && m_config.keepForeground == 0 &&
-          plat::ActivateMinimized(wParam) && IsActive()) {
+          (plat::ActivateMinimized(wParam) || EndsAtFocusLoss()) && IsActive()) {
         if (!IsForegroundException(GetForegroundInfo(lParam))) RequestQuit();
         return 0;
       }

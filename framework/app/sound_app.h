@@ -2,6 +2,12 @@
 // when another program takes the foreground (unless that window is on the
 // exception list), ends it when a resource package cannot be read, and
 // forwards characters and the mouse wheel.
+//
+// Another program taking the foreground is, on a desktop, the window being
+// minimised or hidden by someone else; a mere loss of the focus is the
+// inactive state (the game minimises itself and waits, CAppBase). A run
+// that must never wait behind another window (a screen saver) says so
+// through EndsAtFocusLoss: then any loss of the focus ends it.
 #pragma once
 
 #include <memory>
@@ -60,6 +66,10 @@ class CSoundApp : public CAppBase {
   const CSoundConfig& GetSoundConfig() const { return m_soundConfig; }
 
  protected:
+  // Whether losing the focus at all counts as another program taking the
+  // foreground (with keep foreground 0): a screen saver's run, which a
+  // window popping up over it ends, as any input does. Asked at each loss.
+  virtual bool EndsAtFocusLoss() const { return false; }
   // What took the foreground (for the exception test). Linux cannot tell.
   virtual CForegroundInfo GetForegroundInfo(intptr_t otherWindow) const {
     (void)otherWindow;

@@ -154,6 +154,10 @@ ZRESULT CIslandApp::LoadSettingsFile() {
     // registry) is copied in, never used where it is.
     const CRegisteredFile own = BringIntoHome(saver, ownCopy, true, {"main", "world_save"}, "zephyrholms");
     if (own.outcome == CopyIn::kCopied) key.SetString(u"SS_UserSettings", own.path.c_str());
+    // A copy that cannot be written (a full disk) is said here, one that
+    // does not load by BringIntoHome; the island of play is shown instead.
+    if (own.outcome == CopyIn::kFailed)
+      std::fprintf(stderr, "zephyrholms: %s; the screen saver shows the island of play\n", own.error.c_str());
     if (!own.path.IsEmpty() && FileExists(own.path.c_str())) registered = own.path;
   }
   const CWideString fixedPath = FixedSettingsPath();
@@ -767,6 +771,8 @@ ZRESULT CIslandApp::OnTick(uint32_t flags) {
   Forward([flags](CBaseWnd* screen) { CBaseWnd::TickTree(screen, flags); });
   return 0;
 }
+
+bool CIslandApp::EndsAtFocusLoss() const { return g_nScreenSaverMode != 0; }
 
 void CIslandApp::EndScreenSaverAtInput() {
   plat::ScopedLock lock(m_lock);

@@ -168,6 +168,11 @@ class CIslandApp : public CThreadedApp {
 
  protected:
   plat::RecursiveLock* ApplicationLock() override { return &m_lock; }
+  // The screen saver (either mode, until the to-game button makes it normal
+  // play) ends when another window takes the focus, as at any input: it
+  // never waits minimised with the desktop uncovered. A played game
+  // minimises itself and waits.
+  bool EndsAtFocusLoss() const override;
   // The screens of other states (the intro and the game-over window); null
   // when there is none to show (the state machine then falls back as for a
   // failed creation).

@@ -1,9 +1,12 @@
 // The island game as the screen saver, run headless: which of a desktop's
-// inputs end it in each mode (a table, one run per case), and the to-game
-// button of the second mode turning it into play, whose keys then stay the
-// game's.
+// inputs, and the focus going to another window, end it in each mode (a
+// table, one run per case), and the to-game button of the second mode
+// turning it into play, whose keys then stay the game's; and the first
+// mode's island outside the home that cannot be brought in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "framework/core/registry_key.h"
@@ -13,6 +16,7 @@
 namespace {
 
 const WCHAR kSaverSettingsKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings";
+const WCHAR kIslandKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 // The second mode's bit of the saver's mode value (the other bits are the
 // service's defaults).
 constexpr uint32_t kFirstMode = 6, kSecondMode = 0x106;
@@ -52,6 +56,9 @@ const InputCase kInputCases[] = {
     {"SecondModeRightButton", kSecondMode, "button right", true},
     {"SecondModeWheel", kSecondMode, "wheel 1", true},
     {"SecondModeTapOffTheButton", kSecondMode, "tap 240 300", true},
+    // Another window taking the focus while the saver's stays shown.
+    {"FocusLost", kFirstMode, "deactivate", true},
+    {"SecondModeFocusLost", kSecondMode, "deactivate", true},
 };
 
 class ScreenSaverInput : public ::testing::TestWithParam<InputCase> {};
@@ -92,6 +99,46 @@ TEST(ScreenSaverToGame, TheButtonTurnsTheSecondModeIntoPlay) {
   const double sky = zeph_test::MeanBrightness(r, "saver", resourcesBar);
   EXPECT_LT(zeph_test::MeanBrightness(r, "playing", resourcesBar), sky * 0.7);
   EXPECT_LT(zeph_test::MeanBrightness(r, "still_playing", resourcesBar), sky * 0.7);
+}
+
+// The first mode's own island lies outside this home (a copied home's
+// registry names the original's). When it cannot be brought in, the saver
+// shows the island of play and says why on stderr, as the played game does:
+// for a file that does not load, and for a copy that cannot be written (a
+// folder in its place stands for a full disk).
+TEST(ScreenSaverIsland, AnIslandOutsideTheHomeThatCannotBeBroughtInIsSaid) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    bool loads;
+  } cases[] = {
+      {"it does not load", false},
+      {"its copy cannot be written", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zeph_test::ProgramRunner runner;
+    const std::string theirs = runner.Root() + "/elsewhere/SS_Settings.ino";
+    fs::create_directories(runner.Root() + "/elsewhere");
+    if (c.loads) {
+      // An island the copy-in would take: the one of a first run.
+      ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n").status, 0);
+      fs::copy_file(runner.Home() + "/zephyrholms/Settings.ino", theirs);
+      fs::create_directory(runner.Home() + "/zephyrholms/SS_Settings.ino");
+    } else {
+      std::ofstream(theirs) << "scribbled";
+    }
+    {
+      zeph_test::ProgramHome home(runner, "zephyrholms");
+      home.SetString(kIslandKey, u"SS_UserSettings", theirs);
+      CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(u"propNameScreenSaverMode", kFirstMode);
+    }
+    const zeph_test::ProgramRun r =
+        runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump saver\nquit\n", "-ScreenSaver");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.frames.count("saver"), 1u) << "the screen saver did not show\n" << r.output;
+    EXPECT_NE(r.output.find("zephyrholms: " + theirs), std::string::npos) << "not said\n" << r.output;
+  }
 }
 
 }  // namespace

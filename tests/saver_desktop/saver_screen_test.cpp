@@ -3,6 +3,11 @@
 // the screen with the picture letter-boxed and the pointer hidden; a letter
 // key or a moved pointer ends the first mode; in the second a moved pointer
 // only shows itself and the to-game button gives the window back as a game.
+// Another program's window taking the focus ends either mode; the game the
+// to-game button gave back minimises and waits instead.
+// (before the X headers, whose macros clash with its names)
+#include "framework/core/ino_file.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -13,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -115,6 +121,61 @@ void Click(Display* d, int x, int y) {
   XSync(d, False);
 }
 
+// The first 32-bit item of the window's property `name` of `type`, or
+// `none` when it has none.
+long Property32(Display* d, Window w, const char* name, Atom type, long none) {
+  Atom got;
+  int format;
+  unsigned long n = 0, rest;
+  unsigned char* data = nullptr;
+  long value = none;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, type, &got, &format, &n, &rest, &data) ==
+          Success &&
+      data && n == 1 && format == 32)
+    value = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
+// The window the window manager made active (_NET_ACTIVE_WINDOW).
+Window ActiveWindow(Display* d) {
+  return static_cast<Window>(Property32(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW, None));
+}
+
+// Asks the window manager to make `w` the active window, as a taskbar or a
+// program does (_NET_ACTIVE_WINDOW), and waits until it is: false when the
+// window manager did not.
+bool Activate(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // asked for by the user's side: the window manager never refuses it
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+  return testutil::WaitUntil(20000, [&] { return ActiveWindow(d) == w; });
+}
+
+// Another program's pop-up (a reminder, a chat message) over the middle of
+// the screen: a window the window manager manages, mapped and made the
+// active window; it takes the focus. None when it did not become active.
+Window PopUp(Display* d) {
+  const Window w = testutil::MakeTopLevelWindow(d, kScreenW / 2 - 160, kScreenH / 2 - 90, 320, 180, true, 0);
+  XStoreName(d, w, "Reminder");
+  char name[] = "reminder", cls[] = "Reminder";
+  XClassHint hint{name, cls};
+  XSetClassHint(d, w, &hint);
+  return Activate(d, w) ? w : None;
+}
+
+// Whether the window manager keeps the window minimised (ICCCM WM_STATE
+// iconic).
+bool Minimised(Display* d, Window w) {
+  return Property32(d, w, "WM_STATE", XInternAtom(d, "WM_STATE", False), WithdrawnState) == IconicState;
+}
+
 // A desktop with a window manager, the suite home of the real programs on
 // it, XTest for the user's input, and the island game started as the screen
 // saver in `mode` with the pointer resting at the screen's centre.
@@ -193,7 +254,7 @@ TEST_F(SaverScreen, TheFirstModeEndsWhenThePointerMovesAway) {
   EXPECT_EQ(code_, 0u);
 }
 
-TEST_F(SaverScreen, TheSecondModeShowsAMovedPointerAndItsButtonGivesTheWindowBackForPlay) {
+TEST_F(SaverScreen, TheSecondModeShowsAMovedPointerAndItsButtonGivesTheWindowBackForPlayWhichAPopUpMinimises) {
   ASSERT_NO_FATAL_FAILURE(Start(0x106));
   ExpectCoveringTheScreen();
   // The pointer moved: it shows, and the living island stays.
@@ -213,8 +274,45 @@ TEST_F(SaverScreen, TheSecondModeShowsAMovedPointerAndItsButtonGivesTheWindowBac
   MovePointer(d_, g.x + g.w / 2, g.y + g.h / 2);
   EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return !PointerHidden(d_); })) << "no pointer over the game";
   ASSERT_FALSE(game_->TryWait(&code_)) << "the to-game button ended the game, code " << code_;
+
+  // A game being played: a pop-up taking the focus minimises it, and it
+  // waits there until the user brings it back.
+  const Window game = ClientOf(d_, game_->pid());
+  ASSERT_NE(PopUp(d_), None) << "the window manager did not make the pop-up active";
+  EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return Minimised(d_, game); })) << "the played game stays shown";
+  ASSERT_FALSE(game_->TryWait(&code_)) << "the pop-up ended the played game, code " << code_;
+  ASSERT_TRUE(Activate(d_, game)) << "the minimised game does not come back";
+  EXPECT_FALSE(Minimised(d_, game));
+  ASSERT_FALSE(game_->TryWait(&code_)) << "the played game ended on its way back, code " << code_;
   ::kill(game_->pid(), SIGTERM);
   EXPECT_EQ(game_->Wait(), 0u);
 }
+
+// A window popping up over the screen saver (a reminder, a chat message)
+// takes the focus: the saver ends at once, through its exit as at a key
+// (status 0; the second mode writes its island there), in either mode.
+class SaverPopUp : public SaverScreen, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SaverPopUp, AWindowTakingTheFocusEndsTheSaverWithinASecond) {
+  ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+  ExpectCoveringTheScreen();
+  ASSERT_NE(PopUp(d_), None) << "the window manager did not make the pop-up active";
+  const std::optional<uint32_t> ms = testutil::TimeUntil(20000, [&] { return game_->TryWait(&code_); });
+  ASSERT_TRUE(ms.has_value()) << "the screen saver stays behind the pop-up";
+  EXPECT_LE(*ms, 1000u) << "the screen saver ended " << *ms << " ms after the pop-up took the focus";
+  EXPECT_EQ(code_, 0u);
+  if (GetParam() & 0x100) {
+    CInoFile saved;
+    saved.SetScramble(1);
+    ASSERT_GE(saved.LoadFile(plat::Utf8ToUtf16(home_->path() + "/zephyrholms/Settings.ino").c_str()), 0);
+    const CInoSection* world = saved.FindSection("world_save");
+    EXPECT_TRUE(world && world->GetInt("item_count", 0) > 0) << "the island was not written at the end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SaverPopUp, ::testing::Values(6u, 0x106u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return std::string(info.param & 0x100 ? "Second" : "First");
+                         });
 
 }  // namespace

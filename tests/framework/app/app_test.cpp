@@ -167,6 +167,12 @@ class TestApp : public CThreadedApp {
     ++ticks;
     return onTick ? onTick(flags) : 0;
   }
+  // A screen saver's run (any loss of the focus ends it), and the window
+  // that took the foreground as the desktop would name it.
+  bool endsAtFocusLoss = false;
+  CForegroundInfo foreground;
+  bool EndsAtFocusLoss() const override { return endsAtFocusLoss; }
+  CForegroundInfo GetForegroundInfo(intptr_t) const override { return foreground; }
   int closes = 0;
   intptr_t WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam, intptr_t lParam) override {
     if (message == plat::kMsgSysCommand &&
@@ -432,6 +438,51 @@ TEST_F(AppShell, LosingTheForegroundQuitsUnlessKeptOrExcepted) {
   };
   app.Run();
   EXPECT_EQ(app.frames, 6);  // went on drawing after losing the foreground
+}
+
+TEST_F(AppShell, ARunThatEndsAtFocusLossEndsAtAMereLossUnlessKeptOrExcepted) {
+  // A screen saver's run: another window taking the focus ends it while
+  // its own window is still shown; a window on the exception list, or keep
+  // foreground, lets it go on without minimising.
+  const struct {
+    const char* what;
+    uint32_t keepForeground;
+    const WCHAR* takerClass;
+    bool ends;
+  } cases[] = {
+      {"another program's window", 0, u"Reminder", true},
+      {"a window the desktop does not name", 0, u"", true},
+      {"an excepted window", 0, u"gapiforcerefresh", false},
+      {"keep foreground", 1, u"Reminder", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAppConfig config = TestConfig();
+    config.keepForeground = c.keepForeground;
+    config.runWhileInactive = 1;  // frames go on (to the quit below) whatever the loss did
+    TestApp app(config);
+    app.endsAtFocusLoss = true;
+    app.foreground = CForegroundInfo{CWideString(c.takerClass), CWideString(u"/usr/bin/reminder")};
+    app.AddForegroundException(u"GAPIFORCEREFRESH", nullptr);
+    bool activeAtEnd = false, minimisedAtEnd = true;
+    app.onFrame = [&](TestApp& a, int frame) {
+      if (frame == 0) a.Window()->InjectActivate(false);  // the focus only: the window stays shown
+      if (frame == 5) {
+        activeAtEnd = a.IsActive();
+        minimisedAtEnd = a.Window()->IsMinimized();
+        a.RequestQuit();
+      }
+    };
+    app.Run();
+    EXPECT_EQ(app.exits, 1);
+    if (c.ends) {
+      EXPECT_LT(app.frames, 5) << "went on after losing the focus";
+    } else {
+      EXPECT_EQ(app.frames, 6) << "did not go on drawing";
+      EXPECT_TRUE(activeAtEnd) << "suspended itself";
+      EXPECT_FALSE(minimisedAtEnd);
+    }
+  }
 }
 
 TEST(ForegroundExceptions, MatchClassWithoutCaseAndPathWhenGiven) {
