@@ -11,9 +11,14 @@
 //                     converts every window pixel in its stretched copy
 //   BM_Present/sdlconv the window-format texture filled by SDL's own
 //                     converter (SDL_ConvertPixels) instead of ours
-//   BM_PresentFloor   a memcpy of the window's pixels: the least a present
-//                     writes (the X server's own copy to its screen comes
-//                     on top of every path above and is not in it)
+//   BM_PresentFloor   a memcpy of the window's pixels in this process: the
+//                     least a present writes; not the X server's copy
+//
+// The times are wall time, and a present's includes the X server's work:
+// SDL puts the window's pixels to the server (shared memory) and waits for
+// the server to have taken them (a round trip) before the present returns.
+// The CPU time is this process's alone. The floor has none of the server's
+// work, nor the conversion and the stretch.
 //
 // Each case runs with the window at the game's own size (480 x 640) and
 // covering a 1920 x 1080 screen, as the screen saver's does. The display

@@ -83,10 +83,11 @@ class View {
   // the picker's id is reported as a command.
   virtual void SetTime(int id, const TimeOfDay& t) = 0;
   virtual TimeOfDay GetTime(int id) const = 0;
-  // The times the picker's arrows stop at: a step that would leave low..high
-  // gives the bound it crossed (each field's own range, 0..23 and 0..59,
-  // stops it too; nothing wraps). What is typed is checked by the field's
-  // range only.
+  // The times the picker stops at: a step of its arrows that would leave
+  // low..high gives the bound it crossed (each field's own range, 0..23 and
+  // 0..59, stops it too; nothing wraps), and so does a number typed into a
+  // field once the field takes it. An arrow that cannot change the time
+  // there is greyed. What SetTime shows is not brought within them.
   virtual void SetTimeBounds(int id, const TimeOfDay& low, const TimeOfDay& high) = 0;
   // Lists: the items in display order, and the selected one (-1: none).
   virtual void SetItems(int id, const std::vector<std::string>& items) = 0;

@@ -53,6 +53,12 @@ int FieldNumber(const char* text) {
   return (end == text || *end != 0 || n < 0 || n > 1000) ? -1 : static_cast<int>(n);
 }
 
+// The highest number each field of the time picker holds: hours, minutes,
+// seconds.
+constexpr int kFieldHighs[3] = {23, 59, 59};
+
+int& FieldOf(TimeOfDay& t, int field) { return field == 0 ? t.hour : field == 1 ? t.minute : t.second; }
+
 // The time picker's fields show two digits: 00:02:00.
 gboolean OnFieldOutput(GtkSpinButton* spin, gpointer) {
   char text[16];
@@ -93,16 +99,18 @@ void GtkView::EmitLaterInActiveWindow(int id) {
 }
 
 gint GtkView::OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data) {
-  double low = 0, high = 0;
-  gtk_spin_button_get_range(spin, &low, &high);
   const int n = FieldNumber(gtk_entry_get_text(GTK_ENTRY(spin)));
   auto* s = static_cast<Signal*>(data);
-  if (n >= low && n <= high) {
-    // A number typed is taken as it is (OK checks the whole time); the
-    // change it makes is not an arrow's.
-    Control* c = s->view->Find(s->id);
-    if (c && n != gtk_spin_button_get_value_as_int(spin)) c->typed = GTK_WIDGET(spin);
-    *value = n;
+  Control* c = s->view->Find(s->id);
+  const int field = c ? static_cast<int>(std::find(c->spins, c->spins + 3, GTK_WIDGET(spin)) - c->spins) : 3;
+  if (field < 3 && n >= 0 && n <= kFieldHighs[field]) {
+    // A number the field can hold is taken, and the time stops at the
+    // picker's bounds as a step of the arrows does.
+    TimeOfDay t = s->view->TimeShown(*c);
+    FieldOf(t, field) = n;
+    TimeOfDay kept = ClampTimeOfDay(t, c->low, c->high);
+    s->view->SetTime(s->id, kept);
+    *value = FieldOf(kept, field);
     return TRUE;
   }
   // Refused: the field shows its value of before again. Said when the
@@ -113,19 +121,26 @@ gint GtkView::OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data) {
   return GTK_INPUT_ERROR;
 }
 
-void GtkView::OnFieldChanged(GtkSpinButton* spin, gpointer data) {
+void GtkView::OnFieldChanged(GtkSpinButton*, gpointer data) {
   auto* s = static_cast<Signal*>(data);
   Control* c = s->view->Find(s->id);
-  if (!c) return;
-  if (c->typed == GTK_WIDGET(spin) || s->view->quiet_) {
-    c->typed = nullptr;
-    return;
-  }
+  if (!c || s->view->quiet_) return;
   // An arrow, a key or the wheel stepped the field: the time stops at the
   // bound it would cross.
-  const TimeOfDay shown = s->view->TimeShown(*c);
-  const TimeOfDay kept = ClampTimeOfDay(shown, c->low, c->high);
-  if (!(kept == shown)) s->view->SetTime(s->id, kept);
+  s->view->SetTime(s->id, ClampTimeOfDay(s->view->TimeShown(*c), c->low, c->high));
+}
+
+void GtkView::ShowArrowLimits(const Control& c) {
+  // An arrow that cannot change the time looks it: at a bound every step
+  // away from it is given back, so those arrows are greyed as at a field's
+  // own end (GTK greys an arrow whose field is at its range's end).
+  Quiet q(quiet_);
+  const TimeOfDay t = TimeShown(c);
+  const bool atLow = SecondsOfDay(t) <= SecondsOfDay(c.low), atHigh = SecondsOfDay(t) >= SecondsOfDay(c.high);
+  for (int i = 0; i < 3; ++i) {
+    const int v = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(c.spins[i]));
+    gtk_spin_button_set_range(GTK_SPIN_BUTTON(c.spins[i]), atLow ? v : 0, atHigh ? v : kFieldHighs[i]);
+  }
 }
 
 void GtkView::OnToggled(GtkToggleButton*, gpointer data) {
@@ -208,12 +223,11 @@ GtkWidget* GtkView::AddTimePicker(int id) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
   Control& c = controls_[id];
   c.widget = box;
-  const int highs[3] = {23, 59, 59};
   for (int i = 0; i < 3; ++i) {
     if (i > 0) gtk_box_pack_start(GTK_BOX(box), gtk_label_new(":"), FALSE, FALSE, 0);
     // The arrows stop at the field's ends (and at the picker's bounds,
     // OnFieldChanged); nothing wraps round.
-    GtkWidget* spin = gtk_spin_button_new_with_range(0, highs[i], 1);
+    GtkWidget* spin = gtk_spin_button_new_with_range(0, kFieldHighs[i], 1);
     gtk_entry_set_width_chars(GTK_ENTRY(spin), 2);
     gtk_orientable_set_orientation(GTK_ORIENTABLE(spin), GTK_ORIENTATION_VERTICAL);
     // A field left with a number it cannot hold keeps its value of before
@@ -335,7 +349,11 @@ void GtkView::SetTime(int id, const TimeOfDay& t) {
   const Control* c = Find(id);
   if (!c || !c->spins[0]) return;
   const int v[3] = {t.hour, t.minute, t.second};
-  for (int i = 0; i < 3; ++i) gtk_spin_button_set_value(GTK_SPIN_BUTTON(c->spins[i]), v[i]);
+  for (int i = 0; i < 3; ++i) {
+    gtk_spin_button_set_range(GTK_SPIN_BUTTON(c->spins[i]), 0, kFieldHighs[i]);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(c->spins[i]), v[i]);
+  }
+  ShowArrowLimits(*c);
 }
 
 void GtkView::SetTimeBounds(int id, const TimeOfDay& low, const TimeOfDay& high) {
@@ -343,6 +361,7 @@ void GtkView::SetTimeBounds(int id, const TimeOfDay& low, const TimeOfDay& high)
   if (!c || !c->spins[0]) return;
   c->low = low;
   c->high = high;
+  ShowArrowLimits(*c);
 }
 
 TimeOfDay GtkView::TimeShown(const Control& c) const {
@@ -379,6 +398,22 @@ std::string GtkView::ShownText(int id) const {
   }
   GtkWidget* w = GTK_IS_BUTTON(c->widget) ? gtk_bin_get_child(GTK_BIN(c->widget)) : c->widget;
   return GTK_IS_LABEL(w) ? gtk_label_get_text(GTK_LABEL(w)) : "";
+}
+
+std::string GtkView::ArrowsShown(int id) const {
+  const Control* c = Find(id);
+  std::string shown;
+  if (!c || !c->spins[0]) return shown;
+  for (GtkWidget* spin : c->spins) {
+    // As GTK draws them: greyed where the field is at its range's end.
+    GtkAdjustment* a = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(spin));
+    const double value = gtk_adjustment_get_value(a);
+    const bool on = gtk_widget_is_sensitive(spin);
+    if (!shown.empty()) shown += ' ';
+    shown += on && value > gtk_adjustment_get_lower(a) ? '-' : '.';
+    shown += on && value < gtk_adjustment_get_upper(a) ? '+' : '.';
+  }
+  return shown;
 }
 
 TimeOfDay GtkView::GetTime(int id) const {

@@ -72,13 +72,15 @@ class GtkView : public View {
   // Scripted runs: what a control shows (a button's or label's text, the
   // time picker's fields as "HH:MM:SS").
   std::string ShownText(int id) const;
+  // Scripted runs: the time picker's arrows, "-+" a field ("." for one
+  // greyed), hours, minutes and seconds: ".+ .+ .+" at 00:00:00.
+  std::string ArrowsShown(int id) const;
 
  private:
   struct Control {
     GtkWidget* widget = nullptr;
     GtkWidget* spins[3] = {nullptr, nullptr, nullptr};
     TimeOfDay low{0, 0, 0}, high{23, 59, 59};  // where the arrows stop
-    GtkWidget* typed = nullptr;  // the field whose typed number is being taken
     GtkListStore* list = nullptr;
     GtkTreeStore* tree = nullptr;
     const FileNode* root = nullptr;  // of the tree shown
@@ -95,6 +97,9 @@ class GtkView : public View {
   static gint OnFieldInput(GtkSpinButton* spin, gdouble* value, gpointer data);
   static void OnFieldChanged(GtkSpinButton* spin, gpointer data);
   TimeOfDay TimeShown(const Control& c) const;
+  // Sets each field's range so that an arrow that cannot change the time
+  // (at the picker's bounds) is greyed.
+  void ShowArrowLimits(const Control& c);
   static void OnToggled(GtkToggleButton*, gpointer data);
   static void OnClicked(GtkButton*, gpointer data);
   static void OnSelectionChanged(GtkTreeSelection*, gpointer data);

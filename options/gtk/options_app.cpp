@@ -115,11 +115,13 @@ class GtkDialogHost : public DialogHost {
 // ZEPH_SCRIPT=file runs the program by a script of user actions, one a
 // line, on the innermost open window, one line every 100 ms:
 //   page N | check ID 0|1 | click ID | select ID N | slider ID V |
-//   time H M S | field N TEXT | tree PATH | key NAME | text ID | shot NAME |
-//   ok | cancel | dismiss | # ...
+//   time H M S | field N TEXT | tree PATH | key NAME | text ID | arrows ID |
+//   shot NAME | ok | cancel | dismiss | # ...
 // "time" sets the time picker's fields' texts; "field" types into one
 // field (0 hours, 1 minutes, 2 seconds), which takes the focus in a window
-// that has it. "text" prints what a control shows as "text ID: ...".
+// that has it. "text" prints what a control shows as "text ID: ...";
+// "arrows" the time picker's arrows as "arrows ID: -+ -+ -+" ("." for one
+// greyed).
 // "shot" writes NAME.png of the window into ZEPH_DUMP_DIR once it has
 // painted a frame (so it is laid out); "dismiss" closes an open message
 // box. Messages shown go to stdout as "message: ...".
@@ -273,6 +275,8 @@ gboolean ScriptStep(gpointer data) {
     });
   } else if (cmd == "text" && in >> id) {
     g_print("text %d: %s\n", id, v.ShownText(id).c_str());
+  } else if (cmd == "arrows" && in >> id) {
+    g_print("arrows %d: %s\n", id, v.ArrowsShown(id).c_str());
   } else if (cmd == "tree" && in >> text) {
     GtkView* view = top.view;
     Later([view, text] {
@@ -381,7 +385,9 @@ int RunOptionsProgram(int argc, char** argv) {
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dlg))), notebook, TRUE, TRUE, 0);
   GtkWidget* okButton = gtk_dialog_add_button(GTK_DIALOG(dlg), "OK", GTK_RESPONSE_OK);
   // A click on OK leaves the focus where it is, so a time field still being
-  // typed in is checked as typed (leaving the field would clamp it quietly).
+  // typed in is checked as typed: a number the field cannot hold is refused
+  // with OK's own message (leaving the field would put back its value of
+  // before).
   gtk_widget_set_focus_on_click(okButton, FALSE);
   auto cancel = [dlg] { gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL); };
   std::vector<std::unique_ptr<GtkView>> views;

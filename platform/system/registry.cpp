@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
@@ -458,14 +459,25 @@ bool PathTaken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The companions SQLite keeps beside a database file.
-constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+// The companions SQLite keeps beside a database file: its logs, which may
+// hold changes not yet written into the file, and the log's shared index,
+// which SQLite builds again from the log.
+constexpr const char* kLogs[] = {"-wal", "-journal"};
+constexpr const char* kIndex = "-shm";
 
-// Moves a damaged database and its companions aside, to
-// "<file>.corrupt-<local time>" (numbered when that is taken). The
-// companions must go too: SQLite would replay an old log into the fresh
-// file. The new name of the file, or "" with `error` set.
-std::string SetAside(const std::string& file, std::string& error) {
+// Whether the path is a file that holds nothing.
+bool EmptyFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Moves a damaged database aside, to "<file>.corrupt-<local time>"
+// (numbered when that is taken), with a log beside it that holds something
+// under the same name and its ending. The index and empty logs are removed:
+// they keep nothing. Nothing of the companions may stay beside the file:
+// SQLite would replay an old log into the fresh one. The new name of the
+// file, or "" with `error` set; `keptLogs` gets the logs moved with it.
+std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs, std::string& error) {
   time_t now = std::time(nullptr);
   struct tm tm;
   char stamp[32] = "0";
@@ -473,8 +485,8 @@ std::string SetAside(const std::string& file, std::string& error) {
   const std::string base = file + ".corrupt-" + stamp;
   std::string aside = base;
   auto taken = [](const std::string& name) {
-    if (PathTaken(name)) return true;
-    for (const char* c : kCompanions)
+    if (PathTaken(name) || PathTaken(name + kIndex)) return true;
+    for (const char* c : kLogs)
       if (PathTaken(name + c)) return true;
     return false;
   };
@@ -483,13 +495,21 @@ std::string SetAside(const std::string& file, std::string& error) {
     error = std::string("cannot be moved aside: ") + std::strerror(errno);
     return "";
   }
-  for (const char* c : kCompanions) {
+  auto fail = [&error](const std::string& path) {
+    error = path + ": cannot be moved aside: " + std::strerror(errno);
+    return std::string();
+  };
+  const std::string index = file + kIndex;
+  if (PathTaken(index) && ::unlink(index.c_str()) != 0 && ::rename(index.c_str(), (aside + kIndex).c_str()) != 0)
+    return fail(index);
+  for (const char* c : kLogs) {
     const std::string from = file + c;
-    if (PathTaken(from) && ::rename(from.c_str(), (aside + c).c_str()) != 0 &&
-        ::unlink(from.c_str()) != 0) {
-      error = from + ": cannot be moved aside: " + std::strerror(errno);
-      return "";
-    }
+    if (!PathTaken(from)) continue;
+    if (EmptyFile(from) && ::unlink(from.c_str()) == 0) continue;
+    if (::rename(from.c_str(), (aside + c).c_str()) == 0)
+      keptLogs.push_back(aside + c);
+    else if (::unlink(from.c_str()) != 0)
+      return fail(from);
   }
   return aside;
 }
@@ -541,15 +561,18 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   std::string why = again.why;
   std::replace(why.begin(), why.end(), '\n', ' ');  // one line on stderr
   again = Opened();
-  std::string aside = SetAside(file, error);
+  std::vector<std::string> logs;
+  std::string aside = SetAside(file, logs, error);
   if (aside.empty()) {
     error = file + " is damaged (" + why + ") and " + error;
     return nullptr;
   }
+  std::string withLogs;
+  for (const std::string& log : logs) withLogs += " and " + log;
   std::fprintf(stderr,
-               "registry: %s is damaged (%s); kept as %s, starting a fresh registry"
+               "registry: %s is damaged (%s); kept as %s%s, starting a fresh registry"
                " (the options it kept are back to their defaults)\n",
-               file.c_str(), why.c_str(), aside.c_str());
+               file.c_str(), why.c_str(), aside.c_str(), withLogs.c_str());
   std::fflush(stderr);
   const size_t slash = aside.rfind('/');
   // The window says it too (stderr has the whole line already), and what

@@ -89,12 +89,13 @@ class Registry : public std::enable_shared_from_this<Registry> {
   // with `error` (when given) naming the file and SQLite's reason.
   //
   // A damaged file (not a database, cut short, overwritten, a folder in its
-  // place) is moved aside with its companions ("-wal", "-shm", "-journal")
-  // to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>", which stderr reports
-  // with SQLite's reason, and a fresh, empty database takes its place: what
-  // the damaged one held is lost to the programs, and their first-run
-  // seeding fills the new one again. Programs that find it damaged at the
-  // same time replace it once.
+  // place) is moved aside to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>",
+  // with its log ("-wal", "-journal") under the same name only when the log
+  // holds something (the "-shm" index and an empty log are removed); stderr
+  // reports them with SQLite's reason, and a fresh, empty database takes
+  // its place: what the damaged one held is lost to the programs, and their
+  // first-run seeding fills the new one again. Programs that find it damaged
+  // at the same time replace it once.
   static std::shared_ptr<Registry> OpenFile(const std::string& dbFile,
                                             std::string* error = nullptr);
 

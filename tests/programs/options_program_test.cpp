@@ -44,15 +44,19 @@ int64_t ServiceSetting(const zeph_test::ProgramRunner& runner, const char* name)
   return settings && settings->ReadDword(name, v) ? v : -1;
 }
 
-// What a run's "text ID" lines printed for the control, in order.
-std::vector<std::string> ShownTexts(const std::string& output, int id) {
-  const std::string mark = "text " + std::to_string(id) + ": ";
+// What a run's "text ID" lines (or the lines that begin with `what`, as
+// "arrows 1058") printed for the control, in order.
+std::vector<std::string> ShownTexts(const std::string& output, const std::string& what) {
+  const std::string mark = what + ": ";
   std::vector<std::string> texts;
   for (size_t at = output.find(mark); at != std::string::npos; at = output.find(mark, at + 1)) {
     const size_t from = at + mark.size();
     texts.push_back(output.substr(from, output.find('\n', from) - from));
   }
   return texts;
+}
+std::vector<std::string> ShownTexts(const std::string& output, int id) {
+  return ShownTexts(output, "text " + std::to_string(id));
 }
 
 TEST(OptionsProgram, ShowsEveryPageAndKeepsWhatOkApplies) {
@@ -198,11 +202,12 @@ TEST(OptionsProgram, TheTimePickerShowsTwoDigitsAndRefusesAFieldOutOfRange) {
   EXPECT_EQ(127, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
 }
 
-// The time picker's arrows (here the keys Up and Down, which step a field
-// as its arrows do) stop at the bounds that the refusal message states,
-// 00:00:10 and 23:59:59; nothing wraps round. A time typed below them is
-// taken as typed (OK stores 10 s for it).
-TEST(OptionsProgram, TheTimePickersArrowsStopAtTheBoundsTheMessageStates) {
+// The time picker stops at the bounds that the refusal message states,
+// 00:00:10 and 23:59:59, whether its arrows step it (here the keys Up and
+// Down, which step a field as its arrows do) or a number is typed into a
+// field; nothing wraps round. An arrow that cannot change the time there is
+// greyed, as a field's arrow at the field's own end is.
+TEST(OptionsProgram, TheTimePickerStopsAtTheBoundsTheMessageStates) {
   testutil::XSession x(kLaptop);
   ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
@@ -214,19 +219,30 @@ TEST(OptionsProgram, TheTimePickersArrowsStopAtTheBoundsTheMessageStates) {
       "field 1 1\n"
       "key Down\n"
       "text 1058\n"
-      "key Down\n"
-      "text 1058\n"
+      "arrows 1058\n"
       // The seconds' arrow down at 00:00:10.
       "field 2 10\n"
       "key Down\n"
       "text 1058\n"
-      // 00:00:03 typed stays; the seconds' arrow up goes to the bound.
+      // 00:00:03 typed: the picker takes the bound.
       "field 2 3\n"
       "key Tab\n"
       "text 1058\n"
-      "field 2 3\n"
+      "arrows 1058\n"
+      // 00:01:05 typed, then 0 minutes: the time would be 00:00:05.
+      "field 1 1\n"
+      "field 2 5\n"
+      "key Tab\n"
+      "text 1058\n"
+      "arrows 1058\n"
+      "field 1 0\n"
+      "key Tab\n"
+      "text 1058\n"
+      // The seconds' arrow up from the bound.
+      "field 2 10\n"
       "key Up\n"
       "text 1058\n"
+      "arrows 1058\n"
       // The arrows up at 23:59:59.
       "field 0 23\n"
       "field 1 59\n"
@@ -238,13 +254,19 @@ TEST(OptionsProgram, TheTimePickersArrowsStopAtTheBoundsTheMessageStates) {
       "field 0 23\n"
       "key Up\n"
       "text 1058\n"
+      "arrows 1058\n"
       "ok\n";
   const zeph_test::ProgramRun run =
       runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), script, "", x.Env());
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ((std::vector<std::string>{"00:00:10", "00:00:10", "00:00:10", "00:00:03", "00:00:10", "23:59:59",
-                                      "23:59:59"}),
+  EXPECT_EQ((std::vector<std::string>{"00:00:10", "00:00:10", "00:00:10", "00:01:05", "00:00:10", "00:00:11",
+                                      "23:59:59", "23:59:59"}),
             ShownTexts(run.output, options::kIdTimePicker))
+      << run.output;
+  // Hours, minutes, seconds: "-+", "." for an arrow greyed.
+  const std::string mark = "arrows " + std::to_string(options::kIdTimePicker);
+  EXPECT_EQ((std::vector<std::string>{".+ .+ .+", ".+ .+ .+", ".+ -+ -+", ".+ .+ -+", "-. -. -."}),
+            ShownTexts(run.output, mark))
       << run.output;
   EXPECT_EQ(std::string::npos, run.output.find("message:")) << run.output;
   EXPECT_EQ(86399, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));

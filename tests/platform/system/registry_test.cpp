@@ -327,12 +327,12 @@ TEST_P(RegistryDamage, IsKeptAsideAndAFreshDatabaseStarts) {
   const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_NE(reg, nullptr) << error;
 
-  // The damaged file, its log beside it, under a dated name; stderr names
-  // both and gives a reason.
+  // The damaged file and its log beside it under a dated name, nothing
+  // else; stderr names both and gives a reason.
   std::vector<std::string> kept = Entries(home.path(), "other.db.corrupt-");
-  ASSERT_GE(kept.size(), 2u) << said;  // with "-shm" where SQLite made one
+  ASSERT_EQ(kept.size(), 2u) << said;
   const std::string aside = home.path() + "/" + kept[0];
-  for (const std::string& k : kept) EXPECT_EQ(k.rfind(kept[0], 0), 0u) << k;
+  EXPECT_EQ(kept[1], kept[0] + "-wal");
   EXPECT_EQ(ReadBytes(aside + "-wal"), "old log");
   if (damaged.empty())
     EXPECT_TRUE(plat::IsDirectory(aside + "/inside"));
@@ -340,6 +340,7 @@ TEST_P(RegistryDamage, IsKeptAsideAndAFreshDatabaseStarts) {
     EXPECT_EQ(ReadBytes(aside), damaged);
   EXPECT_NE(said.find(db + " is damaged ("), std::string::npos) << said;
   EXPECT_NE(said.find(aside), std::string::npos) << said;
+  EXPECT_NE(said.find(aside + "-wal"), std::string::npos) << said;
   EXPECT_EQ(said.find(db + " is damaged ()"), std::string::npos) << said;  // a reason is given
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   // The window is to say it too, naming the file kept.
@@ -367,6 +368,51 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RegistryDamage, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) {
                            return std::string(info.param.name);
                          });
+
+// A damaged registry is kept as one file, with its log only when the log
+// holds something: the log's index and an empty log keep nothing, and a
+// reset does not leave three files in the home each time.
+TEST(Registry, ADamagedRegistryIsKeptAsOneFileWithALogThatHoldsSomething) {
+  struct Case {
+    const char* what;
+    const char* log;  // the -wal beside the damaged file; null: none
+  };
+  for (const Case& c : {Case{"no log", nullptr}, Case{"an empty log", ""}, Case{"a log", "changes not yet in"}}) {
+    SCOPED_TRACE(c.what);
+    testutil::TempHome home;
+    const std::string db = home.path() + "/registry.db";
+    {
+      auto reg = plat::Registry::OpenFile(db);
+      auto key = reg ? reg->CreateKey(kGame) : nullptr;
+      for (int i = 0; key && i < 60; ++i)
+        ASSERT_TRUE(key->SetString("v" + std::to_string(i), std::u16string(200, u'x')));
+    }  // closed: everything is in the file itself
+    // Damaged in the middle (its header sound, so SQLite opens it and
+    // makes its own log and index beside it before finding the damage).
+    kDamages[3].apply(db);
+    std::filesystem::remove(db + "-wal");
+    if (c.log) WriteBytes(db + "-wal", c.log);
+    WriteBytes(db + "-shm", std::string(32768, '\0'));
+
+    testing::internal::CaptureStderr();
+    auto key = plat::OpenRegistryKey(kGame);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(key, nullptr) << said;  // a fresh registry
+
+    std::vector<std::string> kept = Entries(home.path(), "registry.db.corrupt-");
+    ASSERT_FALSE(kept.empty()) << said;
+    const bool logKept = c.log && *c.log;
+    std::vector<std::string> expected{kept[0]};
+    if (logKept) expected.push_back(kept[0] + "-wal");
+    EXPECT_EQ(kept, expected) << said;
+    if (logKept) {
+      EXPECT_EQ(ReadBytes(home.path() + "/" + kept[0] + "-wal"), c.log);
+    }
+    const std::vector<std::string> notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(kept[0] + ".\n"), std::string::npos) << notices[0];
+  }
+}
 
 // Child role: opens the suite home's registry and writes its own value.
 TEST(RegistryChild, DISABLED_WriteOwnValue) {
