@@ -108,9 +108,19 @@ void ScreenSaverPage::OnCommand(int id) {
 }
 
 bool ScreenSaverPage::Validate() {
-  if (IsTimeOfDay(view_->GetTime(kIdTimePicker))) return true;
-  view_->Message(MessageKind::kError, TimeoutRange() + "\nNothing was saved.");
-  return false;
+  const TimeOfDay shown = view_->GetTime(kIdTimePicker);
+  if (!IsTimeOfDay(shown)) {
+    view_->Message(MessageKind::kError, TimeoutRange() + "\nNothing was saved.");
+    return false;
+  }
+  // A time below the least one (typed into a field and OK pressed before
+  // the field was left) is saved as the least, and the user is told so.
+  if (SecondsOfDay(shown) < SecondsOfDay(kLeastTimeout)) {
+    view_->SetTime(kIdTimePicker, kLeastTimeout);
+    view_->Message(MessageKind::kInfo,
+                   TimeoutRange() + "\nThe timeout is saved as " + TimeOfDayText(kLeastTimeout) + ".");
+  }
+  return true;
 }
 
 void ScreenSaverPage::Save() {

@@ -269,6 +269,31 @@ TEST_F(PagesTest, AnIdleTimeOutOfRangeIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
 }
 
+// A time below the least, typed and OK pressed before the field was left:
+// saved as the least, and said; the least itself passes without a word.
+TEST_F(PagesTest, AnIdleTimeBelowTheLeastIsSavedAsTheLeastAndSaid) {
+  struct Case {
+    TimeOfDay typed;
+    size_t messages;
+  };
+  for (const Case& c : {Case{{0, 0, 3}, 1}, Case{{0, 0, 0}, 1}, Case{{0, 0, 10}, 0}}) {
+    SCOPED_TRACE(c.typed.second);
+    OptionsSheet sheet(env);
+    FakeView game, saver;
+    sheet.Activate(0, game);
+    sheet.Activate(1, saver);
+    saver.SetTime(kIdTimePicker, c.typed);
+    ASSERT_TRUE(sheet.Ok());
+    ASSERT_EQ(c.messages, saver.messages.size());
+    if (c.messages) {
+      EXPECT_EQ(MessageKind::kInfo, saver.messages[0].first);
+      EXPECT_NE(std::string::npos, saver.messages[0].second.find("saved as 00:00:10"));
+    }
+    EXPECT_EQ((TimeOfDay{0, 0, 10}), saver.GetTime(kIdTimePicker));
+    EXPECT_EQ(10u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+  }
+}
+
 TEST_F(PagesTest, HelpOpensThePageOfTheVisibleTab) {
   OptionsSheet sheet(env);
   FakeView views[3];
