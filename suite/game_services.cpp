@@ -365,7 +365,8 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   }
   if (AddReport(report, document, NewReportId(), pluginName, resource, amount) != 0) return ZE_FAIL;
   if (report.SaveDocument(document, path.c_str()) != 1) return ZE_FAIL;
-  // The main program only finds a report the value names.
+  // The value names the shared report, so that the next append (of any
+  // game) goes into this one rather than starting another.
   CWideString current;
   key.GetString(current, u"PlugInData", nullptr);
   if (!(current == path)) key.SetString(u"PlugInData", path.c_str());

@@ -152,7 +152,7 @@ TEST(PlugInReport, IsWrittenScrambledAndAppended) {
 
 // The island collects every report file of the home: the named one first,
 // then the report files of the home and its folders, each file once, none
-// outside the home, nothing else that lies there.
+// in another home, nothing else that lies there.
 TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
   namespace fs = std::filesystem;
   testutil::TempHome outside;  // first: the home made last is the suite home
@@ -161,6 +161,10 @@ TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
   for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper"})
     fs::create_directories(h + "/" + folder);
   fs::create_directories(outside.path() + "/folder");
+  // Another suite home (one with a registry of its own): a link into it
+  // leads out of this home, where a link to a place of the player's own
+  // would not.
+  std::ofstream(outside.path() + "/registry.db") << "another home's";
   for (const std::string& file :
        {h + "/PlugInData.ino", h + "/tessel/PlugInData.ino", h + "/caromix/PlugInData.ino",
         h + "/caromix/PlugInData.0A1b-2-77.ino", h + "/zephyrholms/Named.ino",
