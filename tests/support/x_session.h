@@ -74,6 +74,10 @@ class XSession {
 
   // Ends the window manager and the X server, and waits for both.
   void Stop() {
+    if (probeConnection_) {
+      XCloseDisplay(probeConnection_);
+      probeConnection_ = nullptr;
+    }
     for (pid_t* pid : {&wm_, &server_}) {
       if (*pid <= 0) continue;
       ::kill(*pid, SIGTERM);
@@ -149,7 +153,11 @@ class XSession {
     });
     XDestroyWindow(d, probe);
     XSync(d, False);
-    XCloseDisplay(d);
+    // The connection stays open while the session runs: closed, its window
+    // ids would be handed to the next client, and a window manager still
+    // working through the probe's map requests would take the next client's
+    // first window for the probe (framed as a 10x10 window in a corner).
+    probeConnection_ = d;
     if (wm_ <= 0) {
       why_ = "the window manager openbox ended at its start (is it installed?)";
       return false;
@@ -159,6 +167,7 @@ class XSession {
   }
 
   pid_t server_ = -1, wm_ = -1;
+  Display* probeConnection_ = nullptr;
   std::string display_, why_;
 };
 
