@@ -163,7 +163,9 @@ void SessionBus::Impl::Deliver(DBusMessage* message) {
         break;
     }
   }
-  for (const Subscription& s : subscriptions) s.listener(signal);
+  // A copy: a listener may listen or stop listening.
+  const std::vector<Subscription> now = subscriptions;
+  for (const Subscription& s : now) s.listener(signal);
 }
 
 size_t SessionBus::Impl::DeliverQueued() {

@@ -158,7 +158,8 @@ bool DetachProgramFolder(const std::string& folder) {
   // One program does it; another that comes at the same time finds it done.
   SingleInstanceLock lock;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (lock.Acquire("detach-" + FileNameOfPath(folder)) == SingleInstanceLock::Result::kHeldElsewhere &&
+  SingleInstanceLock::Result held;
+  while ((held = lock.Acquire("detach-" + FileNameOfPath(folder))) == SingleInstanceLock::Result::kHeldElsewhere &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!IsLink(folder)) return true;
@@ -166,6 +167,14 @@ bool DetachProgramFolder(const std::string& folder) {
   std::error_code ec;
   const std::string from = std::filesystem::weakly_canonical(folder, ec).string();
   std::string made = folder + ".copy-XXXXXX", error;
+  if (held == SingleInstanceLock::Result::kHeldElsewhere) {
+    // Another program is still making it (a large folder): never a second
+    // copy swapped in over the first.
+    std::fprintf(stderr, "%s: another program is still making this folder this home's own\n", folder.c_str());
+    PostNotice("The folder " + FileNameOfPath(folder) + " leads to\nanother home's folder\n" + from +
+               "\nand is still being made this home's own.\nNothing is saved there this time.");
+    return false;
+  }
   std::string aside = folder + ".other-home";
   for (int n = 1; n < 1000 && (IsLink(aside) || ::access(aside.c_str(), F_OK) == 0); ++n)
     aside = folder + ".other-home." + std::to_string(n);
