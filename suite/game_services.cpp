@@ -297,7 +297,11 @@ ZRESULT FindPlugInReport(const CWideString& named, const CWideString& own, CInoF
 // Saves a report document: "" when saved, else why not.
 std::string SaveReport(CInoFile& report, int document, const CWideString& path) {
   const int saved = report.SaveDocument(document, path.c_str());
-  return saved == 1 ? "" : path.ToUtf8() + " cannot be written (" + std::to_string(saved) + ")";
+  if (saved == 1) return "";
+  const char* step = saved == -1    ? "no file can be made beside it"
+                     : saved == -10 ? "it cannot be replaced"
+                                    : "writing failed";
+  return path.ToUtf8() + " cannot be written (" + step + ")";
 }
 
 // When the shared report is not to be rewritten (without the lock another
