@@ -19,6 +19,7 @@
 #include "suite/service_keys.h"
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
+#include "platform/system/safe_save.h"
 #include "platform/system/thread.h"
 
 const WCHAR kIslandMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
@@ -260,23 +261,29 @@ ZRESULT AddReport(CInoFile& report, int document, const std::string& id, const c
 // afresh) leaves earnings waiting there, which are appended to, never
 // written over. `path` stays empty when neither loads. A candidate that
 // does not load may still hold earnings: it is kept aside, never written
-// over (nothing is moved when it is not there); ZE_FAIL when that cannot
-// be done or the copy fails.
+// over (nothing is moved when it is not there); ZE_FAIL, and `why`, when
+// that cannot be done or the copy fails.
 ZRESULT FindPlugInReport(const CWideString& named, const CWideString& own, CInoFile& report, CWideString& path,
-                         int& document) {
+                         int& document, std::string& why) {
   for (const CWideString& candidate : {named, own}) {
     if (candidate.IsEmpty()) continue;
     CInoFile loaded;
     loaded.SetScramble(1);
     if (loaded.LoadFile(candidate.c_str()) >= 0) {
       document = report.CopyFrom(loaded);
-      if (document < 0) return ZE_FAIL;
+      if (document < 0) {
+        why = "the earnings report " + candidate.ToUtf8() + " cannot be copied (no memory)";
+        return ZE_FAIL;
+      }
       path = candidate;
       return 0;
     }
     std::string error;
     const std::string aside = KeepFileAside(candidate.ToUtf8(), error);
-    if (!error.empty()) return ZE_FAIL;
+    if (!error.empty()) {
+      why = "the earnings report does not load and " + error;
+      return ZE_FAIL;
+    }
     if (!aside.empty()) {
       std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", candidate.ToUtf8().c_str(),
                    aside.c_str());
@@ -287,23 +294,48 @@ ZRESULT FindPlugInReport(const CWideString& named, const CWideString& own, CInoF
   return 0;
 }
 
-// Without the lock the shared report is never rewritten (another program
-// may be between reading and writing it back): the report goes to a new
-// file of its own in `folder`, which nobody else writes and the island
-// collects (WaitingPlugInReports).
+// Saves a report document: "" when saved, else why not.
+std::string SaveReport(CInoFile& report, int document, const CWideString& path) {
+  const int saved = report.SaveDocument(document, path.c_str());
+  if (saved == 1) return "";
+  const char* step = saved == -1    ? "no file can be made beside it"
+                     : saved == -10 ? "it cannot be replaced"
+                                    : "writing failed";
+  return path.ToUtf8() + " cannot be written (" + step + ")";
+}
+
+// When the shared report is not to be rewritten (without the lock another
+// program may be between reading and writing it back) or cannot be: the
+// report goes to a new file of its own in `folder`, which nobody else
+// writes and the island collects (WaitingPlugInReports). With `tell` the
+// player is told where it went; an earning that cannot be kept at all is
+// always told.
 ZRESULT WriteReportApart(const char* pluginName, const char* resource, int32_t amount, const CWideString& folder,
-                         const std::string& why) {
+                         const std::string& why, bool tell) {
   CInoFile report;
   report.SetScramble(1);
   // Named after the report it holds: no other file ever has its name.
-  const std::string id = NewReportId();
-  const int document = StartReport(report);
-  if (document < 0 || AddReport(report, document, id, pluginName, resource, amount) != 0) return ZE_FAIL;
+  const std::string id = NewReportId(), name = kApartPrefix + id + kApartSuffix;
   CWideString path = folder;
-  path += CWideString::FromUtf8(kApartPrefix + id + kApartSuffix);
+  path += CWideString::FromUtf8(name);
+  const int document = StartReport(report);
+  std::string failed = "no memory for the earnings report";
+  if (document >= 0 && AddReport(report, document, id, pluginName, resource, amount) == 0)
+    failed = SaveReport(report, document, path);
+  const std::string earning = std::to_string(amount) + " " + resource;
+  if (!failed.empty()) {
+    std::fprintf(stderr, "earnings report: %s; keeping this report (%s) apart failed too: %s\n", why.c_str(),
+                 earning.c_str(), failed.c_str());
+    plat::PostNotice("The island's earnings report cannot be written,\nand neither can a report of its own:\n" +
+                     earning + " of this game are lost.");
+    return ZE_FAIL;
+  }
   std::fprintf(stderr, "earnings report: %s; this report is kept apart in %s\n", why.c_str(),
                path.ToUtf8().c_str());
-  return report.SaveDocument(document, path.c_str()) == 1 ? 0 : ZE_FAIL;
+  if (tell)
+    plat::PostNotice("The island's earnings report cannot be written.\nThis game's " + earning + " are kept in\n" +
+                     name + "\nfor the island.");
+  return 0;
 }
 
 }  // namespace
@@ -336,11 +368,22 @@ std::vector<CWideString> WaitingPlugInReports(const CWideString& named) {
   return out;
 }
 
+int RemoveStaleReportTemps(const std::string& folder) {
+  return plat::RemoveStaleSafeSaveTempsIn(folder, IsReportFileName);
+}
+
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
                            const CWideString& folder) {
   if (amount <= 0) return 0;
   const CPlugInReportLock lock;
-  if (!lock.Held()) return WriteReportApart(pluginName, resource, amount, folder, lock.Why());
+  if (!lock.Held()) return WriteReportApart(pluginName, resource, amount, folder, lock.Why(), false);
+  // A report that cannot go into the shared one is not lost: it is kept
+  // apart, and the player told.
+  auto keepApart = [&](const std::string& why) {
+    return WriteReportApart(pluginName, resource, amount, folder, why, true);
+  };
+  // What an append killed in this folder left behind goes.
+  RemoveStaleReportTemps(folder.ToUtf8());
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   CWideString named;
   key.GetString(named, u"PlugInData", nullptr);
@@ -354,17 +397,20 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   report.SetScramble(1);
   int document = -1;
   CWideString path;
-  if (FindPlugInReport(named, own, report, path, document) != 0) return ZE_FAIL;
+  std::string why;
+  if (FindPlugInReport(named, own, report, path, document, why) != 0) return keepApart(why);
   if (path.IsEmpty()) {
     path = own;
     document = StartReport(report);
-    if (document < 0) return ZE_FAIL;
+    if (document < 0) return keepApart("no memory for the earnings report");
     // A failed first save is not the end: the report's own save below may
     // still succeed, and the value is written once it has.
-    if (report.SaveDocument(document, path.c_str()) == 1) key.SetString(u"PlugInData", path.c_str());
+    if (SaveReport(report, document, path).empty()) key.SetString(u"PlugInData", path.c_str());
   }
-  if (AddReport(report, document, NewReportId(), pluginName, resource, amount) != 0) return ZE_FAIL;
-  if (report.SaveDocument(document, path.c_str()) != 1) return ZE_FAIL;
+  if (AddReport(report, document, NewReportId(), pluginName, resource, amount) != 0)
+    return keepApart("no memory for the earnings report");
+  why = SaveReport(report, document, path);
+  if (!why.empty()) return keepApart(why);
   // The value names the shared report, so that the next append (of any
   // game) goes into this one rather than starting another.
   CWideString current;

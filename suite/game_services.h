@@ -148,9 +148,15 @@ CWideString PlugInReportPath(const CWideString& registered);
 // Only regular files that lie in the home are listed.
 std::vector<CWideString> WaitingPlugInReports(const CWideString& named);
 
+// Removes from `folder` the temporary files that saves of its reports (the
+// shared one or one kept apart) left behind when their program died: only
+// this user's, and none a save still writes (it holds a lock on its own;
+// see plat::RemoveStaleSafeSaveTemps). The number removed.
+int RemoveStaleReportTemps(const std::string& folder);
+
 // Appends a report of `amount` gold from the main program ("Zephyrholm").
-// Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report file
-// cannot be read back into a store or saved.
+// Nothing for an amount <= 0 (0). 0, or 0xC8660001 when the report is in
+// no file (AppendPlugInReport).
 ZRESULT WritePlugInReport(int32_t amount);
 // The same for any program and resource, holding CPlugInReportLock. When
 // the registry names no file that is there, the report is "PlugInData.ino"
@@ -158,6 +164,10 @@ ZRESULT WritePlugInReport(int32_t amount);
 // started; the registry is pointed at it again. When the lock cannot be
 // had (another holder kept it past its wait, or no lock can be made) the
 // shared report is left alone: the report goes to a new file of its own,
-// "PlugInData.<id>.ino" in `folder`, and stderr says so.
+// "PlugInData.<id>.ino" in `folder`, and stderr says so. So does a report
+// that cannot go into the shared one (it cannot be written, or a damaged
+// one cannot be moved aside), and then the window says where it went. 0
+// once the report is in a file; 0xC8660001 when it is in none (the window
+// says so).
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,
                            const CWideString& folder);

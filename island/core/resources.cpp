@@ -1,5 +1,7 @@
 #include "island/core/resources.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "framework/gfx/text_draw.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/stores.h"
+#include "framework/core/test_hooks.h"
 #include "framework/core/typed_values.h"
 #include "island/core/counts.h"
 #include "island/core/game_clock.h"
@@ -40,18 +43,33 @@ struct PendingReport {
   std::string file;
   bool named;  // the one the registry value names
   std::unique_ptr<CInoFile> report;
+  int reports = 0;           // its report sections
+  std::vector<int> waiting;  // those left for a later import (section indexes)
 };
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
 
 // Reads the report the value names and every other one waiting in the home
 // (one a lost value left in a mini-game's folder, one a writer kept apart;
 // WaitingPlugInReports). One of another version is deleted unread (the
 // named one only once the value is gone). One that does not load stays for
 // a later attempt; `allRead` is cleared when such a file may still hold a
-// report later (it could not be read now, but is not damaged).
+// report later (it could not be read now, but is not damaged). What
+// writers killed while saving a report left beside these files goes.
 std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const std::function<bool()>& deleteValue,
                                               bool& allRead) {
   std::vector<PendingReport> pending;
-  for (const CWideString& path : WaitingPlugInReports(named)) {
+  const std::vector<CWideString> waiting = WaitingPlugInReports(named);
+  std::vector<std::string> folders;
+  for (const CWideString& path : waiting) {
+    const std::string folder = FolderOf(path.ToUtf8());
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  for (const std::string& folder : folders) RemoveStaleReportTemps(folder);
+  for (const CWideString& path : waiting) {
     auto report = std::make_unique<CInoFile>();
     report->SetScramble(1);
     const int loaded = report->LoadFile(path.c_str());
@@ -66,20 +84,36 @@ std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const st
       if (!isNamed || deleteValue()) plat::DeleteFile(path.ToUtf8());
       continue;
     }
-    pending.push_back({path.ToUtf8(), isNamed, std::move(report)});
+    pending.push_back({path.ToUtf8(), isNamed, std::move(report), 0, {}});
   }
   return pending;
 }
 
 // Calls `visit` with every report section ("ZephPlugInInfo") of the files,
-// in order.
+// in order: the file, the section's index and the section.
 template <class Visit>
-void ForEachReport(const std::vector<PendingReport>& pending, Visit visit) {
-  for (const PendingReport& p : pending)
+void ForEachReport(std::vector<PendingReport>& pending, Visit visit) {
+  for (PendingReport& p : pending)
     for (int i = 0; i < p.report->GetSectionCount(); ++i) {
       const CInoSection* s = p.report->GetSection(i);
-      if (s != nullptr && std::strcmp(s->GetName(), "ZephPlugInInfo") == 0) visit(s);
+      if (s != nullptr && std::strcmp(s->GetName(), "ZephPlugInInfo") == 0) visit(p, i, s);
     }
+}
+
+// Writes a report file again with only its reports left for later (and
+// every section that is not a report). Whether it was saved.
+bool KeepOnlyWaiting(const PendingReport& p) {
+  CInoFile rest;
+  rest.SetScramble(1);
+  const int document = rest.NewDocument(1);
+  for (int i = 0; i < p.report->GetSectionCount(); ++i) {
+    const CInoSection* s = p.report->GetSection(i);
+    if (s == nullptr) continue;
+    const bool report = std::strcmp(s->GetName(), "ZephPlugInInfo") == 0;
+    if (report && std::find(p.waiting.begin(), p.waiting.end(), i) == p.waiting.end()) continue;
+    if (rest.AddSectionCopy(document, s, s->GetName(), 0) < 0) return false;
+  }
+  return rest.SaveDocument(document, CWideString::FromUtf8(p.file).c_str()) == 1;
 }
 }  // namespace
 
@@ -356,7 +390,7 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   auto deleteValue = [&key]() { return key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"); };
 
   bool allRead = true;
-  const std::vector<PendingReport> pending = LoadWaitingReports(named, deleteValue, allRead);
+  std::vector<PendingReport> pending = LoadWaitingReports(named, deleteValue, allRead);
   if (pending.empty()) return ZE_FAIL;
 
   // Ids credited earlier are kept until the reports read hold them no
@@ -364,7 +398,8 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   // after the program died before deleting it), and is then not paid
   // twice. Not while a file could not be read: it may hold them.
   std::vector<std::string> present;
-  ForEachReport(pending, [&present](const CInoSection* s) {
+  ForEachReport(pending, [&present](PendingReport& p, int, const CInoSection* s) {
+    ++p.reports;
     if (const char* id = s->FindValue("report_id")) present.emplace_back(id);
   });
   if (allRead)
@@ -373,14 +408,23 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
                                       return std::find(present.begin(), present.end(), id) == present.end();
                                     }),
                      m_credited.end());
-  ForEachReport(pending, [this](const CInoSection* s) {
+  // No more reports are credited at once than the ids listed can hold:
+  // one credited but not listed would be paid again after a death before
+  // its file went. The rest, in file order, wait for the next import.
+  bool full = false;
+  ForEachReport(pending, [this, &full](PendingReport& p, int index, const CInoSection* s) {
     // A report credited before (the program died before its file went, or
     // it was written back) is not credited again.
     const char* id = s->FindValue("report_id");
     if (id != nullptr && std::find(m_credited.begin(), m_credited.end(), id) != m_credited.end()) return;
+    full = full || (id != nullptr && m_credited.size() >= kMaxCreditedIds);
+    if (full) {
+      p.waiting.push_back(index);
+      return;
+    }
     CreditReport(s);
     m_bCreditUnsaved = true;
-    if (id != nullptr && m_credited.size() < kMaxCreditedIds) m_credited.push_back(id);
+    if (id != nullptr) m_credited.push_back(id);
   });
   // A header left without lines goes.
   for (int i = m_Lines.GetSize() - 1; i >= 0; --i) {
@@ -395,14 +439,22 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   if (m_bCreditUnsaved && m_persist) {
     if (!m_persist()) return ZE_FAIL;  // the reports stay for a later start
     m_bCreditUnsaved = false;
+    // Test builds: the program dies here, its credit saved and the reports
+    // still there, as a kill or a power loss may leave them.
+    if (TestHook("ZEPH_DIE_AFTER_CREDIT_SAVED")) ::raise(SIGKILL);
   }
   // What was credited must never be credited again: the files go first,
-  // whatever becomes of the value. Their ids stay listed (above).
-  bool gone = true, namedRead = false;
+  // whatever becomes of the value. Their ids stay listed (above). A file
+  // with reports left for later keeps only those.
+  bool gone = true, namedDone = false;
   for (const PendingReport& p : pending) {
-    gone = plat::DeleteFile(p.file) && gone;
-    namedRead = namedRead || p.named;
+    if (p.waiting.empty()) {
+      gone = plat::DeleteFile(p.file) && gone;
+      namedDone = namedDone || p.named;
+    } else if (static_cast<int>(p.waiting.size()) < p.reports) {
+      gone = KeepOnlyWaiting(p) && gone;
+    }
   }
-  if (namedRead) gone = deleteValue() && gone;
+  if (namedDone) gone = deleteValue() && gone;
   return gone ? 0 : ZE_FAIL;
 }

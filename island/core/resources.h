@@ -133,7 +133,10 @@ class CResourceTable {
   // longer hold it, so a report is never credited twice, also when the
   // program dies between crediting and deleting it. With a persist step
   // set, the credit is made durable (the island saved) before the files
-  // go; when that fails they stay for a later start.
+  // go; when that fails they stay for a later start. One import credits
+  // no more reports than that list holds; the rest stay in their files
+  // (rewritten with only them) for the next import. Temporary files that
+  // writers killed while saving left beside the reports read go.
   ZRESULT ImportPlugInEarnings();
   static constexpr uint32_t kImportLockWaitMs = 200;
   // The step that writes the island with its credit to disk; true when it

@@ -148,30 +148,39 @@ bool IsSafeSaveTempName(const std::string& targetName, const std::string& name) 
 int RemoveStaleSafeSaveTemps(const std::string& path) {
   const PathParts parts = SplitPath(path);
   if (parts.name.empty()) return 0;
-  DIR* folder = ::opendir(parts.folder.c_str());
-  if (folder == nullptr) return 0;
-  const int dfd = ::dirfd(folder);
+  return RemoveStaleSafeSaveTempsIn(parts.folder,
+                                    [&parts](const std::string& target) { return target == parts.name; });
+}
+
+int RemoveStaleSafeSaveTempsIn(const std::string& folder, const std::function<bool(const std::string&)>& isTarget) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dfd = ::dirfd(dir);
   const uid_t me = ::geteuid();
+  constexpr size_t kTail = sizeof kTempInfix - 1 + kSuffixLength;
   int removed = 0;
-  while (const dirent* entry = ::readdir(folder)) {
-    const char* name = entry->d_name;
-    if (!IsSafeSaveTempName(parts.name, name)) continue;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= kTail) continue;
+    const std::string target = name.substr(0, name.size() - kTail);
+    if (!IsSafeSaveTempName(target, name) || !isTarget(target)) continue;
     struct stat seen;
-    if (::fstatat(dfd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != me)
+    if (::fstatat(dfd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != me)
       continue;
-    int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     // A save that still runs holds the lock; one that has finished has
     // renamed the file away, so the name no longer leads to it.
     struct stat opened, now;
     if (::fstat(fd, &opened) == 0 && SameFile(opened, seen) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(dfd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened) &&
-        ::unlinkat(dfd, name, 0) == 0) {
+        ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened) &&
+        ::unlinkat(dfd, name.c_str(), 0) == 0) {
       ++removed;
     }
     ::close(fd);
   }
-  ::closedir(folder);
+  ::closedir(dir);
   return removed;
 }
 

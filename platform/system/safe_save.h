@@ -75,6 +75,10 @@ bool IsSafeSaveTempName(const std::string& targetName, const std::string& name);
 // a temporary file of a save still running is left alone. Returns the number
 // of files removed. Every save does this first.
 int RemoveStaleSafeSaveTemps(const std::string& path);
+// The same for every target in `folder` whose file name `isTarget` accepts
+// (the targets need not exist).
+int RemoveStaleSafeSaveTempsIn(const std::string& folder,
+                               const std::function<bool(const std::string& target)>& isTarget);
 
 // Saves `size` bytes of `data` (null allowed when size is 0) to `path`.
 SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t size,

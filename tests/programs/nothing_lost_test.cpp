@@ -370,6 +370,35 @@ TEST(NothingLost, EarningsWaitingWhenTheRegistryIsLostArePaidOnce) {
   }
 }
 
+// More reports waiting than one import can pay at once, and the island
+// killed (a test build's hook) after saving their credit and before the
+// reports went: the starts that follow pay every report once.
+TEST(NothingLost, ManyReportsFoundAgainAfterTheirCreditArePaidOnceEach) {
+  constexpr int kReports = 130;
+  zeph_test::ProgramRunner runner;
+  CopyHome(runner);
+  std::string report;
+  {
+    zeph_test::ProgramHome home(runner, "tessel");
+    fs::create_directories(home.Folder());
+    const CWideString folder(plat::Utf8ToUtf16(home.Folder()).c_str());
+    for (int i = 0; i < kReports; ++i) ASSERT_EQ(AppendPlugInReport("Tessel II", "wood", 1, folder), 0) << i;
+    report = home.String(kIslandKey, u"PlugInData");
+  }
+  zeph_test::ProgramRun r =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun, "", "ZEPH_DIE_AFTER_CREDIT_SAVED=1");
+  EXPECT_NE(r.status, 0) << "not killed: " << r.output;
+  EXPECT_GT(zeph_test::ReadSavedIsland(runner.Home()).stock[2], kWood);  // a credit was saved
+  EXPECT_TRUE(fs::exists(report));
+
+  for (int start = 0; start < 10 && fs::exists(report); ++start) {
+    r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun);
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  EXPECT_FALSE(fs::exists(report));
+  EXPECT_EQ(WhatIsMissing(runner.Home(), kWood + kReports), "");
+}
+
 // --- A copied suite home -----------------------------------------------------------------
 
 // A home copied as `cp -a` copies it (a backup restored beside the

@@ -26,11 +26,14 @@
 #include "island_credit.h"
 #include "program_home.h"
 #include "run_program.h"
+#include "saved_island.h"
 
 namespace {
 
 const WCHAR kTesselKey[] = u"SOFTWARE\\Varnholt\\Tessel VGA";
 const WCHAR kIslandKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
+// The island's good the territory game pays.
+constexpr int kWoodId = 2;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -234,6 +237,45 @@ TEST(TesselProgram, StartedByTheIslandItsPointsArriveAsWoodOnce) {
 
   // The island's goods and the catalogue entry, from the island's packages.
   zeph_test::ExpectCreditedOnce("tessel", "wood", points);
+}
+
+// A directory where the report the registry names should be: the points
+// cannot go into it; they are kept in a report of their own, the window
+// says so, and the island's next run pays them. The directory stays.
+TEST(TesselProgram, PointsThatCannotGoIntoTheReportArePaidAtTheIslandsNextRun) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  const int wood = zeph_test::ReadSavedIsland(runner.Home()).stock[kWoodId];
+  const std::string folder = runner.Home() + "/tessel/";
+  const std::string report = folder + "PlugInData.ino";
+  std::filesystem::create_directories(report + "/inside");
+  {
+    TesselHome home(runner);
+    home.SetString(kIslandKey, u"PlugInData", report);
+  }
+  int f = 0;
+  std::string script = PlayToTheNameEntry(&f);
+  script += "at " + std::to_string(f) + "\nkey return\nat " + std::to_string(f + 60) + "\ndump notice\nquit\n";
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), script);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("tessel: box notice: The island's earnings report cannot be written. This game's "),
+            std::string::npos)
+      << r.output;
+  zeph_test::KeepFrame(r, "notice", "tessel_report_kept_apart");
+  CInoFile scores;
+  scores.SetScramble(1);
+  ASSERT_GE(scores.LoadFile(plat::Utf8ToUtf16(folder + "Settings.ino").c_str()), 0);
+  ASSERT_NE(scores.FindSection("high_scores"), nullptr);
+  const int points = scores.FindSection("high_scores")->GetInt("1_score", 0);
+  ASSERT_GT(points, 0);
+
+  r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[kWoodId], wood + points);
+  EXPECT_TRUE(std::filesystem::is_directory(report + "/inside"));
+  // Paid once: the report kept apart is gone.
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().rfind("PlugInData.", 0) == 0, entry.path() == report) << entry.path();
 }
 
 }  // namespace

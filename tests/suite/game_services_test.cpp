@@ -13,6 +13,7 @@
 #include "framework/core/registry_key.h"
 #include "suite/game_services.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/text.h"
 #include "platform/system/temp_home.h"
 
@@ -148,6 +149,49 @@ TEST(PlugInReport, IsWrittenScrambledAndAppended) {
   }
   EXPECT_EQ(seen, "Zephyrholm:gold:25;Tessel:wood:7;");
   SetProgramFolder(CWideString());
+}
+
+// A report that cannot be written into the shared one goes into a report
+// of its own beside it, which the island collects, and the window says
+// where; when that cannot be written either, the window says the earnings
+// are lost.
+TEST(PlugInReport, OneThatCannotBeWrittenIsKeptApartAndSaid) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* folder;  // the game's folder in the home
+    bool makeFolder;
+    bool keptApart;
+    const char* said;
+  } cases[] = {
+      {"a folder at the report", "tessel", true, true, "This game's 7 wood are kept in\nPlugInData."},
+      {"no folder to write in", "gone", false, false, "7 wood of this game are lost."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TempHome home;
+    plat::TakeNotices();
+    const std::string folder = home.path() + "/" + c.folder + "/";
+    if (c.makeFolder) fs::create_directories(folder + "PlugInData.ino");
+    EXPECT_EQ(AppendPlugInReport("Tessel", "wood", 7, CWideString::FromUtf8(folder)), c.keptApart ? 0 : ZE_FAIL);
+    std::vector<std::string> waiting;
+    for (const CWideString& file : WaitingPlugInReports(CWideString())) waiting.push_back(file.ToUtf8());
+    ASSERT_EQ(waiting.size(), c.keptApart ? 1u : 0u);
+    if (c.keptApart) {
+      CInoFile report;
+      report.SetScramble(1);
+      ASSERT_GE(report.LoadFile(CWideString::FromUtf8(waiting[0]).c_str()), 0);
+      ASSERT_NE(report.FindSection("ZephPlugInInfo"), nullptr);
+      EXPECT_EQ(report.FindSection("ZephPlugInInfo")->GetInt("1_res_add", 0), 7);
+      EXPECT_TRUE(fs::is_directory(folder + "PlugInData.ino"));
+    }
+    const std::vector<std::string> notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(c.said), std::string::npos) << notices[0];
+    if (c.keptApart) {
+      EXPECT_NE(notices[0].find(fs::path(waiting[0]).filename().string()), std::string::npos) << notices[0];
+    }
+  }
 }
 
 // The island collects every report file of the home: the named one first,

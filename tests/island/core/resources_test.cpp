@@ -2,6 +2,11 @@
 // text, and crediting the mini-games' earnings reports.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -372,6 +377,46 @@ TEST_F(PlugInEarnings, AReportWrittenBackAfterItsCreditIsNotPaidAgain) {
   ASSERT_EQ(table_.ImportPlugInEarnings(), 0);
   EXPECT_EQ(table_.FindByName("wood")->count, 13u);
   EXPECT_EQ(table_.GetCreditedReports().size(), 1u);
+}
+
+// Programs killed while saving a report leave their temporary files beside
+// it (the shared report's, or one kept apart that never got its name). The
+// island's import removes those beside the reports it reads, and a game's
+// append those in its own folder; never one a save still writes (it holds
+// a lock on its file), nor any other file.
+TEST_F(PlugInEarnings, TemporariesOfKilledReportSavesGo) {
+  const std::string tessel = home_.path() + "/tessel/", caromix = home_.path() + "/caromix/";
+  for (const std::string& folder : {tessel, caromix}) std::filesystem::create_directories(folder);
+  ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 5, CWideString::FromUtf8(tessel)), 0);
+  auto touch = [](const std::string& path) { std::ofstream(path) << "part of a report"; };
+  const char* const stale[] = {"PlugInData.ino.tmp.Ab3dE9", "PlugInData.0F3A-77-1234.ino.tmp.zz09QQ"};
+  const char* const others[] = {"Settings.ino.tmp.Ab3dE9", "PlugInData.ino.tmp.abc",
+                                "PlugInData.ino.broken.tmp.Ab3dE9", "PlugInData.ino.tmp.Runnin"};
+  for (const std::string& folder : {tessel, caromix})
+    for (const char* name : stale) touch(folder + name);
+  for (const char* name : others) touch(tessel + name);
+  // A save still running holds a lock on its file.
+  const int running = ::open((tessel + "PlugInData.ino.tmp.Runnin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  auto left = [](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> kept(std::begin(others), std::end(others));
+  std::sort(kept.begin(), kept.end());
+
+  EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 5u);
+  EXPECT_EQ(left(tessel), kept);
+  EXPECT_EQ(left(caromix).size(), std::size(stale));  // no report read there
+
+  ASSERT_EQ(AppendPlugInReport("Caromix", "wood", 3, CWideString::FromUtf8(caromix)), 0);
+  EXPECT_EQ(left(caromix), std::vector<std::string>{"PlugInData.ino"});
+  EXPECT_EQ(left(tessel), kept);
+  ::close(running);
 }
 
 // A copied suite home's registry names the report of the home it was made
