@@ -24,7 +24,7 @@
 
 const WCHAR kIslandMainKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
 
-int32_t g_nScreenSaverMode = 0;
+std::atomic<int32_t> g_nScreenSaverMode{0};
 
 namespace {
 

@@ -29,6 +29,7 @@
 // lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -41,7 +42,10 @@ extern const WCHAR kIslandMainKey[];  // u"SOFTWARE\\Varnholt\\Zephyrholms VGA"
 
 // Screen-saver mode of the main program: 0 normal play, 1 the first
 // screen-saver mode (the island is only shown), 2 the second (it lives on).
-extern int32_t g_nScreenSaverMode;
+// Atomic: the window thread reads it without the application's lock (at a
+// loss of the focus, at the desktop's input) while the to-game button sets
+// it to 0 under that lock.
+extern std::atomic<int32_t> g_nScreenSaverMode;
 
 // The program's own folder for its files, ending in '/'. Set by the program
 // at start-up; empty until then.

@@ -772,6 +772,8 @@ ZRESULT CIslandApp::OnTick(uint32_t flags) {
   return 0;
 }
 
+// On the window thread, without the lock (the mode is atomic): a focus
+// loss never waits behind the game thread.
 bool CIslandApp::EndsAtFocusLoss() const { return g_nScreenSaverMode != 0; }
 
 void CIslandApp::EndScreenSaverAtInput() {

@@ -56,8 +56,11 @@ bool SetRequestText(ServiceRequest& request, const std::u16string& text);
 // The socket's path: "<runtime folder>/services.sock" ("" without one).
 std::string ServicesSocketPath();
 
-// Sends one request to the running host and reads its reply. False (with
-// the reason in error) when no host answers or the reply is not one.
+// Sends one request to the running host and reads its reply, waiting at
+// most 5 s for it. A connection the host let go before it read the request
+// is made once more; a request the host has read is never sent again.
+// False (with the reason in error) when no host answers or the reply is
+// not one.
 bool SendServiceRequest(const ServiceRequest& request, ServiceReply& reply,
                         std::string* error = nullptr);
 // The same with raw bytes (for tests of the host's checks): the reply's

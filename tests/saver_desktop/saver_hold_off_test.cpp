@@ -189,9 +189,9 @@ TEST(ScreenSaverHoldOff, AFullScreenWindowOnEitherOfTwoMonitorsAndTheSaverOnTheP
 // On two monitors under a window manager only a program's full-screen
 // window holds the saver off: one that the manager holds full screen, on
 // either monitor, the suite's own game among them. Windows that merely
-// fill a monitor (the desktop's icon window, a maximised window on the
-// secondary monitor, which has no panel) neither hold it off nor keep a
-// stale propFSGameActive up. The main program is a stand-in that notes its
+// fill a monitor (the desktop's icon window, managed or placed by the
+// desktop itself, a maximised window on the secondary monitor, which has
+// no panel) neither hold it off nor keep a stale propFSGameActive up. The main program is a stand-in that notes its
 // starts; a power-on lets the service start it again.
 TEST(ScreenSaverHoldOff, OnTwoMonitorsOnlyAProgramsFullScreenWindowHoldsTheSaverOff) {
   testutil::XSession x(Desktop(1600, 600));
@@ -268,23 +268,24 @@ TEST(ScreenSaverHoldOff, OnTwoMonitorsOnlyAProgramsFullScreenWindowHoldsTheSaver
   // case's go; a power-on lets the service start again.
   struct Fill {
     const char* what;
-    bool desktopOverAll;  // the desktop's icon window over the whole screen, else one per monitor
-    int maximisedX;       // a maximised window on the monitor at this x; -1: none
+    std::vector<std::array<int, 4>> desktops;  // the desktop's icon windows: x, y, width, height
+    bool managed;    // under the window manager, else placed by the desktop itself (override-redirect)
+    int maximisedX;  // a maximised window on the monitor at this x; -1: none
   };
+  const std::array<int, 4> screen{0, 0, 1600, 600}, left{0, 0, 800, 600}, right{800, 0, 800, 600};
   const Fill fills[] = {
-      {"the desktop's icon window over the whole screen, a maximised window on the secondary monitor", true, 0},
-      {"a desktop icon window on each monitor", false, -1},
+      {"the desktop's icon window over the whole screen, a maximised window on the secondary monitor",
+       {screen}, true, 0},
+      {"a desktop icon window on each monitor", {left, right}, true, -1},
+      // No window manager's word on it: only its type tells it from a
+      // film player's window.
+      {"an unmanaged desktop icon window on each monitor", {left, right}, false, -1},
   };
   std::vector<Window> last;
   for (const Fill& f : fills) {
     std::vector<Window> made;
-    std::vector<std::array<int, 4>> places;
-    if (f.desktopOverAll)
-      places.push_back({0, 0, 1600, 600});
-    else
-      places = {{0, 0, 800, 600}, {800, 0, 800, 600}};
-    for (const auto& p : places) {
-      made.push_back(testutil::MakeTopLevelWindow(d, p[0], p[1], p[2], p[3], true, 0, {"DESKTOP", {}}));
+    for (const auto& p : f.desktops) {
+      made.push_back(testutil::MakeTopLevelWindow(d, p[0], p[1], p[2], p[3], f.managed, 0, {"DESKTOP", {}}));
       ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::TopLevelCovers(d, made.back(), p[0], p[1], p[2], p[3]); }))
           << f.what << ": a desktop window is not in place";
     }

@@ -1,5 +1,6 @@
-// A Unix stream socket for the tests that need a peer which never answers
-// (it takes the connection and says nothing) or a socket nobody serves.
+// A Unix socket for the tests that need a peer which never answers (it
+// takes the connection and says nothing), a stand-in that answers as the
+// test scripts it, or a socket nobody serves.
 #pragma once
 
 #include <sys/socket.h>
@@ -11,13 +12,14 @@
 
 namespace testutil {
 
-// A Unix stream socket bound at `path`, listening when asked; its
-// descriptor, or -1. Closed without listening it is a socket nobody serves.
-inline int BoundSocket(const std::string& path, bool listening) {
+// A Unix socket of the type (a stream, or SOCK_SEQPACKET as the services
+// host's) bound at `path`, listening when asked; its descriptor, or -1.
+// Closed without listening it is a socket nobody serves.
+inline int BoundSocket(const std::string& path, bool listening, int type = SOCK_STREAM) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return -1;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || (listening && ::listen(fd, 4) != 0)) {

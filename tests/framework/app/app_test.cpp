@@ -314,8 +314,9 @@ TEST_F(AppShell, FullScreenCounterRisesAndIsClearedAtExit) {
 }
 
 // Another program holds the registry (a write of its own, a program
-// stopped in one): a game that enters the full screen goes on at once, and
-// the counter is written once the registry is free.
+// stopped in one): a game that enters the full screen, leaves it and
+// enters it again goes on at once, and once the registry is free the
+// changes are written in the order they came: one game full screen.
 TEST_F(AppShell, TheFullScreenCounterNeverHoldsTheWindowThreadForTheRegistry) {
   ReadFSCounter();  // the database is made
   sqlite3* other = nullptr;
@@ -324,10 +325,12 @@ TEST_F(AppShell, TheFullScreenCounterNeverHoldsTheWindowThreadForTheRegistry) {
   std::atomic<bool> returned{false};
   std::thread window([&] {
     SetFullScreen(nullptr, true);
+    SetFullScreen(nullptr, false);
+    SetFullScreen(nullptr, true);
     returned = true;
   });
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return returned.load(); }))
-      << "entering the full screen waited for the registry";
+      << "entering and leaving the full screen waited for the registry";
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   window.join();
