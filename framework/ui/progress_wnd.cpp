@@ -96,17 +96,16 @@ ZRESULT CProgressWnd::Begin(const plat::Rect* box, uint32_t flags, int32_t minim
 }
 
 int32_t CProgressWnd::SetPos(int32_t position) {
-  if (position < m_nMin) position = m_nMin;
-  if (position > m_nMax) position = m_nMax;
+  const int32_t lo = m_nMin.load(), hi = m_nMax.load();
+  if (position < lo) position = lo;
+  if (position > hi) position = hi;
   const int32_t old = m_nPos.exchange(position);
   if (old != position) m_bChanged.store(1);
   return old;
 }
 
 int32_t CProgressWnd::SetStep(int32_t step) {
-  const int32_t old = m_nStep;
-  m_nStep = step;
-  return old;
+  return m_nStep.exchange(step);
 }
 
 int32_t CProgressWnd::StepIt() { return SetPos(m_nPos.load() + m_nStep); }
@@ -142,9 +141,10 @@ ZRESULT CProgressWnd::Draw(plat::Surface& target, int, int, intptr_t) {
 }
 
 void CProgressWnd::DrawBar(plat::Surface& target, int32_t position) {
-  const int64_t range = static_cast<int64_t>(m_nMax) - m_nMin;
+  const int32_t lo = m_nMin.load();
+  const int64_t range = static_cast<int64_t>(m_nMax.load()) - lo;
   if (range < 1) return;
-  int64_t width = (static_cast<int64_t>(position) - m_nMin) * m_rcPercentSource.Width() / range;
+  int64_t width = (static_cast<int64_t>(position) - lo) * m_rcPercentSource.Width() / range;
   if (m_nPercentStep != 0) width = width / m_nPercentStep * m_nPercentStep;
   if (width <= 0) return;
   const plat::Rect source{0, 0, static_cast<int>(width), m_rcPercentSource.Height()};
@@ -157,10 +157,11 @@ void CProgressWnd::DrawBox(plat::Surface& target, int32_t position) {
   plat::DrawRectOutline(target, m_rcBox, plat::ColorRefTo565(kBoxEdge));
   if (position <= 0) return;
 
-  const int64_t range = static_cast<int64_t>(m_nMax) - m_nMin;
+  const int32_t lo = m_nMin.load();
+  const int64_t range = static_cast<int64_t>(m_nMax.load()) - lo;
   const int fillEnd =
       range < 1 ? m_rcInner.left
-                : m_rcInner.left + static_cast<int>((static_cast<int64_t>(position) - m_nMin) *
+                : m_rcInner.left + static_cast<int>((static_cast<int64_t>(position) - lo) *
                                                     m_rcInner.Width() / range);
   if (m_dwFlags & kProgressSolid) {
     const plat::Rect bar{m_rcInner.left, m_rcInner.top, fillEnd, m_rcInner.bottom};

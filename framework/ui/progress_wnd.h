@@ -23,10 +23,11 @@
 //   progress_back  resource id of the image drawn at the progress area when
 //                  the bar starts
 //
-// Threads: the loader thread steps the bar (SetPos, StepIt) while the window
-// thread draws it; the position and the changed flag are atomics and are the
-// only hand-over between them. Everything else (Begin, Reset, creation) is
-// done before the loader starts or after it has ended.
+// Threads: the loader thread steps the bar (SetPos, StepIt) and ends it
+// (Reset) while the window thread draws it: the range, the step, the
+// position and the changed flag are atomics and are the only hand-over
+// between them. Everything else (Begin, creation) is done before the loader
+// starts.
 #pragma once
 
 #include <atomic>
@@ -121,10 +122,10 @@ class CProgressWnd : public CBaseWnd {
   const CInoSection* m_pSection = nullptr;
   plat::Surface* m_pSurface = nullptr;
   uint32_t m_dwFlags = 0;
-  int32_t m_nMin = 0;
-  int32_t m_nMax = 100;
+  std::atomic<int32_t> m_nMin{0};
+  std::atomic<int32_t> m_nMax{100};
   std::atomic<int32_t> m_nPos{-1};
-  int32_t m_nStep = 10;
+  std::atomic<int32_t> m_nStep{10};
   std::atomic<int32_t> m_bChanged{1};
   std::atomic<bool> m_bStepping{false};  // between Begin and Reset
   bool m_bWaitInDraw = true;
