@@ -774,6 +774,8 @@ ZRESULT CIslandApp::OnTick(uint32_t flags) {
 
 bool CIslandApp::EndsAtFocusLoss() const { return g_nScreenSaverMode != 0; }
 
+bool CIslandApp::ShowsNotices() const { return g_nScreenSaverMode == 0; }
+
 void CIslandApp::EndScreenSaverAtInput() {
   plat::ScopedLock lock(m_lock);
   if (g_nScreenSaverMode != 0) RunCommand(kCmdExit);
