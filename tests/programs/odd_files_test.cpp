@@ -236,9 +236,10 @@ TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
                                    "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
                                        testutil::WithoutReadingEverything());
     ASSERT_GT(host.pid(), 0);
-    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return used || (kept() && fs::is_regular_file(fs::symlink_status(db))); }))
-        << host.Output();
-    EXPECT_FALSE(host.EndsWithin(0).has_value()) << "the host ended\n" << host.Output();
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+      return used || (kept() && fs::is_regular_file(fs::symlink_status(db))) || host.EndsWithin(0).has_value();
+    })) << host.Output();
+    ASSERT_FALSE(host.EndsWithin(0).has_value()) << "the host ended\n" << host.Output();
     ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
     EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
     out = host.Output();

@@ -57,20 +57,29 @@ class StartedProgram {
   // The program's own process (the shell and env before it exec it).
   int pid() const { return child_ ? child_->pid() : -1; }
   std::string Output() const { return ReadWholeText(log_); }
-  // Whether the script's dump `name` was written within `ms`.
+  // Whether the script's dump `name` was written within `ms` (false at
+  // once when the program ends without it).
   bool Shows(const std::string& name, uint32_t ms) {
-    return testutil::WaitUntil(ms, [&] { return ReadWholeText(dumps_ + "/frames.txt").find(name + " ") != std::string::npos; });
+    auto shown = [&] { return ReadWholeText(dumps_ + "/frames.txt").find(name + " ") != std::string::npos; };
+    testutil::WaitUntil(ms, [&] { return shown() || Ended(); });
+    return shown();
   }
   // The exit status when it ends within `ms`.
   std::optional<uint32_t> EndsWithin(uint32_t ms) {
-    uint32_t code = 0;
-    if (!child_ || !testutil::WaitUntil(ms, [&] { return child_->TryWait(&code); })) return std::nullopt;
-    return code;
+    if (!child_ || !testutil::WaitUntil(ms, [&] { return Ended(); })) return std::nullopt;
+    return code_;
   }
 
  private:
+  bool Ended() {
+    if (!ended_ && child_) ended_ = child_->TryWait(&code_);
+    return ended_;
+  }
+
   std::string log_, dumps_;
   std::unique_ptr<plat::ChildProcess> child_;
+  bool ended_ = false;
+  uint32_t code_ = 0;
 };
 
 }  // namespace zeph_test
