@@ -113,14 +113,6 @@ class ReadOnlyFile {
   uint64_t size_ = 0;
 };
 
-// Whether something stands at the path that a reader cannot use as a file:
-// a FIFO, a socket, a device, a folder, a file it cannot read or one too
-// large for it. Such a thing is no file a program may write over as if
-// nothing were there.
-inline bool IsThereButUnusable(ReadOnlyFile::Outcome outcome) {
-  return outcome != ReadOnlyFile::Outcome::kOpen && outcome != ReadOnlyFile::Outcome::kMissing;
-}
-
 // Reads the whole file into out (replacing its content), to its end
 // whatever size the file claims (the files of /proc claim none), but never
 // more than `maxBytes`: a file that claims more is refused before anything

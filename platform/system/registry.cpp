@@ -464,7 +464,10 @@ RegistryPlace ExamineRegistryPlace(const std::string& file) {
   } else {
     out.noLinks = true;
   }
-  if (!out.mayCreate && (out.damage = WhyUnreadable(real)) != "") return out;
+  if (!out.mayCreate) {
+    out.damage = WhyUnreadable(real);
+    if (!out.damage.empty()) return out;
+  }
   // SQLite writes its companions beside the file it opens: each must be a
   // regular file it can read, or nothing.
   for (const char* companion : {kLogs[0], kLogs[1], kIndex}) {
