@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "framework/core/file_limits.h"
 #include "framework/core/settings_file.h"
 #include "options/dialog_look.h"
 #include "options/registry_values.h"
@@ -28,9 +29,6 @@ const char kCopyFailedError[] =
 const char kVolumeRangeError[] = "The screen saver volumes must lie between 0 and 64.\nNothing was saved.";
 const char kNotAProgramError[] = "Please choose a program file. A folder cannot be added to the exceptions.";
 const char kNotAFolderError[] = "Please choose a folder.";
-
-// A saved island larger than this is no island of ours.
-constexpr off_t kMaxIslandBytes = 64 << 20;
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -98,12 +96,14 @@ std::string AdvancedOptionsDlg::CopySavedIsland(std::string& why) const {
     why = "no saved island is known";
     return "";
   }
-  if (::stat(island.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIslandBytes) {
+  // A saved island larger than a saved game may be is no island of ours.
+  if (::stat(island.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > kMaxSavedGameBytes) {
     why = island + ": no saved island there";
     return "";
   }
   std::vector<uint8_t> bytes;
-  if (!plat::ReadWholeFile(island, bytes)) {
+  if (!plat::ReadWholeFile(island, bytes, kMaxSavedGameBytes)) {
     why = island + ": cannot be read";
     return "";
   }

@@ -15,7 +15,10 @@
 namespace ztools {
 
 bool ReadFileBytes(const std::string& path, Bytes& out, std::string* error) {
-  if (plat::IsDirectory(path) || !plat::ReadWholeFile(path, out)) {
+  // The build's sources and the packages made of them: a few megabytes at
+  // most, far below this.
+  constexpr uint64_t kMaxSourceBytes = 256 << 20;
+  if (plat::IsDirectory(path) || !plat::ReadWholeFile(path, out, kMaxSourceBytes)) {
     if (error) *error = path + ": cannot read the file";
     return false;
   }

@@ -14,6 +14,8 @@
 #include "framework/app/process_helpers.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/res_pack.h"
+#include "framework/core/settings_file.h"
+#include "platform/system/notices.h"
 #include "platform/system/process.h"
 #include "platform/system/thread.h"
 #include "platform/system/window_registry.h"
@@ -200,6 +202,9 @@ ZRESULT CAppBase::Run() {
     SetErrorText(plat::Utf8ToUtf16(homeError).c_str(), 0);
     return Z_E_FAIL;
   }
+  // What a program without a window found (the services host, a damaged
+  // registry) is said here.
+  if (ShowsNotices()) plat::TakeKeptNotices(UnshownNoticesFile());
 
   ZRESULT hr = OnPreInit();
   if (ZFailed(hr)) return hr;

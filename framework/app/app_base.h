@@ -118,6 +118,10 @@ class CAppBase {
   // The Escape key: true when an open dialog, box or menu screen took it
   // (CBaseWnd::DispatchEscape); otherwise Escape is the close key.
   virtual bool OnEscape() { return false; }
+  // Whether this run shows the notices posted for the player in its window
+  // (plat::PostNotice); one that does takes those a program without a
+  // window kept for it (UnshownNoticesFile) at its start.
+  virtual bool ShowsNotices() const { return true; }
   virtual intptr_t WindowProc(plat::MainWindow* window, uint32_t message, intptr_t wParam,
                               intptr_t lParam);
 

@@ -192,7 +192,9 @@ DataSeedReport SeedDataRegistry(const std::string& dataDirArg) {
   std::string dataDir = dataDirArg.empty() ? FindDataDir() : dataDirArg;
   std::string listPath = plat::JoinPath(dataDir, kDataListFile);
   std::vector<uint8_t> bytes;
-  if (dataDir.empty() || !plat::ReadWholeFile(listPath, bytes)) {
+  // One line per package: a few hundred bytes.
+  constexpr uint64_t kMaxListBytes = 1 << 20;
+  if (dataDir.empty() || !plat::ReadWholeFile(listPath, bytes, kMaxListBytes)) {
     report.result = ZE_NOFILE;
     report.message = dataDir.empty() ? "no data folder found" : listPath + ": cannot be read";
     return report;

@@ -271,19 +271,26 @@ int CInoFile::AdoptImage(uint8_t* image, int size, const CWideString& path, bool
   return index;
 }
 
-int CInoFile::LoadFile(const WCHAR* path) {
+int CInoFile::LoadFile(const WCHAR* path, uint64_t maxBytes) {
   if (path == nullptr || path[0] == 0) return -3;
-  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path));
-  if (file.outcome() == plat::ReadOnlyFile::Outcome::kSpecial) return -11;
-  if (!file.IsOpen()) return -3;
+  using Outcome = plat::ReadOnlyFile::Outcome;
+  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path), std::min<uint64_t>(maxBytes, kMaxImage));
+  switch (file.outcome()) {
+    case Outcome::kOpen: break;
+    case Outcome::kMissing: return -3;
+    case Outcome::kSpecial:
+    case Outcome::kFolder: return -11;
+    case Outcome::kUnreadable: return -12;
+    case Outcome::kTooBig: return -13;
+  }
   if (file.size() == 0) return -5;
-  if (file.size() > kMaxImage) return -4;
   const size_t size = static_cast<size_t>(file.size());
   auto* image = static_cast<uint8_t*>(std::malloc(size));
   if (image == nullptr) return -4;
+  // A file cut short while it is read reads as one that cannot be read.
   if (file.Read(image, size) != size) {
     std::free(image);
-    return -5;
+    return -12;
   }
   return AdoptImage(image, static_cast<int>(size), CWideString(path), true);
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/core/file_limits.h"
 #include "framework/core/pointer_array.h"
 #include "framework/core/wide_string.h"
 #include "platform/kit/surface.h"
@@ -216,12 +217,15 @@ class CInoFile {
   // Loads a whole file as a new document (unscrambled when the flag is set).
   // Files on disk are the ones the suite writes itself (saves, reports,
   // score lists, menu state): they load only whole (IsWholeImage).
-  // The document index, or -3 cannot be opened (missing, a folder), -4 no
-  // memory, -5 empty file or read error, -10 damaged (no header, CRC
+  // The document index, or -3 nothing there (missing, a link that leads
+  // nowhere), -4 no memory, -5 empty file, -10 damaged (no header, CRC
   // mismatch, a record that does not parse), -11 not a file (a FIFO, a
-  // socket or a device: refused at once, never waited on). No document is
-  // added on failure.
-  int LoadFile(const WCHAR* path);
+  // socket, a device: refused at once, never waited on; a folder), -12 a
+  // file that cannot be read (no permission, a link loop, a read error),
+  // -13 a file larger than `maxBytes` (refused from its size, never read;
+  // the default is the largest of the suite's own kinds, a saved game). No
+  // document is added on failure.
+  int LoadFile(const WCHAR* path, uint64_t maxBytes = kMaxSavedGameBytes);
   // Adopts a block from the C heap (std::malloc) as a new document named
   // `name`; the store frees it, also when the load fails. Description texts
   // ship without a header and load so: only an image that has the header

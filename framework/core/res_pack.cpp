@@ -27,6 +27,10 @@ constexpr uint32_t kEntryTypeOffset = 84;
 // Deflate cannot expand data by more than about 1032:1; an unpacked size
 // beyond that is a corrupt directory entry, not something to allocate.
 constexpr uint64_t kMaxInflateRatio = 1032;
+// The largest item, packed or unpacked: the largest in the suite's
+// packages is a full-screen picture (614,448 bytes unpacked). An item
+// beyond this is refused before anything is allocated or read.
+constexpr uint64_t kMaxItemBytes = 32 << 20;
 
 
 bool ReadFully(int fd, void* buffer, uint32_t count) {
@@ -255,7 +259,7 @@ bool CResPack::SeekTo(uint32_t position) {
 bool CResPack::EntryIsReadable(const Head& head) const {
   const uint64_t packed = head.packedSize, unpacked = head.unpackedSize;
   return packed != 0 && unpacked != 0 && head.offset + packed <= fileSize_ &&
-         unpacked <= packed * kMaxInflateRatio + 64;
+         unpacked <= packed * kMaxInflateRatio + 64 && packed <= kMaxItemBytes && unpacked <= kMaxItemBytes;
 }
 
 bool CResPack::ReadItemAt(int index, void** block, uint32_t* size) {

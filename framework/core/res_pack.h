@@ -140,7 +140,8 @@ class CResPack {
   bool SeekTo(uint32_t position);
   bool ReadAt(uint32_t position, void* buffer, uint32_t count);
   bool ReadEntryText(int index, uint32_t fieldOffset, WCHAR* out, int chars);
-  // True when the entry's sizes are non-zero and the file can back them.
+  // True when the entry's sizes are non-zero, no larger than an item may
+  // be, and the file can back them.
   bool EntryIsReadable(const Head& head) const;
 
   mutable plat::RecursiveLock lock_;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include "platform/system/files.h"
@@ -13,14 +15,26 @@
 #include "platform/system/text.h"
 
 std::string KeepFileAside(const std::string& file, std::string& error) {
-  if (!plat::FileExists(file)) return "";
+  struct stat st;
+  if (file.empty() || ::lstat(file.c_str(), &st) != 0) return "";
+  // Never over anything: a name taken meanwhile, by a file or a folder,
+  // is passed by.
   std::string aside = file + ".broken";
-  for (int n = 1; plat::FileExists(aside) && n < 1000; ++n) aside = file + ".broken." + std::to_string(n);
-  if (std::rename(file.c_str(), aside.c_str()) != 0) {
-    error = file + " cannot be kept aside: " + std::strerror(errno);
-    return "";
+  for (int n = 1;; ++n) {
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST || n == 1000) break;
+    aside = file + ".broken." + std::to_string(n);
   }
-  return aside;
+  error = file + " cannot be kept aside: " + std::strerror(errno);
+  return "";
+}
+
+const char* HowItFailed(int loadResult) {
+  switch (loadResult) {
+    case -12: return "cannot be read";
+    case -13: return "is too large";
+    default: return "was damaged";
+  }
 }
 
 namespace {
@@ -114,15 +128,24 @@ std::string SamePlaceInHome(const std::string& path) {
 
 namespace {
 
+// Loads a saved game whole into the store, with every required section:
+// CInoFile::LoadFile's result, -10 for a file without a required section
+// (the store is then empty).
+int LoadWhole(CInoFile& store, const CWideString& file, bool scrambled,
+              std::initializer_list<const char*> required) {
+  store.RemoveAll();
+  store.SetScramble(scrambled ? 1 : 0);
+  int result = store.LoadFile(file.c_str(), kMaxSavedGameBytes);
+  for (const char* section : required)
+    if (result >= 0 && store.FindSection(section) == nullptr) result = -10;
+  if (result < 0) store.RemoveAll();
+  return result;
+}
+
 // Whether the store holds the file whole, with every required section.
 bool LoadsWhole(CInoFile& store, const CWideString& file, bool scrambled,
                 std::initializer_list<const char*> required) {
-  store.RemoveAll();
-  store.SetScramble(scrambled ? 1 : 0);
-  bool whole = store.LoadFile(file.c_str()) >= 0;
-  for (const char* section : required) whole = whole && store.FindSection(section) != nullptr;
-  if (!whole) store.RemoveAll();
-  return whole;
+  return LoadWhole(store, file, scrambled, required) >= 0;
 }
 
 }  // namespace
@@ -187,48 +210,68 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
   std::vector<CWideString> candidates;
   if (!named.path.IsEmpty()) candidates.push_back(named.path);
   if (named.path.IsEmpty() || !(named.path == fixedPath)) candidates.push_back(fixedPath);
-  std::vector<std::string> damaged;
+  std::vector<std::pair<std::string, int>> damaged;  // the file and how it failed
   for (const CWideString& candidate : candidates) {
     const std::string file = candidate.ToUtf8();
-    if (!plat::FileExists(file)) continue;
-    if (LoadsWhole(store, candidate, scrambled, required)) {
+    // Whatever is there and does not load is kept aside: a file that
+    // cannot be read or is too large as a damaged one, a folder or a FIFO.
+    const int result = LoadWhole(store, candidate, scrambled, required);
+    if (result >= 0) {
       out.path = candidate;
       out.loaded = true;
       break;
     }
+    if (result == -3) continue;
     const std::string aside = KeepFileAside(file, out.error);
     if (aside.empty()) {
+      if (out.error.empty()) continue;  // gone meanwhile
       std::fprintf(stderr, "%s: %s\n", program ? program : "", out.error.c_str());
       return out;
     }
-    std::fprintf(stderr, "%s: %s does not load; kept as %s\n", program ? program : "", file.c_str(),
-                 aside.c_str());
-    damaged.push_back(file);
+    std::fprintf(stderr, "%s: %s does not load (%s); kept as %s\n", program ? program : "", file.c_str(),
+                 HowItFailed(result), aside.c_str());
+    damaged.emplace_back(file, result);
     out.keptAside.push_back(aside);
   }
   for (size_t i = 0; i < damaged.size(); ++i) {
-    plat::PostNotice("The saved game\n" + BaseName(damaged[i]) + " was damaged.\nIt is kept as\n" +
-                     BaseName(out.keptAside[i]) + (out.loaded ? "." : ";\na new game starts."));
+    plat::PostNotice("The saved game\n" + BaseName(damaged[i].first) + " " + HowItFailed(damaged[i].second) +
+                     ".\nIt is kept as\n" + BaseName(out.keptAside[i]) + (out.loaded ? "." : ";\na new game starts."));
   }
   if (!out.loaded) out.path = fixedPath;
   return out;
 }
 
-int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what) {
-  const int result = store.LoadFile(path.c_str());
-  // Something else than a file of ours at its place (a FIFO) is kept aside
-  // as a damaged file is: the next save does not write over it.
-  if (result != -10 && result != -11) return result;
-  const std::string file = path.ToUtf8();
+std::string UnshownNoticesFile() { return plat::JoinPath(plat::SuiteHome(), "notices.unshown"); }
+
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how) {
   std::string error;
   const std::string aside = KeepFileAside(file, error);
   if (aside.empty()) {
-    std::fprintf(stderr, "%s: %s\n", file.c_str(), error.empty() ? "damaged" : error.c_str());
-    return result;
+    if (error.empty()) return false;  // nothing there any more
+    // Not ours to move (a folder that is not ours to write): nothing is
+    // written over it either.
+    std::fprintf(stderr, "%s %s; %s\n", file.c_str(), how, error.c_str());
+    plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how +
+                     ".\nIt cannot be moved aside;\nit is left as it is.");
+    return false;
   }
-  std::fprintf(stderr, "%s does not load; kept as %s\n", file.c_str(), aside.c_str());
-  plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " was damaged.\nIt is kept as\n" +
+  std::fprintf(stderr, "%s %s; kept as %s\n", file.c_str(), how, aside.c_str());
+  plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how + ".\nIt is kept as\n" +
                    BaseName(aside) + ".");
-  return result;
+  return true;
 }
 
+const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome) {
+  using Outcome = plat::ReadOnlyFile::Outcome;
+  return HowItFailed(outcome == Outcome::kUnreadable ? -12 : outcome == Outcome::kTooBig ? -13 : -10);
+}
+
+int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what, uint64_t maxBytes) {
+  const int result = store.LoadFile(path.c_str(), maxBytes);
+  // Whatever stands at its place and does not load (damaged, not a file,
+  // a file that cannot be read or is too large) is kept aside: the next
+  // save does not write over it.
+  if (result == -10 || result == -11 || result == -12 || result == -13)
+    KeepAsideAndTell(path.ToUtf8(), what, HowItFailed(result));
+  return result;
+}

@@ -16,6 +16,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/wide_string.h"
+#include "platform/system/files.h"
 
 struct CSettingsFileLoad {
   CWideString path;                    // the file loaded, or where a new one goes
@@ -92,10 +93,24 @@ struct CRegisteredFile {
 CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& ownPath, bool scrambled,
                               std::initializer_list<const char*> required, const char* program);
 
-// Moves a file that does not load to the first free "<file>.broken",
-// "<file>.broken.1", ... Its new name; "" when there is nothing to move;
-// `error` set (and "" returned) when it cannot be moved.
+// Moves whatever stands at `file` (a file that does not load, a folder, a
+// FIFO, a link) to the first free "<file>.broken", "<file>.broken.1", ...,
+// never over anything already there. Its new name; "" when there is
+// nothing to move; `error` set (and "" returned) when it cannot be moved.
 std::string KeepFileAside(const std::string& file, std::string& error);
+
+// How a notice says what is wrong with a file: "cannot be read" (LoadFile's
+// -12, ReadOnlyFile's kUnreadable), "is too large" (-13, kTooBig), else
+// "was damaged" (a FIFO, a folder, bytes that do not load).
+const char* HowItFailed(int loadResult);
+const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome);
+
+// Keeps aside what stands at a program's own file's place and cannot be
+// used, and tells the player: "The <what>\n<file> <how>.\nIt is kept
+// as\n<aside>." When it cannot be moved (a folder not this program's to
+// write, where nothing can be written over it either), it is left as it is
+// and the notice says so. True when it was moved.
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how);
 
 // Loads the settings file: the one the registry names (`registered`, may be
 // empty or stale; outside the suite home, the fixed place is the file, and
@@ -111,11 +126,17 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
                                    std::initializer_list<const char*> required, CInoFile& store,
                                    const char* program);
 
+// Where a program that shows no window (the services host) keeps its
+// notices for the next program that shows them (plat::KeepNoticesFor,
+// plat::TakeKeptNotices): "notices.unshown" in the suite home.
+std::string UnshownNoticesFile();
+
 // Loads one of the program's own files (a score list, a saved game, a
-// menu's state) into `store` (scramble flag as set): CInoFile::LoadFile's
-// result. A file that is there but damaged (-10), or something there that
-// is not a file (-11, a FIFO), is kept aside first, and the player told
-// ("The <what> <file> was damaged. It is kept as <aside>."), so that the
-// next save does not write over it.
-int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what);
+// menu's state) into `store` (scramble flag as set), refusing one larger
+// than `maxBytes` (its kind's bound, file_limits.h): CInoFile::LoadFile's
+// result. Whatever is there but does not load, damaged (-10), not a file
+// (-11, a FIFO, a folder), a file that cannot be read (-12) or one too
+// large (-13), is kept aside first and the player told
+// (KeepAsideAndTell), so that the next save does not write over it.
+int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what, uint64_t maxBytes);
 

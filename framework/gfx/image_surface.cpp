@@ -75,9 +75,8 @@ ZRESULT LoadImageData(const uint8_t* data, size_t size, plat::Surface& out) {
 
 ZRESULT ReadFileToBlock(const WCHAR* path, void** block, uint32_t* size) {
   if (!path || !block || !size) return Z_E_INVALIDARG;
-  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path));
+  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path), plat::kMaxPictureFileBytes);
   if (!file.IsOpen()) return ZE_NOFILE;
-  if (file.size() >= 0xFFFFFFFFu) return Z_E_OUTOFMEMORY;
   const uint32_t total = static_cast<uint32_t>(file.size());
   auto* data = static_cast<uint8_t*>(std::malloc(total ? total : 1));
   if (!data) return Z_E_OUTOFMEMORY;

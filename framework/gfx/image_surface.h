@@ -55,9 +55,11 @@ bool ParseEbmHeader(const uint8_t* data, size_t size, EbmHeader* out);
 // the kit. The caller keeps the data. Results as above.
 ZRESULT LoadImageData(const uint8_t* data, size_t size, plat::Surface& out);
 
-// Reads a whole file (UTF-16 path) into a block from the C heap (malloc; the
-// caller frees it). Z_E_INVALIDARG for a null path, ZE_NOFILE when it cannot
-// be opened or read, Z_E_OUTOFMEMORY when no block can be had.
+// Reads a whole picture file (UTF-16 path) into a block from the C heap
+// (malloc; the caller frees it). Z_E_INVALIDARG for a null path, ZE_NOFILE
+// when it cannot be opened or read or is larger than a picture file may be
+// (plat::kMaxPictureFileBytes, refused before it is read), Z_E_OUTOFMEMORY
+// when no block can be had.
 ZRESULT ReadFileToBlock(const WCHAR* path, void** block, uint32_t* size);
 
 class CImageSurface : public plat::Surface {

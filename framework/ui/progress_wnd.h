@@ -91,6 +91,8 @@ class CProgressWnd : public CBaseWnd {
   // when the image cannot be read or decoded; else 0.
   ZRESULT DrawPackImage(uint32_t id, int x, int y, uint32_t blitFlags);
   ZRESULT DrawFileImage(const WCHAR* path, int x, int y, uint32_t blitFlags);
+  // The same for an image at hand.
+  ZRESULT DrawImageSurface(const plat::Surface& image, int x, int y, uint32_t blitFlags);
 
   // In either screen-saver mode (1 or 2) a tap sets the pending command 64;
   // in normal play (0) it does nothing. 0 in every case.
@@ -138,7 +140,6 @@ class CProgressWnd : public CBaseWnd {
   plat::Rect m_rcInner;
 
  private:
-  ZRESULT DrawImageSurface(const plat::Surface& image, int x, int y, uint32_t blitFlags);
   void DrawBar(plat::Surface& target, int32_t position);
   void DrawBox(plat::Surface& target, int32_t position);
 

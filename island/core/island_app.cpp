@@ -776,6 +776,8 @@ ZRESULT CIslandApp::OnTick(uint32_t flags) {
 // loss never waits behind the game thread.
 bool CIslandApp::EndsAtFocusLoss() const { return g_nScreenSaverMode != 0; }
 
+bool CIslandApp::ShowsNotices() const { return g_nScreenSaverMode == 0; }
+
 void CIslandApp::EndScreenSaverAtInput() {
   plat::ScopedLock lock(m_lock);
   if (g_nScreenSaverMode != 0) RunCommand(kCmdExit);

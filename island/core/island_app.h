@@ -173,6 +173,9 @@ class CIslandApp : public CThreadedApp {
   // never waits minimised with the desktop uncovered. A played game
   // minimises itself and waits.
   bool EndsAtFocusLoss() const override;
+  // The screen saver shows no notices: those a program without a window
+  // kept wait for the next played game.
+  bool ShowsNotices() const override;
   // The screens of other states (the intro and the game-over window); null
   // when there is none to show (the state machine then falls back as for a
   // failed creation).

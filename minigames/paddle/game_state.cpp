@@ -43,7 +43,8 @@ int CPaddleGameState::LoadSavedGame(const CWideString& path) {
   if (path.IsEmpty()) return 0;
   CInoFile store;
   store.SetScramble(1);
-  if (LoadOwnFile(store, path, "saved game") < 0 || store.FindSection("gamestate") == nullptr) return 0;
+  if (LoadOwnFile(store, path, "saved game", kMaxSavedGameBytes) < 0 || store.FindSection("gamestate") == nullptr)
+    return 0;
   Load(store);
   m_bLevelsFinished = 0;
   m_nStartScore = m_nScore;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/core/file_limits.h"
 #include "framework/core/ino_file.h"
+#include "framework/core/settings_file.h"
 #include "suite/game_services.h"
 #include "minigames/shell/md5.h"
 #include "platform/system/files.h"
@@ -161,6 +163,7 @@ bool BuildHighScoresPath(const CWideString& folder, CWideString& path) {
 int CHighScoreTable::WriteFile(const CWideString& folder, bool force) const {
   CWideString path;
   if (!BuildHighScoresPath(folder, path)) return kPathTooLong;
+  KeepUnusableHighScoresAside(folder);
   const std::string text = Format(force);
   const plat::SafeSaveResult saved = plat::SafeSaveFile(path.ToUtf8(), text.data(), text.size());
   if (saved.Ok()) return kOk;
@@ -171,12 +174,28 @@ int CHighScoreTable::ReadFile(const CWideString& folder) {
   Clear();
   CWideString path;
   if (!BuildHighScoresPath(folder, path)) return kPathTooLong;
-  const std::string file = path.ToUtf8();
-  if (!plat::FileExists(file) || plat::IsDirectory(file)) return kCannotOpen;
   std::vector<uint8_t> bytes;
-  if (!plat::ReadWholeFile(file, bytes)) return kBadText;
+  plat::ReadOnlyFile::Outcome outcome;
+  if (!plat::ReadWholeFile(path.ToUtf8(), bytes, kMaxScoreListBytes, &outcome))
+    return outcome == plat::ReadOnlyFile::Outcome::kMissing ? kCannotOpen : kBadText;
   if (bytes.empty()) return kOk;  // an empty file is an empty table
   return Parse(std::string(bytes.begin(), bytes.end())) ? kOk : kBadText;
+}
+
+bool KeepUnusableHighScoresAside(const CWideString& folder) {
+  CWideString path;
+  if (!BuildHighScoresPath(folder, path)) return false;
+  const std::string file = path.ToUtf8();
+  std::vector<uint8_t> bytes;
+  plat::ReadOnlyFile::Outcome outcome;
+  const char* how = nullptr;
+  if (plat::ReadWholeFile(file, bytes, kMaxScoreListBytes, &outcome)) {
+    CHighScoreTable table(0, CWideString());
+    if (!bytes.empty() && !table.Parse(std::string(bytes.begin(), bytes.end()))) how = HowItFailed(-10);
+  } else if (outcome != plat::ReadOnlyFile::Outcome::kMissing) {
+    how = HowItFailed(outcome);
+  }
+  return how != nullptr && KeepAsideAndTell(file, "high-score table", how);
 }
 
 int SaveAndExportHighScores(const CHighScoreList& list, CInoFile& store, const CWideString& folder) {

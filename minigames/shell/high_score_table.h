@@ -61,7 +61,11 @@ class CHighScoreTable {
   // with the header and the records before the bad line kept.
   bool Parse(const std::string& text);
 
-  // "<folder>HighScores.sco": result codes above.
+  // "<folder>HighScores.sco": result codes above. ReadFile: kCannotOpen
+  // when nothing is there, kBadText also for what is there but cannot be
+  // read as a table (not a file, a file that cannot be read or is larger
+  // than a score list may be). WriteFile keeps such a thing aside first
+  // (KeepUnusableHighScoresAside).
   int WriteFile(const CWideString& folder, bool force) const;
   int ReadFile(const CWideString& folder);
 
@@ -86,6 +90,15 @@ class CHighScoreTable {
 // "HighScores.sco". False when that needs 260 characters or more with the
 // terminator.
 bool BuildHighScoresPath(const CWideString& folder, CWideString& path);
+
+// Keeps aside what stands at "<folder>HighScores.sco" and is no table a
+// game may write over (a FIFO, a folder, a file that cannot be read or is
+// larger than a score list may be, text that does not parse; a table whose
+// digest is wrong is still a table), and tells the player
+// (KeepAsideAndTell). Every mini-game does so at its start: the territory
+// game writes its table at its end, when nothing can be said any more.
+// True when something was kept aside.
+bool KeepUnusableHighScoresAside(const CWideString& folder);
 
 // The territory game's table.
 constexpr uint32_t kTesselScoreGameId = 1004;

@@ -77,7 +77,7 @@ int CLocalScoreList::Load() {
   CInoFile doc;
   doc.SetScramble(1);
   // A damaged list is kept aside: the next save must not write over it.
-  if (LoadOwnFile(doc, FilePath(), "score list") < 0) return 0;
+  if (LoadOwnFile(doc, FilePath(), "score list", kMaxScoreListBytes) < 0) return 0;
   const CInoSection* head = doc.FindSection("highscores");
   const int count = head != nullptr ? head->GetInt("total_scores", 0) : 0;
   // A count is only believed as far as the file holds entry sections.

@@ -289,7 +289,7 @@ ZRESULT CMenuScreen::SaveMenuState() const {
 ZRESULT CMenuScreen::LoadMenuState() {
   if (GetProgramFolder().IsEmpty()) return ZE_FAIL;
   CInoFile doc;
-  if (LoadOwnFile(doc, MenuStatePath(m_sMenuName), "menu state") < 0) return ZE_FAIL;
+  if (LoadOwnFile(doc, MenuStatePath(m_sMenuName), "menu state", kMaxMenuStateBytes) < 0) return ZE_FAIL;
   const CInoSection* menu = doc.FindSection("menu");
   CWideString name;
   if (menu == nullptr || !menu->GetString("m_sMenuName", name) || !(name == m_sMenuName)) return ZE_FAIL;

@@ -18,6 +18,7 @@
 #include "suite/game_services.h"
 #include "suite/commands.h"
 #include "suite/program_main.h"
+#include "minigames/shell/high_score_table.h"
 #include "platform/system/files.h"
 #include "platform/system/text.h"
 
@@ -87,6 +88,8 @@ ZRESULT CMiniGameApp::OnPreInit() {
     }
   }
   if (m_info.settings != MiniGameSettings::kNone && ZFailed(LoadUserSettings())) return kFailure;
+  // Said now: the table is written over when a score goes in, or at the end.
+  KeepUnusableHighScoresAside(GetProgramFolder());
   return AfterPackagesLoaded();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/core/data_seed.h"
+#include "framework/core/settings_file.h"
 #include "options/gtk/gtk_view.h"
 #include "options/gtk/lost_display.h"
 #include "options/sheet.h"
@@ -369,6 +370,9 @@ int RunOptionsProgram(int argc, char** argv) {
     gtk_widget_destroy(box);
     return 1;
   }
+  // What a program without a window found (the services host, a damaged
+  // registry) is said in the box over the sheet.
+  plat::TakeKeptNotices(UnshownNoticesFile());
   // The installed suite's paths in the registry follow the programs.
   SeedDataRegistry();
   env.programFolder = ProgramFolder();

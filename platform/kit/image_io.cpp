@@ -273,7 +273,7 @@ ZRESULT LoadImageFromFile(const std::string& path, Surface& out, Surface* alpha)
   if (alpha) alpha->Destroy();
   if (path.empty()) return Z_E_INVALIDARG;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return ZE_NOFILE;
+  if (!ReadWholeFile(path, bytes, kMaxPictureFileBytes)) return ZE_NOFILE;
   if (bytes.empty()) return ZE_NOSECTION;
   return LoadImageFromMemory(bytes.data(), bytes.size(), out, alpha);
 }

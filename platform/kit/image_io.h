@@ -50,7 +50,14 @@ ImageFormat DetectImageFormat(const uint8_t* data, size_t size);
 // Loads a PNG or BMP image from memory (the caller keeps the data).
 ZRESULT LoadImageFromMemory(const uint8_t* data, size_t size, Surface& out,
                             Surface* alpha = nullptr);
-// The same from a file (native path).
+// The largest picture file a program reads: three times the game's whole
+// screen (480 x 640) as an uncompressed 32-bit BMP (1.2 MB). The suite's
+// own pictures read from files (a clock skin's images, a mini-game's
+// LastSnapshot.bmp) are smaller; a larger file is refused before it is read.
+constexpr uint64_t kMaxPictureFileBytes = 4 << 20;
+
+// The same from a file (native path); ZE_NOFILE also for a file larger
+// than kMaxPictureFileBytes.
 ZRESULT LoadImageFromFile(const std::string& path, Surface& out, Surface* alpha = nullptr);
 
 ZRESULT LoadPng(const uint8_t* data, size_t size, Surface& out, Surface* alpha = nullptr);

@@ -91,9 +91,12 @@ class Clip {
   // data or data in a format this kind of clip does not play; Z_E_OUTOFMEMORY.
   // On failure the clip is left unloaded.
   ZRESULT load(const void* data, size_t size);
-  // Loads a whole file (native path). ZE_NOFILE when it cannot be read, else as
-  // load().
+  // Loads a whole file (native path). ZE_NOFILE when it cannot be read or
+  // is larger than kMaxFileBytes, else as load().
   ZRESULT loadFile(const char* path);
+  // Six minutes of CD-quality sound as a WAV file (10 MB a minute); the
+  // suite's own effects and music are a few hundred kilobytes.
+  static constexpr uint64_t kMaxFileBytes = 64 << 20;
   // Drops the data (speakers that played it stop it first).
   void unload();
 

@@ -73,7 +73,7 @@ ZRESULT Clip::load(const void* data, size_t size) {
 
 ZRESULT Clip::loadFile(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!path || !*path || !ReadWholeFile(path, bytes)) {
+  if (!path || !*path || !ReadWholeFile(path, bytes, kMaxFileBytes)) {
     unload();
     return ZE_NOFILE;
   }

@@ -73,6 +73,10 @@ bool HoldsRegistry(const std::string& folder) {
   return ::stat(JoinPath(folder, kRegistryFileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The largest file copied: twice the largest a program keeps in its folder
+// (a saved game); a larger one is left out, as a file that cannot be read.
+constexpr uint64_t kMaxCopiedFileBytes = 64 << 20;
+
 // Below a program folder, the copy goes this deep (the island's pictures
 // lie one folder down); a link that loops ends here too.
 constexpr int kCopyDepth = 4;
@@ -102,7 +106,7 @@ bool CopyTree(const std::string& from, const std::string& to, int depth, std::st
       continue;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(source, bytes)) {
+    if (!ReadWholeFile(source, bytes, kMaxCopiedFileBytes)) {
       std::fprintf(stderr, "%s: not a file that can be read; not copied\n", source.c_str());
       continue;
     }
@@ -240,53 +244,67 @@ namespace {
 
 bool IsSpecial(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
 
+using Outcome = ReadOnlyFile::Outcome;
+
+Outcome OutcomeOfError(int error) {
+  return error == ENOENT || error == ENOTDIR ? Outcome::kMissing : Outcome::kUnreadable;
+}
+
+// What a reader makes of what stands at a path: kOpen for a regular file
+// it may read; a FIFO, a socket, a device, a folder or a file larger than
+// `maxBytes` is refused (`error` set for the last two).
+Outcome Judge(const struct stat& st, uint64_t maxBytes, int& error) {
+  if (IsSpecial(st)) return Outcome::kSpecial;
+  if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+    return Outcome::kFolder;
+  }
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    error = EFBIG;
+    return Outcome::kTooBig;
+  }
+  return Outcome::kOpen;
+}
+
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::string& path) {
+ReadOnlyFile::ReadOnlyFile(const std::string& path, uint64_t maxBytes) {
   struct stat st;
-  // Refused before the open: opening a device may do something by itself.
+  // Refused before the open: opening a device may do something by itself,
+  // and a file too large is never read.
   if (path.empty() || ::stat(path.c_str(), &st) != 0) {
     error_ = path.empty() ? ENOENT : errno;
-    outcome_ = error_ == ENOENT || error_ == ENOTDIR ? Outcome::kMissing : Outcome::kFailed;
+    outcome_ = OutcomeOfError(error_);
     return;
   }
-  if (IsSpecial(st)) {
-    outcome_ = Outcome::kSpecial;
-    return;
-  }
+  size_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  if ((outcome_ = Judge(st, maxBytes, error_)) != Outcome::kOpen) return;
   // What is at the path may change before the open: the open never waits,
   // and what was opened is what is checked.
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
     error_ = errno;
-    outcome_ = error_ == ENOENT || error_ == ENOTDIR ? Outcome::kMissing : Outcome::kFailed;
+    outcome_ = fd < 0 ? OutcomeOfError(error_) : Outcome::kUnreadable;
+    if (fd >= 0) ::close(fd);
     return;
   }
-  if (::fstat(fd, &st) != 0) {
-    error_ = errno;
-    ::close(fd);
-    return;
+  size_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  outcome_ = Judge(st, maxBytes, error_);
+  if (outcome_ == Outcome::kOpen) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      error_ = errno;
+      outcome_ = Outcome::kUnreadable;
+    }
   }
-  if (!S_ISREG(st.st_mode)) {
-    if (IsSpecial(st))
-      outcome_ = Outcome::kSpecial;
-    else
-      error_ = EISDIR;
-    ::close(fd);
-    return;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error_ = errno;
+  if (outcome_ != Outcome::kOpen) {
     ::close(fd);
     return;
   }
   fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
-  outcome_ = Outcome::kOpen;
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -311,21 +329,31 @@ int ReadOnlyFile::Release() {
   return fd;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes,
+                   ReadOnlyFile::Outcome* outcome) {
   out.clear();
-  ReadOnlyFile file(path);
-  if (!file.IsOpen()) return false;
-  uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.fd(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.clear();
-      return false;
+  ReadOnlyFile file(path, maxBytes);
+  ReadOnlyFile::Outcome got = file.outcome();
+  if (file.IsOpen()) {
+    // A file that claims no size (those of /proc) is read in pieces until
+    // its end, or until it turns out longer than the bound.
+    uint8_t buf[65536];
+    for (;;) {
+      // One byte past the bound is enough to know it is passed.
+      const uint64_t left = maxBytes - out.size();
+      const ssize_t n = ::read(file.fd(), buf, left < sizeof buf ? static_cast<size_t>(left) + 1 : sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) break;
+      if (n < 0 || static_cast<uint64_t>(n) > maxBytes - out.size()) {
+        got = n < 0 ? ReadOnlyFile::Outcome::kUnreadable : ReadOnlyFile::Outcome::kTooBig;
+        out.clear();
+        break;
+      }
+      out.insert(out.end(), buf, buf + n);
     }
-    if (n == 0) return true;
-    out.insert(out.end(), buf, buf + n);
   }
+  if (outcome) *outcome = got;
+  return got == ReadOnlyFile::Outcome::kOpen;
 }
 
 bool DeleteFile(const std::string& path) {

@@ -70,26 +70,34 @@ bool CreateDirectories(const std::string& path);
 // plain open of a FIFO waits for a writer for ever. Every reader of the
 // suite's files opens them through this. The descriptor is closed with the
 // object (close-on-exec; reads wait for the disk as usual).
+//
+// A reader that takes a file whole gives the most it takes (`maxBytes`): a
+// larger file is refused from its size before anything is read.
 class ReadOnlyFile {
  public:
   enum class Outcome {
-    kOpen,     // a regular file, open
-    kMissing,  // nothing at the path (or a folder on the way is missing)
-    kSpecial,  // a FIFO, a socket or a device: refused, not opened or read
-    kFailed,   // a folder, or the open failed (error() tells why)
+    kOpen,        // a regular file, open
+    kMissing,     // nothing at the path (a folder on the way is missing, a link leads nowhere)
+    kSpecial,     // a FIFO, a socket or a device: refused, not opened or read
+    kFolder,      // a folder
+    kUnreadable,  // something is there that cannot be opened for reading (no permission,
+                  // a link loop, a read error; error() tells why)
+    kTooBig,      // a regular file larger than `maxBytes`: closed, never read
   };
+  static constexpr uint64_t kAnySize = UINT64_MAX;
 
-  explicit ReadOnlyFile(const std::string& path);
+  explicit ReadOnlyFile(const std::string& path, uint64_t maxBytes = kAnySize);
   ~ReadOnlyFile();
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   Outcome outcome() const { return outcome_; }
   bool IsOpen() const { return outcome_ == Outcome::kOpen; }
-  // errno of the failed look or open (EISDIR for a folder); 0 when open.
+  // errno of the failed look or open (EISDIR for a folder, EFBIG for a file
+  // too large); 0 when open.
   int error() const { return error_; }
   int fd() const { return fd_; }
-  // The file's size when it was opened.
+  // The file's size when it was looked at (also when it was too large).
   uint64_t size() const { return size_; }
   // Reads up to `count` bytes from the current position (a signal does not
   // cut it short): the bytes read, fewer only at the end of the file or on
@@ -100,16 +108,19 @@ class ReadOnlyFile {
 
  private:
   int fd_ = -1;
-  Outcome outcome_ = Outcome::kFailed;
+  Outcome outcome_ = Outcome::kUnreadable;
   int error_ = 0;
   uint64_t size_ = 0;
 };
 
 // Reads the whole file into out (replacing its content), to its end
-// whatever size the file claims (the files of /proc claim none). False when
-// it is not a regular file (ReadOnlyFile) or cannot be read; out is then
-// empty.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// whatever size the file claims (the files of /proc claim none), but never
+// more than `maxBytes`: a file that claims more is refused before anything
+// is read, one that turns out longer as it is read is refused then. False
+// when it is not a regular file (ReadOnlyFile), cannot be read or is too
+// large; out is then empty, and `outcome` (when given) says which.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes,
+                   ReadOnlyFile::Outcome* outcome = nullptr);
 
 // Removes a file (not a folder). True when it was removed.
 bool DeleteFile(const std::string& path);

@@ -367,9 +367,12 @@ void CancelQuitDeadline() {
 
 namespace {
 
+// The kernel's small text files (/proc, /sys): a few kilobytes at most.
+constexpr uint64_t kMaxKernelTextBytes = 1 << 20;
+
 bool ReadText(const std::string& path, std::string& out) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return false;
+  if (!ReadWholeFile(path, bytes, kMaxKernelTextBytes)) return false;
   out.assign(bytes.begin(), bytes.end());
   return true;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -384,6 +385,110 @@ bool SchemaIsOurs(Db& db) {
   return ours;
 }
 
+// The companions SQLite keeps beside a database file: its logs, which may
+// hold changes not yet written into the file, and the log's shared index,
+// which SQLite builds again from the log.
+constexpr const char* kLogs[] = {"-wal", "-journal"};
+constexpr const char* kIndex = "-shm";
+
+// What a thing that is not a regular file is, for a reason given.
+std::string KindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISLNK(st.st_mode)) return "a link";
+  return "not a file";
+}
+
+// Why the regular file at `path` cannot be read ("" when it can): opened
+// without waiting, as nothing else than a regular file is ever opened.
+std::string WhyUnreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::string("it cannot be read: ") + std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+}  // namespace
+
+RegistryPlace ExamineRegistryPlace(const std::string& file) {
+  RegistryPlace out;
+  struct stat st;
+  // SQLite is given a path without links (it would follow them itself,
+  // and create the file where a link that leads nowhere points).
+  std::string real;
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      out.damage = std::string("it cannot be looked at: ") + std::strerror(errno);
+      return out;
+    }
+    out.mayCreate = true;
+  } else if (S_ISLNK(st.st_mode)) {
+    // A link to a registry file the player put elsewhere is used where it
+    // leads; nothing is ever made there.
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(file.c_str(), &target[0], target.size());
+    target.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    struct stat there;
+    if (::stat(file.c_str(), &there) != 0) {
+      out.damage = errno == ELOOP    ? "a link that loops"
+                   : errno == ENOENT ? "a link to " + target + ", where nothing is"
+                                     : "a link to " + target + ": " + std::strerror(errno);
+      return out;
+    }
+    if (!S_ISREG(there.st_mode)) {
+      out.damage = "a link to " + target + ", " + KindOf(there);
+      return out;
+    }
+    char* resolved = ::realpath(file.c_str(), nullptr);
+    if (resolved == nullptr) {
+      out.damage = "a link to " + target + ": " + std::strerror(errno);
+      return out;
+    }
+    real = resolved;
+    std::free(resolved);
+  } else if (!S_ISREG(st.st_mode)) {
+    out.damage = KindOf(st) + " is in its place";
+    return out;
+  }
+  if (real.empty()) {
+    // The folder's place without links; the path as it is when the folder
+    // cannot be resolved (SQLite then says why it cannot open it).
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    real = resolved ? JoinPath(resolved, file.substr(slash == std::string::npos ? 0 : slash + 1)) : file;
+    out.noLinks = resolved != nullptr;
+    std::free(resolved);
+  } else {
+    out.noLinks = true;
+  }
+  if (!out.mayCreate) {
+    out.damage = WhyUnreadable(real);
+    if (!out.damage.empty()) return out;
+  }
+  // SQLite writes its companions beside the file it opens: each must be a
+  // regular file it can read, or nothing.
+  for (const char* companion : {kLogs[0], kLogs[1], kIndex}) {
+    const std::string path = real + companion;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) {
+      out.damage = std::string("its ") + companion + " is " + KindOf(st);
+      return out;
+    }
+    const std::string why = WhyUnreadable(path);
+    if (!why.empty()) {
+      out.damage = std::string("its ") + companion + ": " + why;
+      return out;
+    }
+  }
+  out.open = real;
+  return out;
+}
+
+namespace {
+
 // What opening a database file came to.
 struct Opened {
   std::unique_ptr<Db> db;  // set when usable
@@ -391,11 +496,20 @@ struct Opened {
   std::string why;         // SQLite's reason when not usable
 };
 
-Opened TryOpen(const std::string& file) {
+// Opens the database where `place` says; what stands there and cannot be
+// used is damage, found before SQLite opens anything.
+Opened TryOpen(const RegistryPlace& place) {
   Opened out;
+  if (!place.damage.empty()) {
+    out.damaged = true;
+    out.why = place.damage;
+    return out;
+  }
+  const std::string& file = place.open;
   auto db = std::make_unique<Db>();
   int rc = sqlite3_open_v2(file.c_str(), &db->conn,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
+                               (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
     out.why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
@@ -459,12 +573,6 @@ bool PathTaken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The companions SQLite keeps beside a database file: its logs, which may
-// hold changes not yet written into the file, and the log's shared index,
-// which SQLite builds again from the log.
-constexpr const char* kLogs[] = {"-wal", "-journal"};
-constexpr const char* kIndex = "-shm";
-
 // Whether the path is a file that holds nothing.
 bool EmptyFile(const std::string& path) {
   struct stat st;
@@ -491,7 +599,9 @@ std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs
     return false;
   };
   for (int n = 2; taken(aside); ++n) aside = base + "-" + std::to_string(n);
-  if (::rename(file.c_str(), aside.c_str()) != 0) {
+  // A link is moved, not what it leads to; companions left without their
+  // file are moved all the same.
+  if (PathTaken(file) && ::rename(file.c_str(), aside.c_str()) != 0) {
     error = std::string("cannot be moved aside: ") + std::strerror(errno);
     return "";
   }
@@ -543,7 +653,7 @@ std::string FolderOf(const std::string& file) {
 // Opens the database; a damaged one is kept aside (and said so on stderr)
 // and a fresh one started in its place.
 std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
-  Opened first = TryOpen(file);
+  Opened first = TryOpen(ExamineRegistryPlace(file));
   if (first.db) return std::move(first.db);
   if (!first.damaged) {
     error = file + ": cannot be opened: " + first.why;
@@ -552,7 +662,7 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   first = Opened();  // closes our connection to the damaged file
   FolderLock lock(FolderOf(file));
   // Another program may have replaced it while we waited for the lock.
-  Opened again = TryOpen(file);
+  Opened again = TryOpen(ExamineRegistryPlace(file));
   if (again.db) return std::move(again.db);
   if (!again.damaged) {
     error = file + ": cannot be opened: " + again.why;
@@ -583,7 +693,7 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
              (slash == std::string::npos ? aside : aside.substr(slash + 1)) +
              ".\nSaved games are kept. Reset to\ndefaults: screen saver time, mode,\n"
              "exceptions, island copy, clock skin;\nphone edition option; volumes.");
-  Opened fresh = TryOpen(file);
+  Opened fresh = TryOpen(ExamineRegistryPlace(file));
   if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
   return std::move(fresh.db);
 }
@@ -667,7 +777,7 @@ std::shared_ptr<Registry> Registry::Home(std::string* error) {
   if (!FolderWritable(home, why)) {
     if (error) *error = "the suite home " + home + " cannot be written: " + why;
   } else {
-    reg = OpenFile(JoinPath(home, "registry.db"), error);
+    reg = OpenFile(JoinPath(home, kRegistryFileName), error);
   }
   std::lock_guard<std::mutex> lock(g_cacheMu);
   LastHome() = reg;

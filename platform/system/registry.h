@@ -77,6 +77,29 @@ class RegName {
 
 class RegistryKey;
 
+// Where a registry database at `file` is opened, and whether what stands
+// there may be used at all: the one decision on a registry's place, taken
+// before SQLite opens anything (and again by a program that waited for
+// another to replace it).
+//
+// - Nothing there: the file is made there (`mayCreate`).
+// - A regular file the program can read: used.
+// - A link that leads to such a file (a registry the player put elsewhere):
+//   used where it leads, never made there.
+// - Anything else is damage (`damage` says what): a link that leads
+//   nowhere (the database is never made where it points), loops or leads
+//   to a folder, a FIFO, a socket or a device; a folder, FIFO, socket or
+//   device in its place; a file that cannot be read. So is a companion
+//   SQLite keeps beside the file it opens ("-wal", "-journal", "-shm") that
+//   is not a regular file it can read (a link, a folder, a socket, a device).
+struct RegistryPlace {
+  std::string open;        // the file SQLite opens, links resolved; "" when damaged
+  bool mayCreate = false;  // nothing is there yet: SQLite makes it
+  bool noLinks = false;    // `open` holds no link: SQLite refuses one put there meanwhile
+  std::string damage;      // why what stands there is no usable registry; "" when it is
+};
+RegistryPlace ExamineRegistryPlace(const std::string& file);
+
 // One registry database. Get one through Registry::Home() (the suite home's
 // database) or Registry::OpenFile(); objects are shared per file in a process.
 class Registry : public std::enable_shared_from_this<Registry> {
@@ -89,7 +112,8 @@ class Registry : public std::enable_shared_from_this<Registry> {
   // with `error` (when given) naming the file and SQLite's reason.
   //
   // A damaged file (not a database, cut short, overwritten, a folder in its
-  // place) is moved aside to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>",
+  // place, anything ExamineRegistryPlace refuses; a link is moved, not what
+  // it leads to) is moved aside to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>",
   // with its log ("-wal", "-journal") under the same name only when the log
   // holds something (the "-shm" index and an empty log are removed); stderr
   // reports them with SQLite's reason, and a fresh, empty database takes

@@ -20,11 +20,13 @@
 #include <thread>
 
 #include "framework/core/data_seed.h"
+#include "framework/core/settings_file.h"
 #include "platform/session/dbus_idle.h"
 #include "platform/session/session_idle.h"
 #include "platform/system/files.h"
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
+#include "platform/system/notices.h"
 #include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/session_link.h"
@@ -326,6 +328,9 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
     return 1;
   }
 
+  // The host shows no window: what it must tell the player (a damaged
+  // registry it kept aside) waits for the next game or the options.
+  plat::KeepNoticesFor(UnshownNoticesFile());
   // The suite's own entries, as every program of the suite makes them: the
   // screen saver's "Services\VrnZPH" with the library beside the host (in
   // an installation, <prefix>/lib/zephyrholms), when it is missing or names

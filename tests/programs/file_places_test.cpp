@@ -23,6 +23,7 @@
 #include "platform/system/text.h"
 #include "program_home.h"
 #include "run_program.h"
+#include "started_program.h"
 #include "support/wait.h"
 
 namespace {
@@ -36,50 +37,7 @@ std::string ReadText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A program started headless on a script (`program` a path), with the
-// extra environment `env` ("NAME='value' ..."), its output in a file. One
-// still running at the end of the object's life is killed.
-class Started {
- public:
-  Started(const zeph_test::ProgramRunner& runner, const std::string& program, const std::string& script,
-          const std::string& env = "") {
-    const std::string name = fs::path(program).filename().string();
-    log_ = runner.Root() + "/" + name + ".log";
-    dumps_ = runner.Root() + "/dumps-" + name;
-    fs::create_directories(dumps_);
-    const std::string scriptFile = runner.Root() + "/" + name + "-script.txt";
-    std::ofstream(scriptFile) << script;
-    const std::string cmd = "exec env ZEPHYRHOLMS_HOME='" + runner.Home() + "' XDG_RUNTIME_DIR='" +
-                            runner.Runtime() + "' ZEPH_DATA_DIR='" + zeph_test::DataDir() +
-                            "' ZEPH_VIDEO=null ZEPH_AUDIO=null ZEPH_SCRIPT_LOG=0 ZEPH_SCRIPT='" + scriptFile +
-                            "' ZEPH_DUMP_DIR='" + dumps_ + "' " + env + " '" + program + "' > '" + log_ + "' 2>&1";
-    child_ = plat::ChildProcess::Start("/bin/sh", {"-c", cmd});
-  }
-  ~Started() {
-    if (!child_ || EndsWithin(0)) return;
-    ::kill(child_->pid(), SIGKILL);
-    child_->Wait();
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  int pid() const { return child_ ? child_->pid() : -1; }
-  std::string Output() const { return ReadText(log_); }
-  // Whether the script's dump `name` was written within `ms`.
-  bool Shows(const std::string& name, uint32_t ms) {
-    return testutil::WaitUntil(ms, [&] { return ReadText(dumps_ + "/frames.txt").find(name + " ") != std::string::npos; });
-  }
-  // The exit status when it ends within `ms`.
-  std::optional<uint32_t> EndsWithin(uint32_t ms) {
-    uint32_t code = 0;
-    if (!child_ || !testutil::WaitUntil(ms, [&] { return child_->TryWait(&code); })) return std::nullopt;
-    return code;
-  }
-
- private:
-  std::string log_, dumps_;
-  std::unique_ptr<plat::ChildProcess> child_;
-};
+using Started = zeph_test::StartedProgram;
 
 // A script that goes past the intro, shows a frame ("shown") and then keeps
 // the program running until it is told to end.
@@ -147,11 +105,16 @@ const FifoCase kFifoCases[] = {
       {"tessel/PlugInData.ino", ""}},
      true},
     // The loading window's picture: without it the window shows its own.
+    // The high-score table, which the game writes at its end without
+    // reading it, is looked at when it starts.
     {"tessel",
      {{"registry.db", "The settings database was damaged; it is kept as registry.db.corrupt-"},
       {"tessel/Settings.ino",
        "The saved game Settings.ino was damaged. It is kept as Settings.ino.broken; a new game starts."},
-      {"tessel/LastSnapshot.bmp", ""}},
+      {"tessel/LastSnapshot.bmp",
+       "The picture LastSnapshot.bmp was damaged. It is kept as LastSnapshot.bmp.broken."},
+      {"tessel/HighScores.sco",
+       "The high-score table HighScores.sco was damaged. It is kept as HighScores.sco.broken."}},
      false},
     {"caromix",
      {{"caromix/hscores_classic.ino",

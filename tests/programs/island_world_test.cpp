@@ -95,7 +95,7 @@ TEST(IslandWorldProgram, PlacedBuildingsLiveThroughAnAutosaveAndComeBackAtTheNex
 
   // The snapshot written when the world went: a header and a 480-wide JPEG.
   std::vector<uint8_t> file;
-  ASSERT_TRUE(plat::ReadWholeFile(runner.Home() + "/zephyrholms/Data/Zephyrholm.0", file));
+  ASSERT_TRUE(plat::ReadWholeFile(runner.Home() + "/zephyrholms/Data/Zephyrholm.0", file, 64 << 20));
   ASSERT_GT(file.size(), 200u);
   uint8_t header[kSnapshotHeaderSize];
   std::memcpy(header, file.data(), sizeof header);

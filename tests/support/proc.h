@@ -36,6 +36,15 @@ inline bool ProcessStopped(int pid) {
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'T';
 }
 
+// The most memory the process has held at once so far, in kilobytes (its
+// peak resident set, VmHWM); nothing when it cannot be read.
+inline std::optional<uint64_t> PeakResidentKb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6));
+  return std::nullopt;
+}
+
 // What the scheduler counted of one thread: its name, the times it went to
 // sleep (each followed by a wake-up), the times it was put aside while it
 // could run (another thread took the core), and the CPU time it used.

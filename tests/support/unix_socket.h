@@ -29,4 +29,12 @@ inline int BoundSocket(const std::string& path, bool listening, int type = SOCK_
   return fd;
 }
 
+// A socket file at `path` that nobody serves (the socket is closed at
+// once; its file stays). False when it cannot be made.
+inline bool MakeSocketFile(const std::string& path) {
+  const int fd = BoundSocket(path, false);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+
 }  // namespace testutil

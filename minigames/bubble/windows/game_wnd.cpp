@@ -322,7 +322,8 @@ ZRESULT CBubbleGameWnd::SaveGame() {
 ZRESULT CBubbleGameWnd::LoadGame() {
   CInoFile store;
   store.SetScramble(1);
-  if (LoadOwnFile(store, CWideString(plat::Utf8ToUtf16(SavePath()).c_str()), "saved game") < 0) return ZE_FAIL;
+  if (LoadOwnFile(store, CWideString(plat::Utf8ToUtf16(SavePath()).c_str()), "saved game", kMaxSavedGameBytes) < 0)
+    return ZE_FAIL;
   const CInoSection* m = store.FindSection("maingame");
   if (m == nullptr || store.FindSection("finalize") == nullptr) return ZE_FAIL;
   if (SectionText(m, "gamemode") != m_gameMode) return ZE_FAIL;

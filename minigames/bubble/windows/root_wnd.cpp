@@ -49,7 +49,8 @@ bool HasSavedBubbleGame() {
   CInoFile store;
   store.SetScramble(1);
   const std::string path = GetProgramFolder().ToUtf8() + "gamestate.ino";
-  return LoadOwnFile(store, CWideString(plat::Utf8ToUtf16(path).c_str()), "saved game") >= 0 && store.FindSection("finalize") != nullptr;
+  return LoadOwnFile(store, CWideString(plat::Utf8ToUtf16(path).c_str()), "saved game", kMaxSavedGameBytes) >= 0 &&
+         store.FindSection("finalize") != nullptr;
 }
 
 CRootWnd::CRootWnd() {

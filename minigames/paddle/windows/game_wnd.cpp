@@ -33,7 +33,7 @@ bool HasSavedPaddleGame() {
   if (path.IsEmpty()) return false;
   CInoFile store;
   store.SetScramble(1);
-  return LoadOwnFile(store, path, "saved game") >= 0;
+  return LoadOwnFile(store, path, "saved game", kMaxSavedGameBytes) >= 0;
 }
 
 CPaddleGameWnd::CPaddleGameWnd() = default;

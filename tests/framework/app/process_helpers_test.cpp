@@ -45,7 +45,7 @@ std::string ArgsScript(const std::string& dir, const std::string& out) {
 
 std::string ReadText(const std::string& path) {
   std::vector<uint8_t> b;
-  plat::ReadWholeFile(path, b);
+  plat::ReadWholeFile(path, b, 64 << 20);
   return std::string(b.begin(), b.end());
 }
 

@@ -62,7 +62,7 @@ class DataPackages : public ::testing::Test {
   void SetUp() override {
     std::vector<uint8_t> bytes;
     std::string listPath = kDataDir + "/" + kDataListFile;
-    ASSERT_TRUE(plat::ReadWholeFile(listPath, bytes)) << listPath << " missing: build the zeph_data target";
+    ASSERT_TRUE(plat::ReadWholeFile(listPath, bytes, 64 << 20)) << listPath << " missing: build the zeph_data target";
     std::string err;
     ASSERT_TRUE(ParseDataPackageList(std::string(bytes.begin(), bytes.end()), listPath, list_, &err)) << err;
     ASSERT_FALSE(list_.keys.empty());
@@ -216,7 +216,7 @@ TEST(DataTexts, MendedWordingStays) {
     const std::string name = entry.path().string();
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ini") != 0) continue;
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(plat::ReadWholeFile(name, bytes)) << name;
+    ASSERT_TRUE(plat::ReadWholeFile(name, bytes, 64 << 20)) << name;
     const std::string text(bytes.begin(), bytes.end());
     ++files;
     for (const char* wrong : kWrong) EXPECT_EQ(text.find(wrong), std::string::npos) << wrong << " in " << name;

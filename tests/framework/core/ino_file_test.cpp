@@ -81,7 +81,7 @@ int LoadBytes(CInoFile& store, const Bytes& b) {
 
 Bytes ReadFile(const std::string& path) {
   Bytes b;
-  plat::ReadWholeFile(path, b);
+  plat::ReadWholeFile(path, b, 64 << 20);
   return b;
 }
 
@@ -493,9 +493,21 @@ TEST_F(InoFileTest, SerializeWritesOneDocumentInStoreOrder) {
 TEST_F(InoFileTest, LoadFailuresAddNoDocument) {
   CInoFile store;
   EXPECT_EQ(store.LoadFile(Wide(PathOf("missing.ino")).c_str()), -3);
-  EXPECT_EQ(store.LoadFile(Wide(dir_.path()).c_str()), -3);  // a folder
+  EXPECT_EQ(store.LoadFile(Wide(dir_.path()).c_str()), -11);  // a folder
   WriteFile(PathOf("empty.ino"), {});
   EXPECT_EQ(store.LoadFile(Wide(PathOf("empty.ino")).c_str()), -5);
+  // Larger than the caller takes: refused from its size (the bound is the
+  // caller's, the file otherwise sound).
+  CInoFile sound;
+  const int doc = sound.NewDocument(0);
+  sound.GetSection(sound.AddSection(doc, "main", 64))->SetInt("n", 1);
+  ASSERT_EQ(sound.SaveDocument(doc, Wide(PathOf("sound.ino")).c_str()), 1);
+  const uint64_t size = std::filesystem::file_size(PathOf("sound.ino"));
+  EXPECT_EQ(store.LoadFile(Wide(PathOf("sound.ino")).c_str(), size - 1), -13);
+  EXPECT_EQ(store.LoadFile(Wide(PathOf("sound.ino")).c_str(), size), 0);
+  store.RemoveAll();
+  std::filesystem::create_symlink(PathOf("loop.ino"), PathOf("loop.ino"));
+  EXPECT_EQ(store.LoadFile(Wide(PathOf("loop.ino")).c_str()), -12);
   // A FIFO in a file's place is refused at once, not waited on.
   testutil::MakeFifo(PathOf("fifo.ino"));
   const auto load = [&] { EXPECT_EQ(store.LoadFile(Wide(PathOf("fifo.ino")).c_str()), -11); };

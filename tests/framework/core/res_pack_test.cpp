@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +316,7 @@ TEST_F(ResPackTest, EntriesThatLieAboutTheirSizesFailAtOnce) {
   struct Case {
     const char* what;
     int64_t packed, unpacked, offset;
+    uint64_t fileSize = 0;  // the package made this large (sparse); 0: as built
   };
   const Case cases[] = {
       {"3.75 GiB packed and unpacked", 0xF0000000u, 0xF0000000u, -1},
@@ -322,6 +324,8 @@ TEST_F(ResPackTest, EntriesThatLieAboutTheirSizesFailAtOnce) {
       {"data offset past the end", 10, 10, 100000},
       {"offset and size wrap around 4 GiB", 0x100, 0x100, 0xFFFFFF80u},
       {"unpacked beyond what deflate can make of 400 bytes", 400, 400 * 1032 + 100, -1},
+      // The file backs it, but no item of a package is that large.
+      {"an item of 48 MiB", 48 << 20, 48 << 20, -1, 49u << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,7 +338,9 @@ TEST_F(ResPackTest, EntriesThatLieAboutTheirSizesFailAtOnce) {
     if (c.packed == 0xF0000000u) {
       EXPECT_EQ(bytes.size(), 592u);
     }
-    CResPack pack(Wide(dir_.Write("liar.pak", bytes)).c_str());
+    const std::string file = dir_.Write("liar.pak", bytes);
+    if (c.fileSize != 0) std::filesystem::resize_file(file, c.fileSize);
+    CResPack pack(Wide(file).c_str());
     ASSERT_TRUE(pack.IsOpen());
     InjectedRead inject;
     pack.SetRecovery(inject.Make());

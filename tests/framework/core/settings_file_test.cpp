@@ -18,6 +18,7 @@
 #include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
+#include "platform/system/unreadable.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ TEST_F(SettingsFile, AFifoInAFilesPlaceIsTakenAsADamagedFile) {
       {"a score list", Path("scores.ino"),
        [&] {
          CInoFile store;
-         return LoadOwnFile(store, Wide(Path("scores.ino")), "score list") >= 0;
+         return LoadOwnFile(store, Wide(Path("scores.ino")), "score list", kMaxScoreListBytes) >= 0;
        },
        false, Kept::kAside, "The score list"},
       {"another home's file the registry names", other.path() + "/Settings.ino",
@@ -354,15 +355,124 @@ TEST_F(SettingsFile, ADamagedFileIsKeptAsideNeverReplacedAndTold) {
 TEST_F(SettingsFile, AnOwnFileThatIsDamagedIsKeptAsideAMissingOneIsNot) {
   CInoFile store;
   store.SetScramble(1);
-  EXPECT_EQ(LoadOwnFile(store, Wide(Path("scores.ino")), "score list"), -3);
+  EXPECT_EQ(LoadOwnFile(store, Wide(Path("scores.ino")), "score list", kMaxScoreListBytes), -3);
   EXPECT_TRUE(plat::TakeNotices().empty());
   std::ofstream(Path("scores.ino")) << "scribbled";
-  EXPECT_EQ(LoadOwnFile(store, Wide(Path("scores.ino")), "score list"), -10);
+  EXPECT_EQ(LoadOwnFile(store, Wide(Path("scores.ino")), "score list", kMaxScoreListBytes), -10);
   EXPECT_EQ(ReadText(Path("scores.ino.broken")), "scribbled");
   EXPECT_FALSE(fs::exists(Path("scores.ino")));
   const auto notices = plat::TakeNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find("score list"), std::string::npos);
+}
+
+// A file of the program's own that is there but cannot be read, or is
+// larger than its kind may be, is taken as a damaged one is: kept aside
+// (never read whole) and said, so that the next save does not replace it
+// as if nothing had been there. One that cannot be moved is left as it is
+// and said.
+TEST_F(SettingsFile, AnOwnFileThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
+  enum class Make { kUnreadable, kTooLarge, kFolder };
+  const struct {
+    const char* what;
+    Make make;
+    bool folderLocked;  // the folder is not this program's to write
+    int result;
+    const char* said;
+  } cases[] = {
+      {"a score list that cannot be read", Make::kUnreadable, false, -12,
+       "The score list\nscores.ino cannot be read.\nIt is kept as\nscores.ino.broken."},
+      {"a score list too large", Make::kTooLarge, false, -13,
+       "The score list\nscores.ino is too large.\nIt is kept as\nscores.ino.broken."},
+      {"a folder in its place", Make::kFolder, false, -11,
+       "The score list\nscores.ino was damaged.\nIt is kept as\nscores.ino.broken."},
+      {"in a folder not the program's to write", Make::kUnreadable, true, -12,
+       "The score list\nscores.ino cannot be read.\nIt cannot be moved aside;\nit is left as it is."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = Path("lists"), file = folder + "/scores.ino";
+    fs::create_directories(folder);
+    if (c.make == Make::kFolder) {
+      fs::create_directories(file + "/inside");
+    } else {
+      CInoFile list;
+      const int doc = list.NewDocument(1);
+      list.GetSection(list.AddSection(doc, "highscores", 64))->SetInt("total_scores", 0);
+      ASSERT_EQ(list.SaveDocument(doc, Wide(file).c_str()), 1);
+      // A sparse file: its size costs no disk.
+      if (c.make == Make::kTooLarge) fs::resize_file(file, kMaxScoreListBytes + 1);
+      if (c.make == Make::kUnreadable) testutil::MakeUnreadable(file);
+    }
+    if (c.folderLocked) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+      testutil::CannotReadEverything asAUser;
+      CInoFile store;
+      store.SetScramble(1);
+      EXPECT_EQ(LoadOwnFile(store, Wide(file), "score list", kMaxScoreListBytes), c.result);
+      EXPECT_EQ(store.GetDocumentCount(), 0);
+    }
+    const auto notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], c.said);
+    EXPECT_EQ(fs::exists(fs::symlink_status(file)), c.folderLocked);
+    EXPECT_EQ(fs::exists(fs::symlink_status(file + ".broken")), !c.folderLocked);
+    if (c.make == Make::kTooLarge) {
+      EXPECT_EQ(fs::file_size(file + ".broken"), kMaxScoreListBytes + 1);
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::remove_all(folder);
+  }
+}
+
+// The saved game likewise: one that cannot be read or is too large is
+// kept aside, said in words that tell why, and a new game starts.
+TEST_F(SettingsFile, ASavedGameThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
+  const struct {
+    const char* what;
+    bool unreadable;
+    const char* said;
+  } cases[] = {
+      {"cannot be read", true,
+       "The saved game\nSettings.ino cannot be read.\nIt is kept as\nSettings.ino.broken;\na new game starts."},
+      {"too large", false,
+       "The saved game\nSettings.ino is too large.\nIt is kept as\nSettings.ino.broken;\na new game starts."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "fixed");
+    if (c.unreadable)
+      testutil::MakeUnreadable(Path("Settings.ino"));
+    else
+      fs::resize_file(Path("Settings.ino"), kMaxSavedGameBytes + 1);
+    CSettingsFileLoad found;
+    {
+      testutil::CannotReadEverything asAUser;
+      found = Load("");
+    }
+    EXPECT_FALSE(found.loaded);
+    EXPECT_TRUE(found.error.empty()) << found.error;
+    EXPECT_FALSE(fs::exists(Path("Settings.ino")));
+    EXPECT_TRUE(fs::exists(Path("Settings.ino.broken")));
+    const auto notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], c.said);
+    fs::remove(Path("Settings.ino.broken"));
+  }
+}
+
+// A damaged file is never moved over what already has its kept name, be
+// it a file or a folder.
+TEST_F(SettingsFile, AFileKeptAsideTakesTheFirstFreeName) {
+  std::ofstream(Path("scores.ino")) << "scribbled";
+  std::ofstream(Path("scores.ino.broken")) << "older";
+  fs::create_directories(Path("scores.ino.broken.1/inside"));
+  std::string error;
+  EXPECT_EQ(KeepFileAside(Path("scores.ino"), error), Path("scores.ino.broken.2"));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ReadText(Path("scores.ino.broken")), "older");
+  EXPECT_TRUE(fs::exists(Path("scores.ino.broken.1/inside")));
+  EXPECT_EQ(ReadText(Path("scores.ino.broken.2")), "scribbled");
 }
 
 }  // namespace

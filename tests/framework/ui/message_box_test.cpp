@@ -619,6 +619,13 @@ const std::string kSuiteNotices[] = {
     // original's island (a path as a player's home gives it).
     "The saved game was copied\ninto this home from\n/home/player/.local/share/zephyrholms/zephyrholms/Settings.ino.",
     "The saved game in another folder\n/home/player/.local/share/zephyrholms/zephyrholms/Settings.ino\ndoes not load. It is left as it is;\na new game starts.",
+    // A program's own file that cannot be read or is too large, kept aside
+    // or left where it cannot be moved.
+    "The saved game\nSettings.ino cannot be read.\nIt is kept as\nSettings.ino.broken.999;\na new game starts.",
+    "The score list\nhscores_classic.ino is too large.\nIt is kept as\nhscores_classic.ino.broken.999.",
+    "The menu state\ncontinue_menu.ino cannot be read.\nIt cannot be moved aside;\nit is left as it is.",
+    "The high-score table\nHighScores.sco cannot be read.\nIt is kept as\nHighScores.sco.broken.999.",
+    "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.999.",
 };
 
 // The characters of a text but its blanks and line breaks.

@@ -156,7 +156,7 @@ class WorldSnapshot : public ::testing::Test {
 
   std::vector<uint8_t> Read(int n) const {
     std::vector<uint8_t> bytes;
-    plat::ReadWholeFile(DataFile(n), bytes);
+    plat::ReadWholeFile(DataFile(n), bytes, 64 << 20);
     return bytes;
   }
 

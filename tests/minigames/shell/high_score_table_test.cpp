@@ -2,15 +2,20 @@
 // parser's refusals, the path limit, and MD5 itself.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/core/ino_file.h"
 #include "suite/game_services.h"
 #include "minigames/shell/high_score_table.h"
 #include "minigames/shell/md5.h"
 #include "island/core/temp_home.h"
+#include "platform/system/fifo.h"
+#include "platform/system/notices.h"
+#include "platform/system/unreadable.h"
 
 namespace {
 
@@ -197,6 +202,68 @@ TEST(HighScoreTable, TheGameExportsItsListToTheSettingsAndTheFile) {
   ASSERT_EQ(back.GetCount(), 3);
   EXPECT_TRUE(back.GetRecord(0).name == u"Amy");
   EXPECT_EQ(back.GetRecord(2).score, 120);
+}
+
+// What stands at the table's place and is no table a game may write over
+// is kept aside and said before the table is written (the territory game
+// writes it without reading it first); a table whose digest is wrong, or
+// an empty one, is a table and is written over.
+TEST(HighScoreTable, WhatIsNoTableIsKeptAsideBeforeItIsWrittenOver) {
+  namespace fs = std::filesystem;
+  enum class Make { kFifo, kFolder, kUnreadable, kTooLarge, kBadText, kWrongDigest, kEmpty };
+  const struct {
+    const char* what;
+    Make make;
+    const char* said;  // "": written over, nothing said
+  } cases[] = {
+      {"a FIFO", Make::kFifo, "HighScores.sco was damaged."},
+      {"a folder", Make::kFolder, "HighScores.sco was damaged."},
+      {"a file that cannot be read", Make::kUnreadable, "HighScores.sco cannot be read."},
+      {"a file too large", Make::kTooLarge, "HighScores.sco is too large."},
+      {"text that does not parse", Make::kBadText, "HighScores.sco was damaged."},
+      {"a wrong digest", Make::kWrongDigest, ""},
+      {"an empty file", Make::kEmpty, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    island_test::TempHome home;
+    const std::string file = home.path() + "/HighScores.sco";
+    switch (c.make) {
+      case Make::kFifo: testutil::MakeFifo(file); break;
+      case Make::kFolder: fs::create_directories(file + "/inside"); break;
+      case Make::kUnreadable:
+        WriteText(file, "1004|10|Vrn Tessel II\n");
+        testutil::MakeUnreadable(file);
+        break;
+      case Make::kTooLarge:
+        WriteText(file, "1004|10|Vrn Tessel II\n");
+        fs::resize_file(file, kMaxScoreListBytes + 1);  // sparse: no disk
+        break;
+      case Make::kBadText: WriteText(file, "no table"); break;
+      case Make::kWrongDigest: WriteText(file, "1004|10|Vrn Tessel II\nAnn|5|\n0123"); break;
+      case Make::kEmpty: WriteText(file, ""); break;
+    }
+    plat::TakeNotices();
+    int written = -1;
+    const auto write = [&] {
+      testutil::CannotReadEverything asAUser;
+      written = WriteTwoEntries(home.path());
+    };
+    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(file, write)) << "waited on the FIFO";
+    EXPECT_EQ(written, CHighScoreTable::kOk);
+    CHighScoreTable back = TesselTable();
+    EXPECT_EQ(back.ReadFile(Folder(home.path())), CHighScoreTable::kOk);
+    EXPECT_EQ(back.GetCount(), 2);
+    const std::vector<std::string> notices = plat::TakeNotices();
+    if (*c.said) {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0], std::string("The high-score table\n") + c.said + "\nIt is kept as\nHighScores.sco.broken.");
+      EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".broken")));
+    } else {
+      EXPECT_TRUE(notices.empty());
+      EXPECT_FALSE(fs::exists(file + ".broken"));
+    }
+  }
 }
 
 }  // namespace

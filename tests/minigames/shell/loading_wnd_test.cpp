@@ -1,10 +1,16 @@
 // The loading window's background: the program folder's LastSnapshot.bmp
-// when it is there and readable, else the section's image, and nothing
-// without "back_rect".
+// when it is there and shows, else the section's image, and nothing
+// without "back_rect". A snapshot that is there but cannot be shown is
+// kept aside and said.
 #include "minigames/shell/loading_wnd.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/kit/image_io.h"
+#include "platform/system/notices.h"
+#include "platform/system/unreadable.h"
 #include "tests/framework/ui/control_fixture.h"
 
 namespace {
@@ -53,28 +59,56 @@ testutil::Bytes RedBmp() {
 TEST(LoadingWnd, DrawsTheSnapshotElseTheSectionImage) {
   uitest::WndPackages packs({uitest::Item(5001, uitest::StripEbm(40, 30, {kBack}))});
   uitest::SectionStore sections(kSections);
+  enum class Odd { kNone, kUnreadable, kTooLarge };
   const struct {
     const char* what;
     const char* section;
     bool writeFile;
     testutil::Bytes file;
+    Odd odd;
     uint16_t seen;
+    const char* said;  // "": nothing, the file stays as it is
   } cases[] = {
-      {"no snapshot", "start_up_wnd", false, {}, kBack},
-      {"a snapshot", "start_up_wnd", true, RedBmp(), 0xF800},
-      {"an unreadable snapshot", "start_up_wnd", true, {'B', 'M', 1, 2, 3}, kBack},
-      {"no back_rect", "no_back", true, RedBmp(), kScreen},
+      {"no snapshot", "start_up_wnd", false, {}, Odd::kNone, kBack, ""},
+      {"a snapshot", "start_up_wnd", true, RedBmp(), Odd::kNone, 0xF800, ""},
+      {"bytes that are no picture", "start_up_wnd", true, {'B', 'M', 1, 2, 3}, Odd::kNone, kBack,
+       "The picture\nLastSnapshot.bmp was damaged.\nIt is kept as\nLastSnapshot.bmp.broken."},
+      {"a snapshot that cannot be read", "start_up_wnd", true, RedBmp(), Odd::kUnreadable, kBack,
+       "The picture\nLastSnapshot.bmp cannot be read.\nIt is kept as\nLastSnapshot.bmp.broken."},
+      {"a snapshot too large", "start_up_wnd", true, RedBmp(), Odd::kTooLarge, kBack,
+       "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken."},
+      {"no back_rect", "no_back", true, RedBmp(), Odd::kNone, kScreen, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::TakeNotices();
     testutil::TempDir folder;
+    const std::string file = folder.path() + "/LastSnapshot.bmp";
     if (c.writeFile) folder.Write("LastSnapshot.bmp", c.file);
+    // A sparse file: its size costs no disk, and it is never read.
+    if (c.odd == Odd::kTooLarge) std::filesystem::resize_file(file, plat::kMaxPictureFileBytes + 1);
+    if (c.odd == Odd::kUnreadable) testutil::MakeUnreadable(file);
     plat::Surface screen{480, 640};
     screen.Fill(kScreen);
-    CLoadingWnd wnd(CWideString(testutil::Wide(folder.path() + "/").c_str()));
-    wnd.SetTargetSurface(&screen);
-    ASSERT_EQ(wnd.CreateFromSection(3, plat::Rect{0, 0, 480, 640}, nullptr, 0, sections[c.section]), Z_OK);
-    EXPECT_EQ(screen.GetPixel(10, 20), c.seen) << c.what;
-    EXPECT_EQ(screen.GetPixel(9, 19), kScreen) << c.what;
+    {
+      testutil::CannotReadEverything asAUser;
+      CLoadingWnd wnd(CWideString(testutil::Wide(folder.path() + "/").c_str()));
+      wnd.SetTargetSurface(&screen);
+      ASSERT_EQ(wnd.CreateFromSection(3, plat::Rect{0, 0, 480, 640}, nullptr, 0, sections[c.section]), Z_OK);
+      EXPECT_EQ(screen.GetPixel(10, 20), c.seen);
+      EXPECT_EQ(screen.GetPixel(9, 19), kScreen);
+      wnd.DrawBackground(*sections[c.section], 10, 20);  // the picture is looked at once
+    }
+    const std::vector<std::string> notices = plat::TakeNotices();
+    if (*c.said) {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0], c.said);
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+      EXPECT_TRUE(std::filesystem::exists(file + ".broken"));
+    } else {
+      EXPECT_TRUE(notices.empty());
+      EXPECT_EQ(std::filesystem::exists(file), c.writeFile);
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/system/fifo.h"
 #include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/unreadable.h"
 
 namespace {
 
@@ -80,18 +81,18 @@ TEST(Files, FileHelpers) {
   std::vector<uint8_t> data;
 
   EXPECT_FALSE(plat::FileExists(file));
-  EXPECT_FALSE(plat::ReadWholeFile(file, data));
+  EXPECT_FALSE(plat::ReadWholeFile(file, data, 64 << 20));
   EXPECT_FALSE(plat::DeleteFile(file));
 
   WriteFile(file, std::string("ab\0c", 4));
   EXPECT_TRUE(plat::FileExists(file));
   EXPECT_FALSE(plat::IsDirectory(file));
-  ASSERT_TRUE(plat::ReadWholeFile(file, data));
+  ASSERT_TRUE(plat::ReadWholeFile(file, data, 64 << 20));
   EXPECT_EQ(data, (std::vector<uint8_t>{'a', 'b', 0, 'c'}));
 
   WriteFile(file, "");
   data.push_back(1);
-  ASSERT_TRUE(plat::ReadWholeFile(file, data));
+  ASSERT_TRUE(plat::ReadWholeFile(file, data, 64 << 20));
   EXPECT_TRUE(data.empty());
 
   // A file in the way of a folder path.
@@ -101,7 +102,7 @@ TEST(Files, FileHelpers) {
   EXPECT_TRUE(plat::CreateDirectories(dir));  // already there
   EXPECT_TRUE(plat::IsDirectory(dir));
   EXPECT_FALSE(plat::FileExists(dir));
-  EXPECT_FALSE(plat::ReadWholeFile(dir, data));
+  EXPECT_FALSE(plat::ReadWholeFile(dir, data, 64 << 20));
   EXPECT_FALSE(plat::DeleteFile(dir));  // never removes folders
   EXPECT_TRUE(plat::IsDirectory(dir));
 
@@ -110,7 +111,9 @@ TEST(Files, FileHelpers) {
 }
 
 // A FIFO, a socket or a device where a file is looked for is refused at
-// once: a plain open of a FIFO waits for a writer for ever.
+// once: a plain open of a FIFO waits for a writer for ever. What is there
+// but cannot be read, or is larger than the reader takes, is told from
+// nothing being there.
 TEST(Files, AReaderRefusesWhatIsNotARegularFileWithoutWaiting) {
   testutil::TempHome home;
   const std::string dir = home.path();
@@ -118,6 +121,13 @@ TEST(Files, AReaderRefusesWhatIsNotARegularFileWithoutWaiting) {
   testutil::MakeFifo(dir + "/fifo");
   std::filesystem::create_symlink(dir + "/fifo", dir + "/link-to-fifo");
   std::filesystem::create_symlink("/dev/null", dir + "/link-to-device");
+  std::filesystem::create_symlink(dir + "/nowhere", dir + "/link-to-nothing");
+  std::filesystem::create_symlink(dir + "/loop", dir + "/loop");
+  WriteFile(dir + "/unreadable", "ab");
+  testutil::MakeUnreadable(dir + "/unreadable");
+  // Larger than the bound the readers below give (a sparse file: no disk).
+  WriteFile(dir + "/big", "");
+  std::filesystem::resize_file(dir + "/big", 3u << 30);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -133,17 +143,22 @@ TEST(Files, AReaderRefusesWhatIsNotARegularFileWithoutWaiting) {
       {"missing/below", Outcome::kMissing}, {"file/below", Outcome::kMissing},
       {"fifo", Outcome::kSpecial},        {"link-to-fifo", Outcome::kSpecial},
       {"socket", Outcome::kSpecial},      {"link-to-device", Outcome::kSpecial},
-      {"", Outcome::kFailed},  // the folder itself
+      {"", Outcome::kFolder},  // the folder itself
+      {"link-to-nothing", Outcome::kMissing}, {"loop", Outcome::kUnreadable},
+      {"unreadable", Outcome::kUnreadable},   {"big", Outcome::kTooBig},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = c.name[0] ? dir + "/" + c.name : dir;
     const auto read = [&] {
-      plat::ReadOnlyFile file(path);
+      testutil::CannotReadEverything asAUser;
+      plat::ReadOnlyFile file(path, 1 << 20);
       EXPECT_EQ(file.outcome(), c.outcome);
       EXPECT_EQ(file.fd() >= 0, c.outcome == Outcome::kOpen);
       std::vector<uint8_t> bytes{1};
-      EXPECT_EQ(plat::ReadWholeFile(path, bytes), c.outcome == Outcome::kOpen);
+      Outcome whole = Outcome::kOpen;
+      EXPECT_EQ(plat::ReadWholeFile(path, bytes, 1 << 20, &whole), c.outcome == Outcome::kOpen);
+      EXPECT_EQ(whole, c.outcome);
       EXPECT_EQ(bytes.size(), c.outcome == Outcome::kOpen ? 2u : 0u);
     };
     EXPECT_TRUE(testutil::ReturnsWithoutAWriter(dir + "/fifo", read)) << "the reader waited on a FIFO";
@@ -160,6 +175,24 @@ TEST(Files, AReaderRefusesWhatIsNotARegularFileWithoutWaiting) {
   const int fd = file.Release();
   EXPECT_EQ(file.fd(), -1);
   EXPECT_EQ(::close(fd), 0);
+}
+
+// A file that claims no size (the kernel's) is read to its end, or refused
+// once it turns out longer than the reader takes.
+TEST(Files, AWholeReadStopsAtItsBoundWhateverTheFileClaims) {
+  std::vector<uint8_t> bytes;
+  plat::ReadOnlyFile::Outcome outcome;
+  ASSERT_EQ(plat::ReadOnlyFile("/proc/self/maps").size(), 0u);
+  ASSERT_TRUE(plat::ReadWholeFile("/proc/self/maps", bytes, 16 << 20, &outcome));
+  ASSERT_GT(bytes.size(), 16u);
+  const size_t whole = bytes.size();
+  EXPECT_FALSE(plat::ReadWholeFile("/proc/self/maps", bytes, 16, &outcome));
+  EXPECT_EQ(outcome, plat::ReadOnlyFile::Outcome::kTooBig);
+  EXPECT_TRUE(bytes.empty());
+  testutil::TempHome home;
+  WriteFile(home.path() + "/exact", std::string(whole, 'x'));
+  EXPECT_TRUE(plat::ReadWholeFile(home.path() + "/exact", bytes, whole, &outcome));
+  EXPECT_EQ(bytes.size(), whole);
 }
 
 std::string ReadText(const std::string& path) {

@@ -98,7 +98,7 @@ TEST(Process, ArgumentsArriveUnchanged) {
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->Wait(), 0u);
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(plat::ReadWholeFile(out, bytes));
+  ASSERT_TRUE(plat::ReadWholeFile(out, bytes, 64 << 20));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             script + "|4|/NoCloseFS|two words|$HOME||");
 }
@@ -438,7 +438,7 @@ TEST(SpawnDetached, TheProgramRunsOutsideOurProcessTreeAndAMissingOneFails) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
     bytes.clear();
-    return plat::ReadWholeFile(out, bytes) && !bytes.empty() && bytes.back() == '\n';
+    return plat::ReadWholeFile(out, bytes, 64 << 20) && !bytes.empty() && bytes.back() == '\n';
   })) << "the detached shell wrote no line";
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   long ppid = 0, sid = 0, pid = 0;

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/unreadable.h"
+#include "support/unix_socket.h"
 
 namespace {
 
@@ -240,7 +244,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 std::string ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
-  plat::ReadWholeFile(path, bytes);
+  plat::ReadWholeFile(path, bytes, 64 << 20);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -519,5 +523,160 @@ TEST(Registry, AddDwordCountsAtomicallyAcrossProcesses) {
     EXPECT_EQ(n, static_cast<uint32_t>(round * kCountingPrograms * kChildAdds)) << "round " << round;
   }
 }
+
+// What stands at the home's registry place (or beside it) and cannot be
+// used is a damaged registry: kept aside (a link, not what it leads to), a
+// fresh one made in the home, said in the window, and nothing written
+// outside the home. A link to a registry file the player put elsewhere
+// stays in use.
+enum class Place {
+  kDanglingLink, kLinkLoop, kLinkToDevice, kLinkToFolder, kFifo, kUnreadable,
+  kCompanionSocket, kCompanionFolder, kCompanionDanglingLink, kCompanionDevice, kCompanionUnreadable,
+  kLinkedRegistryWithASocketLog, kLinkedRegistry,
+};
+struct PlaceCase {
+  const char* name;
+  Place place;
+  const char* companion;  // for the companion cases
+};
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+// Every entry below a folder: a file's bytes, a link's target, the kind of
+// anything else.
+std::map<std::string, std::string> Listing(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const auto& e = *it;
+    const std::string name = e.path().string().substr(root.size());
+    if (e.is_symlink())
+      out[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
+      out[name] = ::access(e.path().c_str(), R_OK) == 0 ? ReadBytes(e.path().string()) : "(unreadable)";
+    else
+      out[name] = e.is_directory() ? "(folder)" : "(special)";
+  }
+  return out;
+}
+
+// A sound registry with one value at `db`, closed again.
+void MakeRegistry(const std::string& db) {
+  auto reg = plat::Registry::OpenFile(db);
+  ASSERT_NE(reg, nullptr);
+  auto key = reg->CreateKey(kGame);
+  ASSERT_TRUE(key && key->SetDword(u"Before", 1));
+}
+
+class RegistryPlaceTest : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(RegistryPlaceTest, WhatCannotBeUsedIsKeptAsideAndNothingIsWrittenOutsideTheHome) {
+  const PlaceCase& c = GetParam();
+  testutil::TempHome outside;
+  testutil::TempHome home;  // the suite home in use
+  const std::string db = home.path() + "/" + plat::kRegistryFileName;
+  const std::string elsewhere = outside.path() + "/kept.db";
+  switch (c.place) {
+    case Place::kDanglingLink: std::filesystem::create_symlink(outside.path() + "/registry.db", db); break;
+    case Place::kLinkLoop: std::filesystem::create_symlink(db, db); break;
+    case Place::kLinkToDevice: std::filesystem::create_symlink("/dev/null", db); break;
+    case Place::kLinkToFolder: std::filesystem::create_directory_symlink(outside.path(), db); break;
+    case Place::kFifo: ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0); break;
+    case Place::kUnreadable:
+      MakeRegistry(db);
+      testutil::MakeUnreadable(db);
+      break;
+    case Place::kCompanionSocket:
+    case Place::kCompanionFolder:
+    case Place::kCompanionDanglingLink:
+    case Place::kCompanionDevice:
+    case Place::kCompanionUnreadable: {
+      MakeRegistry(db);
+      const std::string companion = db + c.companion;
+      std::filesystem::remove(companion);
+      if (c.place == Place::kCompanionSocket) {
+        ASSERT_TRUE(testutil::MakeSocketFile(companion));
+      }
+      if (c.place == Place::kCompanionFolder) std::filesystem::create_directories(companion + "/inside");
+      if (c.place == Place::kCompanionDanglingLink)
+        std::filesystem::create_symlink(outside.path() + "/none" + c.companion, companion);
+      if (c.place == Place::kCompanionDevice) std::filesystem::create_symlink("/dev/null", companion);
+      if (c.place == Place::kCompanionUnreadable) {
+        WriteBytes(companion, "a log of another user's");
+        testutil::MakeUnreadable(companion);
+      }
+      break;
+    }
+    case Place::kLinkedRegistryWithASocketLog:
+    case Place::kLinkedRegistry:
+      MakeRegistry(elsewhere);
+      if (c.place == Place::kLinkedRegistryWithASocketLog) {
+        ASSERT_TRUE(testutil::MakeSocketFile(elsewhere + "-wal"));
+      }
+      std::filesystem::create_symlink(elsewhere, db);
+      break;
+  }
+  const bool used = c.place == Place::kLinkedRegistry;
+  const auto outsideBefore = Listing(outside.path());
+  plat::TakeNotices();
+
+  std::unique_ptr<plat::RegistryKey> key;
+  std::string said, error;
+  {
+    testutil::CannotReadEverything asAUser;
+    testing::internal::CaptureStderr();
+    if (plat::Registry::Home(&error)) key = plat::CreateRegistryKey(kGame);
+    said = testing::internal::GetCapturedStderr();
+  }
+  ASSERT_NE(key, nullptr) << error << "\n" << said;
+  ASSERT_TRUE(key->SetDword(u"After", 2));
+  uint32_t before = 0;
+  EXPECT_EQ(key->ReadDword(u"Before", before), used) << "the player's registry elsewhere is in use";
+  key.reset();
+  if (!used) {
+    EXPECT_EQ(Listing(outside.path()), outsideBefore);
+  }
+
+  const std::vector<std::string> kept = Entries(home.path(), "registry.db.corrupt-");
+  const std::vector<std::string> notices = plat::TakeNotices();
+  if (used) {
+    EXPECT_TRUE(kept.empty()) << said;
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(db));
+    return;
+  }
+  ASSERT_FALSE(kept.empty()) << said;
+  EXPECT_NE(said.find(db + " is damaged ("), std::string::npos) << said;
+  ASSERT_EQ(notices.size(), 1u) << said;
+  EXPECT_NE(notices[0].find(kept[0] + ".\n"), std::string::npos) << notices[0];
+  // The fresh registry is a file of the home's own; what stood there is
+  // kept (a link as a link), and nothing outside the home changed.
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(db)));
+  if (c.companion == nullptr || c.place == Place::kLinkedRegistryWithASocketLog)
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(home.path() + "/" + kept[0]))) << kept[0];
+  else
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(home.path() + "/" + kept[0] + c.companion)))
+        << kept[0] << c.companion;
+}
+
+const PlaceCase kPlaceCases[] = {
+    {"ADanglingLink", Place::kDanglingLink, nullptr},
+    {"ALinkLoop", Place::kLinkLoop, nullptr},
+    {"ALinkToADevice", Place::kLinkToDevice, nullptr},
+    {"ALinkToAFolder", Place::kLinkToFolder, nullptr},
+    {"AFifo", Place::kFifo, nullptr},
+    {"AFileThatCannotBeRead", Place::kUnreadable, nullptr},
+    {"ALogThatIsASocket", Place::kCompanionSocket, "-wal"},
+    {"ALogThatIsAFolder", Place::kCompanionFolder, "-wal"},
+    {"ALogThatIsADanglingLink", Place::kCompanionDanglingLink, "-wal"},
+    {"ALogThatIsADevice", Place::kCompanionDevice, "-wal"},
+    {"ALogThatCannotBeRead", Place::kCompanionUnreadable, "-wal"},
+    {"AnIndexThatIsAFolder", Place::kCompanionFolder, "-shm"},
+    {"AJournalThatIsADanglingLink", Place::kCompanionDanglingLink, "-journal"},
+    {"ALinkedRegistryWithASocketLog", Place::kLinkedRegistryWithASocketLog, "-wal"},
+    {"ALinkToARegistryElsewhere", Place::kLinkedRegistry, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, RegistryPlaceTest, testing::ValuesIn(kPlaceCases),
+                         [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 std::string ReadText(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!plat::ReadWholeFile(path, bytes)) return "<missing>";
+  if (!plat::ReadWholeFile(path, bytes, 64 << 20)) return "<missing>";
   return std::string(bytes.begin(), bytes.end());
 }
 

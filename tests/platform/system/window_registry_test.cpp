@@ -268,7 +268,7 @@ TEST(WindowRegistry, CorruptEntriesAreSkipped) {
   const std::string dir = plat::RuntimeDir() + "/windows/";
   const std::string self = std::to_string(plat::CurrentProcessId());
   std::vector<uint8_t> good;
-  ASSERT_TRUE(plat::ReadWholeFile(w->handle().entryPath, good));
+  ASSERT_TRUE(plat::ReadWholeFile(w->handle().entryPath, good, 64 << 20));
   const std::string head = "zephyrholms-window 2\npid " + self + "\n";
   struct Case {
     std::string name, text;

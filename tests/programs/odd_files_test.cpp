@@ -1,0 +1,306 @@
+// Files that are there but cannot be used, as the shipped programs meet
+// them: a file of a program's own that cannot be read (left by a run of
+// another user) or is larger than its kind may be is kept aside, never read
+// whole and never replaced as if nothing had been there, and said in the
+// window; the program plays on. A registry that cannot be used where the
+// home keeps it (a link that leads nowhere, loops or to a device, a file
+// that cannot be read, a log beside it that is no file it can read) is kept
+// aside, a fresh one starts in the home and the program says so; nothing is
+// written outside the home. A link to a registry the player put elsewhere
+// stays in use.
+//
+// "Cannot be read" holds for the superuser too: the program runs without
+// the two capabilities that let the superuser read every file
+// (platform/system/unreadable.h).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system/files.h"
+#include "platform/system/registry.h"
+#include "platform/system/unreadable.h"
+#include "support/unix_socket.h"
+#include "run_program.h"
+#include "started_program.h"
+#include "support/proc.h"
+#include "support/wait.h"
+#include "support/x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kIslandScript[] = SKIP_INTRO "at 350\ndump shown\nat 10000000\nquit\n";
+const char kMiniGameScript[] = "at 10\ntap 240 320\nat 150\ndump shown\nat 10000000\nquit\n";
+
+// What a program says in its window, as its output names it.
+std::string BoxNotice(const std::string& program, const std::string& text) {
+  return (program == "zephyrholms" ? std::string("island") : program) + ": box notice: " + text;
+}
+
+// Every entry below a folder: a file's size, a link's target, the kind of
+// anything else ("" for a folder that is not there).
+std::map<std::string, std::string> Listing(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().string().substr(root.size());
+    if (it->is_symlink())
+      out[name] = "-> " + fs::read_symlink(it->path(), ec).string();
+    else if (it->is_regular_file())
+      out[name] = std::to_string(it->file_size(ec)) + " bytes";
+    else
+      out[name] = it->is_directory() ? "(folder)" : "(special)";
+  }
+  return out;
+}
+
+// --- A file of the program's own that cannot be read or is too large ------------------
+
+enum class Odd { kUnreadable, kTooLarge };
+
+struct OwnFileCase {
+  const char* name;
+  const char* program;
+  const char* file;  // below the home
+  const char* what;  // as the notice names the file's kind
+  Odd odd;
+};
+
+void PrintTo(const OwnFileCase& c, std::ostream* os) { *os << c.name; }
+
+class OddOwnFile : public ::testing::TestWithParam<OwnFileCase> {};
+
+TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
+  const OwnFileCase& c = GetParam();
+  zeph_test::ProgramRunner runner;
+  const std::string file = runner.Home() + "/" + c.file;
+  fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file, std::ios::binary) << "a file of another run";
+  // Just under 2 GiB: as large as a file that was read whole before may
+  // be. A sparse file: it costs no disk.
+  constexpr uint64_t kLarge = (uint64_t(1) << 31) - 1;
+  if (c.odd == Odd::kTooLarge) fs::resize_file(file, kLarge);
+  if (c.odd == Odd::kUnreadable) testutil::MakeUnreadable(file);
+  const uint64_t size = fs::file_size(file);
+
+  const bool island = c.program == std::string("zephyrholms");
+  zeph_test::StartedProgram program(runner, zeph_test::BuiltProgram(c.program),
+                                    island ? kIslandScript : kMiniGameScript, "",
+                                    testutil::WithoutReadingEverything());
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.Shows("shown", 60000)) << "never showed its window\n" << program.Output();
+  // The file was never read whole: a program under the sanitizers holds a
+  // few hundred megabytes; the file alone would be two gigabytes.
+  const std::optional<uint64_t> peakKb = testutil::PeakResidentKb(program.pid());
+  ASSERT_TRUE(peakKb.has_value());
+  EXPECT_LT(*peakKb, 1024u * 1024u) << "kB at the peak";
+  ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+  EXPECT_EQ(program.EndsWithin(30000), std::optional<uint32_t>(0)) << program.Output();
+
+  const std::string name = fs::path(file).filename().string();
+  const std::string how = c.odd == Odd::kUnreadable ? " cannot be read." : " is too large.";
+  const std::string out = program.Output();
+  EXPECT_NE(out.find(BoxNotice(c.program, std::string("The ") + c.what + " " + name + how + " It is kept as " +
+                                               name + ".broken")),
+            std::string::npos)
+      << out;
+  // Kept as it was found; what stands at its place now is the program's new
+  // file, if it wrote one.
+  ASSERT_TRUE(fs::is_regular_file(file + ".broken"));
+  EXPECT_EQ(fs::file_size(file + ".broken"), size);
+  struct stat st;
+  ASSERT_EQ(::stat((file + ".broken").c_str(), &st), 0);
+  if (c.odd == Odd::kUnreadable) {
+    EXPECT_EQ(st.st_mode & 0777, 0u);
+  }
+  if (fs::exists(file)) {
+    EXPECT_NE(fs::file_size(file), size);
+  }
+}
+
+const OwnFileCase kOwnFileCases[] = {
+    {"ScoreListUnreadable", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kUnreadable},
+    {"ScoreListTooLarge", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kTooLarge},
+    {"MenuStateUnreadable", "orbello", "orbello/main_menu.ino", "menu state", Odd::kUnreadable},
+    {"MenuStateTooLarge", "orbello", "orbello/main_menu.ino", "menu state", Odd::kTooLarge},
+    {"SavedGameUnreadable", "caromix", "caromix/savedstate.ino", "saved game", Odd::kUnreadable},
+    {"SavedGameTooLarge", "caromix", "caromix/savedstate.ino", "saved game", Odd::kTooLarge},
+    {"SavedIslandUnreadable", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kUnreadable},
+    {"SavedIslandTooLarge", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kTooLarge},
+    {"SnapshotUnreadable", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kUnreadable},
+    {"SnapshotTooLarge", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kTooLarge},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, OddOwnFile, ::testing::ValuesIn(kOwnFileCases),
+                         [](const ::testing::TestParamInfo<OwnFileCase>& info) { return std::string(info.param.name); });
+
+// --- A registry that cannot be used where the home keeps it -----------------------------
+
+enum class Place {
+  kDanglingLink,  // registry.db leads to a place outside the home where nothing is
+  kLinkLoop,
+  kLinkToDevice,
+  kUnreadable,
+  kLogSocket,
+  kLogFolder,
+  kLogDanglingLink,
+  kLogDevice,
+  kLogUnreadable,
+  kLinkToARegistryElsewhere,  // the player's own: used
+};
+
+struct RegistryCase {
+  const char* name;
+  const char* program;
+  Place place;
+};
+
+void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.name; }
+
+// A sound registry with a value at `db`, closed again.
+void MakeRegistry(const std::string& db) {
+  auto reg = plat::Registry::OpenFile(db);
+  ASSERT_NE(reg, nullptr);
+  auto key = reg->CreateKey(u"Test");
+  ASSERT_TRUE(key && key->SetDword(u"Before", 1));
+}
+
+class OddRegistry : public ::testing::TestWithParam<RegistryCase> {};
+
+TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
+  const RegistryCase& c = GetParam();
+  zeph_test::ProgramRunner runner;
+  const std::string db = runner.Home() + "/" + plat::kRegistryFileName;
+  const std::string outside = runner.Root() + "/outside";  // beside the home
+  fs::create_directories(outside);
+  const std::string wal = db + "-wal";
+  switch (c.place) {
+    case Place::kDanglingLink: fs::create_symlink(outside + "/registry.db", db); break;
+    case Place::kLinkLoop: fs::create_symlink(db, db); break;
+    case Place::kLinkToDevice: fs::create_symlink("/dev/null", db); break;
+    case Place::kUnreadable:
+      MakeRegistry(db);
+      testutil::MakeUnreadable(db);
+      break;
+    case Place::kLogSocket: MakeRegistry(db); ASSERT_TRUE(testutil::MakeSocketFile(wal)); break;
+    case Place::kLogFolder: MakeRegistry(db); fs::create_directories(wal + "/inside"); break;
+    case Place::kLogDanglingLink: MakeRegistry(db); fs::create_symlink(outside + "/registry.db-wal", wal); break;
+    case Place::kLogDevice: MakeRegistry(db); fs::create_symlink("/dev/null", wal); break;
+    case Place::kLogUnreadable:
+      MakeRegistry(db);
+      std::ofstream(wal) << "a log of another run";
+      testutil::MakeUnreadable(wal);
+      break;
+    case Place::kLinkToARegistryElsewhere:
+      MakeRegistry(outside + "/mine.db");
+      fs::create_symlink(outside + "/mine.db", db);
+      break;
+  }
+  const bool used = c.place == Place::kLinkToARegistryElsewhere;
+  const auto outsideBefore = Listing(outside);
+  const std::string program = c.program;
+  const std::string said = "The settings database was damaged; it is kept as registry.db.corrupt-";
+  auto kept = [&] {
+    for (const auto& e : fs::directory_iterator(runner.Home()))
+      if (e.path().filename().string().rfind("registry.db.corrupt-", 0) == 0) return true;
+    return false;
+  };
+
+  std::string out;
+  if (program == "VrnZephyrholmsConfig") {
+    // The options program says it in a box over its sheet.
+    testutil::XSession x;
+    ASSERT_TRUE(x.ok()) << x.why();
+    const zeph_test::ProgramRun run = runner.Run(zeph_test::BuiltProgram(program), used ? "ok\n" : "dismiss\nok\n",
+                                                 "", x.Env());
+    EXPECT_EQ(run.status, 0) << run.output;
+    out = run.output;
+    if (!used) {
+      EXPECT_NE(out.find("message: The settings database was damaged"), std::string::npos) << out;
+    }
+  } else if (program == "VrnServices") {
+    // The services host has no window: it says it on its output, starts a
+    // fresh registry and goes on serving until it is told to end.
+    zeph_test::StartedProgram host(runner, zeph_test::BuiltProgram(program), "", "",
+                                   "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
+                                       testutil::WithoutReadingEverything());
+    ASSERT_GT(host.pid(), 0);
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+      return used || (kept() && fs::is_regular_file(fs::symlink_status(db))) || host.EndsWithin(0).has_value();
+    })) << host.Output();
+    ASSERT_FALSE(host.EndsWithin(0).has_value()) << "the host ended\n" << host.Output();
+    ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
+    EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
+    out = host.Output();
+    if (!used) {
+      EXPECT_NE(out.find("registry: " + db + " is damaged ("), std::string::npos) << out;
+      // The next game the player starts says it in its window.
+      zeph_test::StartedProgram game(runner, zeph_test::BuiltProgram("tessel"), kMiniGameScript);
+      ASSERT_TRUE(game.Shows("shown", 60000)) << "never showed its window\n" << game.Output();
+      ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+      EXPECT_EQ(game.EndsWithin(30000), std::optional<uint32_t>(0)) << game.Output();
+      EXPECT_NE(game.Output().find(BoxNotice("tessel", said)), std::string::npos) << game.Output();
+    }
+  } else {
+    const bool island = program == "zephyrholms";
+    zeph_test::StartedProgram game(runner, zeph_test::BuiltProgram(program), island ? kIslandScript : kMiniGameScript,
+                                   "", testutil::WithoutReadingEverything());
+    ASSERT_GT(game.pid(), 0);
+    ASSERT_TRUE(game.Shows("shown", 60000)) << "never showed its window\n" << game.Output();
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    EXPECT_EQ(game.EndsWithin(30000), std::optional<uint32_t>(0)) << game.Output();
+    out = game.Output();
+    if (!used) {
+      EXPECT_NE(out.find(BoxNotice(program, said)), std::string::npos) << out;
+    }
+  }
+
+  if (used) {
+    // The player's registry is the one in use: nothing kept aside, no
+    // registry made in the home, the link as it was.
+    EXPECT_FALSE(kept()) << out;
+    EXPECT_TRUE(fs::is_symlink(db));
+    EXPECT_EQ(out.find("settings database"), std::string::npos) << out;
+    return;
+  }
+  EXPECT_TRUE(kept()) << out;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(db))) << "no fresh registry in the home";
+  EXPECT_EQ(Listing(outside), outsideBefore) << "something was written outside the home";
+}
+
+// Each program meets the link that leads outside the home; the other kinds
+// go round the programs (the decision is one for them all: the platform
+// tests take every kind in turn).
+const RegistryCase kRegistryCases[] = {
+    {"DanglingLinkIsland", "zephyrholms", Place::kDanglingLink},
+    {"DanglingLinkTessel", "tessel", Place::kDanglingLink},
+    {"DanglingLinkCaromix", "caromix", Place::kDanglingLink},
+    {"DanglingLinkOrbello", "orbello", Place::kDanglingLink},
+    {"DanglingLinkOptions", "VrnZephyrholmsConfig", Place::kDanglingLink},
+    {"DanglingLinkServicesHost", "VrnServices", Place::kDanglingLink},
+    {"LinkLoopTessel", "tessel", Place::kLinkLoop},
+    {"LinkToADeviceCaromix", "caromix", Place::kLinkToDevice},
+    {"UnreadableOrbello", "orbello", Place::kUnreadable},
+    {"LogSocketServicesHost", "VrnServices", Place::kLogSocket},
+    {"LogFolderOptions", "VrnZephyrholmsConfig", Place::kLogFolder},
+    {"LogDanglingLinkIsland", "zephyrholms", Place::kLogDanglingLink},
+    {"LogDeviceOrbello", "orbello", Place::kLogDevice},
+    {"LogUnreadableCaromix", "caromix", Place::kLogUnreadable},
+    {"LinkToARegistryElsewhereTessel", "tessel", Place::kLinkToARegistryElsewhere},
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, OddRegistry, ::testing::ValuesIn(kRegistryCases),
+                         [](const ::testing::TestParamInfo<RegistryCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
