@@ -151,14 +151,17 @@ TEST(PlugInReport, IsWrittenScrambledAndAppended) {
 }
 
 // The island collects every report file of the home: the named one first,
-// then the report files of the home and its folders, each file once, none
-// in another home, nothing else that lies there.
+// then the report files of the home and of its program folders, each file
+// once, none in another home nor in the suite's work (a copy left part
+// way, a link kept from a copy-in), nothing else that lies there.
 TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
   namespace fs = std::filesystem;
   testutil::TempHome outside;  // first: the home made last is the suite home
+  testutil::TempHome lost;     // a home that lost its registry: a place like any other
   testutil::TempHome home;
   const std::string h = home.path();
-  for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper"})
+  for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper", "unknown",
+                             "tessel.copy-Ab12cD"})
     fs::create_directories(h + "/" + folder);
   fs::create_directories(outside.path() + "/folder");
   // Another suite home (one with a registry of its own): a link into it
@@ -172,29 +175,54 @@ TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
         h + "/tessel/PlugInData.ino.broken", h + "/tessel/PlugInData.ino.tmp.a1B2c3",
         h + "/tessel/PlugInData.a.b.ino", h + "/tessel/PlugInData..ino", h + "/tessel/Settings.ino",
         h + "/tessel/deeper/PlugInData.ino", outside.path() + "/PlugInData.ino",
-        outside.path() + "/folder/PlugInData.ino"})
+        outside.path() + "/folder/PlugInData.ino", lost.path() + "/PlugInData.ino",
+        // not the suite's program folders, or its work
+        h + "/unknown/PlugInData.ino", h + "/tessel.copy-Ab12cD/PlugInData.ino"})
     std::ofstream(file) << "report";
   fs::create_directory_symlink(h + "/tessel", h + "/a-link-to-tessel");     // the same files again
   fs::create_directory_symlink(outside.path() + "/folder", h + "/outward");  // a folder out of the home
+  fs::create_directory_symlink(lost.path(), h + "/tessel.other-home");       // kept from a copy-in
   fs::create_symlink(outside.path() + "/PlugInData.ino", h + "/orbello/PlugInData.ino");  // a file out of it
-  fs::create_directories(h + "/pipe");
-  ASSERT_EQ(::mkfifo((h + "/pipe/PlugInData.ino").c_str(), 0600), 0);  // not a file: never opened
+  ASSERT_EQ(::mkfifo((h + "/zephyrholms/PlugInData.ino").c_str(), 0600), 0);  // not a file: never opened
 
   std::vector<std::string> listed;
   for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/zephyrholms/Named.ino")))
     listed.push_back(file.ToUtf8());
   EXPECT_EQ(listed, (std::vector<std::string>{h + "/zephyrholms/Named.ino", h + "/PlugInData.ino",
-                                              h + "/a-link-to-tessel/PlugInData.ino",
                                               h + "/caromix/PlugInData.0A1b-2-77.ino",
-                                              h + "/caromix/PlugInData.ino"}));
+                                              h + "/caromix/PlugInData.ino", h + "/tessel/PlugInData.ino"}));
   // The named file is listed under its own name, and only when it is there.
   listed.clear();
-  for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/tessel/PlugInData.ino")))
+  for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/a-link-to-tessel/PlugInData.ino")))
     listed.push_back(file.ToUtf8());
   ASSERT_FALSE(listed.empty());
-  EXPECT_EQ(listed.front(), h + "/tessel/PlugInData.ino");
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), h + "/a-link-to-tessel/PlugInData.ino"), 0);
+  EXPECT_EQ(listed.front(), h + "/a-link-to-tessel/PlugInData.ino");
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), h + "/tessel/PlugInData.ino"), 0);
   EXPECT_EQ(WaitingPlugInReports(CWideString::FromUtf8(h + "/gone/PlugInData.ino")).size(), 4u);
+}
+
+// A copy of a home whose orbello folder had been moved to another disk with
+// a link: the copy's orbello is the same link. While the copy's registry
+// names the original's files (any program's), the island's scan takes that
+// folder as the original's; a report there is not this home's to pay.
+TEST(PlugInReport, WaitingReportsSkipAFolderTheOriginalHomeLinksTo) {
+  namespace fs = std::filesystem;
+  testutil::TempHome original, disk;
+  testutil::TempHome home;
+  std::ofstream(original.path() + "/registry.db") << "the original's";
+  fs::create_directories(disk.path() + "/orbello");
+  std::ofstream(disk.path() + "/orbello/PlugInData.ino") << "the original's report";
+  fs::create_directory_symlink(disk.path() + "/orbello", original.path() + "/orbello");
+  fs::create_directory_symlink(disk.path() + "/orbello", home.path() + "/orbello");
+  for (const WCHAR* keyName : {kIslandMainKey, u"SOFTWARE\\Varnholt\\Orbello"}) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(keyName));
+    CRegistryKey key(RegRoot::kLocalMachine, keyName, true);
+    key.SetString(u"UserSettings", plat::Utf8ToUtf16(original.path() + "/zephyrholms/Settings.ino").c_str());
+    EXPECT_EQ(WaitingPlugInReports(CWideString()).size(), 0u);
+    key.GetHandle()->DeleteValue(u"UserSettings");
+  }
+  // Known to no value, the disk is a place of the player's own.
+  EXPECT_EQ(WaitingPlugInReports(CWideString()).size(), 1u);
 }
 
 }  // namespace
