@@ -220,10 +220,12 @@ std::string HomePlaces::SamePlace(const std::string& registered) const {
 }
 
 std::string HomePlaces::ProgramFolder(const std::string& program) const {
-  if (const std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(kMadeInKey)) {
-    std::u16string madeIn;
-    if (!key->ReadString(kMadeInValue, madeIn)) key->SetString(kMadeInValue, plat::Utf8ToUtf16(AsWritten(home_).string()));
-  }
+  // The home the registry was made in, named once: a copy keeps the name.
+  std::u16string madeIn;
+  const std::unique_ptr<plat::RegistryKey> named = plat::OpenRegistryKey(kMadeInKey);
+  if (!named || !named->ReadString(kMadeInValue, madeIn))
+    if (const std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(kMadeInKey))
+      key->SetString(kMadeInValue, plat::Utf8ToUtf16(AsWritten(home_).string()));
   const std::string folder = plat::JoinPath(home_, program);
   if (!plat::IsLink(folder)) {
     plat::CreateDirectories(folder);

@@ -32,7 +32,8 @@
 // registry (LockFile).
 //
 // Threads: any; a HomePlaces reads the suite home when it is made, so make
-// one where it is used.
+// one where it is used. ProgramFolder and KnowingItsRegistry use the home's
+// registry.
 #pragma once
 
 #include <initializer_list>

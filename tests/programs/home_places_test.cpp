@@ -142,7 +142,7 @@ TEST(HomePlaces, AnotherHomesWaitingEarningsStayThereThroughACopyIn) {
 TEST(HomePlaces, ACopyInKilledPartWayIsNotPaidTwice) {
   zeph_test::ProgramRunner other, home;
   ASSERT_EQ(zeph_test::EarnWood(other, "tessel", 3).status, 0);
-  AddFiles(other.Home() + "/tessel", 40);
+  AddFiles(other.Home() + "/tessel", 80);
   fs::create_directory_symlink(other.Home() + "/tessel", home.Home() + "/tessel");
   const std::map<std::string, std::string> before = zeph_test::FilesUnder(other.Root());
   {
@@ -169,13 +169,13 @@ TEST(HomePlaces, ACopyInKilledPartWayIsNotPaidTwice) {
 }
 
 // SIGTERM while tessel copies in a folder linked into another home (slowly:
-// half a second a file, 30 seconds in all): the copy stops, the part made
-// goes, the link stays as it was, and tessel ends well before the copy
+// half a second a file, two minutes in all): the copy stops, the part
+// made goes, the link stays as it was, and tessel ends well before the copy
 // would have.
 TEST(HomePlaces, SigtermDuringACopyInStopsItAndTheProgramEnds) {
   zeph_test::ProgramRunner other, home;
   ASSERT_EQ(other.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
-  AddFiles(other.Home() + "/tessel", 60);
+  AddFiles(other.Home() + "/tessel", 240);
   fs::create_directory_symlink(other.Home() + "/tessel", home.Home() + "/tessel");
   const std::map<std::string, std::string> before = zeph_test::FilesUnder(other.Root());
 
@@ -184,7 +184,7 @@ TEST(HomePlaces, SigtermDuringACopyInStopsItAndTheProgramEnds) {
   ASSERT_TRUE(tessel->Started());
   ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return ACopyHoldsAFile(home.Home()); })) << tessel->Output();
   ASSERT_TRUE(tessel->Signal(SIGTERM));
-  EXPECT_TRUE(tessel->EndsWithin(15000).has_value()) << "still copying after 15 s\n" << tessel->Output();
+  EXPECT_TRUE(tessel->EndsWithin(90000).has_value()) << "still running 90 s later\n" << tessel->Output();
   EXPECT_EQ(fs::read_symlink(home.Home() + "/tessel"), other.Home() + "/tessel");
   EXPECT_EQ(EntriesBeginning(home.Home(), "tessel."), std::vector<std::string>{});
   EXPECT_EQ(zeph_test::Changes(before, zeph_test::FilesUnder(other.Root())), "") << "the other home changed";

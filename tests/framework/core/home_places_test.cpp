@@ -202,7 +202,8 @@ TEST_F(HomePlacesTest, AFolderBothHomesLinkToIsTheOriginals) {
   const std::map<std::string, std::string> before = Tree(disk.path() + "/tessel");
   EXPECT_EQ(HomePlaces().ProgramFolder("caromix"), Home() + "/caromix");  // names this home when none is named
   EXPECT_TRUE(fs::is_symlink(Ours()));
-  plat::CreateRegistryKey(HomePlaces::kMadeInKey)->SetString(HomePlaces::kMadeInValue, plat::Utf8ToUtf16(original.path()));
+  plat::CreateRegistryKey(HomePlaces::kMadeInKey)
+      ->SetString(HomePlaces::kMadeInValue, plat::Utf8ToUtf16(original.path()));
   EXPECT_EQ(HomePlaces::KnowingItsRegistry().WhoseIs(Ours() + "/PlugInData.ino"), Whose::kOtherHome);
   EXPECT_EQ(HomePlaces().ProgramFolder("tessel"), Ours());
   EXPECT_FALSE(fs::is_symlink(Ours()));
@@ -255,8 +256,8 @@ TEST_F(HomePlacesTest, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
     WriteText(Home() + "/tessel.copy-Zz9yX8/PlugInData.ino", "their earnings");
 
     std::string folder;
-    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(Theirs() + "/fifo", [&] { folder = HomePlaces().ProgramFolder("tessel"); }))
-        << "the copy waited on a FIFO";
+    const auto look = [&] { folder = HomePlaces().ProgramFolder("tessel"); };
+    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(Theirs() + "/fifo", look)) << "the copy waited on a FIFO";
     EXPECT_EQ(folder, Ours());
     EXPECT_EQ(Tree(Theirs()), theirs) << "the other home's folder changed";
     const std::vector<std::string> notices = plat::TakeNotices();
