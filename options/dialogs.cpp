@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "framework/core/file_limits.h"
+#include "framework/core/home_places.h"
 #include "framework/core/settings_file.h"
 #include "options/dialog_look.h"
 #include "options/registry_values.h"
@@ -36,8 +37,9 @@ bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp
 // suite home uses it: never another home's (the island game copies such a
 // file in at its next start).
 std::string IslandFile(const char* value, const char* ownName) {
-  return RegisteredFileOrOwn(ReadText(suite::kIslandKey, value),
-                    plat::JoinPath(plat::ProgramFolder(suite::kIslandFolder), ownName));
+  const HomePlaces places;
+  return places.FileFor(ReadText(suite::kIslandKey, value),
+                        plat::JoinPath(places.ProgramFolder(suite::kIslandFolder), ownName));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/core/home_places.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/settings_file.h"
 #include "framework/core/system_helpers.h"
@@ -178,50 +179,29 @@ plat::SingleInstanceLock::Result AcquireBefore(std::chrono::steady_clock::time_p
 
 CPlugInReportLock::CPlugInReportLock(uint32_t waitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  m_runtime = AcquireBefore(deadline, [this] { return m_runtimeLock.Acquire("PlugInData"); });
-  const std::string folder = plat::ProgramFolder(suite::kIslandFolder);
-  m_folder = AcquireBefore(deadline, [this, &folder] { return m_folderLock.Acquire(folder); });
+  const std::string file = HomePlaces().LockFile("PlugInData");
+  m_result = AcquireBefore(deadline, [this, &file] { return m_lock.AcquireFile(file); });
 }
 
-bool CPlugInReportLock::Held() const {
-  return m_folder == Result::kAcquired || (m_folder == Result::kFailed && m_runtime == Result::kAcquired);
-}
+bool CPlugInReportLock::Held() const { return m_result == Result::kAcquired; }
 
-bool CPlugInReportLock::Busy() const {
-  return !Held() && (m_folder == Result::kHeldElsewhere || m_runtime == Result::kHeldElsewhere);
-}
+bool CPlugInReportLock::Busy() const { return m_result == Result::kHeldElsewhere; }
 
 std::string CPlugInReportLock::Why() const {
   if (Held()) return "";
   if (Busy()) return "another program keeps the earnings report locked";
-  return "no lock for the earnings report (" + m_runtimeLock.error() + "; " + m_folderLock.error() + ")";
+  return "no lock for the earnings report (" + m_lock.error() + ")";
 }
 
 CWideString PlugInReportPath(const CWideString& registered) {
-  return CWideString::FromUtf8(SamePlaceInHome(registered.ToUtf8()));
+  return CWideString::FromUtf8(HomePlaces().SamePlace(registered.ToUtf8()));
 }
 
 namespace {
 
-const char kReportFile[] = "PlugInData.ino";
-const char kApartPrefix[] = "PlugInData.";
-const char kApartSuffix[] = ".ino";
-
-// "PlugInData.ino", or a report kept apart: "PlugInData.<id>.ino" with an id
-// of letters, digits and '-' (so never a safe save's temporary file nor a
-// file kept aside).
-bool IsReportFileName(const std::string& name) {
-  if (name == kReportFile) return true;
-  const size_t prefix = sizeof kApartPrefix - 1, suffix = sizeof kApartSuffix - 1;
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kApartPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kApartSuffix) != 0)
-    return false;
-  for (size_t i = prefix; i < name.size() - suffix; ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (!std::isalnum(c) && c != '-') return false;
-  }
-  return true;
-}
+const char* const kReportFile = HomePlaces::kReportFile;
+const char* const kApartPrefix = HomePlaces::kApartPrefix;
+const char* const kApartSuffix = HomePlaces::kApartSuffix;
 
 // A new report's identity: the island credits a report once, also when it
 // dies between crediting it and deleting the file. Letters, digits and '-'.
@@ -341,35 +321,19 @@ ZRESULT WriteReportApart(const char* pluginName, const char* resource, int32_t a
 }  // namespace
 
 std::vector<CWideString> WaitingPlugInReports(const CWideString& named) {
-  namespace fs = std::filesystem;
+  // A copied home's registry names the original's files: the home whose
+  // folders this one's may lead to as well.
+  const HomePlaces places(HomePlaces::PathsTheRegistryNames());
   std::vector<CWideString> out;
-  std::vector<std::pair<dev_t, ino_t>> seen;
-  auto add = [&out, &seen](const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !IsInSuiteHome(path)) return;
-    const std::pair<dev_t, ino_t> file(st.st_dev, st.st_ino);
-    if (std::find(seen.begin(), seen.end(), file) != seen.end()) return;
-    seen.push_back(file);
-    out.push_back(CWideString::FromUtf8(path));
-  };
-  if (!named.IsEmpty()) add(named.ToUtf8());
-  const std::string home = plat::SuiteHome();
-  std::vector<std::string> folders{home};
-  std::error_code ec;
-  for (fs::directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_directory(ec)) folders.push_back(it->path().string());
-  std::vector<std::string> files;
-  for (const std::string& folder : folders) {
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (IsReportFileName(it->path().filename().string())) files.push_back(it->path().string());
-  }
-  std::sort(files.begin(), files.end());
-  for (const std::string& file : files) add(file);
+  for (const std::string& file :
+       places.WaitingReports(named.ToUtf8(), {suite::kIslandFolder, suite::kTesselFolder, suite::kCaromixFolder,
+                                              suite::kOrbelloFolder}))
+    out.push_back(CWideString::FromUtf8(file));
   return out;
 }
 
 int RemoveStaleReportTemps(const std::string& folder) {
-  return plat::RemoveStaleSafeSaveTempsIn(folder, IsReportFileName);
+  return plat::RemoveStaleSafeSaveTempsIn(folder, HomePlaces::IsReportName);
 }
 
 ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t amount,

@@ -15,14 +15,14 @@
 // one section "ZephPlugInInfo" per report. It always lies in a program
 // folder of the suite home: a value naming a file outside the home (the
 // registry of a copied home) stands for the same file in this home
-// (SamePlaceInHome). A value that is empty or names a missing or damaged file
+// (HomePlaces::SamePlace). A value that is empty or names a missing or damaged file
 // gives way to "PlugInData.ino" in the writer's program folder: a report
 // that loads there is appended to, never started afresh over. Writers and
 // the island's import hold CPlugInReportLock; a writer that cannot have it
 // puts its report in a file of its own ("PlugInData.<id>.ino"). The island
-// collects every report file of the home (WaitingPlugInReports), so a
-// report left behind by a lost value or a busy lock is paid at its next
-// import.
+// collects every report file of the home and of its program folders
+// (WaitingPlugInReports), so a report left behind by a lost value or a busy
+// lock is paid at its next import.
 //
 // Threads: the volume functions may run on any thread (each registry call
 // is atomic); the rest works on the store it is given, under the caller's
@@ -107,28 +107,24 @@ bool WriteSettingsNow();
 // reads, appends to and writes back the file, the island while it reads,
 // credits and deletes it. Without that, an append that read the file
 // before the island deleted it writes the credited reports back, and two
-// appends at once lose one of them. Two exclusive locks, between threads
-// of one process too, held until the object goes, taken in this order:
-//  - the lock "PlugInData" of the suite home's runtime folder;
-//  - a lock on the island's own folder in the suite home (the folder
-//    itself, made when missing, opened without following a link): the
-//    report may lie in any program's folder, so the lock is on one folder
-//    that every program finds. Nothing can be planted in its place, so it
-//    holds where the runtime lock cannot be had (no runtime folder, a link
-//    or another user's file in its place, a holder that keeps it).
-// The report is the holder's once the folder lock is taken (every program
-// takes it when it can be made at all), or the runtime lock where the
-// folder cannot be locked. Nobody waits for the runtime lock while holding
-// the folder lock, so two programs never wait for each other.
+// appends at once lose one of them. The lock is an exclusive flock on the
+// file "PlugInData.lock" in the suite home beside its registry
+// (HomePlaces::LockFile), which every program of the home finds alike
+// whatever its runtime folder (two logins of one user without a shared
+// one); held until the object goes, between threads of one process too.
+// Once taken, the file locked is checked to be the one the name leads to
+// now (a holder letting go removes it; the folders on the way may have
+// been replaced): else it is taken again. Where no lock can be made at all
+// (a link or a folder in its place, a home that cannot be written) it is
+// neither held nor busy.
 class CPlugInReportLock {
  public:
   static constexpr uint32_t kWaitMs = 5000;
 
-  // Waits up to `waitMs` in all for holders to let go (at least one try
-  // of each lock).
+  // Waits up to `waitMs` for a holder to let go (at least one try).
   explicit CPlugInReportLock(uint32_t waitMs = kWaitMs);
   bool Held() const;
-  // Not held because another holder kept a lock past the wait (else no
+  // Not held because another holder kept the lock past the wait (else no
   // lock could be made at all).
   bool Busy() const;
   // Why it is not held.
@@ -136,20 +132,21 @@ class CPlugInReportLock {
 
  private:
   using Result = plat::SingleInstanceLock::Result;
-  plat::SingleInstanceLock m_runtimeLock;
-  plat::OwnFolderLock m_folderLock;
-  Result m_runtime = Result::kFailed;
-  Result m_folder = Result::kFailed;
+  plat::SingleInstanceLock m_lock;
+  Result m_result = Result::kFailed;
 };
 
-// The report file a `PlugInData` value names, in this suite home.
+// The report file a `PlugInData` value names, in this suite home
+// (HomePlaces::SamePlace).
 CWideString PlugInReportPath(const CWideString& registered);
 
-// The report files waiting for the island in this suite home, each once
-// (a file reached by two names is listed once): `named` first when it is
-// there, then, sorted, every "PlugInData.ino" and every report kept apart
-// ("PlugInData.<id>.ino") of the home itself and of each folder in it.
-// Only regular files that lie in the home are listed.
+// The report files waiting for the island in this suite home
+// (HomePlaces::WaitingReports): `named` first when it is there, then,
+// sorted, every "PlugInData.ino" and every report kept apart
+// ("PlugInData.<id>.ino") of the home itself and of each of the suite's
+// program folders that is the home's own. The paths the home's registry
+// names tell which other home the home may share a folder with (a copy of
+// a home whose folder was moved behind a link): such a folder is skipped.
 std::vector<CWideString> WaitingPlugInReports(const CWideString& named);
 
 // Removes from `folder` the temporary files that saves of its reports (the

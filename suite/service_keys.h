@@ -36,6 +36,10 @@ constexpr const char kSaverIslandFile[] = "SS_Settings.ino";     // its file nam
 // The island game's own folder in the suite home, and its saved island's
 // file name there.
 constexpr const char kIslandFolder[] = "zephyrholms";
+// The mini-games' own folders in the suite home (their program names).
+constexpr const char kTesselFolder[] = "tessel";
+constexpr const char kCaromixFolder[] = "caromix";
+constexpr const char kOrbelloFolder[] = "orbello";
 constexpr const char kIslandSettingsFile[] = "Settings.ino";
 constexpr const char kSoundVolumeValue[] = "sound_vol";
 constexpr const char kMusicVolumeValue[] = "music_vol";

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "framework/core/home_places.h"
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/safe_save.h"
@@ -44,86 +45,15 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The path made absolute, with symbolic links, "." and ".." resolved as far
-// as it exists (the rest lexically); "" when it cannot be made absolute.
-std::filesystem::path Resolved(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  return ec ? std::filesystem::path() : out;
-}
-
-// The path made absolute with "." and ".." taken away, links left as
-// written.
-std::filesystem::path AsWritten(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path out = std::filesystem::absolute(path, ec).lexically_normal();
-  return ec ? std::filesystem::path() : out;
-}
-
-// Whether `path` lies below `folder`, by whole components: "/a/home2" is
-// not below "/a/home".
-bool IsBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  if (path.empty() || folder.empty()) return false;
-  auto h = folder.begin(), f = path.begin();
-  for (; h != folder.end(); ++h, ++f) {
-    if (h->empty()) continue;  // the trailing "" of a path ending in '/'
-    if (f == path.end() || *f != *h) return false;
-  }
-  return true;
-}
-
-// Whether `registered`, a path written below another suite home, leads to
-// the folder `place` lies in: this home's folder there is a link into that
-// home's folder (a copied home whose folder was a link already).
-bool LeadsToTheSameFolder(const std::string& registered, const std::string& place) {
-  struct stat theirs, ours;
-  const std::string theirFolder = AsWritten(registered).parent_path().string();
-  const std::string ourFolder = AsWritten(place).parent_path().string();
-  return !plat::OtherSuiteHomeOf(registered, false).empty() && ::stat(theirFolder.c_str(), &theirs) == 0 &&
-         ::stat(ourFolder.c_str(), &ours) == 0 && theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
-}
-
 }  // namespace
-
-bool IsInSuiteHome(const std::string& path) {
-  if (path.empty()) return false;
-  const std::string home = plat::SuiteHome();
-  if (IsBelow(Resolved(path), Resolved(home))) return true;
-  // Through a link in the home to a place of the player's own.
-  const std::filesystem::path written = AsWritten(path);
-  return (IsBelow(written, AsWritten(home)) || IsBelow(written, Resolved(home))) &&
-         plat::OtherSuiteHomeOf(path, true).empty();
-}
-
-std::string RegisteredFileOrOwn(const std::string& registered, const std::string& ownPath) {
-  if (registered.empty() || IsInSuiteHome(registered)) return registered;
-  return ownPath;
-}
-
-CWideString RegisteredFileOrOwn(const CWideString& registered, const CWideString& ownPath) {
-  return CWideString::FromUtf8(RegisteredFileOrOwn(registered.ToUtf8(), ownPath.ToUtf8()));
-}
 
 CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
   CWideString registered;
   key.GetString(registered, valueName, nullptr);
-  const CWideString file = RegisteredFileOrOwn(registered, ownPath);
+  const CWideString file = CWideString::FromUtf8(HomePlaces().FileFor(registered.ToUtf8(), ownPath.ToUtf8()));
   if (!(file == registered))
     if (plat::RegistryKey* handle = key.GetHandle()) handle->DeleteValue(valueName);
   return file;
-}
-
-std::string SamePlaceInHome(const std::string& path) {
-  if (path.empty() || IsInSuiteHome(path)) return path;
-  const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
-  const std::string folder = p.parent_path().filename().string(), file = p.filename().string();
-  auto plain = [](const std::string& name) { return !name.empty() && name != "." && name != ".."; };
-  if (!plain(file)) return "";
-  const std::string home = plat::SuiteHome();
-  const std::string place = plat::JoinPath(plain(folder) ? plat::JoinPath(home, folder) : home, file);
-  // The same place may be a link out of the home (the value named it), or
-  // into the folder the value names.
-  return IsInSuiteHome(place) && !LeadsToTheSameFolder(path, place) ? place : "";
 }
 
 namespace {
@@ -154,13 +84,15 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
                               std::initializer_list<const char*> required, const char* program) {
   CRegisteredFile out;
   const std::string theirs = registered.ToUtf8(), own = ownPath.ToUtf8();
-  out.path = CWideString::FromUtf8(RegisteredFileOrOwn(theirs, own));
+  const HomePlaces places({theirs});
+  out.path = CWideString::FromUtf8(places.FileFor(theirs, own));
   if (!(out.path == ownPath) || theirs == own) return out;
   out.outcome = CopyIn::kOwnPlace;
   const char* name = program ? program : "";
   // Our folder leads to the very folder the value names (a copy of a home
   // whose folder was a link): theirs until it is made our own.
-  if (LeadsToTheSameFolder(theirs, own) && !plat::DetachProgramFolder(AsWritten(own).parent_path().string())) {
+  if (places.SharesAFolderWithAnotherHome(own) &&
+      !places.MakeOwn(std::filesystem::path(own).lexically_normal().parent_path().string())) {
     out.outcome = CopyIn::kFailed;
     out.error = "the folder of " + own + " leads to another home's folder and cannot be made this home's own";
     out.path.Empty();

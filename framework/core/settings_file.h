@@ -27,44 +27,14 @@ struct CSettingsFileLoad {
 };
 
 // A suite home uses its own files, and a program never writes, renames,
-// deletes or credits a file of another home. The registry of a home copied
-// or moved elsewhere (a backup restored beside the original) still names
-// the files of the home it was made in: such a path is never this home's
-// file. A folder of the home may be a link the player made to a place of
-// their own (another disk): what lies there is the home's. A program folder
-// that leads into another suite home is made this home's own before it is
-// used (plat::ProgramFolder, plat::DetachProgramFolder).
-
-// Whether the path is one of this suite home's own: with every link
-// resolved (its folder's, and the file's own when the file is a link), it
-// lies below the resolved suite home; or it is written below the home and
-// leads, through a link there, to a place in no other suite home (one with
-// its own registry database), a place of the player's own. A link inside
-// the home into another home leads outside; ".." is resolved the same way.
-bool IsInSuiteHome(const std::string& path);
-
-// The file a program uses for a path the registry names: the registered
-// path when it is this home's own (IsInSuiteHome), else `ownPath`, the
-// home's fixed place for that file (whether or not a file is there); ""
-// for an empty path. Only answers; nothing is copied (BringIntoHome).
-std::string RegisteredFileOrOwn(const std::string& registered, const std::string& ownPath);
-CWideString RegisteredFileOrOwn(const CWideString& registered, const CWideString& ownPath);
+// deletes or credits a file of another home: whose a path is, is
+// HomePlaces's answer (framework/core/home_places.h).
 
 // Deletes the registry value `valueName` of `key` when it names a file
 // outside this home (that file is left as it is: a new game would copy it
 // in again at its start), and answers the file the value stands for in this
-// home (RegisteredFileOrOwn with `ownPath`): the one a new game deletes.
+// home (HomePlaces::FileFor with `ownPath`): the one a new game deletes.
 CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath);
-
-// Where this suite home keeps a file that any program's registry value
-// names, by the value alone (no fixed place is given): the path itself
-// when it is this home's own (IsInSuiteHome), else the same program folder
-// and file name in this home ("<home>/<folder>/<file>"), whether or not a
-// file is there; "<home>/<file>" when the value names no plain folder. ""
-// when it names no plain file ("." and ".." never lead out of the home),
-// when that place is not the home's own, or when it is a link to the very
-// folder the value names in another home.
-std::string SamePlaceInHome(const std::string& path);
 
 // The file a program uses for a registered path, another home's brought
 // in. Inside the suite home, or empty: the path as it is (kAsNamed).
@@ -75,8 +45,8 @@ std::string SamePlaceInHome(const std::string& path);
 // told where it came from (plat::PostNotice); one that does not load is
 // left as it is (for the caller to tell). When `ownPath`'s folder is a link
 // to the very folder the registered path names in another home, that
-// folder is made this home's own first (plat::DetachProgramFolder). The
-// file outside is only ever read.
+// folder is made this home's own first (HomePlaces::MakeOwn). The file
+// outside is only ever read.
 enum class CopyIn {
   kAsNamed,      // `path` is the registered path, this home's own (or empty)
   kOwnPlace,     // `path` is `ownPath`: a file is there, or none to copy in

@@ -14,6 +14,7 @@
 #include "framework/app/process_helpers.h"
 #include "framework/app/sound_object.h"
 #include "framework/core/data_seed.h"
+#include "framework/core/home_places.h"
 #include "framework/core/ino_file.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
@@ -26,6 +27,7 @@
 #include "framework/ui/message_box.h"
 #include "island/core/game_clock.h"
 #include "suite/game_services.h"
+#include "suite/service_keys.h"
 #include "island/core/world_people.h"
 #include "island/windows/boss_windows.h"
 #include "island/windows/game_over_wnd.h"
@@ -113,7 +115,7 @@ ZRESULT CIslandApp::OnPreInit() {
     m_bSaverLook = true;
   }
   plat::SRand(plat::TickCount());
-  SetProgramFolder(CWideString(plat::Utf8ToUtf16(plat::ProgramFolder("zephyrholms") + "/").c_str()));
+  SetProgramFolder(CWideString(plat::Utf8ToUtf16(HomePlaces().ProgramFolder(suite::kIslandFolder) + "/").c_str()));
 
   // The build's packages go into the registry at the first run (and again
   // after a new data build); a list that cannot be read leaves the registry

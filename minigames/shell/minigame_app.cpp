@@ -8,6 +8,7 @@
 #include "framework/app/process_helpers.h"
 #include "framework/app/sound_object.h"
 #include "framework/core/data_seed.h"
+#include "framework/core/home_places.h"
 #include "framework/core/ino_file.h"
 #include "framework/core/package_loader.h"
 #include "framework/core/registry_key.h"
@@ -75,7 +76,7 @@ ZRESULT CMiniGameApp::FailStart(const WCHAR* text) {
 void CMiniGameApp::LoadPackages() { LoadRegisteredPackages(m_info.productKey); }
 
 ZRESULT CMiniGameApp::OnPreInit() {
-  SetProgramFolder(CWideString(plat::Utf8ToUtf16(plat::ProgramFolder(m_info.program) + "/").c_str()));
+  SetProgramFolder(CWideString(plat::Utf8ToUtf16(HomePlaces().ProgramFolder(m_info.program) + "/").c_str()));
   // The build's packages go into the registry at the first run.
   const DataSeedReport seed = SeedDataRegistry();
   if (ZFailed(seed.result)) std::fprintf(stderr, "%s: %s\n", m_info.program, seed.message.c_str());

@@ -6,15 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <random>
 
-#include "platform/system/notices.h"
-#include "platform/system/process.h"
 #include "platform/system/safe_save.h"
 
 namespace plat {
@@ -56,39 +53,34 @@ std::string SuiteHome() {
   return Ensure(home);
 }
 
-namespace {
-
 bool IsLink(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-bool SameFolder(const std::string& a, const std::string& b) {
-  struct stat x, y;
-  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+std::string MakeUniqueFolder(const std::string& prefix, std::string& error) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = prefix;
+    for (int i = 0; i < 6; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+    if (::mkdir(path.c_str(), 0755) == 0) return path;
+    if (errno != EEXIST) {
+      error = path + ": " + std::strerror(errno);
+      return "";
+    }
+  }
+  error = prefix + "XXXXXX: every name tried is taken";
+  return "";
 }
 
-bool HoldsRegistry(const std::string& folder) {
-  struct stat st;
-  return ::stat(JoinPath(folder, kRegistryFileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+namespace {
 
-// The largest file copied: twice the largest a program keeps in its folder
-// (a saved game); a larger one is left out, as a file that cannot be read.
-constexpr uint64_t kMaxCopiedFileBytes = 64 << 20;
-
-// Below a program folder, the copy goes this deep (the island's pictures
-// lie one folder down); a link that loops ends here too.
-constexpr int kCopyDepth = 4;
-
-// Copies every regular file below `from` into the folder `to` (made),
-// folders included; FIFOs, devices and files that cannot be read are left
-// out (and named on stderr). False, with `error`, when something cannot be
-// written.
-bool CopyTree(const std::string& from, const std::string& to, int depth, std::string& error) {
+TreeCopyResult CopyTreeFrom(const std::string& from, const std::string& to, const TreeCopy& how, int depth,
+                            std::string& error) {
   DIR* dir = ::opendir(from.c_str());
-  if (dir == nullptr) return true;  // nothing there to copy
-  bool ok = true;
+  if (dir == nullptr) return TreeCopyResult::kCopied;  // nothing there to copy
+  TreeCopyResult result = TreeCopyResult::kCopied;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -96,36 +88,43 @@ bool CopyTree(const std::string& from, const std::string& to, int depth, std::st
     struct stat st;
     if (::stat(source.c_str(), &st) != 0) continue;  // a link that leads nowhere
     if (S_ISDIR(st.st_mode)) {
-      if (depth >= kCopyDepth) continue;
+      if (depth >= how.depth) continue;
       if (::mkdir(target.c_str(), 0755) != 0) {
         error = target + ": " + std::strerror(errno);
-        ok = false;
+        result = TreeCopyResult::kFailed;
         break;
       }
-      if (!(ok = CopyTree(source, target, depth + 1, error))) break;
+      if ((result = CopyTreeFrom(source, target, how, depth + 1, error)) != TreeCopyResult::kCopied) break;
       continue;
     }
+    if (how.leaveOut && how.leaveOut(name)) continue;
+    if (how.stop && how.stop()) {
+      result = TreeCopyResult::kStopped;
+      break;
+    }
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(source, bytes, kMaxCopiedFileBytes)) {
+    if (!ReadWholeFile(source, bytes, how.maxFileBytes)) {
       std::fprintf(stderr, "%s: not a file that can be read; not copied\n", source.c_str());
       continue;
     }
     const SafeSaveResult saved = SafeSaveFile(target, bytes.data(), bytes.size());
     if (!saved.Ok()) {
       error = target + ": " + std::strerror(saved.error);
-      ok = false;
+      result = TreeCopyResult::kFailed;
       break;
     }
   }
   ::closedir(dir);
-  return ok;
+  return result;
 }
 
-// Puts the folder `made` in the place of the link `folder` and keeps the
-// link as `aside` (or, should that last rename fail, under the made
-// folder's name, which `aside` then says): in one step where the file
-// system can swap two names.
-bool PutInPlace(const std::string& made, const std::string& folder, std::string& aside) {
+}  // namespace
+
+TreeCopyResult CopyTree(const std::string& from, const std::string& to, const TreeCopy& how, std::string& error) {
+  return CopyTreeFrom(from, to, how, 0, error);
+}
+
+bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside) {
   if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
     if (::rename(made.c_str(), aside.c_str()) != 0) aside = made;
     return true;
@@ -139,79 +138,12 @@ bool PutInPlace(const std::string& made, const std::string& folder, std::string&
   return false;
 }
 
-}  // namespace
-
-std::string OtherSuiteHomeOf(const std::string& path, bool resolved) {
-  if (path.empty()) return "";
+bool RemoveTree(const std::string& path) {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  if (ec) return "";
-  p = resolved ? std::filesystem::weakly_canonical(p, ec) : p.lexically_normal();
-  if (ec) return "";
-  const std::string home = SuiteHome();
-  for (std::filesystem::path dir = p;; dir = dir.parent_path()) {
-    const std::string folder = dir.string();
-    if (SameFolder(folder, home)) return "";
-    if (HoldsRegistry(folder)) return folder;
-    if (dir == dir.parent_path()) return "";
-  }
+  std::filesystem::remove_all(path, ec);  // removes a link itself, never what it leads to
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0;
 }
-
-bool DetachProgramFolder(const std::string& folder) {
-  if (!IsLink(folder)) return true;
-  // One program does it; another that comes at the same time finds it done.
-  SingleInstanceLock lock;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  SingleInstanceLock::Result held;
-  while ((held = lock.Acquire("detach-" + FileNameOfPath(folder))) == SingleInstanceLock::Result::kHeldElsewhere &&
-         std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!IsLink(folder)) return true;
-
-  std::error_code ec;
-  const std::string from = std::filesystem::weakly_canonical(folder, ec).string();
-  std::string made = folder + ".copy-XXXXXX", error;
-  if (held == SingleInstanceLock::Result::kHeldElsewhere) {
-    // Another program is still making it (a large folder): never a second
-    // copy swapped in over the first.
-    std::fprintf(stderr, "%s: another program is still making this folder this home's own\n", folder.c_str());
-    PostNotice("The folder " + FileNameOfPath(folder) + " leads to\nanother home's folder\n" + from +
-               "\nand is still being made this home's own.\nNothing is saved there this time.");
-    return false;
-  }
-  std::string aside = folder + ".other-home";
-  for (int n = 1; n < 1000 && (IsLink(aside) || ::access(aside.c_str(), F_OK) == 0); ++n)
-    aside = folder + ".other-home." + std::to_string(n);
-  if (::mkdtemp(made.data()) == nullptr) {
-    error = made + ": " + std::strerror(errno);
-    made.clear();
-  } else if (CopyTree(from, made, 0, error) && !PutInPlace(made, folder, aside)) {
-    error = folder + ": " + std::strerror(errno);
-  }
-  if (!error.empty()) {
-    if (!made.empty() && !IsLink(made)) std::filesystem::remove_all(made, ec);
-    std::fprintf(stderr, "%s leads to another home's folder %s and cannot be made this home's own: %s\n",
-                 folder.c_str(), from.c_str(), error.c_str());
-    // The box breaks a long path over its lines.
-    PostNotice("The folder " + FileNameOfPath(folder) + " leads to\nanother home's folder\n" + from +
-               "\nand cannot be made this home's own.\nNothing is saved there.");
-    return false;
-  }
-  std::fprintf(stderr, "%s led to another home's folder %s; its files were copied in, the link is kept as %s\n",
-               folder.c_str(), from.c_str(), aside.c_str());
-  PostNotice("The folder " + FileNameOfPath(folder) + " led to\nanother home's folder\n" + from +
-             ".\nIts files were copied into this home;\nthat folder is left as it is.");
-  return true;
-}
-
-std::string ProgramFolder(const std::string& programName) {
-  const std::string folder = JoinPath(SuiteHome(), programName);
-  // Nothing may be written through the link when it stays.
-  if (IsLink(folder) && !OtherSuiteHomeOf(folder, true).empty() && !DetachProgramFolder(folder))
-    return folder + ".unusable";
-  return Ensure(folder);
-}
-
 
 bool FileExists(const std::string& path) {
   struct stat st;

@@ -1,9 +1,12 @@
-// Files and folders of the suite: the suite home, the per-program folders, the
-// runtime folder for locks and sockets, and small file-system helpers.
+// Files and folders: the suite home's place, copying a folder in, reading
+// a file without waiting, and small file-system helpers. Whose a file of the
+// home is, and which program folder a program uses, is the framework's
+// rule (framework/core/home_places.h); here are only the mechanics.
 // Paths are UTF-8 std::string with '/' separators.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,35 +19,52 @@ namespace plat {
 // call, so a test may point it elsewhere at any time.
 std::string SuiteHome();
 
-// The file that makes a folder a suite home: its registry database.
-constexpr char kRegistryFileName[] = "registry.db";
+// --- Copying a folder in: the mechanics only (what is copied, and when a
+// folder is copied at all, is the caller's rule).
 
-// The writable folder of one program inside the suite home (created on
-// demand): the files a program keeps "in its own folder" live here. A
-// program folder that is a link the player made to a place of their own
-// stays as it is; one that leads into another suite home (a copied home
-// whose folder links to the original's) is made this home's own first
-// (DetachProgramFolder). When that cannot be done, the path answered is
-// one beside it that is not made, so that nothing is written through the
-// link.
-std::string ProgramFolder(const std::string& programName);
+// True when the path itself is a symbolic link (not followed).
+bool IsLink(const std::string& path);
 
-// The suite home other than this one that `path` lies in: the nearest
-// folder at or above it that holds a registry database, when that is not
-// this home; "" when there is none. `resolved`: the place the path leads
-// to, with every link resolved (as far as it exists); else the path as
-// written (absolute, "." and ".." taken away).
-std::string OtherSuiteHomeOf(const std::string& path, bool resolved);
+// Makes a new, empty folder named `prefix` followed by six letters and
+// digits, mode 0755 less the umask (as CreateDirectories makes folders). Its
+// path; "" with `error` set when none can be made.
+std::string MakeUniqueFolder(const std::string& prefix, std::string& error);
 
-// Makes a program folder of this home that is a link a folder of this
-// home's own: the files below the place it leads to (regular files, in
-// subfolders too) are copied into a new folder (written beside, then put
-// in the link's place in one step), the link is kept beside it as
-// "<folder>.other-home" (".other-home.1", ...), and the player is told
-// (PostNotice). The place the link leads to is only ever read. True when
-// the folder is a folder of its own now (also when it was one already).
-// Programs doing so at the same time do it once.
-bool DetachProgramFolder(const std::string& folder);
+// How CopyTree goes.
+struct TreeCopy {
+  // Folders below the top it goes into; a link that loops ends here too.
+  int depth = 4;
+  // The largest file copied; a larger one is left out, as a file that
+  // cannot be read.
+  uint64_t maxFileBytes = 64 << 20;
+  // A file (by its name) that is not copied; unset: every file is.
+  std::function<bool(const std::string& name)> leaveOut;
+  // Asked before each file: true stops the copy there.
+  std::function<bool()> stop;
+};
+enum class TreeCopyResult { kCopied, kStopped, kFailed };
+
+// Copies every regular file below `from` (links followed) into the folder
+// `to`, which is there, with its folders (made as MakeUniqueFolder makes
+// them). FIFOs, devices and files that cannot be read are left out (and
+// named on stderr); so is a folder that cannot be read. Each file is
+// written beside its place and renamed (SafeSaveFile). What lies below
+// `from` is only read. kFailed with `error` when something cannot be
+// written; kStopped when `how.stop` said so. Either way what was copied
+// stays in `to`.
+TreeCopyResult CopyTree(const std::string& from, const std::string& to, const TreeCopy& how, std::string& error);
+
+// Puts the folder `made` in the place of `folder` and keeps what was there
+// (a link) as `aside`: in one step where the file system can swap two names
+// (renameat2 with RENAME_EXCHANGE), else in two renames. Should the last
+// rename fail, what was at `folder` keeps the name `made`, which `aside`
+// then says. False (errno set) when `folder` is as it was.
+bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside);
+
+// Removes what is at the path, a folder with everything below it, never
+// following a link (a link is removed, not what it leads to). True when
+// nothing is there afterwards.
+bool RemoveTree(const std::string& path);
 
 // The file name after the last '/' or '\\' (the whole path without one).
 std::string FileNameOfPath(const std::string& path);

@@ -183,13 +183,18 @@ std::string SingleInstanceLock::PathFor(const std::string& name) {
 }
 
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) {
-  Release();
-  error_.clear();
   const std::string path = PathFor(name);
   if (path.empty()) {
+    Release();
     error_ = "no private runtime folder for the lock of " + name;
     return Result::kFailed;
   }
+  return AcquireFile(path);
+}
+
+SingleInstanceLock::Result SingleInstanceLock::AcquireFile(const std::string& path) {
+  Release();
+  error_.clear();
   // A holder removes the file as it lets go (Release, RemoveUnheldLockFile):
   // a lock taken on a file that is no longer the one at the path is worth
   // nothing, and the next try takes the new file.
@@ -197,6 +202,12 @@ SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) 
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       error_ = path + ": " + std::strerror(errno);
+      return Result::kFailed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      error_ = path + ": not a lock file";
       return Result::kFailed;
     }
     if (const Result locked = LockOrClose(fd, path, error_); locked != Result::kAcquired) return locked;
@@ -234,34 +245,6 @@ bool SingleInstanceLock::RemoveUnheldLockFile(const std::string& path) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsFileAtPath(fd, path)) removed = ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
-}
-
-// ------------------------------------------------------------ folder lock
-
-OwnFolderLock::Result OwnFolderLock::Acquire(const std::string& folder) {
-  Release();
-  error_.clear();
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = folder + ": " + std::strerror(errno);
-    return Result::kFailed;
-  }
-  // What is checked is what was opened: a folder of another user's is not
-  // the one our programs meet on.
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    error_ = folder + ": not a folder of this user's";
-    return Result::kFailed;
-  }
-  if (const Result locked = LockOrClose(fd, folder, error_); locked != Result::kAcquired) return locked;
-  fd_ = fd;
-  return Result::kAcquired;
-}
-
-void OwnFolderLock::Release() {
-  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
-  fd_ = -1;
 }
 
 // -------------------------------------------- signals that ask to end
@@ -342,6 +325,8 @@ int TakeQuitSignal() {
   }
   return g_quitSignal.exchange(0);
 }
+
+bool QuitNoted() { return g_quitSignal.load() != 0; }
 
 int QuitSignalFd() { return g_quitPipe[0]; }
 

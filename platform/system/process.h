@@ -90,6 +90,13 @@ class SingleInstanceLock {
   // it. A lock on a file that was removed meanwhile (by a holder letting
   // go) does not count: the try is made again on the new file.
   Result Acquire(const std::string& name);
+  // The same on the lock file at `path` (one that every process that is to
+  // be kept out finds there, whatever its runtime folder). After the lock is
+  // taken, the file locked is checked to be the one the path leads to (the
+  // folders on the way included): a lock on a file removed or moved meanwhile
+  // is given up and taken again on what the path leads to now. A link or
+  // anything but a file at the path: kFailed.
+  Result AcquireFile(const std::string& path);
   // Removes the lock file (still holding it), then lets go.
   void Release();
   // Removes a lock file that nobody holds (the same way); false when it is
@@ -108,33 +115,6 @@ class SingleInstanceLock {
 
   int fd_ = -1;
   std::string path_;
-  std::string error_;
-};
-
-// An exclusive lock on a folder of the user's own: flock() on the folder
-// itself, opened without following a link. Unlike a lock file, nothing can
-// be put in its place: a link there, or a folder of another user, makes the
-// acquire fail (and say why) rather than lock something else. Held until
-// the object is destroyed or the process ends. Two locks of one folder
-// conflict within one process too.
-class OwnFolderLock {
- public:
-  using Result = SingleInstanceLock::Result;
-
-  OwnFolderLock() = default;
-  ~OwnFolderLock() { Release(); }
-  OwnFolderLock(const OwnFolderLock&) = delete;
-  OwnFolderLock& operator=(const OwnFolderLock&) = delete;
-
-  // Tries once, without waiting. Releases a lock this object held before.
-  Result Acquire(const std::string& folder);
-  void Release();
-  bool held() const { return fd_ >= 0; }
-  // After kFailed: the folder and why it could not be locked.
-  const std::string& error() const { return error_; }
-
- private:
-  int fd_ = -1;
   std::string error_;
 };
 
@@ -165,6 +145,10 @@ class QuitSignalScope {
 // The signal noted since the last call (SIGINT, SIGTERM or SIGHUP), or 0;
 // any thread.
 int TakeQuitSignal();
+// Whether a quit is noted and not yet taken, without taking it (any
+// thread): a long step checks it to stop early and leaves the taking to
+// the program's loop.
+bool QuitNoted();
 // A descriptor that is readable while a quit is noted and not yet taken
 // (the handler's self-pipe), for a loop that waits in poll(); -1 before
 // the first scope.

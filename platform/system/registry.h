@@ -34,6 +34,9 @@
 
 namespace plat {
 
+// The registry database's file in a suite home (Registry::Home).
+constexpr char kRegistryFileName[] = "registry.db";
+
 // Value types, numbered as the device numbers them.
 enum class RegType : uint32_t {
   kNone = 0,

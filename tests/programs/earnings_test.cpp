@@ -24,6 +24,7 @@
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "suite/game_services.h"
+#include "island_credit.h"
 #include "run_program.h"
 
 namespace {
@@ -32,8 +33,7 @@ namespace fs = std::filesystem;
 
 // The stand-in mini-game of program folder `folder` pays `amount` wood.
 void Earn(zeph_test::ProgramRunner& runner, const std::string& folder, int amount) {
-  const zeph_test::ProgramRun r = runner.Run(zeph_test::TestProgram("zeph_stub_minigame"), "", "",
-                                             "ZEPH_STUB_FOLDER=" + folder + " ZEPH_STUB_EARN=" + std::to_string(amount));
+  const zeph_test::ProgramRun r = zeph_test::EarnWood(runner, folder, amount);
   EXPECT_EQ(r.status, 0) << r.output;
 }
 
@@ -62,40 +62,8 @@ std::string ReadBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// This process as another program of the runner's home: the same suite
-// home and runtime folder, so the same registry and report lock.
-class InTheRunnersHome {
- public:
-  explicit InTheRunnersHome(const zeph_test::ProgramRunner& runner)
-      : home_("ZEPHYRHOLMS_HOME", runner.Home().c_str()), runtime_("XDG_RUNTIME_DIR", runner.Runtime().c_str()) {}
-
- private:
-  testutil::EnvVar home_, runtime_;
-};
-
-// The island's goods, defined by its packages (in the current suite home),
-// as its import credits them.
-class IslandGoods {
- public:
-  IslandGoods() {
-    ResetAllStores();
-    EXPECT_EQ(SeedDataRegistry(zeph_test::DataDir()).result, Z_OK);
-    LoadRegisteredPackages(kIslandMainKey, packs_);
-    EXPECT_EQ(table_.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
-  }
-  ~IslandGoods() { ResetAllStores(); }
-  CResourceTable& Table() { return table_; }
-  // One import: the wood it credits; -1 when it found nothing to credit.
-  int ImportWood() {
-    const uint32_t before = table_.FindByName("wood")->count;
-    if (table_.ImportPlugInEarnings() != 0) return -1;
-    return static_cast<int>(table_.FindByName("wood")->count - before);
-  }
-
- private:
-  CResPackList packs_;
-  CResourceTable table_;
-};
+using zeph_test::InTheRunnersHome;
+using zeph_test::IslandGoods;
 
 // Each game's earnings go into the report the registry names, else into
 // its own folder's; after a lost value that is another game's report or a

@@ -23,7 +23,6 @@
 #include "platform/system/text.h"
 #include "program_home.h"
 #include "run_program.h"
-#include "started_program.h"
 #include "support/wait.h"
 
 namespace {
@@ -31,13 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const WCHAR kIslandKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-using Started = zeph_test::StartedProgram;
 
 // A script that goes past the intro, shows a frame ("shown") and then keeps
 // the program running until it is told to end.
@@ -75,13 +67,13 @@ TEST_P(FifoInAFilesPlace, TheProgramStartsSaysSoAndEndsOnSigterm) {
   }
 
   const bool island = c.program == std::string("zephyrholms");
-  Started program(runner, zeph_test::BuiltProgram(c.program), island ? kIslandScript : kMiniGameScript);
-  ASSERT_GT(program.pid(), 0);
-  ASSERT_TRUE(program.Shows("shown", 60000)) << "never showed its window\n" << program.Output();
-  ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
-  EXPECT_EQ(program.EndsWithin(30000), std::optional<uint32_t>(0)) << program.Output();
+  const auto program = runner.Start(zeph_test::BuiltProgram(c.program), island ? kIslandScript : kMiniGameScript);
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(program->Shows("shown", 60000)) << "never showed its window\n" << program->Output();
+  ASSERT_TRUE(program->Signal(SIGTERM));
+  EXPECT_EQ(program->EndsWithin(30000), std::optional<uint32_t>(0)) << program->Output();
 
-  const std::string out = program.Output();
+  const std::string out = program->Output();
   for (const Fifo& f : c.fifos) {
     SCOPED_TRACE(f.path);
     const std::string fifo = runner.Home() + "/" + f.path;
@@ -136,9 +128,9 @@ TEST(FifoInTheEarningsReport, AMiniGameAppendingToItKeepsItAside) {
   const std::string report = runner.Home() + "/zeph_stub_minigame/PlugInData.ino";
   fs::create_directories(fs::path(report).parent_path());
   ASSERT_EQ(::mkfifo(report.c_str(), 0600), 0);
-  Started stub(runner, zeph_test::TestProgram("zeph_stub_minigame"), "", "ZEPH_STUB_EARN=5");
-  ASSERT_GT(stub.pid(), 0);
-  EXPECT_EQ(stub.EndsWithin(60000), std::optional<uint32_t>(0)) << stub.Output();
+  const auto stub = runner.Start(zeph_test::TestProgram("zeph_stub_minigame"), "", "", "ZEPH_STUB_EARN=5");
+  ASSERT_TRUE(stub->Started());
+  EXPECT_EQ(stub->EndsWithin(60000), std::optional<uint32_t>(0)) << stub->Output();
   EXPECT_EQ(fs::status(report + ".broken").type(), fs::file_type::fifo);
   ASSERT_TRUE(fs::is_regular_file(report));  // read below: a FIFO would hold the test up
   EXPECT_EQ(zeph_test::PlugInReports(report), "Tessel:wood:5;");
@@ -146,33 +138,8 @@ TEST(FifoInTheEarningsReport, AMiniGameAppendingToItKeepsItAside) {
 
 // --- A program folder that is a link ------------------------------------------------------
 
-// Every file below a folder, by its path there, with its bytes (a link:
-// where it leads).
-std::map<std::string, std::string> FilesUnder(const std::string& root) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string path = it->path().string(), name = path.substr(root.size());
-    if (it->is_symlink())
-      out[name] = "-> " + fs::read_symlink(it->path(), ec).string();
-    else if (it->is_regular_file())
-      out[name] = ReadText(path);
-  }
-  return out;
-}
-
-// The paths whose bytes differ between two listings of FilesUnder, or that
-// only one has ("" when none).
-std::string Changed(const std::map<std::string, std::string>& before,
-                    const std::map<std::string, std::string>& after) {
-  std::string out;
-  for (const auto& [path, bytes] : before)
-    if (after.count(path) == 0 || after.at(path) != bytes) out += path + " ";
-  for (const auto& [path, bytes] : after)
-    if (before.count(path) == 0) out += path + " (new) ";
-  return out;
-}
+using zeph_test::Changes;
+using zeph_test::FilesUnder;
 
 enum class Target {
   kOriginals,      // the original home's folder
@@ -224,7 +191,7 @@ TEST_P(LinkedProgramFolder, TheOriginalsFilesStayAsTheyWereAndAnOwnPlaceIsUsed) 
     // the player's own): it shows at once.
     zeph_test::ProgramRun r = copy.Run(zeph_test::BuiltProgram(program), "at 150\nquit\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(Changed(before, FilesUnder(original.Root())), "") << "the original's files changed";
+    EXPECT_EQ(Changes(before, FilesUnder(original.Root())), "") << "the original's files changed";
     const std::string said = std::string(island ? "island" : program) + ": box notice: The folder " + program +
                              " led to another home's folder";
     if (c.target == Target::kOwnPlace) {

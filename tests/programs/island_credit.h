@@ -14,6 +14,7 @@
 #include "framework/core/stores.h"
 #include "framework/core/typed_values.h"
 #include "island/core/resources.h"
+#include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "program_home.h"
 #include "run_program.h"
@@ -52,6 +53,59 @@ inline void ExpectCreditedOnce(const std::string& exe, const char* resource, int
   EXPECT_NE(table.ImportPlugInEarnings(), 0);  // credited once
   EXPECT_EQ(table.FindByName(resource)->count, before + static_cast<uint32_t>(points));
   ResetAllStores();
+}
+
+// This process as another program of the runner's home: the same suite
+// home and runtime folder, so the same registry and locks, while it lives.
+class InTheRunnersHome {
+ public:
+  explicit InTheRunnersHome(const ProgramRunner& runner)
+      : home_("ZEPHYRHOLMS_HOME", runner.Home().c_str()), runtime_("XDG_RUNTIME_DIR", runner.Runtime().c_str()) {}
+
+ private:
+  testutil::EnvVar home_, runtime_;
+};
+
+// The island's goods, defined by its packages (in the current suite home),
+// as its import credits them.
+class IslandGoods {
+ public:
+  IslandGoods() {
+    ResetAllStores();
+    EXPECT_EQ(SeedDataRegistry(DataDir()).result, Z_OK);
+    LoadRegisteredPackages(u"SOFTWARE\\Varnholt\\Zephyrholms VGA", packs_);
+    EXPECT_EQ(table_.LoadDefinitions(AddonStore().FindSection("main_gameres"), &AddonStore()), 0);
+  }
+  ~IslandGoods() { ResetAllStores(); }
+  IslandGoods(const IslandGoods&) = delete;
+  IslandGoods& operator=(const IslandGoods&) = delete;
+  CResourceTable& Table() { return table_; }
+  // One import: the wood it credits; -1 when it found nothing to credit.
+  int ImportWood() {
+    const uint32_t before = table_.FindByName("wood")->count;
+    if (table_.ImportPlugInEarnings() != 0) return -1;
+    return static_cast<int>(table_.FindByName("wood")->count - before);
+  }
+
+ private:
+  CResPackList packs_;
+  CResourceTable table_;
+};
+
+// Runs the stand-in mini-game (tests/programs/stub_minigame) from the
+// program folder `folder` of the runner's home: it pays `amount` wood (none
+// for 0), with the extra environment `env`.
+inline ProgramRun EarnWood(ProgramRunner& runner, const std::string& folder, int amount, const std::string& env = "") {
+  return runner.Run(TestProgram("zeph_stub_minigame"), "", "",
+                    "ZEPH_STUB_FOLDER=" + folder + " ZEPH_STUB_EARN=" + std::to_string(amount) + " " + env);
+}
+
+// The wood the island of the runner's home credits at one import (run here
+// as the island runs it); -1 when it finds nothing.
+inline int ImportWoodIn(const ProgramRunner& runner) {
+  const InTheRunnersHome here(runner);
+  IslandGoods island;
+  return island.ImportWood();
 }
 
 // Moves the game clock of a saved island (its "game_physics" section) to

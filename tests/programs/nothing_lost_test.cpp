@@ -439,42 +439,8 @@ TEST(NothingLost, ACopiedHomeKeepsToItsOwnFiles) {
   EXPECT_EQ(home.String(kTesselKey, u"UserSettings"), copy.Home() + "/tessel/Settings.ino");
 }
 
-// Every file and folder under `root` as it is now: owner, mode,
-// modification time and bytes (a link: its target's path).
-std::map<std::string, std::string> FilesUnder(const std::string& root) {
-  std::map<std::string, std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string path = it->path().string();
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    // A folder's time changes with every file made or removed in it.
-    std::string what = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
-                       std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                       std::to_string(st.st_mtim.tv_nsec) + " ";
-    if (S_ISREG(st.st_mode))
-      what += ReadText(path);
-    else if (S_ISLNK(st.st_mode))
-      what += fs::read_symlink(path, ec).string();
-    out[path.substr(root.size())] = what;
-  }
-  return out;
-}
-
-// What differs between two listings of FilesUnder ("" when nothing).
-std::string Changes(const std::map<std::string, std::string>& before,
-                    const std::map<std::string, std::string>& after) {
-  std::string out;
-  for (const auto& [path, what] : before)
-    if (after.count(path) == 0)
-      out += path + " gone; ";
-    else if (after.at(path) != what)
-      out += path + " changed; ";
-  for (const auto& [path, what] : after)
-    if (before.count(path) == 0) out += path + " new; ";
-  return out;
-}
+using zeph_test::Changes;
+using zeph_test::FilesUnder;
 
 // The notices the island showed in its window, one line each.
 std::string BoxNotices(const std::string& output) {

@@ -30,7 +30,6 @@
 #include "platform/system/unreadable.h"
 #include "support/unix_socket.h"
 #include "run_program.h"
-#include "started_program.h"
 #include "support/proc.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -95,9 +94,9 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
   const uint64_t size = fs::file_size(file);
 
   const bool island = c.program == std::string("zephyrholms");
-  zeph_test::StartedProgram program(runner, zeph_test::BuiltProgram(c.program),
-                                    island ? kIslandScript : kMiniGameScript, "",
-                                    testutil::WithoutReadingEverything());
+  const auto started = runner.Start(zeph_test::BuiltProgram(c.program), island ? kIslandScript : kMiniGameScript,
+                                    "", "", testutil::WithoutReadingEverything());
+  zeph_test::StartedProgram& program = *started;
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.Shows("shown", 60000)) << "never showed its window\n" << program.Output();
   // The file was never read whole: a program under the sanitizers holds a
@@ -232,9 +231,10 @@ TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
   } else if (program == "VrnServices") {
     // The services host has no window: it says it on its output, starts a
     // fresh registry and goes on serving until it is told to end.
-    zeph_test::StartedProgram host(runner, zeph_test::BuiltProgram(program), "", "",
-                                   "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
-                                       testutil::WithoutReadingEverything());
+    const auto started = runner.Start(zeph_test::BuiltProgram(program), "", "", "",
+                                      "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
+                                          testutil::WithoutReadingEverything());
+    zeph_test::StartedProgram& host = *started;
     ASSERT_GT(host.pid(), 0);
     ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
       return used || (kept() && fs::is_regular_file(fs::symlink_status(db))) || host.EndsWithin(0).has_value();
@@ -246,7 +246,8 @@ TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
     if (!used) {
       EXPECT_NE(out.find("registry: " + db + " is damaged ("), std::string::npos) << out;
       // The next game the player starts says it in its window.
-      zeph_test::StartedProgram game(runner, zeph_test::BuiltProgram("tessel"), kMiniGameScript);
+      const auto next = runner.Start(zeph_test::BuiltProgram("tessel"), kMiniGameScript);
+      zeph_test::StartedProgram& game = *next;
       ASSERT_TRUE(game.Shows("shown", 60000)) << "never showed its window\n" << game.Output();
       ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
       EXPECT_EQ(game.EndsWithin(30000), std::optional<uint32_t>(0)) << game.Output();
@@ -254,8 +255,9 @@ TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
     }
   } else {
     const bool island = program == "zephyrholms";
-    zeph_test::StartedProgram game(runner, zeph_test::BuiltProgram(program), island ? kIslandScript : kMiniGameScript,
-                                   "", testutil::WithoutReadingEverything());
+    const auto started = runner.Start(zeph_test::BuiltProgram(program), island ? kIslandScript : kMiniGameScript,
+                                      "", "", testutil::WithoutReadingEverything());
+    zeph_test::StartedProgram& game = *started;
     ASSERT_GT(game.pid(), 0);
     ASSERT_TRUE(game.Shows("shown", 60000)) << "never showed its window\n" << game.Output();
     ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);

@@ -1,9 +1,15 @@
-// What the whole-program tests of the mini-games read back from a run's
-// suite home: registry values, the program's own folder, and the earnings
-// reports the island credits.
+// What the whole-program tests read back from a run's suite home: registry
+// values, the program's own folder, the earnings reports the island
+// credits, and every file under a folder (to show nothing there changed).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "framework/core/ino_file.h"
@@ -52,6 +58,46 @@ inline std::string PlugInReports(const std::string& path) {
     out += std::string(s->FindValue("plugin_name")) + ":" + s->FindValue("1_res_name") + ":" +
            std::to_string(s->GetInt("1_res_add", 0)) + ";";
   }
+  return out;
+}
+
+// Every file and folder under `root` as it is now: owner, mode,
+// modification time and bytes (a link: its target's path).
+inline std::map<std::string, std::string> FilesUnder(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string path = it->path().string();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    // A folder's time changes with every file made or removed in it.
+    std::string what = std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+                       std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec) + " ";
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(path, std::ios::binary);
+      what += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (S_ISLNK(st.st_mode)) {
+      what += fs::read_symlink(path, ec).string();
+    }
+    out[path.substr(root.size())] = what;
+  }
+  return out;
+}
+
+// What differs between two listings of FilesUnder ("" when nothing).
+inline std::string Changes(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [path, what] : before)
+    if (after.count(path) == 0)
+      out += path + " gone; ";
+    else if (after.at(path) != what)
+      out += path + " changed; ";
+  for (const auto& [path, what] : after)
+    if (before.count(path) == 0) out += path + " new; ";
   return out;
 }
 

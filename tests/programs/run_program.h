@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,13 +16,18 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/kit/blit.h"
 #include "platform/kit/image_io.h"
 #include "platform/kit/surface.h"
 #include "platform/null/frame_dump.h"
+#include "platform/system/process.h"
+#include "support/wait.h"
 
 // A fresh home starts the island with its intro; once the intro's text runs,
 // a tap on its skip button (bottom right) goes on to the island.
@@ -38,6 +44,65 @@ struct ProgramRun {
   std::map<std::string, std::string> frames;  // dump name -> CRC (8 hex digits)
   std::string home;                           // the suite home it ran in
   std::string dumpDir;
+};
+
+// A program ProgramRunner::Start started, running while the test goes on:
+// its output goes to a file, its dumps to a folder of its own. Its pid is
+// the program's own process (the shell and anything put before the program
+// exec it). One still running at the end of the object's life is killed
+// (SIGKILL) and waited for.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& command, std::string log, std::string dumpDir)
+      : log_(std::move(log)), dumpDir_(std::move(dumpDir)) {
+    child_ = plat::ChildProcess::Start("/bin/sh", {"-c", "exec " + command + " > '" + log_ + "' 2>&1"});
+  }
+  ~StartedProgram() {
+    if (!child_ || EndsWithin(0)) return;
+    ::kill(child_->pid(), SIGKILL);
+    child_->Wait();
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool Started() const { return child_ != nullptr; }
+  int pid() const { return child_ ? child_->pid() : -1; }
+  // Sends the signal (SIGTERM: end as a close does); false when it cannot.
+  bool Signal(int sig) const { return child_ && !ended_ && ::kill(child_->pid(), sig) == 0; }
+  // What it printed so far (stdout and stderr).
+  std::string Output() const {
+    std::ifstream in(log_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Whether the script's dump `name` was written within `ms` (false at
+  // once when the program ends without it).
+  bool Shows(const std::string& name, uint32_t ms) {
+    auto shown = [&] {
+      std::ifstream list(dumpDir_ + "/frames.txt");
+      std::string line;
+      while (std::getline(list, line))
+        if (line.rfind(name + " ", 0) == 0) return true;
+      return false;
+    };
+    testutil::WaitUntil(ms, [&] { return shown() || Ended(); });
+    return shown();
+  }
+  // The exit code (plat::ExitCodeFromWaitStatus) when it ends within `ms`.
+  std::optional<uint32_t> EndsWithin(uint32_t ms) {
+    if (!child_ || !testutil::WaitUntil(ms, [&] { return Ended(); })) return std::nullopt;
+    return code_;
+  }
+
+ private:
+  bool Ended() {
+    if (!ended_ && child_) ended_ = child_->TryWait(&code_);
+    return ended_;
+  }
+
+  std::string log_, dumpDir_;
+  std::unique_ptr<plat::ChildProcess> child_;
+  bool ended_ = false;
+  uint32_t code_ = 0;
 };
 
 class ProgramRunner {
@@ -63,19 +128,9 @@ class ProgramRunner {
   // environment `env` ("NAME='value' ..."). Frames go to <root>/frames-<n>.
   ProgramRun Run(const std::string& program, const std::string& script, const std::string& args = "",
                  const std::string& env = "") {
-    const std::string n = std::to_string(runs_++);
     ProgramRun r;
     r.home = home_;
-    r.dumpDir = root_ + "/frames-" + n;
-    const std::string scriptPath = root_ + "/script-" + n + ".txt";
-    std::ofstream(scriptPath) << script;
-    std::filesystem::create_directories(r.dumpDir);
-    const std::string cmd = "env ZEPHYRHOLMS_HOME='" + home_ + "' XDG_RUNTIME_DIR='" + runtime_ +
-                            "' ZEPH_DATA_DIR='" + DataDir() + "' " + env +
-                            " ZEPH_SCRIPT='" + scriptPath +
-                            "' ZEPH_DUMP_DIR='" + r.dumpDir + "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" +
-                            r.dumpDir + "/audio.log' '" + program + "' " +
-                            args + " 2>&1";
+    const std::string cmd = Command(program, script, args, env, r.dumpDir) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -96,7 +151,36 @@ class ProgramRunner {
     return r;
   }
 
+  // Starts `program` as Run does (headless: the null display), and goes on
+  // while it runs; a script that keeps it running ("at 10000000\nquit\n")
+  // leaves its end to the test (StartedProgram::Signal). `prefix` goes
+  // before the program in its shell command, a command that execs what
+  // follows it (testutil::WithoutReadingEverything).
+  std::unique_ptr<StartedProgram> Start(const std::string& program, const std::string& script,
+                                        const std::string& args = "", const std::string& env = "",
+                                        const std::string& prefix = "") {
+    std::string dumpDir;
+    const std::string cmd =
+        prefix + Command(program, script, args, "ZEPH_VIDEO=null ZEPH_SCRIPT_LOG=0 " + env, dumpDir);
+    const std::string log = dumpDir + "/output.log";
+    return std::make_unique<StartedProgram>(cmd, log, dumpDir);
+  }
+
  private:
+  // The command line of the next run: its script written, its dump folder
+  // (`dumpDir`) made.
+  std::string Command(const std::string& program, const std::string& script, const std::string& args,
+                      const std::string& env, std::string& dumpDir) {
+    const std::string n = std::to_string(runs_++);
+    dumpDir = root_ + "/frames-" + n;
+    const std::string scriptPath = root_ + "/script-" + n + ".txt";
+    std::ofstream(scriptPath) << script;
+    std::filesystem::create_directories(dumpDir);
+    return "env ZEPHYRHOLMS_HOME='" + home_ + "' XDG_RUNTIME_DIR='" + runtime_ + "' ZEPH_DATA_DIR='" + DataDir() +
+           "' " + env + " ZEPH_SCRIPT='" + scriptPath + "' ZEPH_DUMP_DIR='" + dumpDir +
+           "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" + dumpDir + "/audio.log' '" + program + "' " + args;
+  }
+
   std::string root_, home_, runtime_;
   int runs_ = 0;
 };

@@ -240,8 +240,9 @@ TEST(TesselProgram, StartedByTheIslandItsPointsArriveAsWoodOnce) {
 }
 
 // A directory where the report the registry names should be: the points
-// cannot go into it; they are kept in a report of their own, the window
-// says so, and the island's next run pays them. The directory stays.
+// cannot go into it; it is kept aside with what it holds, as a damaged
+// report is, the window says so, and the island's next run pays the points
+// from a fresh report.
 TEST(TesselProgram, PointsThatCannotGoIntoTheReportArePaidAtTheIslandsNextRun) {
   zeph_test::ProgramRunner runner;
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
@@ -258,10 +259,11 @@ TEST(TesselProgram, PointsThatCannotGoIntoTheReportArePaidAtTheIslandsNextRun) {
   script += "at " + std::to_string(f) + "\nkey return\nat " + std::to_string(f + 60) + "\ndump notice\nquit\n";
   zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), script);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("tessel: box notice: The island's earnings report cannot be written. This game's "),
+  EXPECT_NE(r.output.find("tessel: box notice: The island's earnings report was damaged. It is kept as "
+                          "PlugInData.ino.broken."),
             std::string::npos)
       << r.output;
-  zeph_test::KeepFrame(r, "notice", "tessel_report_kept_apart");
+  zeph_test::KeepFrame(r, "notice", "tessel_report_kept_aside");
   CInoFile scores;
   scores.SetScramble(1);
   ASSERT_GE(scores.LoadFile(plat::Utf8ToUtf16(folder + "Settings.ino").c_str()), 0);
@@ -272,10 +274,11 @@ TEST(TesselProgram, PointsThatCannotGoIntoTheReportArePaidAtTheIslandsNextRun) {
   r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[kWoodId], wood + points);
-  EXPECT_TRUE(std::filesystem::is_directory(report + "/inside"));
-  // Paid once: the report kept apart is gone.
+  EXPECT_TRUE(std::filesystem::is_directory(report + ".broken/inside"));
+  // Paid once: the fresh report is gone.
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    EXPECT_EQ(entry.path().filename().string().rfind("PlugInData.", 0) == 0, entry.path() == report) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().rfind("PlugInData.", 0) == 0, entry.path() == report + ".broken")
+        << entry.path();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/system/notices.h"
 #include "platform/system/text.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/unreadable.h"
 
 namespace {
 
@@ -154,55 +155,92 @@ TEST(PlugInReport, IsWrittenScrambledAndAppended) {
 // A report that cannot be written into the shared one goes into a report
 // of its own beside it, which the island collects, and the window says
 // where; when that cannot be written either, the window says the earnings
-// are lost.
+// are lost. A folder in the shared report's place is kept aside as a
+// damaged report is, and the report goes into a fresh one.
 TEST(PlugInReport, OneThatCannotBeWrittenIsKeptApartAndSaid) {
   namespace fs = std::filesystem;
+  enum class Odd { kFolderAtTheReport, kReportsFolderReadOnly, kNoFolderToWriteIn };
   const struct {
     const char* name;
+    Odd odd;
     const char* folder;  // the game's folder in the home
-    bool makeFolder;
-    bool keptApart;
+    int status;          // AppendPlugInReport's
+    size_t waiting;      // report files the island then finds
     const char* said;
   } cases[] = {
-      {"a folder at the report", "tessel", true, true, "This game's 7 wood are kept in\nPlugInData."},
-      {"no folder to write in", "gone", false, false, "7 wood of this game are lost."},
+      {"a folder at the report", Odd::kFolderAtTheReport, "tessel", 0, 1,
+       "The island's earnings report was damaged.\nIt is kept as\nPlugInData.ino.broken."},
+      {"the report's folder read-only", Odd::kReportsFolderReadOnly, "tessel", 0, 2,
+       "This game's 7 wood are kept in\nPlugInData."},
+      {"no folder to write in", Odd::kNoFolderToWriteIn, "gone", ZE_FAIL, 0, "7 wood of this game are lost."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testutil::TempHome home;
     plat::TakeNotices();
     const std::string folder = home.path() + "/" + c.folder + "/";
-    if (c.makeFolder) fs::create_directories(folder + "PlugInData.ino");
-    EXPECT_EQ(AppendPlugInReport("Tessel", "wood", 7, CWideString::FromUtf8(folder)), c.keptApart ? 0 : ZE_FAIL);
+    const std::string named = home.path() + "/zephyrholms/PlugInData.ino";
+    if (c.odd == Odd::kFolderAtTheReport) fs::create_directories(folder + "PlugInData.ino/inside");
+    if (c.odd == Odd::kReportsFolderReadOnly) {
+      // The report the registry names loads, in a folder nobody may write.
+      fs::create_directories(folder);
+      fs::create_directories(home.path() + "/zephyrholms");
+      ASSERT_EQ(AppendPlugInReport("Caromix", "brick", 3, CWideString::FromUtf8(home.path() + "/zephyrholms/")), 0);
+      ASSERT_TRUE(fs::is_regular_file(named));
+      fs::permissions(home.path() + "/zephyrholms", fs::perms::owner_read | fs::perms::owner_exec);
+      plat::TakeNotices();
+    }
+    {
+      const testutil::CannotReadEverything asAUser;
+      EXPECT_EQ(AppendPlugInReport("Tessel", "wood", 7, CWideString::FromUtf8(folder)), c.status);
+    }
+    if (c.odd == Odd::kReportsFolderReadOnly) fs::permissions(home.path() + "/zephyrholms", fs::perms::owner_all);
     std::vector<std::string> waiting;
     for (const CWideString& file : WaitingPlugInReports(CWideString())) waiting.push_back(file.ToUtf8());
-    ASSERT_EQ(waiting.size(), c.keptApart ? 1u : 0u);
-    if (c.keptApart) {
+    ASSERT_EQ(waiting.size(), c.waiting);
+    int wood = 0;
+    for (const std::string& file : waiting) {
       CInoFile report;
       report.SetScramble(1);
-      ASSERT_GE(report.LoadFile(CWideString::FromUtf8(waiting[0]).c_str()), 0);
-      ASSERT_NE(report.FindSection("ZephPlugInInfo"), nullptr);
-      EXPECT_EQ(report.FindSection("ZephPlugInInfo")->GetInt("1_res_add", 0), 7);
-      EXPECT_TRUE(fs::is_directory(folder + "PlugInData.ino"));
+      ASSERT_GE(report.LoadFile(CWideString::FromUtf8(file).c_str()), 0) << file;
+      for (int i = 0; i < report.GetSectionCount(); ++i) {
+        const CInoSection* section = report.GetSection(i);
+        const char* resource = section->FindValue("1_res_name");
+        if (std::string(section->GetName()) == "ZephPlugInInfo" && resource && std::string(resource) == "wood")
+          wood += section->GetInt("1_res_add", 0);
+      }
+    }
+    EXPECT_EQ(wood, c.status == 0 ? 7 : 0);
+    // The folder and what it holds are kept, under the name of a kept report.
+    if (c.odd == Odd::kFolderAtTheReport) {
+      EXPECT_TRUE(fs::is_directory(folder + "PlugInData.ino.broken/inside"));
     }
     const std::vector<std::string> notices = plat::TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(c.said), std::string::npos) << notices[0];
-    if (c.keptApart) {
-      EXPECT_NE(notices[0].find(fs::path(waiting[0]).filename().string()), std::string::npos) << notices[0];
+    if (c.odd == Odd::kReportsFolderReadOnly) {
+      // The named report as it was, and the one kept apart in the game's
+      // folder, by its name.
+      ASSERT_NE(std::find(waiting.begin(), waiting.end(), named), waiting.end());
+      const std::string apart = waiting[waiting[0] == named ? 1 : 0];
+      EXPECT_EQ(fs::path(apart).parent_path().string() + "/", folder);
+      EXPECT_NE(notices[0].find(fs::path(apart).filename().string()), std::string::npos) << notices[0];
     }
   }
 }
 
 // The island collects every report file of the home: the named one first,
-// then the report files of the home and its folders, each file once, none
-// in another home, nothing else that lies there.
+// then the report files of the home and of its program folders, each file
+// once, none in another home nor in the suite's work (a copy left part
+// way, a link kept from a copy-in), nothing else that lies there.
 TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
   namespace fs = std::filesystem;
   testutil::TempHome outside;  // first: the home made last is the suite home
+  testutil::TempHome lost;     // a home that lost its registry: a place like any other
   testutil::TempHome home;
   const std::string h = home.path();
-  for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper"})
+  for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper", "unknown",
+                             "tessel.copy-Ab12cD"})
     fs::create_directories(h + "/" + folder);
   fs::create_directories(outside.path() + "/folder");
   // Another suite home (one with a registry of its own): a link into it
@@ -216,29 +254,54 @@ TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
         h + "/tessel/PlugInData.ino.broken", h + "/tessel/PlugInData.ino.tmp.a1B2c3",
         h + "/tessel/PlugInData.a.b.ino", h + "/tessel/PlugInData..ino", h + "/tessel/Settings.ino",
         h + "/tessel/deeper/PlugInData.ino", outside.path() + "/PlugInData.ino",
-        outside.path() + "/folder/PlugInData.ino"})
+        outside.path() + "/folder/PlugInData.ino", lost.path() + "/PlugInData.ino",
+        // not the suite's program folders, or its work
+        h + "/unknown/PlugInData.ino", h + "/tessel.copy-Ab12cD/PlugInData.ino"})
     std::ofstream(file) << "report";
   fs::create_directory_symlink(h + "/tessel", h + "/a-link-to-tessel");     // the same files again
   fs::create_directory_symlink(outside.path() + "/folder", h + "/outward");  // a folder out of the home
+  fs::create_directory_symlink(lost.path(), h + "/tessel.other-home");       // kept from a copy-in
   fs::create_symlink(outside.path() + "/PlugInData.ino", h + "/orbello/PlugInData.ino");  // a file out of it
-  fs::create_directories(h + "/pipe");
-  ASSERT_EQ(::mkfifo((h + "/pipe/PlugInData.ino").c_str(), 0600), 0);  // not a file: never opened
+  ASSERT_EQ(::mkfifo((h + "/zephyrholms/PlugInData.ino").c_str(), 0600), 0);  // not a file: never opened
 
   std::vector<std::string> listed;
   for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/zephyrholms/Named.ino")))
     listed.push_back(file.ToUtf8());
   EXPECT_EQ(listed, (std::vector<std::string>{h + "/zephyrholms/Named.ino", h + "/PlugInData.ino",
-                                              h + "/a-link-to-tessel/PlugInData.ino",
                                               h + "/caromix/PlugInData.0A1b-2-77.ino",
-                                              h + "/caromix/PlugInData.ino"}));
+                                              h + "/caromix/PlugInData.ino", h + "/tessel/PlugInData.ino"}));
   // The named file is listed under its own name, and only when it is there.
   listed.clear();
-  for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/tessel/PlugInData.ino")))
+  for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(h + "/a-link-to-tessel/PlugInData.ino")))
     listed.push_back(file.ToUtf8());
   ASSERT_FALSE(listed.empty());
-  EXPECT_EQ(listed.front(), h + "/tessel/PlugInData.ino");
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), h + "/a-link-to-tessel/PlugInData.ino"), 0);
+  EXPECT_EQ(listed.front(), h + "/a-link-to-tessel/PlugInData.ino");
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), h + "/tessel/PlugInData.ino"), 0);
   EXPECT_EQ(WaitingPlugInReports(CWideString::FromUtf8(h + "/gone/PlugInData.ino")).size(), 4u);
+}
+
+// A copy of a home whose orbello folder had been moved to another disk with
+// a link: the copy's orbello is the same link. While the copy's registry
+// names the original's files (any program's), the island's scan takes that
+// folder as the original's; a report there is not this home's to pay.
+TEST(PlugInReport, WaitingReportsSkipAFolderTheOriginalHomeLinksTo) {
+  namespace fs = std::filesystem;
+  testutil::TempHome original, disk;
+  testutil::TempHome home;
+  std::ofstream(original.path() + "/registry.db") << "the original's";
+  fs::create_directories(disk.path() + "/orbello");
+  std::ofstream(disk.path() + "/orbello/PlugInData.ino") << "the original's report";
+  fs::create_directory_symlink(disk.path() + "/orbello", original.path() + "/orbello");
+  fs::create_directory_symlink(disk.path() + "/orbello", home.path() + "/orbello");
+  for (const WCHAR* keyName : {kIslandMainKey, u"SOFTWARE\\Varnholt\\Orbello"}) {
+    SCOPED_TRACE(plat::Utf16ToUtf8(keyName));
+    CRegistryKey key(RegRoot::kLocalMachine, keyName, true);
+    key.SetString(u"UserSettings", plat::Utf8ToUtf16(original.path() + "/zephyrholms/Settings.ino").c_str());
+    EXPECT_EQ(WaitingPlugInReports(CWideString()).size(), 0u);
+    key.GetHandle()->DeleteValue(u"UserSettings");
+  }
+  // Known to no value, the disk is a place of the player's own.
+  EXPECT_EQ(WaitingPlugInReports(CWideString()).size(), 1u);
 }
 
 }  // namespace

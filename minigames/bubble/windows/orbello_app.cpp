@@ -6,13 +6,14 @@
 #include "platform/system/random.h"
 #include "platform/system/time.h"
 #include "minigames/bubble/windows/root_wnd.h"
+#include "suite/service_keys.h"
 
 namespace orbello {
 
 const CMiniGameInfo kOrbelloInfo = {
     u"Vrn Orbello VGA 1.1",
     u"VrnOrbello for Zephyrholms",
-    "orbello",
+    suite::kOrbelloFolder,
     u"SOFTWARE\\Varnholt\\Orbello VGA",
     u"Vrn Orbello Error",
     240,

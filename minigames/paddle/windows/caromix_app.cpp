@@ -3,13 +3,14 @@
 #include "framework/core/res_pack.h"
 #include "minigames/paddle/bricks.h"
 #include "minigames/paddle/windows/screen_manager.h"
+#include "suite/service_keys.h"
 
 namespace caromix {
 
 const CMiniGameInfo kCaromixInfo = {
     u"Vrn Pingrove II v1.1 VGA",
     u"VrnCaromix for Zephyrholms",
-    "caromix",
+    suite::kCaromixFolder,
     u"SOFTWARE\\Varnholt\\Vrn Caromix VGA",
     u"Vrn Caromix Error",
     480,

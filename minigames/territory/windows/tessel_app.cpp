@@ -1,13 +1,14 @@
 #include "minigames/territory/windows/tessel_app.h"
 
 #include "minigames/territory/windows/main_wnd.h"
+#include "suite/service_keys.h"
 
 namespace tessel {
 
 const CMiniGameInfo kTesselInfo = {
     u"Vrn Tessel II v1.1 VGA",
     u"VrnTessel for Zephyrholms",
-    "tessel",
+    suite::kTesselFolder,
     u"SOFTWARE\\Varnholt\\Tessel VGA",
     u"Zephyrholms Error",
     240,

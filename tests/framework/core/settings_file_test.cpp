@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/core/home_places.h"
 #include "platform/system/fifo.h"
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
@@ -93,7 +94,7 @@ std::map<std::string, std::string> FolderBytes(const std::string& folder) {
 // in (and said), else a new game starts (and that is said).
 TEST_F(SettingsFile, AFileOutsideTheHomeIsOnlyReadAndCopiedInWhenTheHomeHasNone) {
   testutil::TempHome other;  // the home the registry was made in
-  std::ofstream(other.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
+  std::ofstream(other.path() + "/" + HomePlaces::kRegistryFileName) << "SQLite format 3";
   const std::string theirs = other.path() + "/Settings.ino";
   // Back to this test's home (the second TempHome took the variable).
   testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
@@ -176,67 +177,6 @@ TEST_F(SettingsFile, AFileOutsideTheHomeIsOnlyReadAndCopiedInWhenTheHomeHasNone)
   }
 }
 
-// Which paths lie in the suite home, and where the home keeps a file that
-// another home's registry names.
-TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
-  const std::string home = home_.path();
-  testutil::TempHome outside;  // another suite home
-  testutil::TempHome own;      // a place of the player's own (no home)
-  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home.c_str());
-  std::ofstream(outside.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
-  fs::create_directories(home + "/tessel");
-  fs::create_symlink(home + "/tessel", home + "-link");
-  fs::create_directory_symlink(outside.path(), home + "/folder-out");
-  fs::create_directory_symlink(own.path(), home + "/caromix");
-  std::ofstream(outside.path() + "/PlugInData.ino") << "theirs";
-  std::ofstream(own.path() + "/PlugInData.ino") << "mine";
-  fs::create_symlink(outside.path() + "/PlugInData.ino", home + "/tessel/file-out.ino");
-  fs::create_symlink(own.path() + "/PlugInData.ino", home + "/tessel/file-own.ino");
-  const struct {
-    std::string path;
-    bool inside;
-  } cases[] = {
-      {home + "/tessel/PlugInData.ino", true},
-      {home + "/not/made/yet.ino", true},
-      {home + "-link/PlugInData.ino", true},  // a link into the home
-      {home + "2/tessel/PlugInData.ino", false},  // a name that only begins alike
-      {home + "/tessel/../../elsewhere/Settings.ino", false},
-      // Links inside the home that lead into another home.
-      {home + "/folder-out/PlugInData.ino", false},
-      {home + "/folder-out/not/made/yet.ino", false},
-      {home + "/tessel/file-out.ino", false},
-      // Links the player made to a place of their own.
-      {home + "/caromix/PlugInData.ino", true},
-      {home + "/caromix/not/made/yet.ino", true},
-      {home + "/tessel/file-own.ino", true},
-      {own.path() + "/PlugInData.ino", false},  // that place, not reached through the home
-      {"/", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsInSuiteHome(c.path), c.inside) << c.path;
-  fs::remove(home + "-link");
-
-  // A value from another home never leads out of this one.
-  const struct {
-    std::string registered;
-    std::string place;
-  } places[] = {
-      {"/elsewhere/zephyrholms/tessel/PlugInData.ino", home + "/tessel/PlugInData.ino"},
-      {home + "/caromix/PlugInData.ino", home + "/caromix/PlugInData.ino"},
-      {"/elsewhere/caromix/PlugInData.ino", home + "/caromix/PlugInData.ino"},  // the player's link
-      {"/x/y/../PlugInData.ino", home + "/x/PlugInData.ino"},
-      {"/elsewhere/tessel/./PlugInData.ino", home + "/tessel/PlugInData.ino"},
-      {"/PlugInData.ino", home + "/PlugInData.ino"},
-      {"PlugInData.ino", home + "/PlugInData.ino"},
-      {"/elsewhere/..", ""},
-      {home + "/folder-out/PlugInData.ino", ""},  // its place here is that link
-      {"/elsewhere/tessel/file-out.ino", ""},
-      {"/elsewhere/tessel/", ""},
-      {"", ""},
-  };
-  for (const auto& c : places) EXPECT_EQ(SamePlaceInHome(c.registered), c.place) << c.registered;
-}
-
 // A copy (`cp -a`) of a home whose tessel folder had been moved to another
 // disk with a link: the copy's folder is the same link, and its registry
 // names the original home's path to it. The copy's folder becomes its own
@@ -245,7 +185,7 @@ TEST_F(SettingsFile, WhatLiesInTheHomeAndTheHomesPlaceForAFile) {
 TEST_F(SettingsFile, AFolderLeadingWhereTheOriginalHomesFolderLeadsBecomesThisHomesOwn) {
   testutil::TempHome original, disk;
   testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
-  std::ofstream(original.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
+  std::ofstream(original.path() + "/" + HomePlaces::kRegistryFileName) << "SQLite format 3";
   fs::create_directories(disk.path() + "/tessel");
   WriteSettings(disk.path() + "/tessel/Settings.ino", {"main", "world_save"}, "original");
   fs::create_directory_symlink(disk.path() + "/tessel", original.path() + "/tessel");
@@ -277,7 +217,7 @@ TEST_F(SettingsFile, AFolderLeadingWhereTheOriginalHomesFolderLeadsBecomesThisHo
 TEST_F(SettingsFile, AFifoInAFilesPlaceIsTakenAsADamagedFile) {
   testutil::TempHome other;
   testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
-  std::ofstream(other.path() + "/" + plat::kRegistryFileName) << "SQLite format 3";
+  std::ofstream(other.path() + "/" + HomePlaces::kRegistryFileName) << "SQLite format 3";
   enum class Kept { kAside, kLeft };
   const struct {
     const char* what;

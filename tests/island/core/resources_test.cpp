@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/home_places.h"
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
 #include "suite/game_services.h"
@@ -522,7 +523,7 @@ class ParentsHome {
 TEST(ReportRaceChild, DISABLED_AppendReports) {
   ASSERT_TRUE(ParentsHome::Handed());
   const ParentsHome home;
-  const CWideString folder = CWideString::FromUtf8(plat::ProgramFolder("tessel") + "/");
+  const CWideString folder = CWideString::FromUtf8(HomePlaces().ProgramFolder("tessel") + "/");
   for (int i = 0; i < kRaceAppends; ++i) ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, folder), 0) << i;
 }
 
@@ -556,8 +557,8 @@ class RuntimeLockState {
 };
 
 // Mini-games append to the report while the island credits and deletes it,
-// over and over: each report pays once, none is lost, also when the
-// runtime folder's lock cannot be had (the folder lock keeps them in turn).
+// over and over: each report pays once, none is lost, whatever becomes of
+// the runtime folder's locks (the report's lock lies in the home).
 TEST_F(PlugInEarnings, AppendsWhileTheIslandCreditsPayEachReportOnce) {
   const struct {
     const char* name;
@@ -598,13 +599,11 @@ TEST_F(PlugInEarnings, AppendsWhileTheIslandCreditsPayEachReportOnce) {
   }
 }
 
-// With no lock to be had at all (no runtime folder, a link in the island's
-// folder's place) a mini-game still reports (in a file of its own) and the
-// island still credits, and each says so.
+// With no lock to be had at all (a link in the report lock's place in the
+// home) a mini-game still reports (in a file of its own) and the island
+// still credits, and each says so.
 TEST_F(PlugInEarnings, WithoutAnyLockAppendsAndCreditsGoOnAndSaySo) {
-  const RuntimeLockState state(RuntimeLock::kNoRuntimeFolder, home_.path());
-  std::filesystem::create_directory(home_.path() + "/elsewhere");
-  std::filesystem::create_symlink(home_.path() + "/elsewhere", home_.path() + "/zephyrholms");
+  std::filesystem::create_symlink(home_.path() + "/elsewhere.lock", HomePlaces().LockFile("PlugInData"));
   {
     const CPlugInReportLock lock(0);
     EXPECT_FALSE(lock.Held());

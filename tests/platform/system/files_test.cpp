@@ -13,13 +13,11 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/system/fifo.h"
-#include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
 
@@ -56,12 +54,6 @@ TEST(Files, SuiteHomeComesFromTheEnvironment) {
     EXPECT_EQ(plat::SuiteHome(), home.path() + "/user/.local/share/zephyrholms");
     EXPECT_TRUE(plat::IsDirectory(home.path() + "/user/.local/share/zephyrholms"));
   }
-}
-
-TEST(Files, ProgramFoldersLiveInTheHome) {
-  testutil::TempHome home;
-  EXPECT_EQ(plat::ProgramFolder("paddle"), home.path() + "/paddle");
-  EXPECT_TRUE(plat::IsDirectory(home.path() + "/paddle"));
 }
 
 TEST(Files, JoinPath) {
@@ -216,111 +208,77 @@ std::map<std::string, std::string> Tree(const std::string& root) {
   return out;
 }
 
-// A second suite home beside the test's (it has its registry database),
-// whose tessel folder holds a game's files; the test's home is the one in
-// use again.
-class TwoHomes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::TakeNotices();
-    std::filesystem::create_directories(Theirs() + "/Data");
-    WriteFile(other_.path() + "/" + plat::kRegistryFileName, "SQLite format 3");
-    WriteFile(Theirs() + "/Settings.ino", "their settings");
-    WriteFile(Theirs() + "/Data/picture", "their picture");
-    testutil::MakeFifo(Theirs() + "/fifo");
-  }
-  void TearDown() override { plat::TakeNotices(); }
-  std::string Theirs() const { return other_.path() + "/tessel"; }
-  std::string Ours() const { return home_.path() + "/tessel"; }
+// What a folder copied in is made of: its regular files and folders, down
+// to the depth asked (a FIFO never waited on, the files left out as asked),
+// in a new folder made as every other folder is; a stop or a file that
+// cannot be written ends it part way, and the swap puts the copy in the
+// link's place and keeps the link.
+TEST(Files, CopyingAFolderIn) {
+  namespace fs = std::filesystem;
+  testutil::TempHome root;
+  const std::string from = root.path() + "/from";
+  fs::create_directories(from + "/one/two/three");
+  WriteFile(from + "/Settings.ino", "settings");
+  WriteFile(from + "/left-out", "not copied");
+  WriteFile(from + "/one/picture", "picture");
+  WriteFile(from + "/one/two/three/deep", "too deep");
+  testutil::MakeFifo(from + "/fifo");
+  fs::create_directory_symlink(from, from + "/one/loop");
 
-  testutil::TempHome home_;
-  testutil::TempHome other_;
-  testutil::TempHome elsewhere_;  // no home: a place of the player's own
-  testutil::EnvVar back_{"ZEPHYRHOLMS_HOME", home_.path().c_str()};
-};
+  std::string error;
+  const std::string made = plat::MakeUniqueFolder(root.path() + "/to.copy-", error);
+  ASSERT_FALSE(made.empty()) << error;
+  EXPECT_EQ(made.rfind(root.path() + "/to.copy-", 0), 0u);
+  EXPECT_EQ(made.size(), root.path().size() + 15);
+  ASSERT_TRUE(plat::CreateDirectories(root.path() + "/plain"));
+  EXPECT_EQ(fs::status(made).permissions(), fs::status(root.path() + "/plain").permissions());
 
-TEST_F(TwoHomes, WhichOtherSuiteHomeAPathLiesIn) {
-  std::filesystem::create_directory_symlink(Theirs(), Ours());
-  std::filesystem::create_directory_symlink(elsewhere_.path(), home_.path() + "/own");
-  const struct {
-    std::string path;
-    bool resolved;
-    std::string home;
-  } cases[] = {
-      {Theirs() + "/Settings.ino", true, other_.path()},
-      {Theirs() + "/not/made/yet.ino", false, other_.path()},
-      {other_.path(), true, other_.path()},
-      {Ours() + "/Settings.ino", true, other_.path()},  // through the link
-      {Ours() + "/Settings.ino", false, ""},            // as written
-      {home_.path() + "/own/Settings.ino", true, ""},  // a link to a place of the player's own
-      {home_.path() + "/../" + std::filesystem::path(other_.path()).filename().string() + "/x", false, other_.path()},
-      {"/", true, ""},
-      {"", true, ""},
+  plat::TreeCopy how;
+  how.depth = 2;
+  how.leaveOut = [](const std::string& name) { return name == "left-out"; };
+  plat::TreeCopyResult copied = plat::TreeCopyResult::kFailed;
+  ASSERT_TRUE(testutil::ReturnsWithoutAWriter(from + "/fifo", [&] { copied = plat::CopyTree(from, made, how, error); }))
+      << "the copy waited on a FIFO";
+  EXPECT_EQ(copied, plat::TreeCopyResult::kCopied) << error;
+  // Two folders down: the loop's third turn and "three" are not made.
+  const std::map<std::string, std::string> expected{
+      {"/Settings.ino", "settings"}, {"/one", "(folder)"},      {"/one/picture", "picture"},
+      {"/one/two", "(folder)"},      {"/one/loop", "(folder)"}, {"/one/loop/Settings.ino", "settings"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(plat::OtherSuiteHomeOf(c.path, c.resolved), c.home) << c.path << (c.resolved ? " resolved" : "");
-}
+  EXPECT_EQ(Tree(made), expected);
+  EXPECT_EQ(fs::status(made + "/one").permissions(), fs::status(root.path() + "/plain").permissions());
 
-// A copied home whose tessel folder is a link to the original's: the copy
-// gets a folder of its own with copies of the files (a FIFO there is not
-// waited on), the original's stay as they were, and the window says so. A
-// link to a place of the player's own stays.
-TEST_F(TwoHomes, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
-  const std::string own = elsewhere_.path();
-  const std::map<std::string, std::string> theirs = Tree(Theirs());
-  const struct {
-    const char* what;
-    std::string target;
-    bool detached;
-  } cases[] = {
-      {"linked to another home's folder", Theirs(), true},
-      {"linked to a place of the player's own", own, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(Ours());
-    for (const std::string& name : testutil::FolderEntries(home_.path()))
-      if (name.rfind("tessel.", 0) == 0) std::filesystem::remove(home_.path() + "/" + name);
-    std::filesystem::create_directory_symlink(c.target, Ours());
+  // Stopped before its first file, or failing on a file it cannot write
+  // (a name too long for the temporary file written beside it).
+  const std::string stopped = plat::MakeUniqueFolder(root.path() + "/to.copy-", error);
+  how.stop = [] { return true; };
+  EXPECT_EQ(plat::CopyTree(from, stopped, how, error), plat::TreeCopyResult::kStopped);
+  for (const auto& [path, bytes] : Tree(stopped)) EXPECT_EQ(bytes, "(folder)") << path;
+  how.stop = nullptr;
+  WriteFile(from + "/" + std::string(250, 'x'), "long");
+  error.clear();
+  const std::string failed = plat::MakeUniqueFolder(root.path() + "/to.copy-", error);
+  EXPECT_EQ(plat::CopyTree(from, failed, how, error), plat::TreeCopyResult::kFailed);
+  EXPECT_NE(error.find(std::string(250, 'x')), std::string::npos) << error;
 
-    std::string folder;
-    const auto look = [&] { folder = plat::ProgramFolder("tessel"); };
-    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(Theirs() + "/fifo", look)) << "the copy waited on a FIFO";
-    EXPECT_EQ(folder, Ours());
-    EXPECT_EQ(Tree(Theirs()), theirs) << "the other home's folder changed";
-    const std::vector<std::string> notices = plat::TakeNotices();
-    if (!c.detached) {
-      EXPECT_TRUE(std::filesystem::is_symlink(Ours()));
-      EXPECT_TRUE(notices.empty());
-      continue;
-    }
-    ASSERT_FALSE(std::filesystem::is_symlink(Ours()));
-    std::map<std::string, std::string> copied = theirs;
-    copied.erase("/fifo");
-    EXPECT_EQ(Tree(Ours()), copied);
-    EXPECT_EQ(std::filesystem::read_symlink(Ours() + ".other-home"), Theirs());
-    ASSERT_EQ(notices.size(), 1u);
-    std::string said = notices[0];
-    said.erase(std::remove(said.begin(), said.end(), '\n'), said.end());
-    EXPECT_NE(said.find(Theirs()), std::string::npos) << notices[0];
-    EXPECT_NE(said.find("copied into this home"), std::string::npos) << notices[0];
-    // Done once: the next look finds the folder its own.
-    EXPECT_EQ(plat::ProgramFolder("tessel"), Ours());
-    EXPECT_TRUE(plat::TakeNotices().empty());
-  }
-}
+  // Swapped in: the link keeps its place as `aside`; what it leads to is
+  // as it was.
+  const std::string folder = root.path() + "/to", link = root.path() + "/to.other-home";
+  fs::create_directory_symlink(from, folder);
+  std::string aside = link;
+  ASSERT_TRUE(plat::SwapInFolder(made, folder, aside));
+  EXPECT_EQ(aside, link);
+  EXPECT_EQ(Tree(folder), expected);
+  EXPECT_EQ(fs::read_symlink(link), from);
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_TRUE(plat::IsLink(link));
+  EXPECT_FALSE(plat::IsLink(folder));
 
-// Programs that find the link at the same moment make the folder once.
-TEST_F(TwoHomes, ProgramsFindingTheLinkAtOnceMakeTheFolderOnce) {
-  std::filesystem::create_directory_symlink(Theirs(), Ours());
-  std::vector<std::thread> programs;
-  for (int i = 0; i < 4; ++i) programs.emplace_back([] { plat::ProgramFolder("tessel"); });
-  for (std::thread& t : programs) t.join();
-  EXPECT_FALSE(std::filesystem::is_symlink(Ours()));
-  EXPECT_EQ(ReadText(Ours() + "/Settings.ino"), "their settings");
-  EXPECT_TRUE(std::filesystem::is_symlink(Ours() + ".other-home"));
-  EXPECT_FALSE(std::filesystem::exists(Ours() + ".other-home.1"));
-  EXPECT_EQ(plat::TakeNotices().size(), 1u);
+  // Removing the link removes the link, never what it leads to.
+  EXPECT_TRUE(plat::RemoveTree(link));
+  EXPECT_TRUE(fs::exists(from + "/Settings.ino"));
+  EXPECT_TRUE(plat::RemoveTree(stopped));
+  EXPECT_FALSE(fs::exists(stopped));
 }
 
 TEST(Files, OwnExecutablePathNamesThisProgram) {

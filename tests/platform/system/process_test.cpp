@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -149,25 +151,38 @@ TEST(Process, SingleInstanceLockReportsALockItCannotMake) {
   EXPECT_NE(lock.error().find(path + ": "), std::string::npos) << lock.error();
 }
 
-// A folder lock excludes a second holder (of this process too) until the
-// first lets go, and locks only a real folder: a link or something missing
-// in its place fails, naming the folder.
-TEST(Process, OwnFolderLockTakesOnlyTheFolderItself) {
+// A lock file at a path of the caller's excludes a second holder (of this
+// process too) until the first lets go, and locks only a file: a link, a
+// folder or a FIFO in its place fails, naming the path.
+TEST(Process, ALockFileAtAPathOfTheCallersTakesOnlyAFile) {
   testutil::TempHome home;
-  const std::string folder = home.path() + "/folder", link = home.path() + "/link";
-  ASSERT_TRUE(plat::CreateDirectories(folder));
-  ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
-  plat::OwnFolderLock first, second;
-  EXPECT_EQ(first.Acquire(folder), plat::OwnFolderLock::Result::kAcquired);
-  EXPECT_EQ(second.Acquire(folder), plat::OwnFolderLock::Result::kHeldElsewhere);
+  const std::string path = home.path() + "/PlugInData.lock";
+  plat::SingleInstanceLock first, second;
+  EXPECT_EQ(first.AcquireFile(path), plat::SingleInstanceLock::Result::kAcquired);
+  EXPECT_EQ(second.AcquireFile(path), plat::SingleInstanceLock::Result::kHeldElsewhere);
   EXPECT_FALSE(second.held());
   first.Release();
-  EXPECT_EQ(second.Acquire(folder), plat::OwnFolderLock::Result::kAcquired);
-  for (const std::string& path : {link, home.path() + "/missing", std::string()}) {
-    plat::OwnFolderLock other;
-    EXPECT_EQ(other.Acquire(path), plat::OwnFolderLock::Result::kFailed) << path;
+  EXPECT_FALSE(plat::FileExists(path));
+  EXPECT_EQ(second.AcquireFile(path), plat::SingleInstanceLock::Result::kAcquired);
+  second.Release();
+  const std::string elsewhere = home.path() + "/elsewhere.lock";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a link", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0); }},
+      {"a folder", [&] { ASSERT_TRUE(plat::CreateDirectories(path)); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    plat::SingleInstanceLock other;
+    EXPECT_EQ(other.AcquireFile(path), plat::SingleInstanceLock::Result::kFailed);
     EXPECT_EQ(other.error().rfind(path + ": ", 0), 0u) << other.error();
+    std::filesystem::remove(path);
   }
+  EXPECT_FALSE(plat::FileExists(elsewhere));
 }
 
 // Waits up to a minute for a file to exist.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/core/home_places.h"
 #include "suite/game_services.h"
 #include "platform/system/files.h"
 #include "platform/system/process.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   const char* earn = std::getenv("ZEPH_STUB_EARN");
   const int amount = earn ? std::atoi(earn) : 0;
   const char* own = std::getenv("ZEPH_STUB_FOLDER");
-  const CWideString folder(plat::Utf8ToUtf16(plat::ProgramFolder(own ? own : "zeph_stub_minigame") + "/").c_str());
+  const CWideString folder(plat::Utf8ToUtf16(HomePlaces().ProgramFolder(own ? own : "zeph_stub_minigame") + "/").c_str());
   if (amount > 0 && ZFailed(AppendPlugInReport("Tessel", "wood", amount, folder))) {
     std::fprintf(stderr, "stub mini-game: the earnings report cannot be written\n");
     return 1;

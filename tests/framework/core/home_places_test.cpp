@@ -1,0 +1,340 @@
+// Whose a path is, as a suite home answers it: what lies in the home (and
+// through a link in it), what is another home's, what is the suite's work
+// in progress and never read; and the program folders it hands out, made
+// the home's own when they lead into another home.
+#include "framework/core/home_places.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/fifo.h"
+#include "platform/system/files.h"
+#include "platform/system/notices.h"
+#include "platform/system/process.h"
+#include "platform/system/registry.h"
+#include "platform/system/temp_home.h"
+#include "platform/system/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Whose = HomePlaces::Whose;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Makes `folder` a suite home: it holds a registry database.
+void MakeHome(const std::string& folder) { WriteText(folder + "/" + HomePlaces::kRegistryFileName, "SQLite format 3"); }
+
+// Every file below a folder and its bytes (a folder: "(folder)"; a link:
+// where it leads; anything else: "(special)").
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string name = e.path().string().substr(root.size());
+    if (e.is_symlink())
+      out[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      out[name] = "(folder)";
+    else
+      out[name] = e.is_regular_file() ? ReadText(e.path().string()) : "(special)";
+  }
+  return out;
+}
+
+// The names in the home that begin with `prefix`.
+std::vector<std::string> EntriesBeginning(const std::string& home, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& name : testutil::FolderEntries(home))
+    if (name.rfind(prefix, 0) == 0) out.push_back(name);
+  return out;
+}
+
+std::string OneLine(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+  return text;
+}
+
+// The test's home, another suite home beside it whose tessel folder holds
+// a game's files and its unpaid earnings, and a place of the player's own.
+class HomePlacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::TakeNotices();
+    MakeHome(other_.path());
+    fs::create_directories(Theirs() + "/Data");
+    WriteText(Theirs() + "/Settings.ino", "their settings");
+    WriteText(Theirs() + "/Data/picture", "their picture");
+    WriteText(Theirs() + "/PlugInData.ino", "their earnings");
+    WriteText(Theirs() + "/PlugInData.a1-2.ino", "their earnings kept apart");
+    WriteText(Theirs() + "/PlugInData.ino.broken", "their damaged earnings");
+    testutil::MakeFifo(Theirs() + "/fifo");
+  }
+  void TearDown() override { plat::TakeNotices(); }
+  std::string Home() const { return home_.path(); }
+  std::string Theirs() const { return other_.path() + "/tessel"; }
+  std::string Ours() const { return home_.path() + "/tessel"; }
+
+  testutil::TempHome home_;
+  testutil::TempHome other_;
+  testutil::TempHome own_;  // no home: a place of the player's own
+  testutil::EnvVar back_{"ZEPHYRHOLMS_HOME", home_.path().c_str()};
+};
+
+// Which paths are this home's, and where the home keeps a file that another
+// home's registry names.
+TEST_F(HomePlacesTest, WhoseAPathIsAndTheHomesPlaceForAFile) {
+  const std::string home = Home(), other = other_.path(), own = own_.path();
+  fs::create_directories(home + "/zephyrholms");
+  fs::create_symlink(home + "/zephyrholms", home + "-link");
+  fs::create_directory_symlink(other, home + "/folder-out");
+  fs::create_directory_symlink(own, home + "/caromix");
+  WriteText(own + "/PlugInData.ino", "mine");
+  fs::create_symlink(Theirs() + "/PlugInData.ino", home + "/zephyrholms/file-out.ino");
+  fs::create_symlink(own + "/PlugInData.ino", home + "/zephyrholms/file-own.ino");
+  // The suite's work: a copy left part way, and a link kept from a copy-in
+  // into a home that has lost its registry (a place like any other now).
+  fs::create_directories(home + "/tessel.copy-Ab12cD");
+  fs::create_directories(own + "/lost-home/tessel");
+  fs::create_directory_symlink(own + "/lost-home/tessel", home + "/tessel.other-home");
+  fs::create_directory_symlink(home + "/tessel.copy-Ab12cD", home + "/orbello");
+  const struct {
+    std::string path;
+    Whose whose;
+  } cases[] = {
+      {home + "/zephyrholms/PlugInData.ino", Whose::kThisHome},
+      {home + "/not/made/yet.ino", Whose::kThisHome},
+      {home + "-link/PlugInData.ino", Whose::kThisHome},    // a link into the home
+      {home + "2/tessel/PlugInData.ino", Whose::kOutside},  // a name that only begins alike
+      {home + "/zephyrholms/../../elsewhere/Settings.ino", Whose::kOutside},
+      // Links inside the home that lead into another home.
+      {home + "/folder-out/PlugInData.ino", Whose::kOtherHome},
+      {home + "/folder-out/not/made/yet.ino", Whose::kOtherHome},
+      {home + "/zephyrholms/file-out.ino", Whose::kOtherHome},
+      {Theirs() + "/Settings.ino", Whose::kOtherHome},
+      // Links the player made to a place of their own.
+      {home + "/caromix/PlugInData.ino", Whose::kThisHome},
+      {home + "/caromix/not/made/yet.ino", Whose::kThisHome},
+      {home + "/zephyrholms/file-own.ino", Whose::kThisHome},
+      {own + "/PlugInData.ino", Whose::kOutside},  // that place, not reached through the home
+      // The suite's work, by its name or through a link into it.
+      {home + "/tessel.copy-Ab12cD/PlugInData.ino", Whose::kSuitesWork},
+      {home + "/tessel.other-home/PlugInData.ino", Whose::kSuitesWork},
+      {home + "/tessel.other-home.3/PlugInData.ino", Whose::kSuitesWork},
+      {home + "/orbello/PlugInData.ino", Whose::kSuitesWork},
+      {home + "/tessel.other-homely/PlugInData.ino", Whose::kThisHome},
+      {"/", Whose::kOutside},
+      {"", Whose::kOutside},
+  };
+  const HomePlaces places;
+  for (const auto& c : cases) EXPECT_EQ(places.WhoseIs(c.path), c.whose) << c.path;
+  fs::remove(home + "-link");
+
+  // A value from another home never leads out of this one.
+  const struct {
+    std::string registered;
+    std::string place;
+  } same[] = {
+      {"/elsewhere/zephyrholms/zephyrholms/PlugInData.ino", home + "/zephyrholms/PlugInData.ino"},
+      {home + "/caromix/PlugInData.ino", home + "/caromix/PlugInData.ino"},
+      {"/elsewhere/caromix/PlugInData.ino", home + "/caromix/PlugInData.ino"},  // the player's link
+      {"/x/y/../PlugInData.ino", home + "/x/PlugInData.ino"},
+      {"/elsewhere/zephyrholms/./PlugInData.ino", home + "/zephyrholms/PlugInData.ino"},
+      {"/PlugInData.ino", home + "/PlugInData.ino"},
+      {"PlugInData.ino", home + "/PlugInData.ino"},
+      {"/elsewhere/..", ""},
+      {home + "/folder-out/PlugInData.ino", ""},  // its place here is that link
+      {"/elsewhere/zephyrholms/file-out.ino", ""},
+      {"/elsewhere/tessel.copy-Ab12cD/PlugInData.ino", ""},
+      {"/elsewhere/tessel/", ""},
+      {"", ""},
+  };
+  for (const auto& c : same) EXPECT_EQ(places.SamePlace(c.registered), c.place) << c.registered;
+  EXPECT_EQ(places.FileFor(Theirs() + "/Settings.ino", home + "/own.ino"), home + "/own.ino");
+  EXPECT_EQ(places.FileFor(home + "/caromix/x.ino", home + "/own.ino"), home + "/caromix/x.ino");
+  EXPECT_EQ(places.RegistryFile(), home + "/registry.db");
+  EXPECT_EQ(places.LockFile("PlugInData"), home + "/PlugInData.lock");
+}
+
+// A copy of a home whose tessel folder had been moved to another disk with
+// a link: the copy's tessel is the same link, and its registry names the
+// original's path to it. That folder is the original's: a value naming the
+// original's file finds no place in the copy, and what is known of the
+// original makes every path through the folder the original's.
+TEST_F(HomePlacesTest, AFolderBothHomesLinkToIsTheOriginals) {
+  testutil::TempHome original, disk;
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", Home().c_str());
+  MakeHome(original.path());
+  fs::create_directories(disk.path() + "/tessel");
+  fs::create_directory_symlink(disk.path() + "/tessel", original.path() + "/tessel");
+  fs::create_directory_symlink(disk.path() + "/tessel", Ours());
+  const std::string named = original.path() + "/tessel/PlugInData.ino";
+
+  EXPECT_EQ(HomePlaces().SamePlace(named), "");
+  EXPECT_EQ(HomePlaces().SamePlace(original.path() + "/caromix/PlugInData.ino"), Home() + "/caromix/PlugInData.ino");
+  // Without knowing the original, the disk is a place of the player's own.
+  EXPECT_TRUE(HomePlaces().IsOwn(Ours() + "/PlugInData.ino"));
+  const HomePlaces knowing({named});
+  EXPECT_EQ(knowing.WhoseIs(Ours() + "/PlugInData.ino"), Whose::kOtherHome);
+  EXPECT_TRUE(knowing.SharesAFolderWithAnotherHome(Ours() + "/Settings.ino"));
+  EXPECT_FALSE(knowing.SharesAFolderWithAnotherHome(Home() + "/caromix/Settings.ino"));
+
+  // The copy's registry names the home it was made in (whatever its other
+  // values name now): the copy's tessel is made its own before it is used,
+  // without the original's earnings, which stay on the disk.
+  WriteText(disk.path() + "/tessel/Settings.ino", "the original's settings");
+  WriteText(disk.path() + "/tessel/PlugInData.ino", "the original's earnings");
+  const std::map<std::string, std::string> before = Tree(disk.path() + "/tessel");
+  EXPECT_EQ(HomePlaces().ProgramFolder("caromix"), Home() + "/caromix");  // names this home when none is named
+  EXPECT_TRUE(fs::is_symlink(Ours()));
+  plat::CreateRegistryKey(HomePlaces::kMadeInKey)
+      ->SetString(HomePlaces::kMadeInValue, plat::Utf8ToUtf16(original.path()));
+  EXPECT_EQ(HomePlaces::KnowingItsRegistry().WhoseIs(Ours() + "/PlugInData.ino"), Whose::kOtherHome);
+  EXPECT_EQ(HomePlaces().ProgramFolder("tessel"), Ours());
+  EXPECT_FALSE(fs::is_symlink(Ours()));
+  EXPECT_EQ(Tree(Ours()), (std::map<std::string, std::string>{{"/Settings.ino", "the original's settings"}}));
+  EXPECT_EQ(Tree(disk.path() + "/tessel"), before);
+}
+
+// The first program folder handed out names the home in its registry, and
+// nothing changes that name later.
+TEST_F(HomePlacesTest, TheRegistryNamesTheHomeItWasMadeIn) {
+  auto madeIn = [] {
+    std::u16string text;
+    const std::unique_ptr<plat::RegistryKey> key = plat::OpenRegistryKey(HomePlaces::kMadeInKey);
+    return key && key->ReadString(HomePlaces::kMadeInValue, text) ? plat::Utf16ToUtf8(text) : std::string();
+  };
+  EXPECT_EQ(madeIn(), "");
+  HomePlaces().ProgramFolder("tessel");
+  EXPECT_EQ(madeIn(), Home());
+  plat::CreateRegistryKey(HomePlaces::kMadeInKey)->SetString(HomePlaces::kMadeInValue, u"/where/it/was/made");
+  HomePlaces().ProgramFolder("caromix");
+  EXPECT_EQ(madeIn(), "/where/it/was/made");
+}
+
+// A copied home whose tessel folder is a link to another home's: the copy
+// gets a folder of its own, made as every program folder is, with copies of
+// the files (a FIFO there is not waited on) but not the other home's
+// earnings; a copy an earlier program left part way goes first; the other
+// home's files stay as they were, and the window says so. A link to a
+// place of the player's own stays.
+TEST_F(HomePlacesTest, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
+  const std::map<std::string, std::string> theirs = Tree(Theirs());
+  const std::string plain = HomePlaces().ProgramFolder("caromix");
+  EXPECT_EQ(plain, Home() + "/caromix");
+  ASSERT_TRUE(plat::IsDirectory(plain));
+  const struct {
+    const char* what;
+    std::string target;
+    bool madeOwn;
+  } cases[] = {
+      {"linked to another home's folder", Theirs(), true},
+      {"linked to a place of the player's own", own_.path(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Ours());
+    for (const std::string& name : EntriesBeginning(Home(), "tessel.")) fs::remove_all(Home() + "/" + name);
+    fs::create_directory_symlink(c.target, Ours());
+    // Left by a program killed while it copied: the other home's report in it.
+    fs::create_directories(Home() + "/tessel.copy-Zz9yX8");
+    WriteText(Home() + "/tessel.copy-Zz9yX8/PlugInData.ino", "their earnings");
+
+    std::string folder;
+    const auto look = [&] { folder = HomePlaces().ProgramFolder("tessel"); };
+    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(Theirs() + "/fifo", look)) << "the copy waited on a FIFO";
+    EXPECT_EQ(folder, Ours());
+    EXPECT_EQ(Tree(Theirs()), theirs) << "the other home's folder changed";
+    const std::vector<std::string> notices = plat::TakeNotices();
+    if (!c.madeOwn) {
+      EXPECT_TRUE(fs::is_symlink(Ours()));
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    ASSERT_FALSE(fs::is_symlink(Ours()));
+    EXPECT_EQ(Tree(Ours()),
+              (std::map<std::string, std::string>{{"/Data", "(folder)"},
+                                                  {"/Data/picture", "their picture"},
+                                                  {"/Settings.ino", "their settings"}}));
+    EXPECT_EQ(fs::status(Ours()).permissions(), fs::status(plain).permissions());
+    EXPECT_EQ(EntriesBeginning(Home(), "tessel."), std::vector<std::string>{"tessel.other-home"});
+    EXPECT_EQ(fs::read_symlink(Ours() + ".other-home"), Theirs());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(OneLine(notices[0]).find(Theirs()), std::string::npos) << notices[0];
+    EXPECT_NE(OneLine(notices[0]).find("copied into this home"), std::string::npos) << notices[0];
+    // Done once: the next look finds the folder its own.
+    EXPECT_EQ(HomePlaces().ProgramFolder("tessel"), Ours());
+    EXPECT_TRUE(plat::TakeNotices().empty());
+  }
+}
+
+// Programs that find the link at the same moment make the folder once.
+TEST_F(HomePlacesTest, ProgramsFindingTheLinkAtOnceMakeTheFolderOnce) {
+  fs::create_directory_symlink(Theirs(), Ours());
+  std::vector<std::thread> programs;
+  for (int i = 0; i < 4; ++i) programs.emplace_back([] { HomePlaces().ProgramFolder("tessel"); });
+  for (std::thread& t : programs) t.join();
+  EXPECT_FALSE(fs::is_symlink(Ours()));
+  EXPECT_EQ(ReadText(Ours() + "/Settings.ino"), "their settings");
+  EXPECT_EQ(EntriesBeginning(Home(), "tessel."), std::vector<std::string>{"tessel.other-home"});
+  EXPECT_EQ(plat::TakeNotices().size(), 1u);
+}
+
+// A copy-in that cannot be done (a file it cannot write), or is stopped by
+// a quit (SIGTERM), leaves the link as it was and no copy behind, and
+// answers a folder that is not made; a failure is tried and told once in a
+// program's run, not at every look.
+TEST_F(HomePlacesTest, ACopyInThatFailsOrIsStoppedLeavesTheLinkAndIsTriedOnce) {
+  const struct {
+    const char* what;
+    bool quit;
+  } cases[] = {
+      {"a file it cannot write", false},
+      {"a quit noted", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A home of its own for each: a failure is remembered by the folder.
+    testutil::TempHome home;
+    const std::string ours = home.path() + "/tessel";
+    fs::create_directory_symlink(Theirs(), ours);
+    const std::string tooLong = Theirs() + "/" + std::string(250, 'x');
+    if (!c.quit) WriteText(tooLong, "a name too long for the copy's temporary file");
+    if (c.quit) plat::NoteQuit(SIGTERM);
+    const std::map<std::string, std::string> theirs = Tree(Theirs());
+
+    for (int look = 0; look < 3; ++look) {
+      SCOPED_TRACE(look);
+      EXPECT_EQ(HomePlaces().ProgramFolder("tessel"), ours + ".unusable");
+      EXPECT_EQ(fs::read_symlink(ours), Theirs());
+      EXPECT_EQ(EntriesBeginning(home.path(), "tessel."), std::vector<std::string>{});
+      const std::vector<std::string> notices = plat::TakeNotices();
+      if (look == 0 && !c.quit) {
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(OneLine(notices[0]).find("cannot be made this home's own"), std::string::npos) << notices[0];
+      } else {
+        EXPECT_EQ(notices, std::vector<std::string>{});
+      }
+      plat::TakeQuitSignal();
+    }
+    EXPECT_EQ(Tree(Theirs()), theirs);
+    fs::remove(tooLong);
+  }
+}
+
+}  // namespace
