@@ -114,7 +114,11 @@ void SdlMainWindow::Raise() {
 
 void SdlMainWindow::SetFullScreen(bool on) {
   fullScreenAsked_ = on;
-  if (window_) SDL_SetWindowFullscreen(window_, FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!window_) return;
+  // Off only on the window's way out of sight (a suspend minimises it
+  // next, the end destroys it): the pointer stays where the user left it.
+  if (!FullScreenWanted()) LeaveWithoutMovingThePointer(window_);
+  SDL_SetWindowFullscreen(window_, FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void SdlMainWindow::ApplyLook() {
