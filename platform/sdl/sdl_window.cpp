@@ -294,30 +294,33 @@ void SdlMainWindow::CheckWindowGone() {
   QueueInput(Message{kMsgSysCommand, static_cast<intptr_t>(kSysCommandClose), 0});
 }
 
+void SdlMainWindow::Take(const SDL_Event& e) {
+  // The screen saver counts our own programs' input too (on a display
+  // that does not tell it the idle time itself), however it was taken:
+  // between waits or as the event that ended one. Not pointer motion: a
+  // window appearing under a resting pointer reports motion too.
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+      StampUserInput();
+      break;
+    default:
+      break;
+  }
+  Translate(e);
+}
+
 void SdlMainWindow::PumpInput() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    // The screen saver counts our own programs' input too (on a display
-    // that does not tell it the idle time itself). Not pointer motion: a
-    // window appearing under a resting pointer reports motion too.
-    switch (e.type) {
-      case SDL_KEYDOWN:
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEWHEEL:
-        StampUserInput();
-        break;
-      default:
-        break;
-    }
-    Translate(e);
-  }
+  while (SDL_PollEvent(&e)) Take(e);
   CheckWindowGone();
 }
 
 void SdlMainWindow::WaitForInput(uint32_t ms) {
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)))) {
-    Translate(e);
+    Take(e);
     PumpInput();
   }
   CheckWindowGone();

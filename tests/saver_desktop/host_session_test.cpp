@@ -20,6 +20,7 @@
 #include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
 #include "saver_desktop.h"
+#include "support/host_at_rest.h"
 #include "support/proc.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -149,8 +150,7 @@ TEST(ServicesHostSession, AtRestOnlyTheWorkerWakesOnceASecond) {
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); })) << "the user did not go away";
 
   const testutil::ProcessLoad rest = testutil::MeasureLoad(host.pid(), 20000);
-  EXPECT_EQ(testutil::WakeUpsOutside(rest, {{"idle feeder", {0, 0.1}}, {"saver worker", {0.8, 1.5}}}, {0, 0.1}), "")
-      << rest.threads;
+  EXPECT_EQ(testutil::HostNotAtRest(rest), "") << rest.threads;
   EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
 
   // The user coming back is heard at once.
