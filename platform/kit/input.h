@@ -128,7 +128,10 @@ class MainWindow {
   virtual void Raise() = 0;
   // Full screen on or off. The SDL window goes full screen only when the
   // user asked for it (drivers.h); off always returns to a window (unless
-  // it covers the screen, below).
+  // it covers the screen, below). Off comes on the window's way out of
+  // sight (minimised at a suspend, destroyed at the end): the SDL window
+  // leaves the pointer where it is, as it does when it is destroyed or
+  // minimised full screen (sdl/sdl_x11.h).
   virtual void SetFullScreen(bool on) = 0;
   // A screen saver's window: with `on` it covers the whole screen it is on,
   // whatever the user chose and SetFullScreen asked, the picture scaled with

@@ -114,7 +114,11 @@ void SdlMainWindow::Raise() {
 
 void SdlMainWindow::SetFullScreen(bool on) {
   fullScreenAsked_ = on;
-  if (window_) SDL_SetWindowFullscreen(window_, FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!window_) return;
+  // Off only on the window's way out of sight (a suspend minimises it
+  // next, the end destroys it): the pointer stays where the user left it.
+  if (!FullScreenWanted()) LeaveWithoutMovingThePointer(window_);
+  SDL_SetWindowFullscreen(window_, FullScreenWanted() ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void SdlMainWindow::ApplyLook() {
@@ -290,30 +294,33 @@ void SdlMainWindow::CheckWindowGone() {
   QueueInput(Message{kMsgSysCommand, static_cast<intptr_t>(kSysCommandClose), 0});
 }
 
+void SdlMainWindow::Take(const SDL_Event& e) {
+  // The screen saver counts our own programs' input too (on a display
+  // that does not tell it the idle time itself), however it was taken:
+  // between waits or as the event that ended one. Not pointer motion: a
+  // window appearing under a resting pointer reports motion too.
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+      StampUserInput();
+      break;
+    default:
+      break;
+  }
+  Translate(e);
+}
+
 void SdlMainWindow::PumpInput() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    // The screen saver counts our own programs' input too (on a display
-    // that does not tell it the idle time itself). Not pointer motion: a
-    // window appearing under a resting pointer reports motion too.
-    switch (e.type) {
-      case SDL_KEYDOWN:
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEWHEEL:
-        StampUserInput();
-        break;
-      default:
-        break;
-    }
-    Translate(e);
-  }
+  while (SDL_PollEvent(&e)) Take(e);
   CheckWindowGone();
 }
 
 void SdlMainWindow::WaitForInput(uint32_t ms) {
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms, 0x7FFFFFFF)))) {
-    Translate(e);
+    Take(e);
     PumpInput();
   }
   CheckWindowGone();

@@ -65,6 +65,9 @@ class SdlMainWindow : public MainWindow {
   void ApplyLook() override;
 
  private:
+  // Translates an event taken from SDL's queue, stamping the user's input
+  // (system/idle.h) on the way.
+  void Take(const SDL_Event& e);
   bool InPicture(int x, int y) const;
   void ClampToPicture(int& x, int& y) const;
   void PictureSize(int& w, int& h) const;

@@ -156,9 +156,37 @@ bool X11WindowGone(SDL_Window* window) {
   return g_goneWhileMade.load() || (g_gone.load() != 0 && g_gone.load() == xWindow);
 }
 
+void LeaveWithoutMovingThePointer(SDL_Window* window) {
+  // SDL takes a full-screen window out of full screen as it destroys,
+  // hides or minimises it, and then puts the pointer back where it last saw
+  // it over the window: a warp, which the X server takes for the user's
+  // input (its idle time starts again), to a place that moved with the
+  // window. The window is going out of sight: the pointer has left it, and
+  // told so first, SDL puts it nowhere. (What is already queued is read
+  // before, so that no older event over the window hands it back.)
+  if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) || SDL_GetMouseFocus() != window) return;
+  ::Display* display = nullptr;
+  unsigned long xWindow = 0;
+  using PutBackFn = int (*)(::Display*, XEvent*);
+  auto putBack = FindXlib<PutBackFn>("XPutBackEvent");
+  if (!putBack || !X11Of(window, &display, &xWindow)) return;
+  SDL_PumpEvents();
+  XEvent left{};
+  left.xcrossing.type = LeaveNotify;
+  left.xcrossing.display = display;
+  left.xcrossing.window = xWindow;
+  left.xcrossing.mode = NotifyNormal;
+  left.xcrossing.detail = NotifyNonlinear;
+  left.xcrossing.same_screen = True;
+  SDL_GetMouseState(&left.xcrossing.x, &left.xcrossing.y);
+  putBack(display, &left);
+  SDL_PumpEvents();
+}
+
 void DestroyX11Window(SDL_Window* window) {
   ::Display* display = nullptr;
   X11Of(window, &display, nullptr);
+  LeaveWithoutMovingThePointer(window);
   SDL_DestroyWindow(window);
   auto sync = display ? FindXlib<SyncFn>("XSync") : nullptr;
   if (sync) sync(display, False);
@@ -171,6 +199,7 @@ void HandleX11WindowErrors() {}
 void WatchX11Window(SDL_Window*) {}
 void BeginX11WindowChange(SDL_Window*) {}
 bool X11WindowGone(SDL_Window*) { return false; }
+void LeaveWithoutMovingThePointer(SDL_Window*) {}
 void DestroyX11Window(SDL_Window* window) { SDL_DestroyWindow(window); }
 
 #endif

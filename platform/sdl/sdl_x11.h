@@ -43,10 +43,19 @@ void BeginX11WindowChange(SDL_Window* window);
 // True when X said that the window's X window no longer exists (or that
 // it went while being made).
 bool X11WindowGone(SDL_Window* window);
-// SDL_DestroyWindow, then a round trip to the X server, so that an error
-// about a window destroyed from outside arrives now, while our handler is
-// in place, and not when SDL closes the display after putting Xlib's
-// exiting handler back.
+// Before a full-screen window goes out of sight (it leaves the full
+// screen to be minimised, or is destroyed): SDL is told that the pointer
+// has left it, so that it does not put the pointer back over the window
+// as it leaves the full screen. That warp would count as the user's input
+// for the X server, whose idle time the desktop's screen savers and the
+// display's power saving read: a screen saver ended by a pop-up, or a
+// full-screen game it minimised, would start the user's idle time again
+// without any input.
+void LeaveWithoutMovingThePointer(SDL_Window* window);
+// SDL_DestroyWindow (after LeaveWithoutMovingThePointer), then a round
+// trip to the X server, so that an error about a window destroyed from
+// outside arrives now, while our handler is in place, and not when SDL
+// closes the display after putting Xlib's exiting handler back.
 void DestroyX11Window(SDL_Window* window);
 
 }  // namespace plat

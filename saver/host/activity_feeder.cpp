@@ -47,7 +47,7 @@ int64_t CActivityFeeder::Step(int64_t suspendedMs, int64_t nowMs) {
   const bool active = idle < kActiveMs || inhibited;
   // Cleared only when this feeder set it, so that a set by another program
   // (a test standing in for the user) is seen by the service first.
-  if (active && m_activity) m_activity->Set();
+  m_bHeld = active && m_activity && m_activity->Set();
   if (!active && m_bActive && m_activity) m_activity->Reset();
   m_bActive = active;
   if (idle < 0) return kRetryMs;
@@ -88,17 +88,22 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds, const st
       if (stopped()) break;
       look = false;
       resume.Take();
-      char drained[1024];
-      while (events >= 0 && ::read(events, drained, sizeof drained) > 0) {
-      }
       const int64_t now = plat::SteadyMs();
       const int64_t wait = Step(plat::SuspendedMs(), now);
       due = wait < 0 ? -1 : now + wait;
+      // What the folder told up to here is no news: the look set the event
+      // where it holds it, and its own clear (the user gone idle) would
+      // wake it for nothing. A clear by someone else since the look shows
+      // in the event itself.
+      char drained[1024];
+      while (events >= 0 && ::read(events, drained, sizeof drained) > 0) {
+      }
+      look = m_bHeld && !m_activity->IsSet();
     }
     if (stop && stop()) break;
     // News the look's own questions took in would not show on the
     // descriptors: look again at once.
-    if (news()) {
+    if (look || news()) {
       look = true;
       continue;
     }

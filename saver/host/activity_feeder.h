@@ -67,6 +67,8 @@ class CActivityFeeder {
   // Taken as set at the start, so that an event left set by a host that
   // ended abnormally is cleared at the first idle look.
   bool m_bActive = true;
+  // The last look set the activity event (and it was there to be set).
+  bool m_bHeld = false;
   bool m_bInhibited = false;
   // When the session's inhibition last ended (nowMs); none yet.
   int64_t m_releasedAt = INT64_MIN;

@@ -80,7 +80,9 @@ class WakingSource : public plat::IdleSource {
   }
   int64_t IdleMs() override {
     ++looks;
-    return idle.load();
+    const int64_t ms = idle.load();
+    if (ms >= 1000) ++awayLooks;
+    return ms;
   }
   int WakeFd() override { return fds_[0]; }
   void WakeOnInputAfterIdle(int64_t ms) override { threshold = ms; }
@@ -97,6 +99,7 @@ class WakingSource : public plat::IdleSource {
 
   std::atomic<int64_t> idle{60000};
   std::atomic<int> looks{0};
+  std::atomic<int> awayLooks{0};  // looks that found the user away (a second or more idle)
   std::atomic<int64_t> threshold{-1};
 
  private:
@@ -138,8 +141,14 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
   source.Input();
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "input did not wake the feeder";
   // Nothing wakes it now but its own time: the activity ends by it.
+  const int away = source.awayLooks;
   source.idle = 5000;
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return !activity->IsSet(); })) << "the activity did not end";
+  // Its own clear of the event is no news: the look that cleared it is the
+  // last until the next input.
+  source.Input();
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "input did not wake the feeder";
+  EXPECT_EQ(source.awayLooks - away, 1) << "the feeder looked again after clearing the event itself";
 
   // The session's watch: the feeder ends when it says the session ended.
   sessionEnded = true;

@@ -13,6 +13,7 @@
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
 #include "platform/x11/x11_desktop.h"
+#include "support/host_at_rest.h"
 #include "support/proc.h"
 #include "support/session_bus.h"
 #include "support/wait.h"
@@ -124,8 +125,8 @@ TEST(ScreenSaverSessionSources, AnInhibitedSessionHoldsTheSaverOffAndItsEndStart
 // A session where only GNOME's idle monitor tells the idle time: at rest
 // (the user away, the saver's time not yet come) the host waits on the
 // monitor's watch: its idle feeder does not wake at all, only the
-// service's worker does, once a second; and it still hears the user come
-// back.
+// service's worker does, for its cycles (support/host_at_rest.h); and it
+// still hears the user come back.
 TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) {
   saver_e2e::SaverHome home(600);
   testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
@@ -141,11 +142,15 @@ TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) 
       << "the service's worker did not start";
   auto activity = plat::NamedEvent::Open(kUserActivityEventName);
   ASSERT_TRUE(activity);
-  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
+  // The user's last input: the feeder holds the activity for a second and
+  // clears it, so that its start (the bus calls, which wake it as their
+  // answers come) lies before the 20 s however late a busy machine runs it.
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput));
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return activity->IsSet(); })) << "the user's input was not heard";
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); })) << "the user did not go away";
 
   const testutil::ProcessLoad rest = testutil::MeasureLoad(host.pid(), 20000);
-  EXPECT_EQ(testutil::WakeUpsOutside(rest, {{"idle feeder", {0, 0.1}}, {"saver worker", {0.8, 1.5}}}, {0, 0.1}), "")
-      << rest.threads;
+  EXPECT_EQ(testutil::HostNotAtRest(rest), "") << rest.threads;
   EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
 
   ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput));

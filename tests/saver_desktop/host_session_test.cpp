@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <signal.h>
 
+#include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "saver/host/service_requests.h"
 #include "saver/service/worker/saver_worker.h"
 #include "saver_desktop.h"
+#include "support/host_at_rest.h"
 #include "support/proc.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -120,8 +122,12 @@ TEST(ServicesHostSession, TheHostEndsWithItsXServerAndTheNextSessionsHostRuns) {
 // idle feeder waits on the X server's alarm and does not wake at all; only
 // the service's worker wakes, once a second: counted per thread as the
 // times it went to sleep over 20 s (each sleep ends in a wake-up; a thread
-// put aside by a busy machine while it runs has not woken again). And it
-// still hears the user come back.
+// put aside by a busy machine while it runs has not woken again). The 20 s
+// begin when the user has gone away: the feeder held the activity for the
+// second after the user's last input and cleared it, so its start (the
+// display's questions, which wake it as their answers come) lies before
+// them however late a busy machine runs it. And it still hears the user
+// come back.
 TEST(ServicesHostSession, AtRestOnlyTheWorkerWakesOnceASecond) {
   testutil::XSession x(Desktop());
   ASSERT_TRUE(x.ok()) << x.why();
@@ -132,20 +138,24 @@ TEST(ServicesHostSession, AtRestOnlyTheWorkerWakesOnceASecond) {
   ASSERT_TRUE(testutil::WaitUntil(30000, [] { return !ListedSaverLibrary().empty(); }));
   auto activity = plat::NamedEvent::Open(kUserActivityEventName);
   ASSERT_TRUE(activity);
-  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); }));
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> d(XOpenDisplay(x.display().c_str()), XCloseDisplay);
+  ASSERT_TRUE(d);
+  // Input on the display, as the server counts it.
+  const auto input = [&d] {
+    XForceScreenSaver(d.get(), ScreenSaverReset);
+    XFlush(d.get());
+  };
+  input();
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return activity->IsSet(); })) << "the user's input was not heard";
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return !activity->IsSet(); })) << "the user did not go away";
 
   const testutil::ProcessLoad rest = testutil::MeasureLoad(host.pid(), 20000);
-  EXPECT_EQ(testutil::WakeUpsOutside(rest, {{"idle feeder", {0, 0.1}}, {"saver worker", {0.8, 1.5}}}, {0, 0.1}), "")
-      << rest.threads;
+  EXPECT_EQ(testutil::HostNotAtRest(rest), "") << rest.threads;
   EXPECT_TRUE(rest.sameThreads) << "threads came or went at rest";
 
-  // Input on the display (as the server counts it) is heard at once.
-  Display* d = XOpenDisplay(x.display().c_str());
-  ASSERT_TRUE(d);
-  XForceScreenSaver(d, ScreenSaverReset);
-  XFlush(d);
+  // The user coming back is heard at once.
+  input();
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); })) << "the user's input was not heard";
-  XCloseDisplay(d);
   EXPECT_EQ(host.Stop(), 0u);
 }
 

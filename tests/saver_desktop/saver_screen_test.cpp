@@ -25,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/session/steady_ms.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "platform/x11/x11_desktop.h"
 #include "saver_desktop.h"
 #include "support/wait.h"
 #include "support/x_session.h"
@@ -158,11 +160,12 @@ bool Activate(Display* d, Window w) {
   return testutil::WaitUntil(20000, [&] { return ActiveWindow(d) == w; });
 }
 
-// Another program's pop-up (a reminder, a chat message) over the middle of
-// the screen: a window the window manager manages, mapped and made the
-// active window; it takes the focus. None when it did not become active.
+// Another program's pop-up (a reminder, a chat message) in the top right
+// corner, as notices come, away from the pointer the user left in the
+// middle: a window the window manager manages, mapped and made the active
+// window; it takes the focus. None when it did not become active.
 Window PopUp(Display* d) {
-  const Window w = testutil::MakeTopLevelWindow(d, kScreenW / 2 - 160, kScreenH / 2 - 90, 320, 180, true, 0);
+  const Window w = testutil::MakeTopLevelWindow(d, kScreenW - 340, 20, 320, 180, true, 0);
   XStoreName(d, w, "Reminder");
   char name[] = "reminder", cls[] = "Reminder";
   XClassHint hint{name, cls};
@@ -176,12 +179,27 @@ bool Minimised(Display* d, Window w) {
   return Property32(d, w, "WM_STATE", XInternAtom(d, "WM_STATE", False), WithdrawnState) == IconicState;
 }
 
+// When the X server last had the user's input, on the steady clock (ms):
+// the server tells the idle time, and the moment lies between the ends of
+// the round trip that asked it. Nothing when the server cannot tell.
+struct Moment {
+  int64_t earliest = 0, latest = 0;
+};
+std::optional<Moment> LastInput(plat::X11Desktop& server) {
+  const int64_t before = plat::SteadyMs();
+  const int64_t idle = server.IdleMs();
+  const int64_t after = plat::SteadyMs();
+  if (idle < 0) return std::nullopt;
+  return Moment{before - idle, after - idle};
+}
+
 // A desktop with a window manager, the suite home of the real programs on
 // it, XTest for the user's input, and the island game started as the screen
-// saver in `mode` with the pointer resting at the screen's centre.
+// saver in `mode` (or with other arguments) with the pointer resting at the
+// screen's centre.
 class SaverScreen : public ::testing::Test {
  protected:
-  void Start(uint32_t mode) {
+  void Start(uint32_t mode, const std::vector<std::string>& args = {"-ScreenSaver"}) {
     testutil::XSession::Options screen;
     screen.width = kScreenW;
     screen.height = kScreenH;
@@ -198,7 +216,7 @@ class SaverScreen : public ::testing::Test {
     ASSERT_TRUE(XTestQueryExtension(d_, &event, &error, &major, &minor)) << "the X server has no XTest";
     ASSERT_TRUE(XFixesQueryExtension(d_, &event, &error)) << "the X server has no XFixes";
     MovePointer(d_, kScreenW / 2, kScreenH / 2);
-    game_ = plat::ChildProcess::Start(plat::Utf16ToUtf8(ZEPH_MAIN_PROGRAM_U), {"-ScreenSaver"});
+    game_ = plat::ChildProcess::Start(plat::Utf16ToUtf8(ZEPH_MAIN_PROGRAM_U), args);
     ASSERT_TRUE(game_) << "the island game does not start";
     ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return ClientOf(d_, game_->pid()) != None; }))
         << "the game's window did not come";
@@ -231,11 +249,35 @@ class SaverScreen : public ::testing::Test {
     return testutil::WaitUntil(20000, [&] { return game_->TryWait(&code_); });
   }
 
+  // Waits until the user (who put the pointer in the middle before the
+  // game started) has been away a while, longer than a window takes to
+  // go; then when the X server last had the user's input.
+  void UserAway(Moment& last) {
+    server_ = plat::X11Desktop::Open();
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return server_->IdleMs() >= 2000; }));
+    const std::optional<Moment> moment = LastInput(*server_);
+    ASSERT_TRUE(moment);
+    last = *moment;
+  }
+  // The X server has had no input since `last`: the window's going, which
+  // the desktop's screen savers and the display's power saving learn of
+  // through that idle time, was not the user's.
+  void ExpectNoInputSince(const Moment& last) {
+    const std::optional<Moment> now = LastInput(*server_);
+    ASSERT_TRUE(now);
+    // (a few ms for the server's clock, which may run a tick behind)
+    EXPECT_LE(now->earliest, last.latest + 10)
+        << "the X server took the window's going for input, " << now->earliest - last.latest
+        << " ms after the user's last";
+  }
+
   std::unique_ptr<testutil::XSession> x_;
   std::unique_ptr<saver_desktop::SaverHome> home_;
   Display* d_ = nullptr;
   std::unique_ptr<plat::ChildProcess> game_;
   uint32_t code_ = 0;
+  std::unique_ptr<plat::X11Desktop> server_;
 };
 
 TEST_F(SaverScreen, TheFirstModeCoversTheScreenLetterBoxedWithoutThePointerAndALetterEndsIt) {
@@ -291,16 +333,23 @@ TEST_F(SaverScreen, TheSecondModeShowsAMovedPointerAndItsButtonGivesTheWindowBac
 // A window popping up over the screen saver (a reminder, a chat message)
 // takes the focus: the saver ends at once, through its exit as at a key
 // (status 0; the second mode writes its island there), in either mode.
+// The user did nothing: for the X server, which tells the desktop's screen
+// savers and the display's power saving the user's idle time, the saver's
+// end is no input, so the saver's service starts it again only after the
+// user has been back.
 class SaverPopUp : public SaverScreen, public ::testing::WithParamInterface<uint32_t> {};
 
-TEST_P(SaverPopUp, AWindowTakingTheFocusEndsTheSaverWithinASecond) {
+TEST_P(SaverPopUp, AWindowTakingTheFocusEndsTheSaverWithinASecondAndNotAsInput) {
   ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
   ExpectCoveringTheScreen();
+  Moment lastInput;
+  ASSERT_NO_FATAL_FAILURE(UserAway(lastInput));
   ASSERT_NE(PopUp(d_), None) << "the window manager did not make the pop-up active";
   const std::optional<uint32_t> ms = testutil::TimeUntil(20000, [&] { return game_->TryWait(&code_); });
   ASSERT_TRUE(ms.has_value()) << "the screen saver stays behind the pop-up";
   EXPECT_LE(*ms, 1000u) << "the screen saver ended " << *ms << " ms after the pop-up took the focus";
   EXPECT_EQ(code_, 0u);
+  ExpectNoInputSince(lastInput);
   if (GetParam() & 0x100) {
     CInoFile saved;
     saved.SetScramble(1);
@@ -314,5 +363,25 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaverPopUp, ::testing::Values(6u, 0x106u),
                          [](const ::testing::TestParamInfo<uint32_t>& info) {
                            return std::string(info.param & 0x100 ? "Second" : "First");
                          });
+
+// A game played full screen (the user's choice) that a pop-up minimises
+// waits in the taskbar; its going out of sight is no input either.
+TEST_F(SaverScreen, AGamePlayedFullScreenThatAPopUpMinimisesCountsNoInput) {
+  ASSERT_NO_FATAL_FAILURE(Start(6, {"--fullscreen"}));
+  Geometry g;
+  ASSERT_TRUE(testutil::WaitUntil(20000, [&] {
+    g = GeometryOf(d_, game_->pid());
+    return g == Geometry{0, 0, kScreenW, kScreenH};
+  })) << "the game lies at " << g.Text() << ", not over the screen";
+  const Window game = ClientOf(d_, game_->pid());
+  Moment lastInput;
+  ASSERT_NO_FATAL_FAILURE(UserAway(lastInput));
+  ASSERT_NE(PopUp(d_), None) << "the window manager did not make the pop-up active";
+  EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return Minimised(d_, game); })) << "the played game stays shown";
+  ASSERT_FALSE(game_->TryWait(&code_)) << "the pop-up ended the played game, code " << code_;
+  ExpectNoInputSince(lastInput);
+  ::kill(game_->pid(), SIGTERM);
+  EXPECT_EQ(game_->Wait(), 0u);
+}
 
 }  // namespace

@@ -16,7 +16,10 @@
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/system/idle.h"
 #include "platform/system/messages.h"
+#include "platform/system/temp_home.h"
+#include "support/wait.h"
 
 namespace plat {
 namespace {
@@ -358,6 +361,29 @@ TEST_F(SdlDriversTest, PostFromAnotherThreadWakesTheWait) {
   Message m;
   ASSERT_TRUE(d_.window->PollMessage(m));
   EXPECT_EQ(m.id, kMsgSuspendApp);
+}
+
+// A key that ends the window's wait (a program idle until the user types)
+// is the user's input as much as one taken between waits: the screen
+// saver, on a display that does not tell the idle time itself, learns of
+// it through the stamp.
+TEST_F(SdlDriversTest, AKeyThatEndsTheWaitIsStampedAsTheUsersInput) {
+  testutil::TempHome home;
+  Open(false);
+  plat::InputStampSource stamp;
+  ASSERT_LT(stamp.IdleMs(), 0) << "a fresh home has a stamp";
+  SDL_Event key = Key(SDL_KEYDOWN, SDLK_a);
+  // (The stamp is renewed at most every 250 ms: typed again until it comes.)
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] {
+    std::thread typist([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      SDL_PushEvent(&key);
+    });
+    const bool woken = d_.window->WaitMessage(10000);
+    typist.join();
+    Drain();
+    return woken && stamp.IdleMs() >= 0;
+  })) << "a key that ended the wait left no stamp";
 }
 
 // The colour the window shows at a point, as 0xRRGGBB (the software
