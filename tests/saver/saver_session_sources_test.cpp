@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
 #include "platform/x11/x11_desktop.h"
+#include "support/bus_tap.h"
 #include "support/proc.h"
 #include "support/session_bus.h"
 #include "support/wait.h"
@@ -34,6 +36,12 @@ bool XInput(const std::string& display) {
   XSync(d, False);
   XCloseDisplay(d);
   return true;
+}
+
+// The steady clock's milliseconds, as the fake peers note their calls.
+int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 uint32_t MsSince(std::chrono::steady_clock::time_point t) {
@@ -157,7 +165,9 @@ TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) 
 // GNOME's session manager sends InhibitorAdded and InhibitorRemoved 1000
 // times a second while a film holds the session (news each time), and
 // GNOME's idle monitor fires every user-active watch the moment it gives
-// it. The host asks the manager, and sets a watch, at most every 200 ms; it
+// it. The host asks the manager, and sets a watch, at most every 200 ms
+// and goes on doing so; once a change is announced it stops hearing of
+// more until it asks, so that it is sent a small share of the flood; it
 // spends under 2 % of a core over 20 s, the saver still never starts over
 // the inhibited session, and SIGTERM ends the host within its quit
 // deadline (status 0, not the deadline's 1).
@@ -170,6 +180,10 @@ TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit)
   ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
   testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--flood");
   ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+  // The host reaches the bus through a tap that counts what the bus sends it.
+  testutil::BusTap tap(desktop.bus.address(), home.path());
+  ASSERT_TRUE(tap.ok()) << "no tap on the bus";
+  testutil::EnvVar viaTap("DBUS_SESSION_BUS_ADDRESS", tap.address().c_str());
   Host host;
   ASSERT_TRUE(host.started());
   ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "gnome"; }))
@@ -178,7 +192,12 @@ TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit)
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return (cycles = saver_e2e::WorkerSleeps(host.pid())).has_value(); }))
       << "the service's worker did not start";
 
+  const auto changes = [&] { return tap.Signals("InhibitorAdded") + tap.Signals("InhibitorRemoved"); };
+  const uint64_t changesBefore = changes();
+  const int64_t start = SteadyNowMs();
   const testutil::ProcessLoad flood = testutil::MeasureLoad(host.pid(), 20000);
+  const int64_t end = SteadyNowMs();
+  const double changesSent = static_cast<double>(changes() - changesBefore) * 1000 / static_cast<double>(end - start);
   EXPECT_LT(flood.all.cpuShare, 0.02) << flood.threads;
   // The worker's cycles over that time (each one sleep), far past the
   // time-out, with the user taken as at work.
@@ -190,13 +209,54 @@ TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit)
   const auto stop = std::chrono::steady_clock::now();
   EXPECT_EQ(host.Stop(), 0u) << "the host missed its quit deadline";
   EXPECT_LT(MsSince(stop), 5000u);
-  // Neither the manager nor the monitor was asked more often than every
-  // 200 ms.
   manager.Stop();
   desktop.monitor.Stop();
-  EXPECT_GE(manager.FloodRate(), 900) << "the session manager did not flood the bus";
-  EXPECT_LE(manager.CallRate("IsInhibited"), 5.0);
-  EXPECT_LE(desktop.monitor.CallRate("AddUserActiveWatch"), 5.0);
+  const double floodRate = manager.FloodRate();
+  EXPECT_GE(floodRate, 900) << "the session manager did not flood the bus";
+  // A host that went on hearing the changes would be sent all of them.
+  EXPECT_LT(changesSent, floodRate / 4) << "changes a second the bus sent the host";
+  // However soon the peers answer, the host asks the manager and sets a
+  // watch at most every 200 ms: in the calls' span no more calls than its
+  // 200-ms beats, and one more for a first call that came late. And it
+  // still does at the flood's end: a host that stopped asking would not
+  // hear the film end, nor one that gave up the watch the user come back
+  // without asking at an interval.
+  struct Asked {
+    const testutil::FakeIdleMonitor& peer;
+    const char* method;
+  };
+  for (const Asked& a : {Asked{manager, "IsInhibited"}, Asked{desktop.monitor, "AddUserActiveWatch"}}) {
+    const std::vector<int64_t> calls = a.peer.Calls(a.method);
+    ASSERT_FALSE(calls.empty()) << a.method << " was never called";
+    EXPECT_GE(calls.back(), end - 10000) << a.method << " was not called in the flood's second half";
+    const int64_t span = calls.back() - calls.front();
+    EXPECT_LE(calls.size(), static_cast<size_t>(span / 200 + 2))
+        << a.method << ": " << calls.size() << " calls in " << span << " ms";
+  }
+}
+
+// GNOME's session manager ends while the host asks it (as one that
+// crashes): the host asks again later, and meanwhile its look at an
+// interval costs it under 2 % of a core.
+TEST(ScreenSaverBusPeers, ASessionManagerThatEndsWhenAskedCostsTheHostLittle) {
+  saver_e2e::SaverHome home(600);
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+  ASSERT_EQ(desktop.why(), "");
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 60000));  // away, the saver's time not yet come
+  const std::string inhibitors = home.path() + "/inhibitors";
+  testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--end-when-asked");
+  ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+  Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(manager.Ended(10000)) << "the host did not ask the session manager";
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return saver_e2e::WorkerSleeps(host.pid()).has_value(); }))
+      << "the service's worker did not start";
+  const testutil::ProcessLoad load = testutil::MeasureLoad(host.pid(), 3000);
+  const std::optional<testutil::ThreadLoad> feeder = load.Of("idle feeder");
+  ASSERT_TRUE(feeder) << load.threads;
+  EXPECT_LT(feeder->cpuShare, 0.02) << load.threads;
+  EXPECT_EQ(home.Starts(), 0u);
+  EXPECT_EQ(host.Stop(), 0u) << "the host missed its quit deadline";
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 // user's last input is the modification time of a file, or GNOME's session
 // manager whose inhibitors a file holds (SetInhibited); either may
 // misbehave as a peer on a user's bus can (a monitor that fires every
-// watch at once, a manager that floods the bus with its signals).
+// watch at once, a manager that floods the bus with its signals or ends
+// when asked).
 #pragma once
 
 #include <fcntl.h>
@@ -119,10 +120,11 @@ class FakeIdleMonitor {
   // manager: the file SetInhibited writes); `mode`: "", "--refuse",
   // "--silent", "--seconds" (the freedesktop monitor answers whole
   // seconds), "--fire-at-once" (GNOME's monitor fires each watch as it
-  // gives it) or "--flood" (the session manager sends its signals 1000 a
-  // second; FloodRate). Started on the bus DBUS_SESSION_BUS_ADDRESS names;
-  // ok() once it owns its name (waited for at most 20 s). Its calls are
-  // counted (CallRate).
+  // gives it), "--flood" (the session manager sends its signals 1000 a
+  // second; FloodRate) or "--end-when-asked" (it ends at the first call,
+  // unanswered, as one that crashes; Ended). Started on the bus
+  // DBUS_SESSION_BUS_ADDRESS names; ok() once it owns its name (waited for
+  // at most 20 s). Its calls are noted (Calls).
   FakeIdleMonitor(const std::string& program, const std::string& monitor, const std::string& stamp,
                   const std::string& mode = "")
       : file_(stamp), ready_(stamp + "." + monitor + ".ready") {
@@ -140,7 +142,7 @@ class FakeIdleMonitor {
   // Ends it (SIGTERM) and waits for its end.
   void Stop() {
     if (process_) {
-      ::kill(process_->pid(), SIGTERM);
+      if (!process_->TryWait(nullptr)) ::kill(process_->pid(), SIGTERM);
       process_->Wait();
     }
     process_.reset();
@@ -154,16 +156,23 @@ class FakeIdleMonitor {
     return in >> sent >> ms && ms > 0 ? sent * 1000 / ms : 0;
   }
 
-  // After Stop(), how often `method` was called: the calls a second from
-  // the first to the last (the calls after the first over that time); 0
-  // when it was called once or never.
-  double CallRate(const std::string& method) const {
+  // It has ended by itself (waited for at most `timeoutMs`).
+  bool Ended(uint32_t timeoutMs) {
+    uint32_t code = 0;
+    return process_ && WaitUntil(timeoutMs, [&] { return process_->TryWait(&code); });
+  }
+
+  // After Stop(), when `method` was called, first to last: the steady
+  // clock's milliseconds (std::chrono::steady_clock, CLOCK_MONOTONIC) as
+  // each call came; empty when it never was.
+  std::vector<int64_t> Calls(const std::string& method) const {
     std::ifstream in(file_ + ".calls");
+    std::vector<int64_t> at;
     std::string name;
-    double count = 0, ms = 0;
-    while (in >> name >> count >> ms)
-      if (name == method) return ms > 0 ? (count - 1) * 1000 / ms : 0;
-    return 0;
+    int64_t ms = 0;
+    while (in >> name >> ms)
+      if (name == method) at.push_back(ms);
+    return at;
   }
 
  private:

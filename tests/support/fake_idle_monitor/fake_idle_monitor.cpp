@@ -2,7 +2,8 @@
 // tests, on $DBUS_SESSION_BUS_ADDRESS:
 //
 //   zeph_fake_idle_monitor gnome|freedesktop|session-manager FILE [READY]
-//                          [--refuse|--silent|--seconds|--fire-at-once|--flood]
+//                          [--refuse|--silent|--seconds|--fire-at-once|--flood|
+//                           --end-when-asked]
 //
 // gnome: org.gnome.Mutter.IdleMonitor: GetIdletime (milliseconds, a 64-bit
 //   number); AddUserActiveWatch, whose watch fires once, at the next input,
@@ -20,15 +21,17 @@
 //
 // READY is written once the name is owned. --refuse answers every call
 // with the error "not supported" (as a desktop that has nothing to give);
-// --silent never answers. Two that misbehave: --fire-at-once (gnome) fires
+// --silent never answers. Three that misbehave: --fire-at-once (gnome) fires
 // every user-active watch right after giving it, input or not; --flood
 // (session-manager) sends InhibitorAdded and InhibitorRemoved in turn, 1000
 // a second by the clock (however slowly anyone reads them: what is due is
 // sent), the inhibitors unchanged, and at its end writes "SENT MS" into
 // FILE.flood: the signals it sent and the milliseconds from the first to
-// the last one's leaving for the bus. At its end it writes into FILE.calls
-// a line "METHOD COUNT MS" for each method called: the calls and the
-// milliseconds from the first to the last. Ends at SIGTERM or SIGINT.
+// the last one's leaving for the bus; --end-when-asked ends at the first
+// call, unanswered, as one that crashes (its name and its calls go with
+// it). At its end it writes into FILE.calls a line "METHOD MS" for each
+// call, in order: the method and the time it came (CLOCK_MONOTONIC, in
+// milliseconds). Ends at SIGTERM or SIGINT.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <sys/inotify.h>
@@ -42,6 +45,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,7 +81,7 @@ struct State {
   const Service* service = nullptr;
   const char* interface = nullptr;
   std::string file, ready;
-  bool refuse = false, silent = false, seconds = false, fireAtOnce = false, flood = false;
+  bool refuse = false, silent = false, seconds = false, fireAtOnce = false, flood = false, endWhenAsked = false;
   GMainLoop* loop = nullptr;
   GDBusConnection* bus = nullptr;
   // gnome: the user-active watches by id, with their owners; the last
@@ -90,12 +95,8 @@ struct State {
   // --flood: when it began (monotonic, us) and the signals sent so far.
   gint64 floodStart = -1;
   unsigned long long sent = 0;
-  // The calls of each method: how many, the first and the last (monotonic, us).
-  struct Calls {
-    unsigned long long count = 0;
-    gint64 first = 0, last = 0;
-  };
-  std::map<std::string, Calls> calls;
+  // The calls, in order: the method and when it came (monotonic, us).
+  std::vector<std::pair<std::string, gint64>> calls;
 };
 
 // The file's modification time in ns; -1 without the file.
@@ -130,9 +131,8 @@ void Fail(GDBusMethodInvocation* invocation, bool refused) {
 void OnCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
             GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   State& s = *static_cast<State*>(data);
-  State::Calls& calls = s.calls[method];
-  calls.last = g_get_monotonic_time();
-  if (calls.count++ == 0) calls.first = calls.last;
+  s.calls.emplace_back(method, g_get_monotonic_time());
+  if (s.endWhenAsked) ::_exit(0);
   if (s.silent) {
     g_object_ref(invocation);  // kept unanswered for good
     return;
@@ -276,6 +276,8 @@ int main(int argc, char** argv) {
       s.fireAtOnce = true;
     } else if (a == "--flood") {
       s.flood = true;
+    } else if (a == "--end-when-asked") {
+      s.endWhenAsked = true;
     } else if (positional == 0) {
       for (const Service& service : kServices)
         if (a == service.kind) s.service = &service;
@@ -294,7 +296,7 @@ int main(int argc, char** argv) {
   if (!s.service || s.file.empty() || s.file.find('/') == std::string::npos || positional < 0) {
     std::fprintf(stderr,
                  "usage: %s gnome|freedesktop|session-manager /path/FILE [READY]\n"
-                 "       [--refuse|--silent|--seconds|--fire-at-once|--flood]\n",
+                 "       [--refuse|--silent|--seconds|--fire-at-once|--flood|--end-when-asked]\n",
                  argv[0]);
     return 2;
   }
@@ -339,8 +341,7 @@ int main(int argc, char** argv) {
   }
   {
     std::ofstream out(s.file + ".calls");
-    for (const auto& [method, calls] : s.calls)
-      out << method << " " << calls.count << " " << (calls.last - calls.first) / 1000 << "\n";
+    for (const auto& [method, at] : s.calls) out << method << " " << at / 1000 << "\n";
   }
   g_bus_unown_name(owner);
   g_dbus_connection_unregister_object(s.bus, object);
