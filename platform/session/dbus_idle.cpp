@@ -134,7 +134,11 @@ bool DBusIdleSource::CanWake() {
 SessionInhibition::SessionInhibition(std::shared_ptr<SessionBus> bus) : bus_(std::move(bus)) {
   if (!bus_) return;
   ownerListener_ = bus_->Listen(OwnerChangedRule(kSessionManager), [this](const SessionBus::Signal& s) {
-    if (IsOwnerChange(s, kSessionManager)) News();
+    if (!IsOwnerChange(s, kSessionManager)) return;
+    // A manager gone, or another one: asked at once.
+    heard_ = false;
+    nextTry_ = INT64_MIN;
+    News();
   });
   ListenForChanges();
 }
@@ -147,7 +151,6 @@ SessionInhibition::~SessionInhibition() {
 
 void SessionInhibition::News() {
   stale_ = true;
-  nextTry_ = INT64_MIN;
   news_ = true;
 }
 
@@ -155,6 +158,8 @@ void SessionInhibition::ListenForChanges() {
   if (!changeListeners_.empty()) return;
   const auto change = [this](const SessionBus::Signal& s) {
     if (s.interface != kSessionManager || (s.member != "InhibitorAdded" && s.member != "InhibitorRemoved")) return;
+    // (A manager that did not answer in time is asked again only at its
+    // time: it is busy.)
     News();
     deaf_ = true;
   };
@@ -185,15 +190,39 @@ bool SessionInhibition::Inhibited() {
   deaf_ = false;
   ListenForChanges();
   uint64_t answer = 0;
-  const SessionBus::Outcome outcome = bus_->CallForNumber(kIsInhibited, 'b', answer, 'u', kIdleFlag);
+  // (The bus may outlive this source.)
+  const auto late = [this, alive = std::weak_ptr<bool>(alive_)](uint64_t value) {
+    if (!alive.expired()) AnsweredLate(value != 0);
+  };
+  const SessionBus::Outcome outcome = bus_->CallForNumber(kIsInhibited, 'b', answer, 'u', kIdleFlag, late);
   if (deaf_) StopListeningForChanges();
-  inhibited_ = outcome == SessionBus::Outcome::kAnswered && answer != 0;
+  const uint64_t on = bus_->Connected() ? bus_->Connection() : 0;
   if (outcome == SessionBus::Outcome::kSilent) {
+    // Asked again kRetryMs later. Its last answer stands meanwhile (a film
+    // is not ended by a busy machine), or its answer to this question if it
+    // comes; a manager that misses again without one, or never answered,
+    // holds nothing off.
+    if (answeredOn_ != on) heard_ = false;  // the last answer came over a connection since gone
+    if (!heard_ || missed_) inhibited_ = false;
+    missed_ = true;
     stale_ = true;
     nextTry_ = SteadyMs() + kRetryMs;
+  } else {
+    inhibited_ = outcome == SessionBus::Outcome::kAnswered && answer != 0;
+    heard_ = outcome == SessionBus::Outcome::kAnswered;
+    missed_ = false;
   }
-  answeredOn_ = bus_->Connected() ? bus_->Connection() : 0;
+  answeredOn_ = on;
   return inhibited_;
+}
+
+void SessionInhibition::AnsweredLate(bool inhibited) {
+  // Busy, not hung: its answer is the last one. It is still asked again at
+  // its time (a change may have gone unheard meanwhile).
+  inhibited_ = inhibited;
+  heard_ = true;
+  missed_ = false;
+  news_ = true;
 }
 
 int SessionInhibition::WakeFd() { return bus_ ? bus_->Fd() : -1; }

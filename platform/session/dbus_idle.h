@@ -89,9 +89,15 @@ class SessionInhibition : public InhibitionSource {
   // The least time between two questions.
   static constexpr int64_t kAskEveryMs = 200;
   // A manager that did not answer in time is asked again at the next look
-  // this much later (and the watcher looks at an interval meanwhile); until
-  // then the session counts as not inhibited. One that answers an error,
-  // or a bus that cannot be reached, counts as no manager until news.
+  // this much later, whatever it announces meanwhile (it is busy; the
+  // watcher looks at an interval). Until then its last answer stands, and
+  // its answer to the question if that comes late (the bus hands it on):
+  // on a busy machine a film's hold does not end. One that never answered,
+  // whose name changed owner since, whose last answer came over another
+  // connection, or that left the question before unanswered too (hung)
+  // leaves the session not inhibited: it holds nothing off for good. One
+  // that answers an error, or a bus that cannot be reached, counts as no
+  // manager until news.
   static constexpr int64_t kRetryMs = 5000;
 
   explicit SessionInhibition(std::shared_ptr<SessionBus> bus);
@@ -113,6 +119,8 @@ class SessionInhibition : public InhibitionSource {
 
  private:
   void News();
+  // The answer to a question that was not answered in time came after all.
+  void AnsweredLate(bool inhibited);
   // The signals InhibitorAdded and InhibitorRemoved, heard from now on or
   // no more.
   void ListenForChanges();
@@ -123,11 +131,14 @@ class SessionInhibition : public InhibitionSource {
   bool inhibited_ = false;
   bool news_ = false;
   uint64_t answeredOn_ = 0;  // the connection the answer came over (0: none)
+  bool heard_ = false;       // the name's owner answered (also late), over answeredOn_
+  bool missed_ = false;      // the last question is unanswered, also late
   int64_t nextTry_ = INT64_MIN;
   PacedQuestion askPace_{kAskEveryMs};
   int ownerListener_ = -1;
   std::vector<int> changeListeners_;  // empty while not listening for changes
   bool deaf_ = false;                 // a change came: stop listening for more
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the late answers the bus hands on
 };
 
 }  // namespace plat

@@ -8,11 +8,37 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/session/steady_ms.h"
 
 namespace plat {
+
+namespace {
+
+// The one value of `answerType` ('u', 't' or 'b') an answer holds.
+bool NumberOf(DBusMessage* reply, char answerType, uint64_t& out) {
+  DBusError error;
+  dbus_error_init(&error);
+  bool ok = false;
+  if (answerType == 't') {
+    dbus_uint64_t value = 0;
+    ok = dbus_message_get_args(reply, &error, DBUS_TYPE_UINT64, &value, DBUS_TYPE_INVALID);
+    out = value;
+  } else if (answerType == 'u' || answerType == 'b') {
+    dbus_uint32_t value = 0;  // dbus_bool_t is one, 0 or 1
+    ok = dbus_message_get_args(reply, &error, answerType == 'u' ? DBUS_TYPE_UINT32 : DBUS_TYPE_BOOLEAN, &value,
+                               DBUS_TYPE_INVALID);
+    out = value;
+  }
+  dbus_error_free(&error);
+  return ok;
+}
+
+}  // namespace
 
 struct SessionBus::Impl {
   struct Subscription {
@@ -21,7 +47,19 @@ struct SessionBus::Impl {
     Listener listener;
   };
 
+  // A call not answered in time whose answer is still taken.
+  struct Late {
+    dbus_uint32_t serial;
+    char answerType;
+    LateAnswer late;
+  };
+
   DBusConnection* connection = nullptr;
+  std::deque<Late> lates;  // the newest last
+  // The call that ends without an answer in time, while what came during
+  // it is handed on: its answer, should it be among that.
+  dbus_uint32_t ending = 0;
+  std::optional<uint64_t> endingAnswer;
   int64_t nextTry = INT64_MIN;
   uint64_t connections = 0;
   std::vector<Subscription> subscriptions;
@@ -43,6 +81,8 @@ struct SessionBus::Impl {
   // ("RemoveMatch").
   void Match(const char* method, const std::string& rule);
   void Deliver(DBusMessage* message);
+  // An answer to a call in `lates`.
+  void TakeLate(DBusMessage* reply);
   // Hands what the connection holds already read to the listeners; notes a
   // connection that broke. Returns the number of messages taken.
   size_t DeliverQueued();
@@ -116,6 +156,7 @@ void SessionBus::Impl::Disconnect() {
   dbus_connection_close(connection);
   dbus_connection_unref(connection);
   connection = nullptr;
+  lates.clear();
 }
 
 void SessionBus::Impl::Match(const char* method, const std::string& rule) {
@@ -130,8 +171,25 @@ void SessionBus::Impl::Match(const char* method, const std::string& rule) {
   if (message) dbus_message_unref(message);
 }
 
+void SessionBus::Impl::TakeLate(DBusMessage* reply) {
+  const dbus_uint32_t serial = dbus_message_get_reply_serial(reply);
+  const auto it = std::find_if(lates.begin(), lates.end(), [serial](const Late& l) { return l.serial == serial; });
+  if (it == lates.end()) return;
+  const Late late = std::move(*it);
+  lates.erase(it);
+  uint64_t value = 0;
+  if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN || !NumberOf(reply, late.answerType, value))
+    return;
+  if (late.serial == ending)
+    endingAnswer = value;
+  else if (late.late)
+    late.late(value);
+}
+
 void SessionBus::Impl::Deliver(DBusMessage* message) {
-  if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_SIGNAL) return;
+  const int type = dbus_message_get_type(message);
+  if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR) return TakeLate(message);
+  if (type != DBUS_MESSAGE_TYPE_SIGNAL) return;
   Signal signal;
   const char* interface = dbus_message_get_interface(message);
   const char* member = dbus_message_get_member(message);
@@ -238,7 +296,7 @@ SessionBus::~SessionBus() {
 }
 
 SessionBus::Outcome SessionBus::CallForNumber(const Call& call, char answerType, uint64_t& out, char argType,
-                                              uint64_t arg) {
+                                              uint64_t arg, LateAnswer late) {
   Impl& d = *impl_;
   if (!d.connection) {
     const std::string address = Address();
@@ -263,31 +321,36 @@ SessionBus::Outcome SessionBus::CallForNumber(const Call& call, char answerType,
   DBusError error;
   dbus_error_init(&error);
   DBusMessage* reply = dbus_connection_send_with_reply_and_block(d.connection, message, kCallWaitMs, &error);
+  const dbus_uint32_t serial = dbus_message_get_serial(message);  // set as it was sent
   dbus_message_unref(message);
   Outcome outcome = Outcome::kFailed;
   if (reply) {
-    bool ok = false;
-    if (answerType == 't') {
-      dbus_uint64_t value = 0;
-      ok = dbus_message_get_args(reply, &error, DBUS_TYPE_UINT64, &value, DBUS_TYPE_INVALID);
-      out = value;
-    } else if (answerType == 'u' || answerType == 'b') {
-      dbus_uint32_t value = 0;  // dbus_bool_t is one, 0 or 1
-      ok = dbus_message_get_args(reply, &error, answerType == 'u' ? DBUS_TYPE_UINT32 : DBUS_TYPE_BOOLEAN, &value,
-                                 DBUS_TYPE_INVALID);
-      out = value;
-    }
-    if (ok) outcome = Outcome::kAnswered;
+    if (NumberOf(reply, answerType, out)) outcome = Outcome::kAnswered;
     dbus_message_unref(reply);
   } else if (dbus_error_has_name(&error, DBUS_ERROR_NAME_HAS_NO_OWNER) ||
              dbus_error_has_name(&error, DBUS_ERROR_SERVICE_UNKNOWN)) {
     outcome = Outcome::kNobody;
   } else if (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)) {
     outcome = Outcome::kSilent;
+    // Its answer, should it come, is no longer awaited: it comes as any
+    // other message.
+    if (serial != 0 && d.connection) {
+      d.lates.push_back({serial, answerType, std::move(late)});
+      if (d.lates.size() > kLateCalls) d.lates.pop_front();
+      d.ending = serial;
+    }
   }
   dbus_error_free(&error);
-  // Signals that came while waiting for the answer.
+  // Signals, and late answers, that came while waiting for the answer; an
+  // answer to this call among them (it came just after the wait) is its
+  // answer.
+  d.endingAnswer.reset();
   d.DeliverQueued();
+  d.ending = 0;
+  if (d.endingAnswer) {
+    out = *d.endingAnswer;
+    outcome = Outcome::kAnswered;
+  }
   d.Watch(SteadyMs());
   return outcome;
 }

@@ -49,10 +49,21 @@ class SessionBus {
     kSilent,  // no answer within kCallWaitMs
     kFailed,  // no connection, an error, an answer of another shape
   };
+  // An answer that came after kCallWaitMs (kSilent): a busy peer, not one
+  // that hung.
+  using LateAnswer = std::function<void(uint64_t)>;
+  // The calls not answered in time whose answers are still taken
+  // (LateAnswer), the newest; none over a connection that is gone.
+  static constexpr size_t kLateCalls = 4;
+
   // Calls a method with no argument, or one unsigned number (`argType` 'u'
   // for 32 bits, 't' for 64), that answers one value of `answerType`: 'u',
-  // 't' (unsigned numbers) or 'b' (a truth, 1 or 0).
-  Outcome CallForNumber(const Call& call, char answerType, uint64_t& out, char argType = 0, uint64_t arg = 0);
+  // 't' (unsigned numbers) or 'b' (a truth, 1 or 0). When it is not
+  // answered in time and `late` is given, an answer of that shape that
+  // comes later is handed to `late`, on this thread, within Dispatch() or a
+  // call (an error that comes later, nowhere).
+  Outcome CallForNumber(const Call& call, char answerType, uint64_t& out, char argType = 0, uint64_t arg = 0,
+                        LateAnswer late = nullptr);
 
   // A signal as a listener hears it: whoever sent it (another program of
   // the user may send any), so it is news to look again, never an answer.

@@ -197,19 +197,22 @@ TEST(DBusIdle, TheSessionManagerTellsAnInhibitedSessionAndWakesAtEachChange) {
     ASSERT_TRUE(Settled(inhibition, inhibited)) << c.flags << ": the answer does not stand";
     EXPECT_EQ(inhibited, c.inhibited) << c.flags;
   }
+  // Another manager in its place that never answers (one that crashed and
+  // came back hung): it holds the caller no longer than the call's wait, is
+  // asked again later, and having never answered it leaves the session not
+  // inhibited, whatever the one before it said.
   manager.reset();
-  ASSERT_TRUE(Woken(inhibition)) << "the manager's end was not news";
-  EXPECT_FALSE(inhibition.Inhibited());
-
-  // One that never answers holds the caller no longer than the call's wait,
-  // and is asked again later.
   manager.emplace(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--silent");
   ASSERT_TRUE(manager->ok()) << "the silent session manager did not start";
-  ASSERT_TRUE(Woken(inhibition));
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's change was not news";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(inhibition.Inhibited());
   EXPECT_LT(std::chrono::steady_clock::now() - start, kBoundedCall);
   EXPECT_FALSE(inhibition.CanWake());
+
+  manager.reset();
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's end was not news";
+  EXPECT_FALSE(inhibition.Inhibited());
 }
 
 // The connection is shared: a change the manager announces may be read by
