@@ -1,361 +1,10 @@
 #include "platform/session/dbus_idle.h"
 
 #include <dbus/dbus.h>
-#include <sys/epoll.h>
-#include <sys/stat.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <vector>
 
 #include "platform/session/steady_ms.h"
 
 namespace plat {
-
-struct SessionBus::Impl {
-  struct Subscription {
-    int id;
-    std::string rule;
-    Listener listener;
-  };
-
-  DBusConnection* connection = nullptr;
-  int64_t nextTry = INT64_MIN;
-  uint64_t connections = 0;
-  std::vector<Subscription> subscriptions;
-  int nextId = 1;
-
-  // Fd(): the connection's descriptor (watched while it is not quiet) and
-  // the timer, for the end of the quiet and the times given to WakeAt.
-  int epoll = -1;
-  int timer = -1;
-  int watched = -1;       // the connection's descriptor in epoll, -1: none
-  bool watching = false;  // it is watched for input
-  int64_t quietUntil = INT64_MIN;
-  int64_t wakeAt = INT64_MAX;   // the earliest time given to WakeAt still to come
-  int64_t timerAt = INT64_MAX;  // the timer's time, INT64_MAX: not set
-
-  bool Connect(const std::string& address);
-  void Disconnect();
-  // Asks the bus for the signals `rule` describes ("AddMatch"), or no more
-  // ("RemoveMatch").
-  void Match(const char* method, const std::string& rule);
-  void Deliver(DBusMessage* message);
-  // Hands what the connection holds already read to the listeners; notes a
-  // connection that broke. Returns the number of messages taken.
-  size_t DeliverQueued();
-  // Puts the connection's descriptor into epoll (watched unless quiet) and
-  // sets the timer for the next time something is due.
-  void Watch(int64_t now);
-  void SetTimer(int64_t at);
-  // Sends what is queued without waiting; what came meanwhile is handed to
-  // the listeners (it would not show on the descriptor).
-  void Flush();
-};
-
-std::string SessionBus::Address() {
-  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (named && *named) return named;
-  const char* run = std::getenv("XDG_RUNTIME_DIR");
-  if (!run || !*run) return "";
-  const std::string path = std::string(run) + "/bus";
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return "";
-  char* escaped = dbus_address_escape_value(path.c_str());
-  if (!escaped) return "";
-  const std::string address = std::string("unix:path=") + escaped;
-  dbus_free(escaped);
-  return address;
-}
-
-bool SessionBus::Impl::Connect(const std::string& address) {
-  DBusError error;
-  dbus_error_init(&error);
-  connection = dbus_connection_open_private(address.c_str(), &error);
-  dbus_error_free(&error);
-  if (!connection) return false;
-  dbus_connection_set_exit_on_disconnect(connection, FALSE);
-  // The handshake first, within our wait: a message sent before it is done
-  // would wait for it without end (libdbus flushes with no time-out).
-  const int64_t until = SteadyMs() + kCallWaitMs;
-  while (!dbus_connection_get_is_authenticated(connection)) {
-    const int64_t left = until - SteadyMs();
-    if (left <= 0 || !dbus_connection_get_is_connected(connection)) {
-      Disconnect();
-      return false;
-    }
-    dbus_connection_read_write(connection, static_cast<int>(left));
-  }
-  // The bus's greeting, asked with a time-out of ours (dbus_bus_register
-  // would wait 25 s for a bus that does not answer).
-  DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-  DBusMessage* reply =
-      hello ? dbus_connection_send_with_reply_and_block(connection, hello, kCallWaitMs, &error) : nullptr;
-  const char* name = nullptr;
-  const bool ok = reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) &&
-                  dbus_bus_set_unique_name(connection, name);
-  if (reply) dbus_message_unref(reply);
-  if (hello) dbus_message_unref(hello);
-  dbus_error_free(&error);
-  if (!ok) {
-    Disconnect();
-    return false;
-  }
-  ++connections;
-  for (const Subscription& s : subscriptions) Match("AddMatch", s.rule);
-  return true;
-}
-
-void SessionBus::Impl::Disconnect() {
-  if (!connection) return;
-  if (watched >= 0) ::epoll_ctl(epoll, EPOLL_CTL_DEL, watched, nullptr);
-  watched = -1;
-  watching = false;
-  dbus_connection_close(connection);
-  dbus_connection_unref(connection);
-  connection = nullptr;
-}
-
-void SessionBus::Impl::Match(const char* method, const std::string& rule) {
-  // Sent and not waited for; the bus takes it before anything sent later
-  // on the connection. No reply: it would only wake the watcher.
-  DBusMessage* message = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method);
-  const char* text = rule.c_str();
-  if (message && dbus_message_append_args(message, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) {
-    dbus_message_set_no_reply(message, TRUE);
-    dbus_connection_send(connection, message, nullptr);
-  }
-  if (message) dbus_message_unref(message);
-}
-
-void SessionBus::Impl::Deliver(DBusMessage* message) {
-  if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_SIGNAL) return;
-  Signal signal;
-  const char* interface = dbus_message_get_interface(message);
-  const char* member = dbus_message_get_member(message);
-  signal.interface = interface ? interface : "";
-  signal.member = member ? member : "";
-  DBusMessageIter args;
-  if (dbus_message_iter_init(message, &args)) {
-    switch (dbus_message_iter_get_arg_type(&args)) {
-      case DBUS_TYPE_STRING:
-      case DBUS_TYPE_OBJECT_PATH: {
-        const char* text = nullptr;
-        dbus_message_iter_get_basic(&args, &text);
-        signal.text = text ? text : "";
-        break;
-      }
-      case DBUS_TYPE_UINT32: {
-        dbus_uint32_t value = 0;
-        dbus_message_iter_get_basic(&args, &value);
-        signal.number = value;
-        break;
-      }
-      case DBUS_TYPE_UINT64: {
-        dbus_uint64_t value = 0;
-        dbus_message_iter_get_basic(&args, &value);
-        signal.number = value;
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  // A copy: a listener may listen or stop listening.
-  const std::vector<Subscription> now = subscriptions;
-  for (const Subscription& s : now) s.listener(signal);
-}
-
-size_t SessionBus::Impl::DeliverQueued() {
-  if (!connection) return 0;
-  size_t taken = 0;
-  while (DBusMessage* message = dbus_connection_pop_message(connection)) {
-    Deliver(message);
-    dbus_message_unref(message);
-    ++taken;
-  }
-  if (!dbus_connection_get_is_connected(connection)) {
-    Disconnect();
-    nextTry = SteadyMs() + kRetryMs;
-  }
-  return taken;
-}
-
-void SessionBus::Impl::Flush() {
-  dbus_connection_read_write(connection, 0);
-  DeliverQueued();
-}
-
-void SessionBus::Impl::Watch(int64_t now) {
-  if (epoll < 0) return;
-  int fd = -1;
-  if (connection && !dbus_connection_get_unix_fd(connection, &fd)) fd = -1;
-  if (fd != watched) {
-    if (watched >= 0) ::epoll_ctl(epoll, EPOLL_CTL_DEL, watched, nullptr);
-    watched = -1;
-    watching = false;
-    epoll_event ev{};
-    ev.data.fd = fd;
-    if (fd >= 0 && ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev) == 0) watched = fd;
-  }
-  const bool watch = watched >= 0 && now >= quietUntil;
-  if (watch != watching) {
-    epoll_event ev{};
-    ev.events = watch ? static_cast<uint32_t>(EPOLLIN) : 0u;
-    ev.data.fd = watched;
-    if (::epoll_ctl(epoll, EPOLL_CTL_MOD, watched, &ev) == 0) watching = watch;
-  }
-  SetTimer(watched >= 0 && !watch ? std::min(wakeAt, quietUntil) : wakeAt);
-}
-
-void SessionBus::Impl::SetTimer(int64_t at) {
-  if (timer < 0 || at == timerAt) return;
-  itimerspec when{};
-  // A time that has passed still sets it (it fires at once); zero would not.
-  const int64_t ms = at == INT64_MAX ? 0 : std::max<int64_t>(at, 1);
-  when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-  when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000;
-  if (::timerfd_settime(timer, TFD_TIMER_ABSTIME, &when, nullptr) == 0) timerAt = at;
-}
-
-SessionBus::SessionBus() : impl_(std::make_unique<Impl>()) {
-  Impl& d = *impl_;
-  d.epoll = ::epoll_create1(EPOLL_CLOEXEC);
-  // The steady clock's own (SteadyMs).
-  d.timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = d.timer;
-  if (d.epoll >= 0 && d.timer >= 0) ::epoll_ctl(d.epoll, EPOLL_CTL_ADD, d.timer, &ev);
-}
-
-SessionBus::~SessionBus() {
-  impl_->Disconnect();
-  if (impl_->timer >= 0) ::close(impl_->timer);
-  if (impl_->epoll >= 0) ::close(impl_->epoll);
-}
-
-SessionBus::Outcome SessionBus::CallForNumber(const Call& call, char answerType, uint64_t& out, char argType,
-                                              uint64_t arg) {
-  Impl& d = *impl_;
-  if (!d.connection) {
-    const std::string address = Address();
-    if (address.empty()) return Outcome::kNobody;
-    if (SteadyMs() < d.nextTry) return Outcome::kFailed;
-    if (!d.Connect(address)) {
-      d.nextTry = SteadyMs() + kRetryMs;
-      return Outcome::kFailed;
-    }
-  }
-  DBusMessage* message = dbus_message_new_method_call(call.service, call.path, call.interface, call.method);
-  if (!message) return Outcome::kFailed;
-  // Only a desktop that runs answers: no service is started for this.
-  dbus_message_set_auto_start(message, FALSE);
-  const dbus_uint32_t narrow = static_cast<dbus_uint32_t>(arg);
-  const dbus_uint64_t wide = arg;
-  if ((argType == 'u' && !dbus_message_append_args(message, DBUS_TYPE_UINT32, &narrow, DBUS_TYPE_INVALID)) ||
-      (argType == 't' && !dbus_message_append_args(message, DBUS_TYPE_UINT64, &wide, DBUS_TYPE_INVALID))) {
-    dbus_message_unref(message);
-    return Outcome::kFailed;
-  }
-  DBusError error;
-  dbus_error_init(&error);
-  DBusMessage* reply = dbus_connection_send_with_reply_and_block(d.connection, message, kCallWaitMs, &error);
-  dbus_message_unref(message);
-  Outcome outcome = Outcome::kFailed;
-  if (reply) {
-    bool ok = false;
-    if (answerType == 't') {
-      dbus_uint64_t value = 0;
-      ok = dbus_message_get_args(reply, &error, DBUS_TYPE_UINT64, &value, DBUS_TYPE_INVALID);
-      out = value;
-    } else if (answerType == 'u' || answerType == 'b') {
-      dbus_uint32_t value = 0;  // dbus_bool_t is one, 0 or 1
-      ok = dbus_message_get_args(reply, &error, answerType == 'u' ? DBUS_TYPE_UINT32 : DBUS_TYPE_BOOLEAN, &value,
-                                 DBUS_TYPE_INVALID);
-      out = value;
-    }
-    if (ok) outcome = Outcome::kAnswered;
-    dbus_message_unref(reply);
-  } else if (dbus_error_has_name(&error, DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-             dbus_error_has_name(&error, DBUS_ERROR_SERVICE_UNKNOWN)) {
-    outcome = Outcome::kNobody;
-  } else if (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT)) {
-    outcome = Outcome::kSilent;
-  }
-  dbus_error_free(&error);
-  // Signals that came while waiting for the answer.
-  d.DeliverQueued();
-  d.Watch(SteadyMs());
-  return outcome;
-}
-
-int SessionBus::Listen(const std::string& matchRule, Listener listener) {
-  Impl& d = *impl_;
-  const int id = d.nextId++;
-  d.subscriptions.push_back({id, matchRule, std::move(listener)});
-  if (d.connection) {
-    d.Match("AddMatch", matchRule);
-    d.Flush();
-    // What the rule brings is news at once, not after the quiet.
-    d.quietUntil = INT64_MIN;
-    d.Watch(SteadyMs());
-  }
-  return id;
-}
-
-void SessionBus::Unlisten(int id) {
-  Impl& d = *impl_;
-  std::vector<Impl::Subscription>& subs = d.subscriptions;
-  const auto it = std::find_if(subs.begin(), subs.end(), [id](const Impl::Subscription& s) { return s.id == id; });
-  if (it == subs.end()) return;
-  const std::string rule = it->rule;
-  subs.erase(it);
-  // The bus stops sending what nobody listens to any more.
-  if (!d.connection ||
-      std::any_of(subs.begin(), subs.end(), [&rule](const Impl::Subscription& s) { return s.rule == rule; }))
-    return;
-  d.Match("RemoveMatch", rule);
-  d.Flush();
-}
-
-void SessionBus::Dispatch() {
-  Impl& d = *impl_;
-  uint64_t expired = 0;
-  if (d.timer >= 0 && ::read(d.timer, &expired, sizeof expired) == static_cast<ssize_t>(sizeof expired))
-    d.timerAt = INT64_MAX;
-  const int64_t now = SteadyMs();
-  if (d.wakeAt <= now) d.wakeAt = INT64_MAX;
-  if (d.connection && now >= d.quietUntil) {
-    // A bounded number of reads: the rest of a flood is read at the next
-    // wake.
-    size_t taken = 0;
-    for (int round = 0; round < 64 && d.connection; ++round) {
-      dbus_connection_read_write(d.connection, 0);
-      const bool more = dbus_connection_get_dispatch_status(d.connection) == DBUS_DISPATCH_DATA_REMAINS;
-      taken += d.DeliverQueued();  // notes a broken connection
-      if (!more) break;
-    }
-    if (taken > 0) d.quietUntil = Beat(now + kQuietMs);
-  }
-  d.Watch(now);
-}
-
-int SessionBus::Fd() const { return impl_->epoll; }
-
-int64_t SessionBus::Beat(int64_t ms) { return (ms + kQuietMs - 1) / kQuietMs * kQuietMs; }
-
-void SessionBus::WakeAt(int64_t steadyMs) {
-  Impl& d = *impl_;
-  d.wakeAt = std::min(d.wakeAt, steadyMs);
-  if (steadyMs < d.timerAt) d.SetTimer(steadyMs);
-}
-
-uint64_t SessionBus::Connection() const { return impl_->connections; }
-
-bool SessionBus::Connected() const { return impl_->connection != nullptr; }
 
 namespace {
 
@@ -419,7 +68,7 @@ int64_t DBusIdleSource::Ask() {
       SessionBus::Outcome::kAnswered) {
     nextTry_ = SteadyMs() + kRetryMs;
     watch_ = 0;
-    held_ = false;
+    watchPace_.Drop();
     return -1;
   }
   constexpr uint64_t kLongest = uint64_t{1} << 53;  // far beyond any session
@@ -434,21 +83,14 @@ int64_t DBusIdleSource::IdleMs() {
     // Input came: a watch set before it has fired (its signal may still be
     // on the way) and is set again once the user is away.
     watch_ = 0;
-    held_ = false;
+    watchPace_.Drop();
     return idle;
   }
   if (WatchSet()) return idle;
   // However soon the monitor fires its watches (one that fires each at
   // once would have a watch asked for at every look): the next one when
   // kWatchEveryMs has passed, the bus waking the watcher for it.
-  const int64_t now = SteadyMs();
-  if (now < nextWatch_) {
-    held_ = true;
-    bus_->WakeAt(nextWatch_);
-    return idle;
-  }
-  held_ = false;
-  nextWatch_ = SessionBus::Beat(now + kWatchEveryMs);
+  if (!watchPace_.MayAsk(*bus_, SteadyMs())) return idle;
   uint64_t id = 0;
   lastFired_ = 0;
   if (bus_->CallForNumber(kGnomeActiveWatch, 'u', id) != SessionBus::Outcome::kAnswered || id == 0) return idle;
@@ -475,17 +117,10 @@ bool DBusIdleSource::TakeWakes() {
     news_ = true;
   }
   // News within kWatchEveryMs of the last watch (a monitor that fires each
-  // watch at once) is kept until a new watch may be set; held back, a look
-  // would only find it cannot set one.
-  if ((news_ || held_) && SteadyMs() < nextWatch_) {
-    held_ = true;
-    bus_->WakeAt(nextWatch_);
-    return false;
-  }
-  const bool news = news_ || held_;
+  // watch at once) is kept until a new watch may be set.
+  if (!watchPace_.Tell(*bus_, news_)) return false;
   news_ = false;
-  held_ = false;
-  return news;
+  return true;
 }
 
 bool DBusIdleSource::WatchSet() const {
@@ -493,13 +128,17 @@ bool DBusIdleSource::WatchSet() const {
 }
 
 bool DBusIdleSource::CanWake() {
-  return monitor_ == Monitor::kGnome && bus_ && (WatchSet() || (held_ && bus_->Connected()));
+  return monitor_ == Monitor::kGnome && bus_ && (WatchSet() || (watchPace_.held() && bus_->Connected()));
 }
 
 SessionInhibition::SessionInhibition(std::shared_ptr<SessionBus> bus) : bus_(std::move(bus)) {
   if (!bus_) return;
   ownerListener_ = bus_->Listen(OwnerChangedRule(kSessionManager), [this](const SessionBus::Signal& s) {
-    if (IsOwnerChange(s, kSessionManager)) News();
+    if (!IsOwnerChange(s, kSessionManager)) return;
+    // A manager gone, or another one: asked at once.
+    heard_ = false;
+    nextTry_ = INT64_MIN;
+    News();
   });
   ListenForChanges();
 }
@@ -512,7 +151,6 @@ SessionInhibition::~SessionInhibition() {
 
 void SessionInhibition::News() {
   stale_ = true;
-  nextTry_ = INT64_MIN;
   news_ = true;
 }
 
@@ -520,6 +158,8 @@ void SessionInhibition::ListenForChanges() {
   if (!changeListeners_.empty()) return;
   const auto change = [this](const SessionBus::Signal& s) {
     if (s.interface != kSessionManager || (s.member != "InhibitorAdded" && s.member != "InhibitorRemoved")) return;
+    // (A manager that did not answer in time is asked again only at its
+    // time: it is busy.)
     News();
     deaf_ = true;
   };
@@ -538,30 +178,51 @@ void SessionInhibition::StopListeningForChanges() {
 bool SessionInhibition::Inhibited() {
   if (!bus_ || !stale_) return inhibited_;
   const int64_t now = SteadyMs();
-  if (now < nextTry_) return inhibited_;
-  if (now < nextAsk_) {
-    // Asked when the time has come (the bus wakes the watcher then).
-    held_ = true;
-    bus_->WakeAt(nextAsk_);
-    return inhibited_;
-  }
-  nextAsk_ = SessionBus::Beat(now + kAskEveryMs);
-  held_ = false;
+  // Within kAskEveryMs of the last question: asked when the time has come
+  // (the bus wakes the watcher then).
+  if (now < nextTry_ || !askPace_.MayAsk(*bus_, now)) return inhibited_;
   // Settled before the question: news that comes with the answer makes it
   // due again. The bus takes the rules before the question: a change after
-  // the answer is news.
+  // the answer is news. The question covers the changes before it (one
+  // read by another source's call may have left the rules in place): only
+  // one that comes with the answer stops the listening.
   stale_ = false;
+  deaf_ = false;
   ListenForChanges();
   uint64_t answer = 0;
-  const SessionBus::Outcome outcome = bus_->CallForNumber(kIsInhibited, 'b', answer, 'u', kIdleFlag);
+  // (The bus may outlive this source.)
+  const auto late = [this, alive = std::weak_ptr<bool>(alive_)](uint64_t value) {
+    if (!alive.expired()) AnsweredLate(value != 0);
+  };
+  const SessionBus::Outcome outcome = bus_->CallForNumber(kIsInhibited, 'b', answer, 'u', kIdleFlag, late);
   if (deaf_) StopListeningForChanges();
-  inhibited_ = outcome == SessionBus::Outcome::kAnswered && answer != 0;
+  const uint64_t on = bus_->Connected() ? bus_->Connection() : 0;
   if (outcome == SessionBus::Outcome::kSilent) {
+    // Asked again kRetryMs later. Its last answer stands meanwhile (a film
+    // is not ended by a busy machine), or its answer to this question if it
+    // comes; a manager that misses again without one, or never answered,
+    // holds nothing off.
+    if (answeredOn_ != on) heard_ = false;  // the last answer came over a connection since gone
+    if (!heard_ || missed_) inhibited_ = false;
+    missed_ = true;
     stale_ = true;
     nextTry_ = SteadyMs() + kRetryMs;
+  } else {
+    inhibited_ = outcome == SessionBus::Outcome::kAnswered && answer != 0;
+    heard_ = outcome == SessionBus::Outcome::kAnswered;
+    missed_ = false;
   }
-  answeredOn_ = bus_->Connected() ? bus_->Connection() : 0;
+  answeredOn_ = on;
   return inhibited_;
+}
+
+void SessionInhibition::AnsweredLate(bool inhibited) {
+  // Busy, not hung: its answer is the last one. It is still asked again at
+  // its time (a change may have gone unheard meanwhile).
+  inhibited_ = inhibited;
+  heard_ = true;
+  missed_ = false;
+  news_ = true;
 }
 
 int SessionInhibition::WakeFd() { return bus_ ? bus_->Fd() : -1; }
@@ -582,15 +243,11 @@ bool SessionInhibition::TakeWakes() {
   }
   // News within kAskEveryMs of the last question is kept until then: a
   // manager (or anyone in its name) that sends signal after signal gets a
-  // question at most that often.
-  if ((news_ || held_) && stale_ && SteadyMs() < nextAsk_) {
-    held_ = true;
-    bus_->WakeAt(nextAsk_);
-    return false;
-  }
-  const bool news = news_ || held_;
+  // question at most that often. News while the answer stands asks
+  // nothing: it is told at once.
+  if (!(stale_ ? askPace_.Tell(*bus_, news_) : news_)) return false;
   news_ = false;
-  return news;
+  return true;
 }
 
 }  // namespace plat

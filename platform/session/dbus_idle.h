@@ -10,103 +10,18 @@
 // (AddUserActiveWatch) fires once, with the signal WatchFired, at the next
 // input, so that nothing asks it at an interval while the user is away.
 //
-// The bus is $DBUS_SESSION_BUS_ADDRESS, else the user's bus socket
-// "$XDG_RUNTIME_DIR/bus"; nothing is launched when neither is there. Use
+// The sources share a connection to the session bus (session_bus.h). Use
 // one object (and the bus it shares) from one thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
+#include "platform/session/session_bus.h"
 #include "platform/system/idle.h"
 
 namespace plat {
-
-// A private connection to the session bus, shared by the sources that ask
-// over it. Connects on first call and, after a failure, again at most every
-// kRetryMs. What the bus sends besides answers (the signals the listeners
-// asked for) is read without waiting by Dispatch() and handed to them.
-//
-// Any program of the user may send to the bus as much as it likes: after a
-// Dispatch() that read something, the connection wakes its watcher again
-// only kQuietMs later, and what came meanwhile is read then in one go, so a
-// flood of signals costs a few reads a second.
-class SessionBus {
- public:
-  static constexpr int64_t kRetryMs = 10000;
-  // The longest wait for an answer.
-  static constexpr int kCallWaitMs = 500;
-  // The least time between two wakes by what came over the connection.
-  static constexpr int64_t kQuietMs = 200;
-
-  SessionBus();
-  ~SessionBus();
-  SessionBus(const SessionBus&) = delete;
-  SessionBus& operator=(const SessionBus&) = delete;
-
-  // The bus address this session names ("" when none).
-  static std::string Address();
-
-  struct Call {
-    const char* service;
-    const char* path;
-    const char* interface;
-    const char* method;
-  };
-  enum class Outcome {
-    kAnswered,
-    kNobody,  // no bus named, or nobody owns the service's name
-    kSilent,  // no answer within kCallWaitMs
-    kFailed,  // no connection, an error, an answer of another shape
-  };
-  // Calls a method with no argument, or one unsigned number (`argType` 'u'
-  // for 32 bits, 't' for 64), that answers one value of `answerType`: 'u',
-  // 't' (unsigned numbers) or 'b' (a truth, 1 or 0).
-  Outcome CallForNumber(const Call& call, char answerType, uint64_t& out, char argType = 0, uint64_t arg = 0);
-
-  // A signal as a listener hears it: whoever sent it (another program of
-  // the user may send any), so it is news to look again, never an answer.
-  // Its texts hold only during the listener's call.
-  struct Signal {
-    std::string_view interface, member;
-    std::string_view text;  // the first argument when it is a string or an object path
-    uint64_t number = 0;    // the first argument when it is an unsigned number
-  };
-  using Listener = std::function<void(const Signal&)>;
-  // Asks the bus for the signals `matchRule` describes (on every connection
-  // made from now on) and hands every signal that comes to `listener`, on
-  // this thread, within Dispatch() or a call (a listener neither listens
-  // nor stops listening). Returns an id for Unlisten.
-  int Listen(const std::string& matchRule, Listener listener);
-  void Unlisten(int id);
-  // Reads what has come in, without waiting (nothing while the connection
-  // is quiet, after the last read), and hands it to the listeners.
-  void Dispatch();
-  // Readable when something came over the connection (at most every
-  // kQuietMs) or a time given to WakeAt has come; the same descriptor for
-  // the object's life (-1 only when the kernel gave none). Dispatch()
-  // takes what made it readable.
-  int Fd() const;
-  // Makes Fd() readable at `steadyMs` (SteadyMs()'s clock): a source that
-  // holds a question back until then is woken to ask it.
-  void WakeAt(int64_t steadyMs);
-  // The first beat of the bus at or after `ms` (a multiple of kQuietMs), the
-  // end of a quiet or of what a source holds back: what is due at the same
-  // beat is read and asked in one look.
-  static int64_t Beat(int64_t ms);
-  // Counts the connections made: what was set up on an earlier one (a
-  // watch) is gone. 0 before the first.
-  uint64_t Connection() const;
-  bool Connected() const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
 
 class DBusIdleSource : public IdleSource {
  public:
@@ -128,7 +43,7 @@ class DBusIdleSource : public IdleSource {
   // set, and the idle time asked again after it (so that input between the
   // two questions is not lost); within kWatchEveryMs of the last watch the
   // next one is held back until the bus's next beat after that time
-  // (SessionBus::Beat), when the bus wakes the watcher to look again.
+  // (a PacedQuestion), when the bus wakes the watcher to look again.
   int64_t IdleMs() override;
   // GNOME's: the bus's descriptor; the freedesktop monitor cannot wake.
   int WakeFd() override;
@@ -149,9 +64,8 @@ class DBusIdleSource : public IdleSource {
   int64_t wakeAfter_ = -1;    // no watches until set
   uint64_t watch_ = 0;        // the user-active watch, 0 when none is set
   uint64_t watchOn_ = 0;      // the connection it was set on
-  int64_t nextWatch_ = INT64_MIN;  // no watch is asked for before this time
-  uint64_t lastFired_ = 0;         // the last watch WatchFired named
-  bool held_ = false;              // a watch is held back until kWatchEveryMs after it
+  PacedQuestion watchPace_{kWatchEveryMs};  // the user-active watches
+  uint64_t lastFired_ = 0;                   // the last watch WatchFired named
   bool news_ = false;
   int listener_ = -1, ownerListener_ = -1;
 };
@@ -175,9 +89,15 @@ class SessionInhibition : public InhibitionSource {
   // The least time between two questions.
   static constexpr int64_t kAskEveryMs = 200;
   // A manager that did not answer in time is asked again at the next look
-  // this much later (and the watcher looks at an interval meanwhile); until
-  // then the session counts as not inhibited. One that answers an error,
-  // or a bus that cannot be reached, counts as no manager until news.
+  // this much later, whatever it announces meanwhile (it is busy; the
+  // watcher looks at an interval). Until then its last answer stands, and
+  // its answer to the question if that comes late (the bus hands it on):
+  // on a busy machine a film's hold does not end. One that never answered,
+  // whose name changed owner since, whose last answer came over another
+  // connection, or that left the question before unanswered too (hung)
+  // leaves the session not inhibited: it holds nothing off for good. One
+  // that answers an error, or a bus that cannot be reached, counts as no
+  // manager until news.
   static constexpr int64_t kRetryMs = 5000;
 
   explicit SessionInhibition(std::shared_ptr<SessionBus> bus);
@@ -195,10 +115,12 @@ class SessionInhibition : public InhibitionSource {
   // Its answer stands until news comes, or the bus wakes the watcher for a
   // question held back (false while one is due after a call that was not
   // answered in time).
-  bool CanWake() override { return !stale_ || held_; }
+  bool CanWake() override { return !stale_ || askPace_.held(); }
 
  private:
   void News();
+  // The answer to a question that was not answered in time came after all.
+  void AnsweredLate(bool inhibited);
   // The signals InhibitorAdded and InhibitorRemoved, heard from now on or
   // no more.
   void ListenForChanges();
@@ -209,12 +131,14 @@ class SessionInhibition : public InhibitionSource {
   bool inhibited_ = false;
   bool news_ = false;
   uint64_t answeredOn_ = 0;  // the connection the answer came over (0: none)
+  bool heard_ = false;       // the name's owner answered (also late), over answeredOn_
+  bool missed_ = false;      // the last question is unanswered, also late
   int64_t nextTry_ = INT64_MIN;
-  int64_t nextAsk_ = INT64_MIN;  // the manager is not asked before this time
-  bool held_ = false;            // a question waits for kAskEveryMs after it
+  PacedQuestion askPace_{kAskEveryMs};
   int ownerListener_ = -1;
   std::vector<int> changeListeners_;  // empty while not listening for changes
   bool deaf_ = false;                 // a change came: stop listening for more
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the late answers the bus hands on
 };
 
 }  // namespace plat

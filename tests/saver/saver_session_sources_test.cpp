@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "platform/system/idle.h"
 #include "platform/system/named_event.h"
 #include "platform/x11/x11_desktop.h"
+#include "support/bus_tap.h"
 #include "support/host_at_rest.h"
 #include "support/proc.h"
 #include "support/session_bus.h"
@@ -35,6 +38,12 @@ bool XInput(const std::string& display) {
   XSync(d, False);
   XCloseDisplay(d);
   return true;
+}
+
+// The steady clock's milliseconds, as the fake peers note their calls.
+int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 uint32_t MsSince(std::chrono::steady_clock::time_point t) {
@@ -159,13 +168,15 @@ TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) 
 }
 
 // Peers on the session bus that misbehave, as any program of the user may:
-// GNOME's session manager sends InhibitorAdded and InhibitorRemoved 1000
-// times a second while a film holds the session (news each time), and
-// GNOME's idle monitor fires every user-active watch the moment it gives
-// it. The host asks the manager, and sets a watch, at most every 200 ms; it
-// spends under 2 % of a core over 20 s, the saver still never starts over
-// the inhibited session, and SIGTERM ends the host within its quit
-// deadline (status 0, not the deadline's 1).
+// GNOME's session manager, once it has told the host that a film holds the
+// session, sends InhibitorAdded and InhibitorRemoved 1000 times a second
+// (news each time), and GNOME's idle monitor fires every user-active watch
+// the moment it gives it. The host asks the manager, and sets a watch, at
+// most every 200 ms and goes on doing so; once a change is announced it
+// stops hearing of more until it asks, so that it is sent, and wakes for, a
+// small share of the flood; the saver still never starts over the
+// inhibited session, and SIGTERM ends the host within its quit deadline
+// (status 0, not the deadline's 1).
 TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit) {
   saver_e2e::SaverHome home(kTimeoutSeconds);
   testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome", "--fire-at-once");
@@ -175,6 +186,10 @@ TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit)
   ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
   testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--flood");
   ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+  // The host reaches the bus through a tap that counts what the bus sends it.
+  testutil::BusTap tap(desktop.bus.address(), home.path());
+  ASSERT_TRUE(tap.ok()) << "no tap on the bus";
+  testutil::EnvVar viaTap("DBUS_SESSION_BUS_ADDRESS", tap.address().c_str());
   Host host;
   ASSERT_TRUE(host.started());
   ASSERT_TRUE(testutil::WaitUntil(10000, [] { return plat::NotedIdleSource() == "gnome"; }))
@@ -183,8 +198,12 @@ TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit)
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return (cycles = saver_e2e::WorkerSleeps(host.pid())).has_value(); }))
       << "the service's worker did not start";
 
+  const auto changes = [&] { return tap.Signals("InhibitorAdded") + tap.Signals("InhibitorRemoved"); };
+  const uint64_t changesBefore = changes();
+  const int64_t start = SteadyNowMs();
   const testutil::ProcessLoad flood = testutil::MeasureLoad(host.pid(), 20000);
-  EXPECT_LT(flood.all.cpuShare, 0.02) << flood.threads;
+  const int64_t end = SteadyNowMs();
+  const double changesSent = static_cast<double>(changes() - changesBefore) * 1000 / static_cast<double>(end - start);
   // The worker's cycles over that time (each one sleep), far past the
   // time-out, with the user taken as at work.
   const std::optional<uint64_t> after = saver_e2e::WorkerSleeps(host.pid());
@@ -195,13 +214,122 @@ TEST(ScreenSaverBusFlood, AFloodingPeerCostsTheHostLittleAndHoldsNoStartNorQuit)
   const auto stop = std::chrono::steady_clock::now();
   EXPECT_EQ(host.Stop(), 0u) << "the host missed its quit deadline";
   EXPECT_LT(MsSince(stop), 5000u);
-  // Neither the manager nor the monitor was asked more often than every
-  // 200 ms.
   manager.Stop();
   desktop.monitor.Stop();
-  EXPECT_GE(manager.FloodRate(), 900) << "the session manager did not flood the bus";
-  EXPECT_LE(manager.CallRate("IsInhibited"), 5.0);
-  EXPECT_LE(desktop.monitor.CallRate("AddUserActiveWatch"), 5.0);
+  const double floodRate = manager.FloodRate();
+  EXPECT_GE(floodRate, 900) << "the session manager did not flood the bus";
+  // A host that went on hearing the changes would be sent all of them.
+  EXPECT_LT(changesSent, floodRate / 4) << "changes a second the bus sent the host";
+  // The host wakes a few times a question: for under one in twenty of the
+  // flood's signals (one that read and asked at every signal woke for one
+  // in four to eight). Wake-ups are what the user pays for, whatever the
+  // machine's speed, and a busy machine only merges them, where the CPU
+  // time it takes grows.
+  EXPECT_LT(flood.all.perSecond, floodRate / 20) << flood.threads;
+  // However soon the peers answer, the host asks the manager and sets a
+  // watch at most every 200 ms: in the calls' span no more calls than its
+  // 200-ms beats, and one more for a first call that came late. And it
+  // still does at the flood's end: a host that stopped asking would not
+  // hear the film end, nor one that gave up the watch the user come back
+  // without asking at an interval.
+  struct Asked {
+    const testutil::FakeIdleMonitor& peer;
+    const char* method;
+  };
+  for (const Asked& a : {Asked{manager, "IsInhibited"}, Asked{desktop.monitor, "AddUserActiveWatch"}}) {
+    const std::vector<int64_t> calls = a.peer.Calls(a.method);
+    ASSERT_FALSE(calls.empty()) << a.method << " was never called";
+    EXPECT_GE(calls.back(), end - 10000) << a.method << " was not called in the flood's second half";
+    const int64_t span = calls.back() - calls.front();
+    EXPECT_LE(calls.size(), static_cast<size_t>(span / 200 + 2))
+        << a.method << ": " << calls.size() << " calls in " << span << " ms";
+  }
+}
+
+// GNOME's session manager answers the question about a second inhibitor
+// past the host's wait (held up on a busy machine) while a film holds the
+// session: the host keeps the manager's last answer until it asks again
+// 5 s later, or takes the late answer when it comes, and the saver does not
+// start over the film, also when every answer comes late; a manager that
+// answers no more (hung) lets the saver start once the next question goes
+// unanswered too, so that it holds nothing off for good.
+TEST(ScreenSaverBusPeers, ASessionManagerThatAnswersLateKeepsTheFilmButOneThatStopsAnsweringDoesNot) {
+  struct Case {
+    const char* name;
+    const char* mode;  // of the manager, whose second call is the one about the change
+    size_t questions;  // the questions by which the outcome shows
+    bool starts;
+  };
+  const Case cases[] = {
+      {"late once", "--late=2", 3, false},
+      {"late from then on", "--late-from=2", 4, false},
+      {"answers no more", "--silent-from=2", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    saver_e2e::SaverHome home(kTimeoutSeconds);
+    testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+    ASSERT_EQ(desktop.why(), "");
+    ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 3600000));  // the user sat back an hour ago
+    const std::string inhibitors = home.path() + "/inhibitors";
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
+    testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, c.mode);
+    ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+    Host host;
+    ASSERT_TRUE(host.started());
+    const auto asked = [&] { return manager.Calls("IsInhibited").size(); };
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return asked() == 1; })) << "the host did not ask the manager";
+    ASSERT_TRUE(saver_e2e::ActiveCycles(host.pid(), 2 * kTimeoutSeconds)) << "the worker did not run its cycles";
+    ASSERT_EQ(home.Starts(), 0u) << "the saver started over the film";
+
+    // The player adds an inhibitor: the question about it gets no answer in
+    // time. Once the host has given up waiting, the inhibitor goes again:
+    // news, but the next question comes only 5 s after the last (the
+    // manager is busy).
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, 12));
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return asked() == 2; })) << "the change was not asked about";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, 8));
+    ASSERT_TRUE(testutil::WaitUntil(10000u * static_cast<uint32_t>(c.questions - 2),
+                                    [&] { return asked() >= c.questions; }))
+        << "the manager was not asked again";
+    const std::vector<int64_t> calls = manager.Calls("IsInhibited");
+    EXPECT_GE(calls[2] - calls[1], 4500) << "asked again before its time";
+    if (c.starts) {
+      EXPECT_EQ(home.Starts(), 0u) << "one answer the manager did not give in time started the saver";
+      EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return home.Starts() == 1; }))
+          << "a manager that answers no more held the saver off";
+    } else {
+      ASSERT_TRUE(saver_e2e::ActiveCycles(host.pid(), 2 * kTimeoutSeconds)) << "the worker did not run its cycles";
+      EXPECT_EQ(home.Starts(), 0u) << "the saver started over the film";
+    }
+    EXPECT_EQ(host.Stop(), 0u) << "the host missed its quit deadline";
+    EXPECT_TRUE(home.EndStartedPrograms()) << "a main program the saver started did not end at SIGTERM";
+  }
+}
+
+// GNOME's session manager ends while the host asks it (as one that
+// crashes): the host asks again later, and meanwhile its look at an
+// interval costs it under 2 % of a core.
+TEST(ScreenSaverBusPeers, ASessionManagerThatEndsWhenAskedCostsTheHostLittle) {
+  saver_e2e::SaverHome home(600);
+  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
+  ASSERT_EQ(desktop.why(), "");
+  ASSERT_TRUE(testutil::SetLastInput(desktop.lastInput, 60000));  // away, the saver's time not yet come
+  const std::string inhibitors = home.path() + "/inhibitors";
+  testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--end-when-asked");
+  ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+  Host host;
+  ASSERT_TRUE(host.started());
+  ASSERT_TRUE(manager.Ended(10000)) << "the host did not ask the session manager";
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return saver_e2e::WorkerSleeps(host.pid()).has_value(); }))
+      << "the service's worker did not start";
+  const testutil::ProcessLoad load = testutil::MeasureLoad(host.pid(), 3000);
+  const std::optional<testutil::ThreadLoad> feeder = load.Of("idle feeder");
+  ASSERT_TRUE(feeder) << load.threads;
+  EXPECT_LT(feeder->cpuShare, 0.02) << load.threads;
+  EXPECT_EQ(home.Starts(), 0u);
+  EXPECT_EQ(host.Stop(), 0u) << "the host missed its quit deadline";
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 // user's last input is the modification time of a file, or GNOME's session
 // manager whose inhibitors a file holds (SetInhibited); either may
 // misbehave as a peer on a user's bus can (a monitor that fires every
-// watch at once, a manager that floods the bus with its signals).
+// watch at once, a manager that floods the bus with its signals, ends when
+// asked, answers late or stops answering).
 #pragma once
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,17 +119,23 @@ class FakeIdleMonitor {
   // `monitor`: "gnome", "freedesktop" or "session-manager"; `stamp`: the
   // file whose modification time is the user's last input (for the session
   // manager: the file SetInhibited writes); `mode`: "", "--refuse",
-  // "--silent", "--seconds" (the freedesktop monitor answers whole
-  // seconds), "--fire-at-once" (GNOME's monitor fires each watch as it
-  // gives it) or "--flood" (the session manager sends its signals 1000 a
-  // second; FloodRate). Started on the bus DBUS_SESSION_BUS_ADDRESS names;
-  // ok() once it owns its name (waited for at most 20 s). Its calls are
-  // counted (CallRate).
+  // "--silent", "--silent-from=N" (it answers the calls before the Nth,
+  // counting from 1, and none from it on), "--late=N" (it answers the Nth
+  // call 4 s late, past the caller's wait, and the others at once),
+  // "--late-from=N" (it answers every call from the Nth on 4 s late),
+  // "--seconds" (the freedesktop monitor answers whole seconds),
+  // "--fire-at-once" (GNOME's monitor fires each watch as it gives it),
+  // "--flood" (the session manager sends its signals 1000 a second from
+  // its first answer on; FloodRate) or "--end-when-asked" (it ends at the first call,
+  // unanswered, as one that crashes; Ended). Started on the bus
+  // DBUS_SESSION_BUS_ADDRESS names; ok() once it owns its name (waited for
+  // at most 20 s). Its calls are noted as they come (Calls).
   FakeIdleMonitor(const std::string& program, const std::string& monitor, const std::string& stamp,
                   const std::string& mode = "")
       : file_(stamp), ready_(stamp + "." + monitor + ".ready") {
     std::vector<std::string> args{monitor, stamp, ready_};
     if (!mode.empty()) args.push_back(mode);
+    ::unlink(ready_.c_str());  // one that came before on the same file
     process_ = plat::ChildProcess::Start(program, args);
     ok_ = process_ && WaitUntil(20000, [&] { return ::access(ready_.c_str(), F_OK) == 0; });
   }
@@ -140,7 +148,7 @@ class FakeIdleMonitor {
   // Ends it (SIGTERM) and waits for its end.
   void Stop() {
     if (process_) {
-      ::kill(process_->pid(), SIGTERM);
+      if (!process_->TryWait(nullptr)) ::kill(process_->pid(), SIGTERM);
       process_->Wait();
     }
     process_.reset();
@@ -154,16 +162,26 @@ class FakeIdleMonitor {
     return in >> sent >> ms && ms > 0 ? sent * 1000 / ms : 0;
   }
 
-  // After Stop(), how often `method` was called: the calls a second from
-  // the first to the last (the calls after the first over that time); 0
-  // when it was called once or never.
-  double CallRate(const std::string& method) const {
+  // It has ended by itself (waited for at most `timeoutMs`).
+  bool Ended(uint32_t timeoutMs) {
+    uint32_t code = 0;
+    return process_ && WaitUntil(timeoutMs, [&] { return process_->TryWait(&code); });
+  }
+
+  // When `method` was called so far, first to last: the steady clock's
+  // milliseconds (std::chrono::steady_clock, CLOCK_MONOTONIC) as each call
+  // came; empty when it never was.
+  std::vector<int64_t> Calls(const std::string& method) const {
     std::ifstream in(file_ + ".calls");
-    std::string name;
-    double count = 0, ms = 0;
-    while (in >> name >> count >> ms)
-      if (name == method) return ms > 0 ? (count - 1) * 1000 / ms : 0;
-    return 0;
+    std::vector<int64_t> at;
+    // Whole lines only: one may be half written.
+    for (std::string line; std::getline(in, line) && !in.eof();) {
+      std::istringstream fields(line);
+      std::string name;
+      int64_t ms = 0;
+      if (fields >> name >> ms && name == method) at.push_back(ms);
+    }
+    return at;
   }
 
  private:

@@ -197,19 +197,53 @@ TEST(DBusIdle, TheSessionManagerTellsAnInhibitedSessionAndWakesAtEachChange) {
     ASSERT_TRUE(Settled(inhibition, inhibited)) << c.flags << ": the answer does not stand";
     EXPECT_EQ(inhibited, c.inhibited) << c.flags;
   }
+  // Another manager in its place that never answers (one that crashed and
+  // came back hung): it holds the caller no longer than the call's wait, is
+  // asked again later, and having never answered it leaves the session not
+  // inhibited, whatever the one before it said.
   manager.reset();
-  ASSERT_TRUE(Woken(inhibition)) << "the manager's end was not news";
-  EXPECT_FALSE(inhibition.Inhibited());
-
-  // One that never answers holds the caller no longer than the call's wait,
-  // and is asked again later.
   manager.emplace(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors, "--silent");
   ASSERT_TRUE(manager->ok()) << "the silent session manager did not start";
-  ASSERT_TRUE(Woken(inhibition));
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's change was not news";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(inhibition.Inhibited());
   EXPECT_LT(std::chrono::steady_clock::now() - start, kBoundedCall);
   EXPECT_FALSE(inhibition.CanWake());
+
+  manager.reset();
+  ASSERT_TRUE(Woken(inhibition)) << "the manager's end was not news";
+  EXPECT_FALSE(inhibition.Inhibited());
+}
+
+// The connection is shared: a change the manager announces may be read by
+// another source's look (its call, its wake) before the inhibition's own
+// wake, and the manager asked about it in the same look. The answer covers
+// that change, and the next one (a film that ends) is still news.
+TEST(DBusIdle, AChangeReadByAnotherSourceStillLeavesTheNextOneNews) {
+  testutil::TempHome home;
+  testutil::SessionBus bus(home.path());
+  ASSERT_TRUE(bus.ok()) << bus.why();
+  const std::string inhibitors = home.path() + "/inhibitors";
+  testutil::FakeIdleMonitor manager(ZEPH_FAKE_IDLE_MONITOR, "session-manager", inhibitors);
+  ASSERT_TRUE(manager.ok()) << "the session manager did not start";
+  const auto shared = std::make_shared<plat::SessionBus>();
+  plat::SessionInhibition inhibition(shared);
+  bool inhibited = true;
+  ASSERT_TRUE(Settled(inhibition, inhibited));
+  EXPECT_FALSE(inhibited);
+
+  for (const uint32_t flags : {8u, 0u, 8u}) {
+    ASSERT_TRUE(testutil::SetInhibited(inhibitors, flags));
+    // Another source reads the change first.
+    ASSERT_TRUE(testutil::WaitUntil(10000, [&] {
+      shared->Dispatch();
+      return !inhibition.CanWake();
+    })) << flags << ": the change did not come";
+    // Asked in that look, once it may be.
+    ASSERT_TRUE(testutil::WaitUntil(5000, [&] { return inhibition.Inhibited() == (flags != 0); }))
+        << flags << ": the answer did not change";
+    EXPECT_TRUE(inhibition.CanWake()) << flags;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // tests, on $DBUS_SESSION_BUS_ADDRESS:
 //
 //   zeph_fake_idle_monitor gnome|freedesktop|session-manager FILE [READY]
-//                          [--refuse|--silent|--seconds|--fire-at-once|--flood]
+//                          [--refuse|--silent|--silent-from=N|--late=N|--late-from=N|
+//                           --seconds|--fire-at-once|--flood|--end-when-asked]
 //
 // gnome: org.gnome.Mutter.IdleMonitor: GetIdletime (milliseconds, a 64-bit
 //   number); AddUserActiveWatch, whose watch fires once, at the next input,
@@ -20,15 +21,23 @@
 //
 // READY is written once the name is owned. --refuse answers every call
 // with the error "not supported" (as a desktop that has nothing to give);
-// --silent never answers. Two that misbehave: --fire-at-once (gnome) fires
-// every user-active watch right after giving it, input or not; --flood
-// (session-manager) sends InhibitorAdded and InhibitorRemoved in turn, 1000
-// a second by the clock (however slowly anyone reads them: what is due is
-// sent), the inhibitors unchanged, and at its end writes "SENT MS" into
-// FILE.flood: the signals it sent and the milliseconds from the first to
-// the last one's leaving for the bus. At its end it writes into FILE.calls
-// a line "METHOD COUNT MS" for each method called: the calls and the
-// milliseconds from the first to the last. Ends at SIGTERM or SIGINT.
+// --silent never answers, --silent-from=N answers the calls before the Nth
+// (counting from 1) and none from it on (one that hangs); --late=N answers
+// the Nth call kLateMs late, past any caller's wait, and the others at once
+// (one held up once on a busy machine), --late-from=N every call from the
+// Nth on (one that stays busy). Three that misbehave: --fire-at-once
+// (gnome) fires every user-active watch right after giving it, input or
+// not; --flood (session-manager), from its first answer on, sends
+// InhibitorAdded and InhibitorRemoved in turn, 1000 a second by the clock
+// (however slowly anyone reads them: what is due is sent, a batch at a
+// time once the last has left for the bus, below the calls), the
+// inhibitors unchanged, and at its end writes "SENT MS" into FILE.flood:
+// the signals it sent and the milliseconds from the first to the last
+// one's leaving for the bus; --end-when-asked ends at the first call,
+// unanswered, as one that crashes (its name and its calls go with it). As
+// each call comes it adds to FILE.calls a line "METHOD MS": the method and
+// the time it came (CLOCK_MONOTONIC, in milliseconds). Ends at SIGTERM or
+// SIGINT.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <sys/inotify.h>
@@ -36,14 +45,19 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <string>
 
 namespace {
+
+// --late, --late-from: how late the answer comes.
+constexpr guint kLateMs = 4000;
 
 struct Service {
   const char* kind;
@@ -76,7 +90,9 @@ struct State {
   const Service* service = nullptr;
   const char* interface = nullptr;
   std::string file, ready;
-  bool refuse = false, silent = false, seconds = false, fireAtOnce = false, flood = false;
+  bool refuse = false, silent = false, seconds = false, fireAtOnce = false, flood = false, endWhenAsked = false;
+  unsigned long silentFrom = 0, lateAt = 0, lateFrom = 0;  // the call's number from 1; 0: none
+  std::deque<GDBusMethodInvocation*> late;                 // the calls whose answers wait, oldest first
   GMainLoop* loop = nullptr;
   GDBusConnection* bus = nullptr;
   // gnome: the user-active watches by id, with their owners; the last
@@ -90,12 +106,10 @@ struct State {
   // --flood: when it began (monotonic, us) and the signals sent so far.
   gint64 floodStart = -1;
   unsigned long long sent = 0;
-  // The calls of each method: how many, the first and the last (monotonic, us).
-  struct Calls {
-    unsigned long long count = 0;
-    gint64 first = 0, last = 0;
-  };
-  std::map<std::string, Calls> calls;
+  bool flushing = false;  // a batch has not yet left for the bus
+  // The calls so far, and FILE.calls, where each is noted as it comes.
+  unsigned long calls = 0;
+  std::ofstream callLog;
 };
 
 // The file's modification time in ns; -1 without the file.
@@ -127,30 +141,57 @@ void Fail(GDBusMethodInvocation* invocation, bool refused) {
       "no answer");
 }
 
-void OnCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+void Answer(State& s, GDBusMethodInvocation* invocation);
+gboolean OnFloodTick(gpointer data);
+
+// --late, --late-from: the oldest waiting call's answer, its time come.
+gboolean OnLateAnswer(gpointer data) {
   State& s = *static_cast<State*>(data);
-  State::Calls& calls = s.calls[method];
-  calls.last = g_get_monotonic_time();
-  if (calls.count++ == 0) calls.first = calls.last;
-  if (s.silent) {
+  GDBusMethodInvocation* invocation = s.late.front();
+  s.late.pop_front();
+  Answer(s, invocation);
+  return G_SOURCE_REMOVE;
+}
+
+void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
+            GDBusMethodInvocation* invocation, gpointer data) {
+  State& s = *static_cast<State*>(data);
+  const unsigned long call = ++s.calls;
+  s.callLog << method << " " << g_get_monotonic_time() / 1000 << std::endl;
+  if (s.endWhenAsked) ::_exit(0);
+  if (s.silent || (s.silentFrom != 0 && call >= s.silentFrom)) {
     g_object_ref(invocation);  // kept unanswered for good
     return;
   }
+  if (call == s.lateAt || (s.lateFrom != 0 && call >= s.lateFrom)) {
+    s.late.push_back(invocation);
+    g_timeout_add(kLateMs, OnLateAnswer, &s);
+    return;
+  }
+  Answer(s, invocation);
+}
+
+void Answer(State& s, GDBusMethodInvocation* invocation) {
+  const std::string sender = g_dbus_method_invocation_get_sender(invocation);
+  GVariant* parameters = g_dbus_method_invocation_get_parameters(invocation);
   if (s.refuse) return Fail(invocation, true);
-  const std::string m = method;
+  const std::string m = g_dbus_method_invocation_get_method_name(invocation);
   const std::string kind = s.service->kind;
   if (kind == "session-manager" && m == "IsInhibited") {
     guint32 asked = 0;
     g_variant_get(parameters, "(u)", &asked);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", (InhibitedFlags(s.file) & asked) != 0));
+    if (s.flood && s.floodStart < 0) {
+      s.floodStart = g_get_monotonic_time();
+      g_timeout_add_full(G_PRIORITY_LOW, 5, OnFloodTick, &s, nullptr);
+    }
     return;
   }
   if (kind == "gnome" && m == "AddUserActiveWatch") {
     const guint32 id = s.nextWatch++;
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
     if (s.fireAtOnce)
-      g_dbus_connection_emit_signal(s.bus, sender, s.service->path, s.interface, "WatchFired",
+      g_dbus_connection_emit_signal(s.bus, sender.c_str(), s.service->path, s.interface, "WatchFired",
                                     g_variant_new("(u)", id), nullptr);
     else
       s.watches[id] = sender;
@@ -220,25 +261,33 @@ gboolean OnInotify(gint fd, GIOCondition, gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-// --flood: every signal due by the clock since the flood began.
+// --flood: the signals due by the clock since the flood began, a batch at
+// a time once the last has left, at a lower priority than the calls: a
+// flood that fell behind on a busy machine holds an answer up by a batch,
+// not by its backlog.
+void OnFlushed(GObject* bus, GAsyncResult* result, gpointer data) {
+  g_dbus_connection_flush_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+  static_cast<State*>(data)->flushing = false;
+}
+
 gboolean OnFloodTick(gpointer data) {
   State& s = *static_cast<State*>(data);
+  if (s.flushing) return G_SOURCE_CONTINUE;
+  constexpr unsigned long long kBatch = 50;
   const unsigned long long due = static_cast<unsigned long long>(g_get_monotonic_time() - s.floodStart) / 1000;
-  for (; s.sent < due; ++s.sent) {
+  for (const unsigned long long until = std::min(due, s.sent + kBatch); s.sent < until; ++s.sent) {
     const std::string inhibitor = std::string(s.service->path) + "/Inhibitor" + std::to_string(s.sent);
     g_dbus_connection_emit_signal(s.bus, nullptr, s.service->path, s.interface,
                                   s.sent % 2 ? "InhibitorRemoved" : "InhibitorAdded",
                                   g_variant_new("(o)", inhibitor.c_str()), nullptr);
   }
+  s.flushing = true;
+  g_dbus_connection_flush(s.bus, nullptr, OnFlushed, &s);
   return G_SOURCE_CONTINUE;
 }
 
 void OnNameAcquired(GDBusConnection*, const gchar*, gpointer data) {
   State& s = *static_cast<State*>(data);
-  if (s.flood && s.floodStart < 0) {
-    s.floodStart = g_get_monotonic_time();
-    g_timeout_add(5, OnFloodTick, &s);
-  }
   if (s.ready.empty()) return;
   if (FILE* f = std::fopen(s.ready.c_str(), "w")) std::fclose(f);
 }
@@ -276,6 +325,15 @@ int main(int argc, char** argv) {
       s.fireAtOnce = true;
     } else if (a == "--flood") {
       s.flood = true;
+    } else if (a == "--end-when-asked") {
+      s.endWhenAsked = true;
+    } else if (a.rfind("--silent-from=", 0) == 0 || a.rfind("--late=", 0) == 0 || a.rfind("--late-from=", 0) == 0) {
+      unsigned long& call = a[2] == 's' ? s.silentFrom : a[6] == '=' ? s.lateAt : s.lateFrom;
+      call = std::strtoul(a.c_str() + a.find('=') + 1, nullptr, 10);
+      if (call == 0) {
+        positional = -1;
+        break;
+      }
     } else if (positional == 0) {
       for (const Service& service : kServices)
         if (a == service.kind) s.service = &service;
@@ -294,10 +352,12 @@ int main(int argc, char** argv) {
   if (!s.service || s.file.empty() || s.file.find('/') == std::string::npos || positional < 0) {
     std::fprintf(stderr,
                  "usage: %s gnome|freedesktop|session-manager /path/FILE [READY]\n"
-                 "       [--refuse|--silent|--seconds|--fire-at-once|--flood]\n",
+                 "       [--refuse|--silent|--silent-from=N|--late=N|--late-from=N|--seconds|--fire-at-once|\n"
+                 "        --flood|--end-when-asked]\n",
                  argv[0]);
     return 2;
   }
+  s.callLog.open(s.file + ".calls", std::ios::trunc);
   GError* error = nullptr;
   s.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!s.bus) {
@@ -336,11 +396,6 @@ int main(int argc, char** argv) {
     g_dbus_connection_flush_sync(s.bus, nullptr, nullptr);
     const gint64 ms = (g_get_monotonic_time() - s.floodStart) / 1000;
     std::ofstream(s.file + ".flood") << s.sent << " " << ms << "\n";
-  }
-  {
-    std::ofstream out(s.file + ".calls");
-    for (const auto& [method, calls] : s.calls)
-      out << method << " " << calls.count << " " << (calls.last - calls.first) / 1000 << "\n";
   }
   g_bus_unown_name(owner);
   g_dbus_connection_unregister_object(s.bus, object);
