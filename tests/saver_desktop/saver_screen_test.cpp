@@ -332,22 +332,38 @@ TEST_F(SaverScreen, TheSecondModeShowsAMovedPointerAndItsButtonGivesTheWindowBac
 
 // A window popping up over the screen saver (a reminder, a chat message)
 // takes the focus: the saver ends at once, through its exit as at a key
-// (status 0; the second mode writes its island there), in either mode.
+// (status 0; the second mode writes its island there), in either mode. At
+// once is told by what happens on the screen, not by the clock (on a
+// machine at rest it takes 0.1 to 0.35 s; a busy one makes the exit itself
+// take seconds): the saver never hides behind the pop-up on its way out
+// (it would minimise itself and wait, as a played game does), and it ends
+// while the pop-up keeps the focus, with nothing giving it back.
 // The user did nothing: for the X server, which tells the desktop's screen
 // savers and the display's power saving the user's idle time, the saver's
 // end is no input, so the saver's service starts it again only after the
 // user has been back.
 class SaverPopUp : public SaverScreen, public ::testing::WithParamInterface<uint32_t> {};
 
-TEST_P(SaverPopUp, AWindowTakingTheFocusEndsTheSaverWithinASecondAndNotAsInput) {
+TEST_P(SaverPopUp, AWindowTakingTheFocusEndsTheSaverAtOnceAndNotAsInput) {
   ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
   ExpectCoveringTheScreen();
   Moment lastInput;
   ASSERT_NO_FATAL_FAILURE(UserAway(lastInput));
-  ASSERT_NE(PopUp(d_), None) << "the window manager did not make the pop-up active";
-  const std::optional<uint32_t> ms = testutil::TimeUntil(20000, [&] { return game_->TryWait(&code_); });
+  const Window saver = ClientOf(d_, game_->pid());
+  ASSERT_NE(saver, None);
+  const Window popUp = PopUp(d_);
+  ASSERT_NE(popUp, None) << "the window manager did not make the pop-up active";
+  bool hid = false, focusLeft = false;
+  const std::optional<uint32_t> ms = testutil::TimeUntil(20000, [&] {
+    if (game_->TryWait(&code_)) return true;
+    hid = hid || Minimised(d_, saver);
+    focusLeft = focusLeft || ActiveWindow(d_) != popUp;
+    return false;
+  });
   ASSERT_TRUE(ms.has_value()) << "the screen saver stays behind the pop-up";
-  EXPECT_LE(*ms, 1000u) << "the screen saver ended " << *ms << " ms after the pop-up took the focus";
+  EXPECT_FALSE(hid) << "the screen saver minimised itself before it ended, " << *ms << " ms after the pop-up";
+  EXPECT_FALSE(focusLeft) << "the screen saver ended only once the pop-up had lost the focus, " << *ms
+                          << " ms after it came";
   EXPECT_EQ(code_, 0u);
   ExpectNoInputSince(lastInput);
   if (GetParam() & 0x100) {
