@@ -655,13 +655,13 @@ std::string FolderOf(const std::string& file) {
 std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   Opened first = TryOpen(ExamineRegistryPlace(file));
   if (first.db) return std::move(first.db);
-  if (!first.damaged) {
-    error = file + ": cannot be opened: " + first.why;
-    return nullptr;
-  }
+  // Damaged, or not there to be opened any more: another program that
+  // found it damaged may be moving it aside right now (the file looked at
+  // was gone when SQLite came to open it). Under the lock that such a
+  // program holds until its fresh file is made, the place is looked at
+  // again.
   first = Opened();  // closes our connection to the damaged file
   FolderLock lock(FolderOf(file));
-  // Another program may have replaced it while we waited for the lock.
   Opened again = TryOpen(ExamineRegistryPlace(file));
   if (again.db) return std::move(again.db);
   if (!again.damaged) {

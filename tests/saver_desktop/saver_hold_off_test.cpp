@@ -225,12 +225,12 @@ TEST(ScreenSaverHoldOff, OnTwoMonitorsOnlyAProgramsFullScreenWindowHoldsTheSaver
   ASSERT_TRUE(d);
   ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(d));
 
-  saver_desktop::Host host;
-  ASSERT_TRUE(host.started());
-
   // A window that asked its manager for the full screen, on either monitor
   // (each comes before the one before it goes, so that the middles are
-  // never free).
+  // never free). The service starts once the first one holds its monitor:
+  // with a time-out of a second and no input since the X server started,
+  // nothing would hold the saver off before it.
+  std::unique_ptr<saver_desktop::Host> host;
   Window held = None;
   for (const int monitorX : {0, 800}) {
     const Window w =
@@ -241,6 +241,10 @@ TEST(ScreenSaverHoldOff, OnTwoMonitorsOnlyAProgramsFullScreenWindowHoldsTheSaver
     XSync(d, False);
     held = w;
     setFlag(1);
+    if (!host) {
+      host = std::make_unique<saver_desktop::Host>();
+      ASSERT_TRUE(host->started());
+    }
     ASSERT_TRUE(IdleCycles(3)) << "the service did not run its idle cycles";
     EXPECT_EQ(started(), 0u) << "started over a full-screen window on the monitor at x " << monitorX;
     EXPECT_EQ(flag(), 1u) << "the flag was cleared under a full-screen window on the monitor at x " << monitorX;
@@ -310,7 +314,7 @@ TEST(ScreenSaverHoldOff, OnTwoMonitorsOnlyAProgramsFullScreenWindowHoldsTheSaver
     EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return flag() == 0; })) << "the flag stayed up over " << f.what;
   }
 
-  EXPECT_EQ(host.Stop(), 0u);
+  EXPECT_EQ(host->Stop(), 0u);
   XCloseDisplay(d);
 }
 
