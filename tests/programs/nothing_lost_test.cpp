@@ -122,7 +122,8 @@ class MarkedHome {
 
  private:
   MarkedHome() {
-    EXPECT_EQ(runner_.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+    const zeph_test::ProgramRun first = runner_.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n");
+    EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_TRUE(EditSettings(runner_.Home() + "/zephyrholms/Settings.ino", MarkIsland));
     EXPECT_EQ(WhatIsMissing(runner_.Home()), "");
   }
