@@ -117,9 +117,14 @@ bool ExchangeOnce(const sockaddr_un& addr, socklen_t addrLen, const void* data, 
   return ok;
 }
 
-// ExchangeOnce, again once when the host dropped the connection unread:
-// under a flood of connections it may have let this one go as the longest
-// silent before the request came.
+// Connections a request may take: under a flood of connections the host
+// may let one go as the longest silent before the request came, and on a
+// busy machine the next one too; a host that lets every one go is given
+// up on after these few.
+constexpr int kMaxConnectionsPerRequest = 4;
+
+// ExchangeOnce, again while the host drops the connection unread (a request
+// it never read is safe to send again; one it read is never sent twice).
 bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* error, int timeoutMs) {
   sockaddr_un addr;
   socklen_t addrLen = 0;
@@ -128,9 +133,10 @@ bool Exchange(const void* data, size_t size, ServiceReply& reply, std::string* e
     if (error) *error = "no runtime folder";
     return false;
   }
-  bool dropped = false;
-  return ExchangeOnce(addr, addrLen, data, size, reply, error, timeoutMs, dropped) ||
-         (dropped && ExchangeOnce(addr, addrLen, data, size, reply, error, timeoutMs, dropped));
+  bool dropped = true;
+  for (int i = 0; i < kMaxConnectionsPerRequest && dropped; ++i)
+    if (ExchangeOnce(addr, addrLen, data, size, reply, error, timeoutMs, dropped)) return true;
+  return false;
 }
 
 // A host that holds the lock and answers runs: a second one ends. One

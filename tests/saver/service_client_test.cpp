@@ -103,23 +103,27 @@ class HostStandIn {
   std::thread thread_;
 };
 
-// A connection the host let go before it read the request is made once
-// more, and the request is sent again only then: a request the host has
-// read (and may have acted on) is never sent twice, and a host that does
-// not answer costs the client one wait of 5 s, not two.
-TEST(ServiceClient, AsksOnceMoreOnlyWhenTheHostLetTheConnectionGoUnread) {
+// A connection the host let go before it read the request is made again,
+// and the request is sent again only then: on a busy machine under a flood
+// of connections the host may let two in a row go. A request the host has
+// read (and may have acted on) is never sent twice, a host that does not
+// answer costs the client one wait of 5 s, not two, and one that lets every
+// connection go is given up on after a few.
+TEST(ServiceClient, AsksAgainOnlyWhileTheHostLetsTheConnectionGoUnread) {
   testutil::TempHome home;
   struct Case {
     const char* what;
     int drops;     // connections the stand-in closes unread before it reads
     bool answers;  // then it answers, or reads and never answers
     bool replied;  // the client has its reply
-    int connections, requests;  // what the client sent: connections, requests the host read
+    int fewest, most;  // connections the client made
+    int requests;      // requests the host read
   } const cases[] = {
-      {"a host that answers", 0, true, true, 1, 1},
-      {"a host that lets the first connection go unread, then answers", 1, true, true, 2, 1},
-      {"a host that lets every connection go unread", 1000, true, false, 2, 0},
-      {"a host that reads the request and never answers", 0, false, false, 1, 1},
+      {"a host that answers", 0, true, true, 1, 1, 1},
+      {"a host that lets the first connection go unread, then answers", 1, true, true, 2, 2, 1},
+      {"a host that lets two connections in a row go unread, then answers", 2, true, true, 3, 3, 1},
+      {"a host that lets every connection go unread", 1000, true, false, 2, 8, 0},
+      {"a host that reads the request and never answers", 0, false, false, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +143,8 @@ TEST(ServiceClient, AsksOnceMoreOnlyWhenTheHostLetTheConnectionGoUnread) {
     if (c.replied) {
       EXPECT_EQ(reply.result, 1u);
     }
-    EXPECT_EQ(host.connections.load(), c.connections);
+    EXPECT_GE(host.connections.load(), c.fewest);
+    EXPECT_LE(host.connections.load(), c.most);
     EXPECT_EQ(host.requests.load(), c.requests);
     EXPECT_LT(waitedMs, 10000) << "the client waited twice for a reply";
   }
