@@ -660,7 +660,7 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   // was gone when SQLite came to open it). Under the lock that such a
   // program holds until its fresh file is made, the place is looked at
   // again.
-  first = Opened();  // closes our connection to the damaged file
+  first = Opened();  // closes any connection to the file looked at
   FolderLock lock(FolderOf(file));
   Opened again = TryOpen(ExamineRegistryPlace(file));
   if (again.db) return std::move(again.db);
