@@ -355,20 +355,9 @@ std::vector<CentreWindow> X11Desktop::WindowsAtCentres() {
   Impl& d = *impl_;
   std::vector<CentreWindow> all;
   if (d.lost) return all;
-  // One look at every monitor, with no other client's change in between:
-  // a look takes a few dozen round trips, and on a busy machine one that
-  // began before a film's new window came on one monitor could end after
-  // its old one went on the other, finding no full-screen window at all.
-  // The server serves only this connection until the look is done.
-  XGrabServer(d.display);
-  struct Ungrab {
-    Impl& d;
-    ~Ungrab() {
-      if (d.lost) return;
-      XUngrabServer(d.display);
-      XFlush(d.display);
-    }
-  } ungrab{d};
+  // The server is not grabbed for the look: a watcher stopped while it held
+  // the grab (a debugger, a frozen cgroup, Ctrl-Z) would stop every other
+  // client of the desktop.
   const int screen = DefaultScreen(d.display);
   const int screenWidth = DisplayWidth(d.display, screen);
   const int screenHeight = DisplayHeight(d.display, screen);

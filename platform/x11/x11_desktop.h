@@ -51,7 +51,10 @@ class X11Desktop : public IdleSource, public DesktopWindows {
   // from a manager that keeps the desktop's full-screen state: its check
   // window lives and it lists _NET_WM_STATE_FULLSCREEN), that it holds it
   // full screen (_NET_WM_STATE_FULLSCREEN) and that the window is the
-  // desktop's or a panel (_NET_WM_WINDOW_TYPE_DESKTOP or _DOCK).
+  // desktop's or a panel (_NET_WM_WINDOW_TYPE_DESKTOP or _DOCK). The
+  // monitors are asked one after another, other clients served in between:
+  // a window that moves between monitors meanwhile may be found on neither
+  // (a caller that acts on finding none looks again a moment later).
   std::vector<CentreWindow> WindowsAtCentres();
   // The first of them: the window under the centre of the main monitor.
   CentreWindow WindowAtCentre();

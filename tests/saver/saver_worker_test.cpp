@@ -4,6 +4,7 @@
 #include "saver/service/worker/saver_worker.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -34,9 +35,17 @@ class FakeSystem : public SaverSystem {
     clearsInMs = -1;
     return clears;
   }
+  // The world may change while the worker pauses before a second look
+  // (`inLookPause`, which says whether the user stayed away).
+  bool PauseWhileIdle(uint32_t ms) override {
+    Advance(ms);
+    lookPausedMs += ms;
+    return inLookPause ? inLookPause() : true;
+  }
   bool OnExternalPower() override { return onAc; }
   std::vector<plat::CentreWindow> WindowsAtCentres() override {
     ++centreAsked;
+    lookedAtMs.push_back(elapsedMs);
     std::vector<plat::CentreWindow> all{centre};
     all.insert(all.end(), others.begin(), others.end());
     return all;
@@ -73,7 +82,9 @@ class FakeSystem : public SaverSystem {
   bool mainWindow = true;
   bool password = false;
   int starts = 0, posted = 0, closed = 0, centreAsked = 0;
-  std::vector<int64_t> startedAtMs;
+  std::function<bool()> inLookPause;
+  int64_t lookPausedMs = 0;  // in all
+  std::vector<int64_t> startedAtMs, lookedAtMs;
   std::string lastPath;
   std::vector<std::string> lastArgs;
 };
@@ -149,23 +160,24 @@ TEST_F(SaverWorker, DefaultsOnExternalPowerStartOnceAfterTwoMinutes) {
 
 // An idle second asks the desktop nothing (each question is a round trip
 // to the display that wakes the host): the window at the centre is asked
-// for a full-screen flag left up, and at the moment of a start.
+// for a full-screen flag left up, and at the moment of a start; finding no
+// reason to hold back, twice (the second look agrees).
 TEST_F(SaverWorker, TheDesktopIsAskedOnlyWhenItsAnswerCounts) {
   IdleCycles(sys, worker, 60);
   EXPECT_EQ(sys.centreAsked, 0);
   SetSetting(u"propFSGameActive", 3);
   IdleCycles(sys, worker, 1);
-  EXPECT_EQ(sys.centreAsked, 1);
+  EXPECT_EQ(sys.centreAsked, 2);
   EXPECT_EQ(CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, false)
                 .GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT),
             0u);
   IdleCycles(sys, worker, 59);
-  EXPECT_EQ(sys.centreAsked, 1);
+  EXPECT_EQ(sys.centreAsked, 2);
   IdleCycles(sys, worker, 2);
   ASSERT_EQ(sys.starts, 1);
-  EXPECT_EQ(sys.centreAsked, 2);  // once for both of the start's checks
+  EXPECT_EQ(sys.centreAsked, 4);  // both of the start's checks, on two looks
   IdleCycles(sys, worker, 30);
-  EXPECT_EQ(sys.centreAsked, 2);
+  EXPECT_EQ(sys.centreAsked, 4);
 }
 
 // The waits keep a second's cycle (1000 ms), but the last one ends when the
@@ -187,7 +199,9 @@ TEST_F(SaverWorker, TheLastWaitEndsWhenTheTimeOutIsReached) {
     worker.Cycle(SaverWake::kTimeout);
   }
   ASSERT_EQ(sys.starts, 1);
-  EXPECT_EQ(sys.startedAtMs[0], countFrom + 5000);
+  // On time, but for the pause before the second look.
+  EXPECT_EQ(sys.lookedAtMs.front(), countFrom + 5000);
+  EXPECT_EQ(sys.startedAtMs[0] - sys.lookPausedMs, countFrom + 5000);
   for (size_t i = 0; i + 1 < waits.size(); ++i) EXPECT_EQ(waits[i], kSecond) << i;
   EXPECT_LT(waits.back(), kSecond);
   // Once started, the cycle is a second again.
@@ -208,6 +222,7 @@ TEST_F(SaverWorker, TheTimeOutCountsFromTheLastInputWhereverTheActivityEnds) {
   for (const Case& c : {Case{1, 0}, Case{1, 300}, Case{1, 1000}, Case{3, 999}}) {
     SCOPED_TRACE(::testing::Message() << c.activityCycles << " activity cycles, clear " << c.clearsInMs);
     const int starts = sys.starts;
+    const int64_t paused = sys.lookPausedMs;
     sys.Advance(400);
     for (int i = 1; i < c.activityCycles; ++i) worker.Cycle(SaverWake::kActivity);
     sys.clearsInMs = c.clearsInMs;
@@ -218,7 +233,8 @@ TEST_F(SaverWorker, TheTimeOutCountsFromTheLastInputWhereverTheActivityEnds) {
       worker.Cycle(SaverWake::kTimeout);
     }
     ASSERT_EQ(sys.starts, starts + 1);
-    EXPECT_EQ(sys.startedAtMs.back(), lastInput + 5000);
+    // (On time, but for the pause before the second look.)
+    EXPECT_EQ(sys.startedAtMs.back() - (sys.lookPausedMs - paused), lastInput + 5000);
   }
 }
 
@@ -521,6 +537,54 @@ TEST_F(SaverWorker, AStaleFullScreenFlagIsClearedUnlessAGameHoldsTheScreen) {
   IdleCycles(sys, worker, 1);
   CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
   EXPECT_EQ(key.GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT), REG_DWORD_NO_DEFAULT);
+}
+
+// A look asks the monitors one after another, so a film's window on its
+// way from one monitor to the other can be found on neither. Finding no
+// full-screen window, the worker clears a game's flag or starts only when
+// a second look a moment later agrees; here the film's window is between
+// the monitors at a cycle's first look and lands while the worker pauses
+// (a worker that looked again without the pause would find it nowhere).
+TEST_F(SaverWorker, NoFullScreenWindowCountsOnlyWhenASecondLookAMomentLaterAgrees) {
+  struct Case {
+    const char* what;
+    bool flagUp;     // a game's propFSGameActive (3)
+    bool attempt;    // the cycle is the start's attempt (its time-out reached)
+    bool filmLands;  // on the left monitor by the second look; else gone
+    bool userBack;   // the user comes back in the pause
+    int starts;
+    uint32_t flagAfter;
+  };
+  const Case cases[] = {
+      {"the flag up, the film lands", true, false, true, false, 0, 3},
+      {"the start's attempt, the film lands", false, true, true, false, 0, REG_DWORD_NO_DEFAULT},
+      {"the flag up at the attempt, the film lands", true, true, true, false, 0, 3},
+      {"the film gone at both looks", true, true, false, false, 1, 0},
+      {"the film gone, the user back in the pause", true, true, false, true, 0, 3},
+  };
+  const plat::CentreWindow film = WindowOnTheLeftMonitor(6);
+  for (const Case& c : cases) {
+    testutil::TempHome caseHome;
+    FakeSystem s;
+    CScreenSaverWorker w(s, "/opt/zeph/zephyrholms");
+    w.Begin();
+    SetSetting(u"propNameScreenSaverMode", 6);
+    SetSetting(u"propNameScreenSaverTimeout", 10);
+    if (c.flagUp) SetSetting(u"propFSGameActive", 3);
+    s.others = {film};
+    // The count starts at the first cycle: the attempt comes at the 11th.
+    IdleCycles(s, w, c.attempt ? 10 : 5);
+    ASSERT_EQ(s.starts, 0) << c.what;
+    s.others = {};
+    s.inLookPause = [&] {
+      if (c.filmLands) s.others = {film};
+      return !c.userBack;
+    };
+    IdleCycles(s, w, 1);
+    EXPECT_EQ(s.starts, c.starts) << c.what;
+    CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
+    EXPECT_EQ(key.GetDWord(u"propFSGameActive", REG_DWORD_NO_DEFAULT), c.flagAfter) << c.what;
+  }
 }
 
 TEST_F(SaverWorker, StopEndsTheLoopAndAFailedWaitNeitherSpinsNorStarts) {

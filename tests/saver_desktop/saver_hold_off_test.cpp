@@ -32,7 +32,9 @@
 #include "platform/x11/x11_desktop.h"
 #include "saver/service/worker/saver_worker.h"
 #include "saver_desktop.h"
+#include "support/proc.h"
 #include "support/wait.h"
+#include "support/x_proxy.h"
 #include "support/x_session.h"
 #include "support/x_window.h"
 
@@ -315,6 +317,80 @@ TEST(ScreenSaverHoldOff, OnTwoMonitorsOnlyAProgramsFullScreenWindowHoldsTheSaver
   }
 
   EXPECT_EQ(host->Stop(), 0u);
+  XCloseDisplay(d);
+}
+
+// The host never holds the X server: stopped anywhere in its look at the
+// monitors' middles (Ctrl-Z, a debugger, a frozen cgroup, memory paged
+// out), it leaves every other client of the desktop answered. A game's
+// flag is up, its window full screen and the user away, so the host looks
+// once a second; its connection goes through a proxy of the test's own,
+// which stops it right after each request of a look in turn (the server
+// has read that request), and another client asks the server a round trip.
+TEST(ScreenSaverHoldOff, AHostStoppedAnywhereInItsLookLeavesOtherClientsAnswered) {
+  testutil::XSession x(Desktop(800, 600));
+  ASSERT_TRUE(x.ok()) << x.why();
+  saver_desktop::SaverHome home(x);
+  home.SetSaver(3600, 6);
+  CRegistryKey(RegRoot::kLocalMachine, kSaverSettingsKey, true).SetDWord(u"propFSGameActive", 1);
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_TRUE(d);
+  const Window game = testutil::MakeTopLevelWindow(d, 100, 100, 400, 300, true, 0, {nullptr, {"FULLSCREEN"}});
+  ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::TopLevelCovers(d, game, 0, 0, 800, 600); }))
+      << "the window manager did not make the game's window full screen";
+  testutil::XBareClient other(x.display());
+  ASSERT_TRUE(other.ok()) << "another client could not connect to " << x.display();
+
+  testutil::XProxy proxy(x.display());
+  ASSERT_TRUE(proxy.ok()) << proxy.why();
+  std::unique_ptr<saver_desktop::Host> host;
+  {
+    testutil::EnvVar throughProxy("DISPLAY", proxy.display().c_str());
+    host = std::make_unique<saver_desktop::Host>();
+  }
+  ASSERT_TRUE(host->started());
+  const pid_t pid = host->pid();
+  // On every path the host goes on before it is ended (a stopped one would
+  // not see its SIGTERM).
+  struct GoOn {
+    testutil::XProxy& proxy;
+    pid_t pid;
+    void operator()() {
+      proxy.Release();
+      if (pid > 0) ::kill(pid, SIGCONT);
+    }
+    ~GoOn() { (*this)(); }
+  } goOn{proxy, pid};
+
+  // The look's connection: the one whose bursts of requests come once a
+  // second, two in a row alike (the first also set the connection up).
+  size_t looking = 0;
+  int requests = 0;
+  ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
+    const std::vector<std::vector<int>> all = proxy.EndedBursts();
+    for (size_t i = 0; i < all.size(); ++i) {
+      const std::vector<int>& bursts = all[i];
+      if (bursts.size() >= 4 && bursts.back() == bursts[bursts.size() - 2]) {
+        looking = i;
+        requests = bursts.back();
+        return true;
+      }
+    }
+    return false;
+  })) << "the host did not look at the desktop once a second";
+
+  for (int k = 1; k <= requests; ++k) {
+    proxy.HoldAfter(looking, k, [pid] { ::kill(pid, SIGSTOP); });
+    const bool stopped =
+        testutil::WaitUntil(10000, [&] { return proxy.Holding() && testutil::ProcessStopped(pid); });
+    const bool answered = stopped && other.RoundTrip(3000);
+    goOn();
+    ASSERT_TRUE(stopped) << "no look reached its request " << k << " within 10 s";
+    EXPECT_TRUE(answered) << "with the host stopped after request " << k << " of the " << requests
+                          << " of its look, another client had no answer within 3 s";
+  }
+  EXPECT_EQ(host->Stop(), 0u);
+  goOn.pid = -1;
   XCloseDisplay(d);
 }
 

@@ -55,13 +55,30 @@ bool CScreenSaverWorker::CentreLook::FullScreenAnywhere() {
   return std::any_of(all.begin(), all.end(), [](const plat::CentreWindow& c) { return c.FullScreen(); });
 }
 
+bool CScreenSaverWorker::CentreLook::Confirm() {
+  if (m_confirmed) return *m_confirmed;
+  m_confirmed = Get().empty();  // no desktop: nothing to look at again
+  if (!*m_confirmed && m_system.PauseWhileIdle(kSecondLookMs)) {
+    m_centres = m_system.WindowsAtCentres();
+    m_confirmed = true;
+  }
+  return *m_confirmed;
+}
+
 void CScreenSaverWorker::RepairFullScreenFlag(CentreLook& centre) {
   CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, true, true);
   const uint32_t flag = key.GetDWord(kFSGameActiveValue, REG_DWORD_NO_DEFAULT);
   // A game that ended without leaving the full screen left the flag up.
-  // (The taskbar the device shows again has no stand-in here.)
-  if (flag != REG_DWORD_NO_DEFAULT && flag != 0 && !centre.FullScreenAnywhere())
+  // (The taskbar the device shows again has no stand-in here.) Two looks
+  // must agree that no program holds the full screen.
+  if (flag != REG_DWORD_NO_DEFAULT && flag != 0 && !centre.FullScreenAnywhere() && centre.Confirm() &&
+      !centre.FullScreenAnywhere())
     key.SetDWord(kFSGameActiveValue, 0);
+}
+
+bool CScreenSaverWorker::HeldOff(const SaverSettings& settings, CentreLook& centre) {
+  return IsExceptionProgramInFront(centre.Main()) ||
+         ((settings.mode & kSaverModeNoFullScreen) && centre.FullScreenAnywhere());
 }
 
 bool CScreenSaverWorker::ProcessGoesBy(const plat::ProcessNames& names,
@@ -180,8 +197,9 @@ void CScreenSaverWorker::IdleTest(const SystemTime& now) {
   }
   if (m_bLaunched) return;
   m_idleStart = now;  // every attempt waits a full time-out for the next
-  if (IsExceptionProgramInFront(centre.Main())) return;
-  if ((settings.mode & kSaverModeNoFullScreen) && centre.FullScreenAnywhere()) return;
+  // Held off at the first look's word; started only when a second look
+  // agrees (one that met a film's window between two monitors found none).
+  if (HeldOff(settings, centre) || !centre.Confirm() || HeldOff(settings, centre)) return;
   if (m_system.StartProgram(m_sAppPath, {"-ScreenSaver"})) m_bLaunched = true;
 }
 
@@ -200,6 +218,9 @@ class RealSaverSystem : public SaverSystem {
     const int r = plat::WaitForEventClear(m_activity, m_stop, ms);
     if (r == plat::kWaitFailed) Pause(ms);
     return r == 0;
+  }
+  bool PauseWhileIdle(uint32_t ms) override {
+    return plat::WaitForAnyEvent({m_stop, m_activity}, ms) == plat::kWaitTimeout;
   }
   bool OnExternalPower() override {
     const char* root = std::getenv("ZEPH_POWER_SUPPLY_DIR");

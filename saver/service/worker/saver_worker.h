@@ -5,7 +5,9 @@
 // full-screen window at the middle of any monitor. At
 // a power-on (resume) it asks a main program it started to end, or closes
 // the main program when a power-on password is set. Every idle second it
-// re-reads its settings and repairs a stale "propFSGameActive".
+// re-reads its settings and repairs a stale "propFSGameActive". A start, and
+// that repair, wait for a second look at the desktop a moment after the
+// first to agree: the X server is never grabbed for a look.
 //
 // The world is reached through SaverSystem, so the idle logic runs in tests
 // on an injected clock. One worker belongs to one thread.
@@ -56,9 +58,15 @@ class SaverSystem {
   // was (or became) clear: the user's last input is then plat::kUserActiveMs
   // old. The real one also wakes when the service stops.
   virtual bool PauseWhileActive(uint32_t ms) = 0;
+  // Sleeps `ms` while the user stays away: false when the user-activity
+  // event was (or became) set or the service stopped meanwhile (the next
+  // wait then sees which).
+  virtual bool PauseWhileIdle(uint32_t ms) = 0;
   virtual bool OnExternalPower() = 0;
   // The top-level window under the middle of each monitor, the main
-  // monitor's first; empty when no desktop can be asked.
+  // monitor's first; empty when no desktop can be asked. The monitors are
+  // asked one after another: a window moving between two of them may be
+  // found on neither.
   virtual std::vector<plat::CentreWindow> WindowsAtCentres() = 0;
   virtual plat::ProcessNames NamesOfProcess(uint32_t pid) = 0;
   virtual bool StartProgram(const std::string& path, const std::vector<std::string>& args) = 0;
@@ -84,6 +92,13 @@ class CScreenSaverWorker {
   // on time, not up to a cycle late).
   uint32_t NextWaitMs();
   static constexpr uint32_t kCycleMs = 1000;
+  // The pause before a second look at the desktop (CentreLook::Confirm), a
+  // tenth of a second: a change that the first look ran into (a window
+  // leaving one monitor for another) is over by then, also on a busy
+  // machine, where a look itself takes tens of milliseconds; a player that
+  // takes its old window down before it shows the new one has a few frames
+  // for it; and a start comes no more than that after its time-out.
+  static constexpr uint32_t kSecondLookMs = 100;
 
   bool IsLaunched() const { return m_bLaunched; }
   const SystemTime& IdleStart() const { return m_idleStart; }
@@ -101,10 +116,17 @@ class CScreenSaverWorker {
 
  private:
   // The windows at the monitors' middles, asked of the world once, by the
-  // first step of a cycle that needs them.
+  // first step of a cycle that needs them, and once more by a step about
+  // to act on what the first look did not find.
   class CentreLook {
    public:
     explicit CentreLook(SaverSystem& system) : m_system(system) {}
+    // Looks again, kSecondLookMs later, unless this cycle has looked twice
+    // already or reached no desktop; the answers are the second look's from
+    // then on. A window on its way from one monitor to another can be
+    // missed by one look; by the next it has arrived. False when the user
+    // came back or the service stopped in the pause: act on nothing then.
+    bool Confirm();
     // The window at the main monitor's centre (whose program the
     // exceptions are asked about).
     plat::CentreWindow Main();
@@ -119,9 +141,13 @@ class CScreenSaverWorker {
 
     SaverSystem& m_system;
     std::optional<std::vector<plat::CentreWindow>> m_centres;
+    std::optional<bool> m_confirmed;  // Confirm's answer, once asked
   };
 
   void IdleTest(const SystemTime& now);
+  // An excepted program at the main monitor's centre, or (with its mode
+  // bit) a program's full-screen window on any monitor.
+  bool HeldOff(const SaverSettings& settings, CentreLook& centre);
   void RepairFullScreenFlag(CentreLook& centre);
 
   SaverSystem& m_system;
