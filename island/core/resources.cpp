@@ -67,6 +67,7 @@ bool MayLoadLater(const std::string& file, int loaded) {
   return again.IsOpen() || again.error() == EWOULDBLOCK;
 }
 
+// Whether anything is at the path (a link that leads nowhere too).
 bool SomethingAt(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
@@ -99,8 +100,9 @@ std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const st
     if (loaded < 0) {
       const std::string file = path.ToUtf8();
       if (loaded == -3) continue;  // gone meanwhile: nothing waits there
-      const bool unread = MayLoadLater(file, loaded) ||
-                          (!KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded)) && SomethingAt(file));
+      const bool unread =
+          MayLoadLater(file, loaded) ||
+          (!KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded)) && SomethingAt(file));
       allRead = allRead && !unread;
       continue;
     }

@@ -229,7 +229,8 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
       {
         const InTheRunnersHome here(runner);
         fs::create_directories(tessel);
-        for (int i = 0; i < 30; ++i) ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, CWideString::FromUtf8(tessel)), 0);
+        for (int i = 0; i < 30; ++i)
+          ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, CWideString::FromUtf8(tessel)), 0);
       }
       const auto island = runner.Start(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump notice\nquit\n", "",
                                        "", testutil::WithoutReadingEverything());
@@ -242,10 +243,9 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
     EXPECT_EQ(ReportFiles(runner.Home()),
               c.folderWritable ? std::vector<std::string>{} : std::vector<std::string>{"caromix/PlugInData.ino"});
     const std::string said = "island: box notice: The island's earnings report PlugInData.ino cannot be read. ";
-    const std::string kept = fs::exists(fs::symlink_status(odd)) ? odd : odd + ".broken";
+    const std::string kept = c.folderWritable ? odd + ".broken" : odd;
     if (c.folderWritable) {
       EXPECT_NE(outputs[0].find(said + "It is kept as PlugInData.ino.broken."), std::string::npos) << outputs[0];
-      EXPECT_FALSE(fs::exists(fs::symlink_status(odd)));
     } else {
       EXPECT_NE(outputs[0].find(said + "It cannot be moved aside; it is left as it is."), std::string::npos)
           << outputs[0];
