@@ -1,6 +1,9 @@
 #include "island/core/resources.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/res_pack.h"
 #include "framework/gfx/text_draw.h"
 #include "framework/core/registry_key.h"
+#include "framework/core/settings_file.h"
 #include "framework/core/stores.h"
 #include "framework/core/test_hooks.h"
 #include "framework/core/typed_values.h"
@@ -36,7 +41,6 @@ int AbsValue(const CInoSection* s, const std::string& key) {
 }
 
 constexpr char kCreditedKey[] = "credited_reports";
-constexpr size_t kMaxCreditedIds = 64;
 
 // A report file read for crediting.
 struct PendingReport {
@@ -52,13 +56,33 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Whether a report file that did not load (`loaded`, CInoFile::LoadFile's
+// result) may load at a later import: it found no memory, another program
+// keeps it from being opened (a lease: not a file that cannot be read), or
+// it opens now (a read error that passed).
+bool MayLoadLater(const std::string& file, int loaded) {
+  if (loaded == -4) return true;
+  if (loaded != -12) return false;
+  const plat::ReadOnlyFile again(file);
+  return again.IsOpen() || again.error() == EWOULDBLOCK;
+}
+
+// Whether anything is at the path (a link that leads nowhere too).
+bool SomethingAt(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 // Reads the report the value names and every other one waiting in the home
 // (one a lost value left in a mini-game's folder, one a writer kept apart;
 // WaitingPlugInReports). One of another version is deleted unread (the
-// named one only once the value is gone). One that does not load stays for
-// a later attempt; `allRead` is cleared when such a file may still hold a
-// report later (it could not be read now, but is not damaged). What
-// writers killed while saving a report left beside these files goes.
+// named one only once the value is gone). One that does not load and
+// never will (damaged, empty, too large, not a file, one that cannot be
+// read) is kept aside and the player told, as any file of the program's
+// own; one that may load later stays for a later import. `allRead` is
+// cleared when a file stays unread (it may load later, or cannot be moved
+// aside): it may hold reports. What writers killed while saving a report
+// left beside these files goes.
 std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const std::function<bool()>& deleteValue,
                                               bool& allRead) {
   std::vector<PendingReport> pending;
@@ -74,7 +98,12 @@ std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const st
     report->SetScramble(1);
     const int loaded = report->LoadFile(path.c_str());
     if (loaded < 0) {
-      allRead = allRead && loaded == -10;
+      const std::string file = path.ToUtf8();
+      if (loaded == -3) continue;  // gone meanwhile: nothing waits there
+      const bool unread =
+          MayLoadLater(file, loaded) ||
+          (!KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded)) && SomethingAt(file));
+      allRead = allRead && !unread;
       continue;
     }
     const bool isNamed = path == named;
@@ -317,7 +346,7 @@ ZRESULT CResourceTable::Load(CInoSection* section) {
   if (const char* credited = section->FindValue(kCreditedKey)) {
     std::istringstream in(credited);
     std::string id;
-    while (m_credited.size() < kMaxCreditedIds && in >> id) m_credited.push_back(id);
+    while (m_credited.size() < kMaxCreditedReports && in >> id) m_credited.push_back(id);
   }
   return 0;
 }
@@ -369,6 +398,37 @@ void CResourceTable::CreditReport(const CInoSection* report) {
   }
 }
 
+ZCreditPlan PlanReportCredits(const std::vector<std::string>& creditedBefore, const std::vector<std::string>& read,
+                              bool allRead, size_t maxListed) {
+  const std::unordered_set<std::string> present(read.begin(), read.end());
+  auto listed = [](const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  ZCreditPlan plan;
+  // Ids are kept while a report read holds them: a report credited and
+  // found again (the program died before its file went) pays nothing.
+  for (const std::string& id : creditedBefore)
+    if (!allRead || present.count(id) != 0) plan.credited.push_back(id);
+  bool full = false;
+  for (size_t i = 0; i < read.size(); ++i) {
+    const std::string& id = read[i];
+    if (!id.empty() && listed(plan.credited, id)) continue;
+    // Room for its id: the oldest id that no report read holds makes it,
+    // so that a file that stays unread never stops crediting for good.
+    while (!full && !id.empty() && plan.credited.size() >= maxListed) {
+      const auto gone = std::find_if(plan.credited.begin(), plan.credited.end(),
+                                     [&present](const std::string& old) { return present.count(old) == 0; });
+      if (gone == plan.credited.end())
+        full = true;
+      else
+        plan.credited.erase(gone);
+    }
+    (full ? plan.waiting : plan.now).push_back(i);
+    if (!full && !id.empty()) plan.credited.push_back(id);
+  }
+  return plan;
+}
+
 ZRESULT CResourceTable::ImportPlugInEarnings() {
   // No mini-game appends while the report is read, credited and deleted.
   // The import runs on the window thread: a report locked longer than a
@@ -393,39 +453,25 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   std::vector<PendingReport> pending = LoadWaitingReports(named, deleteValue, allRead);
   if (pending.empty()) return ZE_FAIL;
 
-  // Ids credited earlier are kept until the reports read hold them no
-  // more: a report credited and deleted may still come back (found again
-  // after the program died before deleting it), and is then not paid
-  // twice. Not while a file could not be read: it may hold them.
-  std::vector<std::string> present;
-  ForEachReport(pending, [&present](PendingReport& p, int, const CInoSection* s) {
+  // Every report read, in file order, and which of them are credited now.
+  struct Read {
+    PendingReport* file;
+    int index;
+    const CInoSection* report;
+  };
+  std::vector<Read> reads;
+  std::vector<std::string> ids;
+  ForEachReport(pending, [&reads, &ids](PendingReport& p, int index, const CInoSection* s) {
     ++p.reports;
-    if (const char* id = s->FindValue("report_id")) present.emplace_back(id);
-  });
-  if (allRead)
-    m_credited.erase(std::remove_if(m_credited.begin(), m_credited.end(),
-                                    [&present](const std::string& id) {
-                                      return std::find(present.begin(), present.end(), id) == present.end();
-                                    }),
-                     m_credited.end());
-  // No more reports are credited at once than the ids listed can hold:
-  // one credited but not listed would be paid again after a death before
-  // its file went. The rest, in file order, wait for the next import.
-  bool full = false;
-  ForEachReport(pending, [this, &full](PendingReport& p, int index, const CInoSection* s) {
-    // A report credited before (the program died before its file went, or
-    // it was written back) is not credited again.
+    reads.push_back({&p, index, s});
     const char* id = s->FindValue("report_id");
-    if (id != nullptr && std::find(m_credited.begin(), m_credited.end(), id) != m_credited.end()) return;
-    full = full || (id != nullptr && m_credited.size() >= kMaxCreditedIds);
-    if (full) {
-      p.waiting.push_back(index);
-      return;
-    }
-    CreditReport(s);
-    m_bCreditUnsaved = true;
-    if (id != nullptr) m_credited.push_back(id);
+    ids.emplace_back(id != nullptr ? id : "");
   });
+  ZCreditPlan plan = PlanReportCredits(m_credited, ids, allRead, kMaxCreditedReports);
+  for (size_t i : plan.now) CreditReport(reads[i].report);
+  for (size_t i : plan.waiting) reads[i].file->waiting.push_back(reads[i].index);
+  m_bCreditUnsaved = m_bCreditUnsaved || !plan.now.empty();
+  m_credited = std::move(plan.credited);
   // A header left without lines goes.
   for (int i = m_Lines.GetSize() - 1; i >= 0; --i) {
     const bool last = i == m_Lines.GetSize() - 1;

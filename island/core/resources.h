@@ -91,6 +91,28 @@ struct CIncomeLine {
   int kind = 0;
 };
 
+// What one import of the mini-games' reports credits (PlanReportCredits).
+struct ZCreditPlan {
+  std::vector<size_t> now;            // the reports to credit now (indexes into the ids read)
+  std::vector<size_t> waiting;        // those left in their files for a later import
+  std::vector<std::string> credited;  // the ids listed as credited afterwards, oldest first
+};
+
+// Which of the reports read to credit now. `creditedBefore`: the ids listed
+// as credited (oldest first); `read`: the ids of the reports read, in file
+// order ("" for a report without one); `allRead`: whether every waiting
+// file was read. A report whose id is listed (or met earlier in `read`) was
+// credited and is neither credited nor left waiting: it goes with its file.
+// An id no report read holds is dropped when every file was read (its
+// report is gone); while a file could not be read it may be there, so it
+// stays, and only makes room for a new id when the list holds `maxListed`,
+// oldest first. A report with an id is credited only while its id can be
+// listed (within `maxListed`, never by dropping an id a report read holds);
+// from the first that cannot, it and every report after it wait, so that a
+// program killed before the files go finds every report it paid listed.
+ZCreditPlan PlanReportCredits(const std::vector<std::string>& creditedBefore, const std::vector<std::string>& read,
+                              bool allRead, size_t maxListed);
+
 class CResourceTable {
  public:
   CResourceTable() = default;
@@ -134,11 +156,17 @@ class CResourceTable {
   // program dies between crediting and deleting it. With a persist step
   // set, the credit is made durable (the island saved) before the files
   // go; when that fails they stay for a later start. One import credits
-  // no more reports than that list holds; the rest stay in their files
-  // (rewritten with only them) for the next import. Temporary files that
-  // writers killed while saving left beside the reports read go.
+  // no more reports than that list holds (kMaxCreditedReports); the rest
+  // stay in their files (rewritten with only them) for the next import
+  // (PlanReportCredits). A report file that does not load and never will
+  // (damaged, empty, too large, not a file, one that cannot be read) is
+  // kept aside and the player told (KeepAsideAndTell); one that another
+  // program keeps from being opened, or that finds no memory to load in,
+  // stays for a later import. Temporary files that writers killed while
+  // saving left beside the reports read go.
   ZRESULT ImportPlugInEarnings();
   static constexpr uint32_t kImportLockWaitMs = 200;
+  static constexpr size_t kMaxCreditedReports = 64;
   // The step that writes the island with its credit to disk; true when it
   // is there. Unset: the report is deleted once credited.
   void SetPersist(std::function<bool()> persist) { m_persist = std::move(persist); }

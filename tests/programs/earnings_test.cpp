@@ -1,16 +1,19 @@
 // Earnings the mini-games report reach the island once, whatever happened
 // between the games: a registry value lost between them leaves reports in
-// several games' folders, and another program may keep the report locked
-// past an append's wait. The mini-games are a stand-in program run from
+// several games' folders, another program may keep the report locked past
+// an append's wait, and a report file may lie in a game's folder that the
+// island cannot read. The mini-games are a stand-in program run from
 // several program folders; the island's next import (run here as the
-// island runs it) credits every report exactly once and leaves no report
-// file behind.
+// island runs it, or by the island itself) credits every report exactly
+// once and leaves no report file behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +27,10 @@
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "suite/game_services.h"
+#include "platform/system/unreadable.h"
 #include "island_credit.h"
 #include "run_program.h"
+#include "saved_island.h"
 
 namespace {
 
@@ -180,6 +185,76 @@ TEST(Earnings, AnAppendWhileTheLockIsKeptPastItsWaitIsPaid) {
     EXPECT_EQ(credited, c.holder == Holder::kSlowAppend ? 1 + 3 + 5 : 1 + 5);
     EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
     EXPECT_EQ(island.ImportWood(), -1);  // nothing more
+  }
+}
+
+// A report file in a game's folder that the island cannot read (left by a
+// run of another user) beside the earnings of three rounds of play, each
+// round 30 reports of 1 wood and then a start of the island, which pays
+// them: all 90 are paid, once. The file is kept aside and the window says
+// so; in a folder the island may not write it is left as it is, and said.
+TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
+  const struct {
+    const char* name;
+    bool folderWritable;
+  } cases[] = {
+      {"kept aside", true},
+      {"in a folder the island may not write", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    const zeph_test::ProgramRun first =
+        runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n");
+    ASSERT_EQ(first.status, 0) << first.output;
+    const zeph_test::SavedIsland saved = zeph_test::ReadSavedIsland(runner.Home());
+    ASSERT_TRUE(saved.loaded && saved.stock.count(2) == 1);  // wood
+    const int wood = saved.stock.at(2);
+    const std::string tessel = runner.Home() + "/tessel/", caromix = runner.Home() + "/caromix/";
+    const std::string odd = caromix + "PlugInData.ino";
+    {
+      // A report of 1000 wood that the value no longer names.
+      const InTheRunnersHome here(runner);
+      fs::create_directories(caromix);
+      ASSERT_EQ(AppendPlugInReport("Caromix", "wood", 1000, CWideString::FromUtf8(caromix)), 0);
+      CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+      ASSERT_TRUE(key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"));
+    }
+    const uintmax_t size = fs::file_size(odd);
+    testutil::MakeUnreadable(odd);
+    if (!c.folderWritable) fs::permissions(caromix, fs::perms::owner_read | fs::perms::owner_exec);
+
+    std::vector<std::string> outputs;
+    for (int round = 0; round < 3; ++round) {
+      {
+        const InTheRunnersHome here(runner);
+        fs::create_directories(tessel);
+        for (int i = 0; i < 30; ++i)
+          ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, CWideString::FromUtf8(tessel)), 0);
+      }
+      const auto island = runner.Start(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump notice\nquit\n", "",
+                                       "", testutil::WithoutReadingEverything());
+      ASSERT_TRUE(island->Started());
+      ASSERT_EQ(island->EndsWithin(120000), std::optional<uint32_t>(0)) << island->Output();
+      outputs.push_back(island->Output());
+    }
+    EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 90);
+    // No report is left but the one that was left as it was.
+    EXPECT_EQ(ReportFiles(runner.Home()),
+              c.folderWritable ? std::vector<std::string>{} : std::vector<std::string>{"caromix/PlugInData.ino"});
+    const std::string said = "island: box notice: The island's earnings report PlugInData.ino cannot be read. ";
+    const std::string kept = c.folderWritable ? odd + ".broken" : odd;
+    if (c.folderWritable) {
+      EXPECT_NE(outputs[0].find(said + "It is kept as PlugInData.ino.broken."), std::string::npos) << outputs[0];
+    } else {
+      EXPECT_NE(outputs[0].find(said + "It cannot be moved aside; it is left as it is."), std::string::npos)
+          << outputs[0];
+    }
+    // As it was found.
+    struct stat st;
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0) << kept;
+    EXPECT_EQ(static_cast<uintmax_t>(st.st_size), size);
+    EXPECT_EQ(st.st_mode & 0777, 0u);
   }
 }
 

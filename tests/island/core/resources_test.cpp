@@ -3,18 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +31,10 @@
 #include "island/core/resources.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "platform/system/unreadable.h"
 #include "support/wait.h"
 #include "temp_home.h"
 
@@ -36,7 +42,9 @@ namespace {
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 class Resources : public ::testing::Test {
@@ -152,6 +160,17 @@ class PlugInEarnings : public Resources {
     CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true).SetString(u"PlugInData", plat::Utf8ToUtf16(path).c_str());
   }
   bool ValuePresent() { return !Value().empty(); }
+  // Two report files in the suite home `home`: `caromixWood` reported in
+  // the caromix folder, which the value names no more, then `tesselWood`
+  // in the tessel folder. The caromix folder's report.
+  static std::string ReportsInTwoFolders(const std::string& home, int caromixWood, int tesselWood) {
+    const std::string tessel = home + "/tessel/", caromix = home + "/caromix/";
+    for (const std::string& folder : {tessel, caromix}) std::filesystem::create_directories(folder);
+    EXPECT_EQ(AppendPlugInReport("Caromix", "wood", caromixWood, CWideString::FromUtf8(caromix)), 0);
+    SetValue("");
+    EXPECT_EQ(AppendPlugInReport("Tessel", "wood", tesselWood, CWideString::FromUtf8(tessel)), 0);
+    return caromix + "PlugInData.ino";
+  }
   // Rewrites the report file after `edit` changed a writable copy of it.
   void EditReport(const std::function<void(CInoFile&)>& edit) {
     const std::u16string path = plat::Utf8ToUtf16(FilePath());
@@ -487,6 +506,167 @@ TEST_F(PlugInEarnings, HugeAmountsAreCutAndCountersSaturate) {
   CInoSection* saved = Add("resources", {{"res_count", "1"}, {"1_res", "2 -5 0 0 0 0 0 0"}});
   ASSERT_EQ(table_.Load(saved), 0);
   EXPECT_EQ(table_.FindByName("wood")->count, 0u);
+}
+
+// --- What one import credits ------------------------------------------------------------
+
+// Words of a text, split at spaces; "-" stands for a report without an id.
+std::vector<std::string> Words(const char* text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) out.push_back(word == "-" ? "" : word);
+  return out;
+}
+
+std::string Joined(const std::vector<size_t>& indexes) {
+  std::string out;
+  for (size_t i : indexes) out += (out.empty() ? "" : " ") + std::to_string(i);
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& ids) {
+  std::string out;
+  for (const std::string& id : ids) out += (out.empty() ? "" : " ") + id;
+  return out;
+}
+
+// With a list of three ids: which reports read are credited now, which
+// wait, and what the list holds afterwards.
+TEST(CreditPlan, WhatOneImportCredits) {
+  const struct {
+    const char* name;
+    const char* before;  // the ids listed as credited, oldest first
+    const char* read;    // the ids of the reports read, in file order
+    bool allRead;
+    const char* now;      // indexes into `read`
+    const char* waiting;  // indexes into `read`
+    const char* after;
+  } cases[] = {
+      {"new reports", "", "a b", true, "0 1", "", "a b"},
+      {"ids no file read holds go", "x y", "a", true, "0", "", "a"},
+      {"a report found again pays nothing and stays listed", "a x", "a b", true, "1", "", "a b"},
+      {"a file not read: its reports may be listed, the ids stay", "x y", "a", false, "0", "", "x y a"},
+      {"a full list and a file not read: the oldest ids no report read holds make room", "x y z", "a b", false,
+       "0 1", "", "z a b"},
+      {"listed ids that reports read hold never make room: the rest wait", "a x b", "a b c d", false, "2", "3",
+       "a b c"},
+      {"a full list of reports found again: the new ones wait", "a b c", "a b c d e", true, "", "3 4", "a b c"},
+      {"from the first that waits, every report after it waits, with or without an id", "", "a b c d - e", true,
+       "0 1 2", "3 4 5", "a b c"},
+      {"reports without an id take no room", "x y z", "- -", false, "0 1", "", "x y z"},
+      {"an id read twice pays once", "", "a a", true, "0", "", "a"},
+      {"a list longer than it may be (an edited save) makes room as far as needed", "w x y z", "a", false, "0", "",
+       "y z a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ZCreditPlan plan = PlanReportCredits(Words(c.before), Words(c.read), c.allRead, 3);
+    EXPECT_EQ(Joined(plan.now), c.now);
+    EXPECT_EQ(Joined(plan.waiting), c.waiting);
+    EXPECT_EQ(Joined(plan.credited), c.after);
+  }
+}
+
+// The island's list holds 64 ids. Full, with a waiting file that could
+// not be read, and 90 new reports: 64 are paid now and the other 26 at
+// the next import, whether or not that file is read by then.
+TEST(CreditPlan, AFullListWithAFileNotReadPaysEveryReportWithinTwoImports) {
+  auto ids = [](const char* prefix, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
+    return out;
+  };
+  for (const bool allRead : {false, true}) {
+    SCOPED_TRACE(allRead ? "every file read" : "a file not read");
+    const std::vector<std::string> earlier = ids("gone-", 64), reports = ids("new-", 90);
+    const ZCreditPlan first = PlanReportCredits(earlier, reports, false, CResourceTable::kMaxCreditedReports);
+    EXPECT_EQ(first.now.size(), 64u);
+    ASSERT_EQ(first.waiting.size(), 26u);
+    EXPECT_EQ(first.credited, std::vector<std::string>(reports.begin(), reports.begin() + 64));
+    // The next import reads what waited, the files of those paid gone.
+    const std::vector<std::string> rest(reports.begin() + 64, reports.end());
+    const ZCreditPlan second = PlanReportCredits(first.credited, rest, allRead, CResourceTable::kMaxCreditedReports);
+    EXPECT_EQ(second.now.size(), 26u);
+    EXPECT_TRUE(second.waiting.empty());
+  }
+}
+
+// A report file the island cannot use, beside others: it is kept aside
+// and the player told, and the others are paid. So that the test reads
+// as the player does, its thread cannot read every file.
+TEST_F(PlugInEarnings, AReportFileThatNeverLoadsIsKeptAsideAndSaid) {
+  enum class Odd { kUnreadable, kTooLarge, kEmpty, kDamaged };
+  const struct {
+    const char* name;
+    Odd odd;
+    const char* how;
+  } cases[] = {
+      {"cannot be read", Odd::kUnreadable, "cannot be read"},
+      {"past a report's size", Odd::kTooLarge, "is too large"},
+      {"empty", Odd::kEmpty, "was damaged"},
+      {"damaged", Odd::kDamaged, "was damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    island_test::TempHome home;
+    const std::string odd = ReportsInTwoFolders(home.path(), 1000, 5);
+    switch (c.odd) {
+      case Odd::kUnreadable: testutil::MakeUnreadable(odd); break;
+      // Just past the largest saved game (32 MiB), as large as a report may
+      // be. A sparse file: it costs no disk.
+      case Odd::kTooLarge: std::filesystem::resize_file(odd, (uint64_t(32) << 20) + 1); break;
+      case Odd::kEmpty: std::filesystem::resize_file(odd, 0); break;
+      case Odd::kDamaged: std::ofstream(odd, std::ios::binary | std::ios::app) << "scribbled"; break;
+    }
+    const uintmax_t size = std::filesystem::file_size(odd);
+    plat::TakeNotices();
+
+    CResourceTable table;
+    ASSERT_EQ(table.LoadDefinitions(store_.FindSection("main_gameres"), &store_), 0);
+    {
+      const testutil::CannotReadEverything asAPlayer;
+      ASSERT_EQ(table.ImportPlugInEarnings(), 0);
+    }
+    EXPECT_EQ(table.FindByName("wood")->count, 5u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(odd)));
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(odd + ".broken", error), size) << error.message();
+    EXPECT_EQ(plat::TakeNotices(),
+              std::vector<std::string>{std::string("The island's earnings report\nPlugInData.ino ") + c.how +
+                                       ".\nIt is kept as\nPlugInData.ino.broken."});
+  }
+}
+
+// A report file that another program keeps from being opened (a lease, as
+// a file server takes one) is no file that cannot be read: it stays as it
+// is, unsaid, and is paid once it can be read.
+TEST_F(PlugInEarnings, AReportAnotherProgramKeepsFromOpeningIsPaidLater) {
+  const std::string leased = ReportsInTwoFolders(home_.path(), 7, 5);
+  const std::string bytes = ReadBytes(leased);
+  // The lease's holder is told of an open that breaks it (SIGIO): this
+  // process, which lets the lease be broken only after the kernel's wait.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGIO, &ignore, &before), 0);
+  const int holder = ::open(leased.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::fcntl(holder, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+  plat::TakeNotices();
+
+  EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 5u);
+  EXPECT_TRUE(plat::TakeNotices().empty());
+  EXPECT_FALSE(std::filesystem::exists(leased + ".broken"));
+
+  ::fcntl(holder, F_SETLEASE, F_UNLCK);
+  ::close(holder);
+  ::sigaction(SIGIO, &before, nullptr);
+  EXPECT_EQ(ReadBytes(leased), bytes);
+  EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 12u);
+  EXPECT_FALSE(std::filesystem::exists(leased));
+  EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+  EXPECT_EQ(table_.FindByName("wood")->count, 12u);
 }
 
 // --- Programs at once ------------------------------------------------------------------
