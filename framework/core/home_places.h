@@ -21,6 +21,10 @@
 // the home: a program folder being copied in ("<folder>.copy-XXXXXX") and a
 // link kept from one copied in ("<folder>.other-home", ".other-home.<n>").
 //
+// Paths, the home's among them, are compared part by part: a trailing
+// '/', a doubled '/' or a "." part change nothing ("<home>/", "<home>//"
+// and "<home>/./" are the home).
+//
 // Earnings waiting for the island (its earnings reports) belong to the home
 // they lie in: a program folder copied in from another home leaves every
 // file whose name begins with "PlugInData" behind, and the island collects
@@ -65,8 +69,9 @@ class HomePlaces {
   explicit HomePlaces(const std::vector<std::string>& named = {});
 
   // Where the registry names the folder it was made in: the registry's
-  // first program folder handed out (ProgramFolder) writes it, and nothing
-  // changes it. A copy of the home (`cp -a`, a backup restored beside it)
+  // first program folder handed out (ProgramFolder) writes it, absolute and
+  // plainly ("/a/home" however the home was written), and nothing changes
+  // it. A copy of the home (`cp -a`, a backup restored beside it)
   // keeps naming the original.
   static constexpr char16_t kMadeInKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms Home";
   static constexpr char16_t kMadeInValue[] = u"MadeIn";
