@@ -1,6 +1,7 @@
 #include "framework/core/home_places.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -103,16 +104,36 @@ bool HoldsRegistry(const std::string& folder) {
   return ::stat(plat::JoinPath(folder, HomePlaces::kRegistryFileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The suite's own work below the home, by name: a folder being copied in
-// ("<folder>.copy-XXXXXX") and a link kept from one copied in
-// ("<folder>.other-home", "<folder>.other-home.<n>").
-bool IsSuitesWork(const std::string& name) {
-  const size_t copy = name.find(".copy-");
-  if (copy != std::string::npos && copy > 0) return true;
+// What MakeOwn names a folder it copies in: "<folder>.copy-" and six
+// letters and digits (plat::MakeUniqueFolder).
+constexpr char kCopyInfix[] = ".copy-";
+
+// The folder of the home that `entry` (a name in the home) is a copy of,
+// being made or left part way by MakeOwn: "tessel" for "tessel.copy-Ab12cD"
+// when it is named as MakeOwn names one and is a directory (not a link) of
+// this user's. "" for anything else: a folder the player named
+// "tessel.copy-before-update" is the player's.
+std::string CopyBeingMadeOf(const std::string& home, const std::string& entry) {
+  const size_t at = entry.rfind(kCopyInfix);
+  if (at == std::string::npos || at == 0) return "";
+  const std::string folder = entry.substr(0, at);
+  if (!plat::IsUniqueFolderName(entry, folder + kCopyInfix)) return "";
+  struct stat st;
+  if (::lstat(plat::JoinPath(home, entry).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return "";
+  return folder;
+}
+
+// The suite's own work below the home, by the room of the home it lies in:
+// a folder being copied in (CopyBeingMadeOf) and a link kept from one
+// copied in ("<folder>.other-home", "<folder>.other-home.<n>").
+bool IsSuitesWork(const std::string& home, const std::string& room) {
+  if (room.empty()) return false;
+  if (!CopyBeingMadeOf(home, room).empty()) return true;
   static const std::string kAside = ".other-home";
-  const size_t aside = name.find(kAside);
+  const size_t aside = room.find(kAside);
   if (aside == std::string::npos || aside == 0) return false;
-  const std::string rest = name.substr(aside + kAside.size());
+  const std::string rest = room.substr(aside + kAside.size());
   if (rest.empty()) return true;
   return rest.size() > 1 && rest[0] == '.' &&
          std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
@@ -214,7 +235,8 @@ HomePlaces::Whose HomePlaces::WhoseIs(const std::string& path, const std::string
   const fs::path homeResolved = Resolved(home_);
   std::string room;
   const bool writtenHere = WrittenIn(written, home_, &room);
-  if (IsSuitesWork(room) || IsSuitesWork(FirstBelow(resolved, homeResolved))) return Whose::kSuitesWork;
+  if (IsSuitesWork(home_, room) || IsSuitesWork(home_, FirstBelow(resolved, homeResolved)))
+    return Whose::kSuitesWork;
   if (IsBelow(resolved, homeResolved)) return Whose::kThisHome;
   if (writtenHere) {
     // Through a link in the home: a place of the player's own, unless it
@@ -288,17 +310,15 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
     return false;
   }
   // A copy left by a program that ended part way is the suite's by its
-  // name, and the place the link leads to still holds all of it.
-  for (fs::directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.rfind(name + ".copy-", 0) == 0) plat::RemoveTree(it->path().string());
-  }
+  // name and kind, and the place the link leads to still holds all of it.
+  for (fs::directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec))
+    if (CopyBeingMadeOf(home_, it->path().filename().string()) == name) plat::RemoveTree(it->path().string());
   std::string aside = folder + ".other-home";
   for (int n = 1; n < 1000 && (plat::IsLink(aside) || plat::FileExists(aside) || plat::IsDirectory(aside)); ++n)
     aside = folder + ".other-home." + std::to_string(n);
 
   std::string error;
-  const std::string made = plat::MakeUniqueFolder(folder + ".copy-", error);
+  const std::string made = plat::MakeUniqueFolder(folder + kCopyInfix, error);
   plat::TreeCopyResult copied = plat::TreeCopyResult::kFailed;
   if (!made.empty()) {
     plat::TreeCopy how;

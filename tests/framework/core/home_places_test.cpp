@@ -5,6 +5,7 @@
 #include "framework/core/home_places.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -329,6 +330,55 @@ TEST_F(HomePlacesTest, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
     // Done once: the next look finds the folder its own.
     EXPECT_EQ(HomePlaces().ProgramFolder("tessel"), Ours());
     EXPECT_TRUE(plat::TakeNotices().empty());
+  }
+}
+
+// A copy-in removes only what a copy-in left part way: a directory of this
+// user's named "<folder>.copy-" and six letters and digits. What the player
+// keeps under a name like it (a folder, a file or a link of their own,
+// another user's folder) is the home's own: read as such before and after
+// the copy-in, and still there.
+TEST_F(HomePlacesTest, ACopyInRemovesOnlyWhatACopyInLeft) {
+  fs::create_directory_symlink(Theirs(), Ours());
+  const std::string left = Home() + "/tessel.copy-Zz9yX8";
+  fs::create_directories(left);
+  WriteText(left + "/PlugInData.ino", "their earnings");
+  WriteText(own_.path() + "/Settings.ino", "mine");
+  // Each makes an entry of the player's and answers a file read through it.
+  auto folder = [&](const std::string& name) {
+    fs::create_directories(Home() + "/" + name);
+    WriteText(Home() + "/" + name + "/Settings.ino", "mine");
+    return Home() + "/" + name + "/Settings.ino";
+  };
+  auto file = [&](const std::string& name) {
+    WriteText(Home() + "/" + name, "mine");
+    return Home() + "/" + name;
+  };
+  auto link = [&](const std::string& name) {
+    fs::create_directory_symlink(own_.path(), Home() + "/" + name);
+    return Home() + "/" + name + "/Settings.ino";
+  };
+  std::vector<std::string> players = {
+      folder("tessel.copy-before-update"),
+      folder("tessel.copy-Ab12cDe"),  // seven
+      folder("tessel.copy-Ab-2cD"),   // not only letters and digits
+      file("tessel.copy-Fi1eAb"),
+      link("tessel.copy-Lnk9Ab"),
+  };
+  if (::geteuid() == 0) {  // only root can give a folder to another user
+    players.push_back(folder("tessel.copy-Ot4erU"));
+    ASSERT_EQ(::chown((Home() + "/tessel.copy-Ot4erU").c_str(), 65534, 65534), 0);
+  }
+
+  const HomePlaces places;
+  EXPECT_EQ(places.WhoseIs(left + "/PlugInData.ino"), Whose::kSuitesWork);
+  for (const std::string& path : players) EXPECT_EQ(places.WhoseIs(path), Whose::kThisHome) << path;
+  EXPECT_EQ(places.ProgramFolder("tessel"), Ours());
+  EXPECT_FALSE(fs::is_symlink(Ours()));
+  EXPECT_FALSE(fs::exists(left)) << "the copy left part way is still there";
+  for (const std::string& path : players) {
+    EXPECT_EQ(ReadText(path), "mine") << path;
+    EXPECT_EQ(places.WhoseIs(path), Whose::kThisHome) << path;
   }
 }
 
