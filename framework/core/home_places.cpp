@@ -1,6 +1,7 @@
 #include "framework/core/home_places.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,29 +45,53 @@ fs::path AsWritten(const std::string& path) {
   return ec ? fs::path() : out;
 }
 
-// The components of `path` after those of `folder` when it lies below it
-// (or is it: then none), by whole components: "/a/home2" is not below
-// "/a/home". False when it does not.
-bool PartsBelow(const fs::path& path, const fs::path& folder, std::vector<std::string>* parts = nullptr) {
-  if (path.empty() || folder.empty()) return false;
-  auto h = folder.begin(), f = path.begin();
-  for (; h != folder.end(); ++h, ++f) {
-    if (h->empty()) continue;  // the trailing "" of a path ending in '/'
-    if (f == path.end() || *f != *h) return false;
+// The parts of a path that name something: "/a//b/./c/" is {"/", "a", "b",
+// "c"}. An empty part (a doubled or trailing '/') and "." change nothing,
+// so every way of writing one path has the same parts.
+std::vector<std::string> Parts(const fs::path& path) {
+  std::vector<std::string> out;
+  for (const fs::path& part : path) {
+    const std::string name = part.string();
+    if (name.empty() || name == ".") continue;
+    out.push_back(name.find_first_not_of('/') == std::string::npos ? "/" : name);
   }
-  if (parts)
-    for (; f != path.end(); ++f)
-      if (!f->empty()) parts->push_back(f->string());
+  return out;
+}
+
+// The path written with its parts only ("/a/b/c" for "/a//b/./c/").
+std::string Plain(const fs::path& path) {
+  fs::path out;
+  for (const std::string& part : Parts(path)) out /= part;
+  return out.string();
+}
+
+// The parts of `path` after those of `folder` when it lies below it (or is
+// it: then none), by whole parts: "/a/home2" is not below "/a/home". False
+// (and `parts` as it was) when it does not.
+bool PartsBelow(const fs::path& path, const fs::path& folder, std::vector<std::string>* parts = nullptr) {
+  const std::vector<std::string> p = Parts(path), f = Parts(folder);
+  if (f.empty() || p.size() < f.size() || !std::equal(f.begin(), f.end(), p.begin())) return false;
+  if (parts) parts->assign(p.begin() + static_cast<std::ptrdiff_t>(f.size()), p.end());
   return true;
 }
 
 bool IsBelow(const fs::path& path, const fs::path& folder) { return PartsBelow(path, folder); }
 
-// The first component of `path` below `folder` ("" when it does not lie
-// below it, or is it).
+// The first part of `path` below `folder` ("" when it does not lie below
+// it, or is it).
 std::string FirstBelow(const fs::path& path, const fs::path& folder) {
   std::vector<std::string> parts;
   return PartsBelow(path, folder, &parts) && !parts.empty() ? parts.front() : std::string();
+}
+
+// Whether `written` (AsWritten) lies in `home`, as the home is written or
+// as it resolves, and the room of the home it lies in (its first part
+// below the home; "" for the home itself).
+bool WrittenIn(const fs::path& written, const std::string& home, std::string* room) {
+  std::vector<std::string> parts;
+  if (!PartsBelow(written, AsWritten(home), &parts) && !PartsBelow(written, Resolved(home), &parts)) return false;
+  *room = parts.empty() ? std::string() : parts.front();
+  return true;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
@@ -79,16 +104,36 @@ bool HoldsRegistry(const std::string& folder) {
   return ::stat(plat::JoinPath(folder, HomePlaces::kRegistryFileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The suite's own work below the home, by name: a folder being copied in
-// ("<folder>.copy-XXXXXX") and a link kept from one copied in
-// ("<folder>.other-home", "<folder>.other-home.<n>").
-bool IsSuitesWork(const std::string& name) {
-  const size_t copy = name.find(".copy-");
-  if (copy != std::string::npos && copy > 0) return true;
+// What MakeOwn names a folder it copies in: "<folder>.copy-" and six
+// letters and digits (plat::MakeUniqueFolder).
+constexpr char kCopyInfix[] = ".copy-";
+
+// The folder of the home that `entry` (a name in the home) is a copy of,
+// being made or left part way by MakeOwn: "tessel" for "tessel.copy-Ab12cD"
+// when it is named as MakeOwn names one and is a directory (not a link) of
+// this user's. "" for anything else: a folder the player named
+// "tessel.copy-before-update" is the player's.
+std::string CopyBeingMadeOf(const std::string& home, const std::string& entry) {
+  const size_t at = entry.rfind(kCopyInfix);
+  if (at == std::string::npos || at == 0) return "";
+  const std::string folder = entry.substr(0, at);
+  if (!plat::IsUniqueFolderName(entry, folder + kCopyInfix)) return "";
+  struct stat st;
+  if (::lstat(plat::JoinPath(home, entry).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return "";
+  return folder;
+}
+
+// The suite's own work below the home, by the room of the home it lies in:
+// a folder being copied in (CopyBeingMadeOf) and a link kept from one
+// copied in ("<folder>.other-home", "<folder>.other-home.<n>").
+bool IsSuitesWork(const std::string& home, const std::string& room) {
+  if (room.empty()) return false;
+  if (!CopyBeingMadeOf(home, room).empty()) return true;
   static const std::string kAside = ".other-home";
-  const size_t aside = name.find(kAside);
+  const size_t aside = room.find(kAside);
   if (aside == std::string::npos || aside == 0) return false;
-  const std::string rest = name.substr(aside + kAside.size());
+  const std::string rest = room.substr(aside + kAside.size());
   if (rest.empty()) return true;
   return rest.size() > 1 && rest[0] == '.' &&
          std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
@@ -122,7 +167,7 @@ HomePlaces::HomePlaces(const std::vector<std::string>& named) : home_(plat::Suit
 void HomePlaces::Know(const std::vector<std::string>& named) {
   std::set<std::string> looked;  // many paths share a folder (the data packages')
   for (const std::string& path : named) {
-    if (!looked.insert(AsWritten(path).string()).second) continue;
+    if (!looked.insert(Plain(AsWritten(path))).second) continue;
     const std::string other = OtherHomeOf(path, false);
     if (!other.empty() && std::find(knownHomes_.begin(), knownHomes_.end(), other) == knownHomes_.end())
       knownHomes_.push_back(other);
@@ -170,11 +215,10 @@ std::string HomePlaces::OtherHomeOf(const std::string& path, bool resolved) cons
 }
 
 bool HomePlaces::Shared(const std::string& place, const std::string& knownHome) const {
-  const fs::path written = AsWritten(place);
-  std::string room = FirstBelow(written, AsWritten(home_));
-  if (room.empty()) room = FirstBelow(written, Resolved(home_));
+  std::string room;
+  if (!WrittenIn(AsWritten(place), home_, &room) || room.empty()) return false;
   const std::string ours = plat::JoinPath(home_, room);
-  if (room.empty() || !plat::IsLink(ours)) return false;
+  if (!plat::IsLink(ours)) return false;
   auto leadsAlike = [&](const std::string& other) {
     return !other.empty() && SameFolder(ours, plat::JoinPath(other, room));
   };
@@ -188,11 +232,11 @@ HomePlaces::Whose HomePlaces::WhoseIs(const std::string& path) const { return Wh
 HomePlaces::Whose HomePlaces::WhoseIs(const std::string& path, const std::string& knownHome) const {
   const fs::path written = AsWritten(path), resolved = Resolved(path);
   if (path.empty() || written.empty()) return Whose::kOutside;
-  const fs::path homeWritten = AsWritten(home_), homeResolved = Resolved(home_);
-  const bool writtenHere = IsBelow(written, homeWritten) || IsBelow(written, homeResolved);
-  const std::string room =
-      IsBelow(written, homeWritten) ? FirstBelow(written, homeWritten) : FirstBelow(written, homeResolved);
-  if (IsSuitesWork(room) || IsSuitesWork(FirstBelow(resolved, homeResolved))) return Whose::kSuitesWork;
+  const fs::path homeResolved = Resolved(home_);
+  std::string room;
+  const bool writtenHere = WrittenIn(written, home_, &room);
+  if (IsSuitesWork(home_, room) || IsSuitesWork(home_, FirstBelow(resolved, homeResolved)))
+    return Whose::kSuitesWork;
   if (IsBelow(resolved, homeResolved)) return Whose::kThisHome;
   if (writtenHere) {
     // Through a link in the home: a place of the player's own, unless it
@@ -226,7 +270,7 @@ std::string HomePlaces::ProgramFolder(const std::string& program) const {
   const std::unique_ptr<plat::RegistryKey> named = plat::OpenRegistryKey(kMadeInKey);
   if (!named || !named->ReadString(kMadeInValue, madeIn))
     if (const std::unique_ptr<plat::RegistryKey> key = plat::CreateRegistryKey(kMadeInKey))
-      key->SetString(kMadeInValue, plat::Utf8ToUtf16(AsWritten(home_).string()));
+      key->SetString(kMadeInValue, plat::Utf8ToUtf16(Plain(AsWritten(home_))));
   const std::string folder = plat::JoinPath(home_, program);
   if (!plat::IsLink(folder)) {
     plat::CreateDirectories(folder);
@@ -266,17 +310,15 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
     return false;
   }
   // A copy left by a program that ended part way is the suite's by its
-  // name, and the place the link leads to still holds all of it.
-  for (fs::directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.rfind(name + ".copy-", 0) == 0) plat::RemoveTree(it->path().string());
-  }
+  // name and kind, and the place the link leads to still holds all of it.
+  for (fs::directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec))
+    if (CopyBeingMadeOf(home_, it->path().filename().string()) == name) plat::RemoveTree(it->path().string());
   std::string aside = folder + ".other-home";
   for (int n = 1; n < 1000 && (plat::IsLink(aside) || plat::FileExists(aside) || plat::IsDirectory(aside)); ++n)
     aside = folder + ".other-home." + std::to_string(n);
 
   std::string error;
-  const std::string made = plat::MakeUniqueFolder(folder + ".copy-", error);
+  const std::string made = plat::MakeUniqueFolder(folder + kCopyInfix, error);
   plat::TreeCopyResult copied = plat::TreeCopyResult::kFailed;
   if (!made.empty()) {
     plat::TreeCopy how;

@@ -18,8 +18,15 @@
 // Another home's files (reached by a link or named by a copied registry)
 // and files in no home are only ever read: copied in, never written,
 // renamed, deleted or paid. Never read at all is the suite's own work below
-// the home: a program folder being copied in ("<folder>.copy-XXXXXX") and a
-// link kept from one copied in ("<folder>.other-home", ".other-home.<n>").
+// the home: a program folder being copied in (a directory of this user's,
+// not a link, named "<folder>.copy-" and the six letters and digits
+// plat::MakeUniqueFolder writes; anything else so named is the player's)
+// and a link kept from one copied in ("<folder>.other-home",
+// ".other-home.<n>").
+//
+// Paths, the home's among them, are compared part by part: a trailing
+// '/', a doubled '/' or a "." part change nothing ("<home>/", "<home>//"
+// and "<home>/./" are the home).
 //
 // Earnings waiting for the island (its earnings reports) belong to the home
 // they lie in: a program folder copied in from another home leaves every
@@ -65,8 +72,9 @@ class HomePlaces {
   explicit HomePlaces(const std::vector<std::string>& named = {});
 
   // Where the registry names the folder it was made in: the registry's
-  // first program folder handed out (ProgramFolder) writes it, and nothing
-  // changes it. A copy of the home (`cp -a`, a backup restored beside it)
+  // first program folder handed out (ProgramFolder) writes it, absolute and
+  // plainly ("/a/home" however the home was written), and nothing changes
+  // it. A copy of the home (`cp -a`, a backup restored beside it)
   // keeps naming the original.
   static constexpr char16_t kMadeInKey[] = u"SOFTWARE\\Varnholt\\Zephyrholms Home";
   static constexpr char16_t kMadeInValue[] = u"MadeIn";
@@ -120,17 +128,19 @@ class HomePlaces {
 
   // Makes `folder`, a folder of this home that is a link, a folder of this
   // home's own: under the folder's lock (LockFile "<name>.copy"), copies
-  // left by an earlier attempt that ended part way ("<folder>.copy-*") are
-  // removed, the files below the place it leads to are copied into a new
-  // "<folder>.copy-XXXXXX" (mode 0755 less the umask; the earnings reports
-  // left out), which is put in the link's place in one step, and the link
-  // is kept as "<folder>.other-home" (".other-home.1", ...). The player is
-  // told (plat::PostNotice) whether it worked. The place the link leads to
-  // is only ever read. A quit noted meanwhile (SIGTERM) stops the copy:
-  // the partial copy is removed and the link left as it was. Tried once
-  // per folder in a program's run: after a failure, later calls answer
-  // false at once and say nothing more. True when the folder is a folder
-  // of its own now (also when it was one already).
+  // left by an earlier attempt that ended part way (directories of this
+  // user's named "<folder>.copy-XXXXXX" as MakeUniqueFolder names them;
+  // nothing else) are removed, the files below the place it leads to are
+  // copied into a new "<folder>.copy-XXXXXX" (mode 0755 less the umask;
+  // the earnings reports left out), which is put in the link's place in
+  // one step, and the link is kept as "<folder>.other-home"
+  // (".other-home.1", ...). The player is told (plat::PostNotice) whether
+  // it worked. The place the link leads to is only ever read. A quit noted
+  // meanwhile (SIGTERM) stops the copy: the partial copy is removed and the
+  // link left as it was. Tried once per folder in a program's run: after a
+  // failure, later calls answer false at once and say nothing more. True
+  // when the folder is a folder of its own now (also when it was one
+  // already).
   bool MakeOwn(const std::string& folder) const;
 
   // Whether `name` (a file name) is an earnings report waiting for the

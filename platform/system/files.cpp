@@ -58,12 +58,19 @@ bool IsLink(const std::string& path) {
   return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+namespace {
+
+// What MakeUniqueFolder puts after the prefix: six of these.
+constexpr char kUniqueLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kUniqueLength = 6;
+
+}  // namespace
+
 std::string MakeUniqueFolder(const std::string& prefix, std::string& error) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = prefix;
-    for (int i = 0; i < 6; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+    for (size_t i = 0; i < kUniqueLength; ++i) path += kUniqueLetters[random() % (sizeof kUniqueLetters - 1)];
     if (::mkdir(path.c_str(), 0755) == 0) return path;
     if (errno != EEXIST) {
       error = path + ": " + std::strerror(errno);
@@ -72,6 +79,11 @@ std::string MakeUniqueFolder(const std::string& prefix, std::string& error) {
   }
   error = prefix + "XXXXXX: every name tried is taken";
   return "";
+}
+
+bool IsUniqueFolderName(const std::string& path, const std::string& prefix) {
+  return path.size() == prefix.size() + kUniqueLength && path.compare(0, prefix.size(), prefix) == 0 &&
+         path.find_first_not_of(kUniqueLetters, prefix.size()) == std::string::npos;
 }
 
 namespace {

@@ -30,6 +30,10 @@ bool IsLink(const std::string& path);
 // path; "" with `error` set when none can be made.
 std::string MakeUniqueFolder(const std::string& prefix, std::string& error);
 
+// Whether `path` is a name MakeUniqueFolder(prefix) makes: `prefix`
+// followed by exactly six letters and digits.
+bool IsUniqueFolderName(const std::string& path, const std::string& prefix);
+
 // How CopyTree goes.
 struct TreeCopy {
   // Folders below the top it goes into; a link that loops ends here too.

@@ -77,34 +77,51 @@ class RegistryAside {
   std::string home_;
 };
 
+// The wood the island of the runner's home credits at one import (run here
+// as the island runs it), the home written `home`; -1 when it finds nothing.
+int ImportWoodWritten(const zeph_test::ProgramRunner& runner, const std::string& home) {
+  const zeph_test::InTheRunnersHome here(runner);
+  const testutil::EnvVar written("ZEPHYRHOLMS_HOME", home.c_str());
+  zeph_test::IslandGoods island;
+  return island.ImportWood();
+}
+
 // A copy (`cp -a`) of a home whose tessel folder had been moved to another
 // disk with a link, a report of the original's waiting there: the copy's
 // tessel is the same link, and its registry names the original's report.
 // The copy's island runs first, then one of its games earns: neither takes
 // or writes the original's report; each earning is paid in its own home.
+// The same with the copy's home written with a trailing '/', as a shell's
+// completion gives it (the other ways of writing a home are the framework
+// test's).
 TEST(HomePlaces, ACopyOfAHomeWhoseFolderWasMovedBehindALinkPaysOnlyItsOwn) {
-  zeph_test::ProgramRunner original;
-  ASSERT_EQ(original.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
-  const zeph_test::ProgramRun earned = zeph_test::EarnWood(original, "tessel", 3);
-  ASSERT_EQ(earned.status, 0) << earned.output;
-  const std::string disk = original.Root() + "/disk";
-  fs::create_directories(disk);
-  fs::rename(original.Home() + "/tessel", disk + "/tessel");
-  fs::create_directory_symlink(disk + "/tessel", original.Home() + "/tessel");
-  zeph_test::ProgramRunner copy;
-  CopyHome(original, copy);
-  const std::map<std::string, std::string> before = zeph_test::FilesUnder(original.Root());
+  for (const std::string writing : {"", "/"}) {
+    SCOPED_TRACE("the copy's home written <copy>" + writing);
+    zeph_test::ProgramRunner original;
+    ASSERT_EQ(original.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+    const zeph_test::ProgramRun earned = zeph_test::EarnWood(original, "tessel", 3);
+    ASSERT_EQ(earned.status, 0) << earned.output;
+    const std::string disk = original.Root() + "/disk";
+    fs::create_directories(disk);
+    fs::rename(original.Home() + "/tessel", disk + "/tessel");
+    fs::create_directory_symlink(disk + "/tessel", original.Home() + "/tessel");
+    zeph_test::ProgramRunner copy;
+    CopyHome(original, copy);
+    const std::map<std::string, std::string> before = zeph_test::FilesUnder(original.Root());
+    const std::string home = copy.Home() + writing, env = "ZEPHYRHOLMS_HOME='" + home + "'";
 
-  const zeph_test::ProgramRun island = copy.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n");
-  ASSERT_EQ(island.status, 0) << island.output;
-  ASSERT_NE(island.output.find("island: settings loaded"), std::string::npos) << island.output;
-  const zeph_test::ProgramRun game = zeph_test::EarnWood(copy, "caromix", 7);
-  ASSERT_EQ(game.status, 0) << game.output;
-  EXPECT_EQ(zeph_test::Changes(before, zeph_test::FilesUnder(original.Root())), "") << "the original's files changed";
+    const zeph_test::ProgramRun island = copy.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\nquit\n", "", env);
+    ASSERT_EQ(island.status, 0) << island.output;
+    ASSERT_NE(island.output.find("island: settings loaded"), std::string::npos) << island.output;
+    const zeph_test::ProgramRun game = zeph_test::EarnWood(copy, "caromix", 7, env);
+    ASSERT_EQ(game.status, 0) << game.output;
+    EXPECT_EQ(zeph_test::Changes(before, zeph_test::FilesUnder(original.Root())), "") << "the original's files changed";
 
-  EXPECT_EQ(zeph_test::ImportWoodIn(copy), 7);
-  EXPECT_EQ(zeph_test::ImportWoodIn(original), 3);
-  EXPECT_EQ(zeph_test::ImportWoodIn(original), -1);
+    EXPECT_EQ(ImportWoodWritten(copy, home), 7);
+    EXPECT_EQ(zeph_test::ImportWoodIn(original), 3);
+    EXPECT_EQ(zeph_test::ImportWoodIn(original), -1);
+    if (HasFailure()) break;
+  }
 }
 
 // A home whose tessel folder was linked into another home's: its tessel

@@ -5,12 +5,14 @@
 #include "framework/core/home_places.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +27,17 @@
 #include "platform/system/registry.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
+
+// A failure names the answer.
+static void PrintTo(HomePlaces::Whose whose, std::ostream* out) {
+  switch (whose) {
+    case HomePlaces::Whose::kThisHome: *out << "kThisHome"; return;
+    case HomePlaces::Whose::kOtherHome: *out << "kOtherHome"; return;
+    case HomePlaces::Whose::kOutside: *out << "kOutside"; return;
+    case HomePlaces::Whose::kSuitesWork: *out << "kSuitesWork"; return;
+  }
+  *out << static_cast<int>(whose);
+}
 
 namespace {
 
@@ -63,6 +76,17 @@ std::vector<std::string> EntriesBeginning(const std::string& home, const std::st
   for (const std::string& name : testutil::FolderEntries(home))
     if (name.rfind(prefix, 0) == 0) out.push_back(name);
   return out;
+}
+
+// The ways of writing one home: as it is, with a trailing '/' (as a
+// shell's completion gives it), a doubled '/', and a "." part.
+const std::string kWritings[] = {"", "/", "//", "/./"};
+
+// A path written plainly, to compare paths written in different ways.
+std::string Plainly(const std::string& path) {
+  if (path.empty()) return path;
+  const fs::path normal = fs::path(path).lexically_normal();
+  return normal.has_filename() || normal == normal.root_path() ? normal.string() : normal.parent_path().string();
 }
 
 std::string OneLine(std::string text) {
@@ -113,10 +137,11 @@ TEST_F(HomePlacesTest, WhoseAPathIsAndTheHomesPlaceForAFile) {
   fs::create_directories(own + "/lost-home/tessel");
   fs::create_directory_symlink(own + "/lost-home/tessel", home + "/tessel.other-home");
   fs::create_directory_symlink(home + "/tessel.copy-Ab12cD", home + "/orbello");
-  const struct {
+  struct Case {
     std::string path;
     Whose whose;
-  } cases[] = {
+  };
+  const std::vector<Case> cases = {
       {home + "/zephyrholms/PlugInData.ino", Whose::kThisHome},
       {home + "/not/made/yet.ino", Whose::kThisHome},
       {home + "-link/PlugInData.ino", Whose::kThisHome},    // a link into the home
@@ -138,13 +163,13 @@ TEST_F(HomePlacesTest, WhoseAPathIsAndTheHomesPlaceForAFile) {
       {home + "/tessel.other-home.3/PlugInData.ino", Whose::kSuitesWork},
       {home + "/orbello/PlugInData.ino", Whose::kSuitesWork},
       {home + "/tessel.other-homely/PlugInData.ino", Whose::kThisHome},
+      // The paths themselves written in other ways.
+      {home + "//folder-out/./PlugInData.ino", Whose::kOtherHome},
+      {home + "/./tessel.other-home//", Whose::kSuitesWork},
+      {home + "//caromix/", Whose::kThisHome},
       {"/", Whose::kOutside},
       {"", Whose::kOutside},
   };
-  const HomePlaces places;
-  for (const auto& c : cases) EXPECT_EQ(places.WhoseIs(c.path), c.whose) << c.path;
-  fs::remove(home + "-link");
-
   // A value from another home never leads out of this one.
   const struct {
     std::string registered;
@@ -164,67 +189,92 @@ TEST_F(HomePlacesTest, WhoseAPathIsAndTheHomesPlaceForAFile) {
       {"/elsewhere/tessel/", ""},
       {"", ""},
   };
-  for (const auto& c : same) EXPECT_EQ(places.SamePlace(c.registered), c.place) << c.registered;
+  // The same answers however the home is written.
+  for (const std::string& writing : kWritings) {
+    SCOPED_TRACE("the home written " + home + writing);
+    const testutil::EnvVar written("ZEPHYRHOLMS_HOME", (home + writing).c_str());
+    const HomePlaces places;
+    for (const Case& c : cases) EXPECT_EQ(places.WhoseIs(c.path), c.whose) << c.path;
+    for (const std::string& itself : kWritings) EXPECT_EQ(places.WhoseIs(home + itself), Whose::kThisHome) << itself;
+    for (const auto& c : same) EXPECT_EQ(Plainly(places.SamePlace(c.registered)), c.place) << c.registered;
+    EXPECT_EQ(Plainly(places.RegistryFile()), home + "/registry.db");
+    EXPECT_EQ(Plainly(places.LockFile("PlugInData")), home + "/PlugInData.lock");
+  }
+  fs::remove(home + "-link");
+
+  const HomePlaces places;
   EXPECT_EQ(places.FileFor(Theirs() + "/Settings.ino", home + "/own.ino"), home + "/own.ino");
   EXPECT_EQ(places.FileFor(home + "/caromix/x.ino", home + "/own.ino"), home + "/caromix/x.ino");
-  EXPECT_EQ(places.RegistryFile(), home + "/registry.db");
-  EXPECT_EQ(places.LockFile("PlugInData"), home + "/PlugInData.lock");
 }
 
 // A copy of a home whose tessel folder had been moved to another disk with
 // a link: the copy's tessel is the same link, and its registry names the
 // original's path to it. That folder is the original's: a value naming the
 // original's file finds no place in the copy, and what is known of the
-// original makes every path through the folder the original's.
+// original makes every path through the folder the original's, however
+// the copy's home is written.
 TEST_F(HomePlacesTest, AFolderBothHomesLinkToIsTheOriginals) {
-  testutil::TempHome original, disk;
-  testutil::EnvVar here("ZEPHYRHOLMS_HOME", Home().c_str());
-  MakeHome(original.path());
-  fs::create_directories(disk.path() + "/tessel");
-  fs::create_directory_symlink(disk.path() + "/tessel", original.path() + "/tessel");
-  fs::create_directory_symlink(disk.path() + "/tessel", Ours());
-  const std::string named = original.path() + "/tessel/PlugInData.ino";
+  for (const std::string& writing : kWritings) {
+    SCOPED_TRACE("the copy written <copy>" + writing);
+    testutil::TempHome copy, original, disk;
+    const std::string home = copy.path(), ours = home + "/tessel";
+    const testutil::EnvVar here("ZEPHYRHOLMS_HOME", (home + writing).c_str());
+    MakeHome(original.path());
+    fs::create_directories(disk.path() + "/tessel");
+    fs::create_directory_symlink(disk.path() + "/tessel", original.path() + "/tessel");
+    fs::create_directory_symlink(disk.path() + "/tessel", ours);
+    const std::string named = original.path() + "/tessel/PlugInData.ino";
 
-  EXPECT_EQ(HomePlaces().SamePlace(named), "");
-  EXPECT_EQ(HomePlaces().SamePlace(original.path() + "/caromix/PlugInData.ino"), Home() + "/caromix/PlugInData.ino");
-  // Without knowing the original, the disk is a place of the player's own.
-  EXPECT_TRUE(HomePlaces().IsOwn(Ours() + "/PlugInData.ino"));
-  const HomePlaces knowing({named});
-  EXPECT_EQ(knowing.WhoseIs(Ours() + "/PlugInData.ino"), Whose::kOtherHome);
-  EXPECT_TRUE(knowing.SharesAFolderWithAnotherHome(Ours() + "/Settings.ino"));
-  EXPECT_FALSE(knowing.SharesAFolderWithAnotherHome(Home() + "/caromix/Settings.ino"));
+    EXPECT_EQ(HomePlaces().SamePlace(named), "");
+    EXPECT_EQ(Plainly(HomePlaces().SamePlace(original.path() + "/caromix/PlugInData.ino")),
+              home + "/caromix/PlugInData.ino");
+    // Without knowing the original, the disk is a place of the player's own.
+    EXPECT_TRUE(HomePlaces().IsOwn(ours + "/PlugInData.ino"));
+    const HomePlaces knowing({named});
+    EXPECT_EQ(knowing.WhoseIs(ours + "/PlugInData.ino"), Whose::kOtherHome);
+    EXPECT_TRUE(knowing.SharesAFolderWithAnotherHome(ours + "/Settings.ino"));
+    EXPECT_FALSE(knowing.SharesAFolderWithAnotherHome(home + "/caromix/Settings.ino"));
 
-  // The copy's registry names the home it was made in (whatever its other
-  // values name now): the copy's tessel is made its own before it is used,
-  // without the original's earnings, which stay on the disk.
-  WriteText(disk.path() + "/tessel/Settings.ino", "the original's settings");
-  WriteText(disk.path() + "/tessel/PlugInData.ino", "the original's earnings");
-  const std::map<std::string, std::string> before = Tree(disk.path() + "/tessel");
-  EXPECT_EQ(HomePlaces().ProgramFolder("caromix"), Home() + "/caromix");  // names this home when none is named
-  EXPECT_TRUE(fs::is_symlink(Ours()));
-  plat::CreateRegistryKey(HomePlaces::kMadeInKey)
-      ->SetString(HomePlaces::kMadeInValue, plat::Utf8ToUtf16(original.path()));
-  EXPECT_EQ(HomePlaces::KnowingItsRegistry().WhoseIs(Ours() + "/PlugInData.ino"), Whose::kOtherHome);
-  EXPECT_EQ(HomePlaces().ProgramFolder("tessel"), Ours());
-  EXPECT_FALSE(fs::is_symlink(Ours()));
-  EXPECT_EQ(Tree(Ours()), (std::map<std::string, std::string>{{"/Settings.ino", "the original's settings"}}));
-  EXPECT_EQ(Tree(disk.path() + "/tessel"), before);
+    // The copy's registry names the home it was made in (whatever its other
+    // values name now): the copy's tessel is made its own before it is
+    // used, without the original's earnings, which stay on the disk.
+    WriteText(disk.path() + "/tessel/Settings.ino", "the original's settings");
+    WriteText(disk.path() + "/tessel/PlugInData.ino", "the original's earnings");
+    const std::map<std::string, std::string> before = Tree(disk.path() + "/tessel");
+    // Names this home when none is named.
+    EXPECT_EQ(Plainly(HomePlaces().ProgramFolder("caromix")), home + "/caromix");
+    EXPECT_TRUE(fs::is_symlink(ours));
+    plat::CreateRegistryKey(HomePlaces::kMadeInKey)
+        ->SetString(HomePlaces::kMadeInValue, plat::Utf8ToUtf16(original.path()));
+    EXPECT_EQ(HomePlaces::KnowingItsRegistry().WhoseIs(ours + "/PlugInData.ino"), Whose::kOtherHome);
+    EXPECT_TRUE(HomePlaces::KnowingItsRegistry().WaitingReports("", {"tessel"}).empty());
+    EXPECT_EQ(Plainly(HomePlaces().ProgramFolder("tessel")), ours);
+    EXPECT_FALSE(fs::is_symlink(ours));
+    EXPECT_EQ(Tree(ours), (std::map<std::string, std::string>{{"/Settings.ino", "the original's settings"}}));
+    EXPECT_EQ(Tree(disk.path() + "/tessel"), before);
+  }
 }
 
-// The first program folder handed out names the home in its registry, and
-// nothing changes that name later.
+// The first program folder handed out names the home in its registry,
+// written plainly however the home is written, and nothing changes that
+// name later.
 TEST_F(HomePlacesTest, TheRegistryNamesTheHomeItWasMadeIn) {
   auto madeIn = [] {
     std::u16string text;
     const std::unique_ptr<plat::RegistryKey> key = plat::OpenRegistryKey(HomePlaces::kMadeInKey);
     return key && key->ReadString(HomePlaces::kMadeInValue, text) ? plat::Utf16ToUtf8(text) : std::string();
   };
-  EXPECT_EQ(madeIn(), "");
-  HomePlaces().ProgramFolder("tessel");
-  EXPECT_EQ(madeIn(), Home());
-  plat::CreateRegistryKey(HomePlaces::kMadeInKey)->SetString(HomePlaces::kMadeInValue, u"/where/it/was/made");
-  HomePlaces().ProgramFolder("caromix");
-  EXPECT_EQ(madeIn(), "/where/it/was/made");
+  for (const std::string& writing : kWritings) {
+    SCOPED_TRACE("the home written <home>" + writing);
+    testutil::TempHome home;
+    const testutil::EnvVar written("ZEPHYRHOLMS_HOME", (home.path() + writing).c_str());
+    EXPECT_EQ(madeIn(), "");
+    HomePlaces().ProgramFolder("tessel");
+    EXPECT_EQ(madeIn(), home.path());
+    plat::CreateRegistryKey(HomePlaces::kMadeInKey)->SetString(HomePlaces::kMadeInValue, u"/where/it/was/made");
+    HomePlaces().ProgramFolder("caromix");
+    EXPECT_EQ(madeIn(), "/where/it/was/made");
+  }
 }
 
 // A copied home whose tessel folder is a link to another home's: the copy
@@ -280,6 +330,55 @@ TEST_F(HomePlacesTest, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
     // Done once: the next look finds the folder its own.
     EXPECT_EQ(HomePlaces().ProgramFolder("tessel"), Ours());
     EXPECT_TRUE(plat::TakeNotices().empty());
+  }
+}
+
+// A copy-in removes only what a copy-in left part way: a directory of this
+// user's named "<folder>.copy-" and six letters and digits. What the player
+// keeps under a name like it (a folder, a file or a link of their own,
+// another user's folder) is the home's own: read as such before and after
+// the copy-in, and still there.
+TEST_F(HomePlacesTest, ACopyInRemovesOnlyWhatACopyInLeft) {
+  fs::create_directory_symlink(Theirs(), Ours());
+  const std::string left = Home() + "/tessel.copy-Zz9yX8";
+  fs::create_directories(left);
+  WriteText(left + "/PlugInData.ino", "their earnings");
+  WriteText(own_.path() + "/Settings.ino", "mine");
+  // Each makes an entry of the player's and answers a file read through it.
+  auto folder = [&](const std::string& name) {
+    fs::create_directories(Home() + "/" + name);
+    WriteText(Home() + "/" + name + "/Settings.ino", "mine");
+    return Home() + "/" + name + "/Settings.ino";
+  };
+  auto file = [&](const std::string& name) {
+    WriteText(Home() + "/" + name, "mine");
+    return Home() + "/" + name;
+  };
+  auto link = [&](const std::string& name) {
+    fs::create_directory_symlink(own_.path(), Home() + "/" + name);
+    return Home() + "/" + name + "/Settings.ino";
+  };
+  std::vector<std::string> players = {
+      folder("tessel.copy-before-update"),
+      folder("tessel.copy-Ab12cDe"),  // seven
+      folder("tessel.copy-Ab-2cD"),   // not only letters and digits
+      file("tessel.copy-Fi1eAb"),
+      link("tessel.copy-Lnk9Ab"),
+  };
+  if (::geteuid() == 0) {  // only root can give a folder to another user
+    players.push_back(folder("tessel.copy-Ot4erU"));
+    ASSERT_EQ(::chown((Home() + "/tessel.copy-Ot4erU").c_str(), 65534, 65534), 0);
+  }
+
+  const HomePlaces places;
+  EXPECT_EQ(places.WhoseIs(left + "/PlugInData.ino"), Whose::kSuitesWork);
+  for (const std::string& path : players) EXPECT_EQ(places.WhoseIs(path), Whose::kThisHome) << path;
+  EXPECT_EQ(places.ProgramFolder("tessel"), Ours());
+  EXPECT_FALSE(fs::is_symlink(Ours()));
+  EXPECT_FALSE(fs::exists(left)) << "the copy left part way is still there";
+  for (const std::string& path : players) {
+    EXPECT_EQ(ReadText(path), "mine") << path;
+    EXPECT_EQ(places.WhoseIs(path), Whose::kThisHome) << path;
   }
 }
 
