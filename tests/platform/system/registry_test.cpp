@@ -1,5 +1,7 @@
 #include "platform/system/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +26,7 @@
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
 #include "support/unix_socket.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -808,6 +812,88 @@ class StepAtNextOpen {
   static inline When when_ = kBefore;
   sqlite3_vfs* wrapper_ = nullptr;
 };
+
+// The lock a program holds on the registry's folder while it replaces a
+// damaged registry.
+class FolderLocked {
+ public:
+  explicit FolderLocked(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << dir;
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~FolderLocked() { Release(); }
+  FolderLocked(const FolderLocked&) = delete;
+  FolderLocked& operator=(const FolderLocked&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether someone waits for a flock on the folder (/proc/locks lists a
+// waiter under the lock it waits for, marked "->").
+bool SomeoneWaitsToLock(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// A program that opens the registry while another replaces a damaged one
+// (holding the folder's lock from finding the damage until its fresh file
+// is made) looks at it again under that lock: it opens the fresh file,
+// neither failing nor keeping the fresh one aside.
+TEST(Registry, AnOpenDuringAReplacementUsesTheFreshFile) {
+  struct Case {
+    const char* what;
+    bool movedWhileOpening;  // else found damaged, moved while it waits
+  };
+  for (const Case& c : {Case{"moved aside between its look and SQLite's open", true},
+                        Case{"found damaged, replaced while it waits for the lock", false}}) {
+    SCOPED_TRACE(c.what);
+    testutil::TempHome home;
+    const std::string db = home.path() + "/" + plat::kRegistryFileName;
+    const std::string fresh = home.path() + "/fresh.db";
+    const std::string aside = db + ".corrupt-by-the-other";
+    MakeRegistry(fresh, u"Fresh");
+    WriteBytes(db, std::string(8192, 'J'));
+    plat::TakeNotices();
+
+    FolderLocked other(home.path());  // found it damaged
+    auto moveAside = [&] { ASSERT_EQ(::rename(db.c_str(), aside.c_str()), 0); };
+    StepAtNextOpen step(c.movedWhileOpening ? std::function<void()>(moveAside) : nullptr);
+    std::shared_ptr<plat::Registry> opened;
+    std::string error;
+    std::atomic<bool> done{false};
+    testing::internal::CaptureStderr();
+    std::thread opener([&] {
+      opened = plat::Registry::OpenFile(db, &error);
+      done = true;
+    });
+    const bool waited = testutil::WaitUntil(10000, [&] { return done || SomeoneWaitsToLock(home.path()); });
+    if (!c.movedWhileOpening) moveAside();
+    EXPECT_EQ(::rename(fresh.c_str(), db.c_str()), 0);  // its fresh file
+    other.Release();
+    opener.join();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(waited) << "the open neither ended nor waited for the lock";
+    ASSERT_NE(opened, nullptr) << error;
+    auto key = opened->OpenKey(kGame);
+    uint32_t n = 0;
+    EXPECT_TRUE(key && key->ReadDword(u"Fresh", n)) << said;
+    EXPECT_EQ(Entries(home.path(), "registry.db.corrupt-"),
+              std::vector<std::string>{"registry.db.corrupt-by-the-other"});
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(plat::TakeNotices().empty());
+  }
+}
 
 // A file put at the registry's path just after SQLite opened the one that
 // stood there (as another program replaces the registry) is never taken for
