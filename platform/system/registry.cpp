@@ -32,6 +32,12 @@ namespace plat {
 // statements on it.
 struct Registry::Db {
   sqlite3* conn = nullptr;
+  // The file the connection has open, by device and inode (unknown when
+  // its place changed each time it was looked at): the connection is
+  // reused only while the registry's path leads to that file.
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
   std::mutex mu;
   // The first failure SQLite reported in the running transaction (SQLITE_OK
   // when none): tells a busy database, worth another try, from the rest.
@@ -507,10 +513,30 @@ Opened TryOpen(const RegistryPlace& place) {
   }
   const std::string& file = place.open;
   auto db = std::make_unique<Db>();
-  int rc = sqlite3_open_v2(file.c_str(), &db->conn,
-                           SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
-                               (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  // The file opened is the one the path led to just before SQLite opened it
+  // and still leads to after: a file put in its place in between (or one
+  // SQLite has just made) is looked at again, so that the file recorded is
+  // never another than the connection's.
+  int rc = SQLITE_OK;
+  for (int tries = 0;; ++tries) {
+    struct stat before, after;
+    const bool there = ::stat(file.c_str(), &before) == 0;
+    rc = sqlite3_open_v2(file.c_str(), &db->conn,
+                         SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
+                             (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+    if (rc != SQLITE_OK) break;
+    if (there && ::stat(file.c_str(), &after) == 0 && before.st_dev == after.st_dev &&
+        before.st_ino == after.st_ino) {
+      db->known = true;
+      db->dev = before.st_dev;
+      db->ino = before.st_ino;
+      break;
+    }
+    if (tries == 3) break;  // unknown: this connection is never reused
+    sqlite3_close_v2(db->conn);
+    db->conn = nullptr;
+  }
   if (rc != SQLITE_OK) {
     out.why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
     // A folder (or anything else that is not a file) in the database's
@@ -705,7 +731,8 @@ std::map<std::string, std::weak_ptr<Registry>>& Cache() {
 }
 
 // The suite home's database stays open between keys (programs open and
-// close keys all the time); replaced when the home changes.
+// close keys all the time); replaced when the home changes or the file was
+// replaced (every Home() goes through OpenFile's look at the path).
 std::shared_ptr<Registry>& LastHome() {
   static std::shared_ptr<Registry> last;  // closed at exit
   return last;
@@ -755,9 +782,14 @@ std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile, std::str
   auto& cache = Cache();
   auto it = cache.find(dbFile);
   if (it != cache.end()) {
-    // A connection to a file that has been removed meanwhile is not reused.
+    // A connection is reused only while the path leads to the file it has
+    // open: a registry that another program kept aside (or removed) and
+    // replaced is opened anew, never read or written where it was put.
     auto live = it->second.lock();
-    if (live && FileExists(dbFile)) return live;
+    struct stat st;
+    if (live && live->db_->known && ::stat(dbFile.c_str(), &st) == 0 && st.st_dev == live->db_->dev &&
+        st.st_ino == live->db_->ino)
+      return live;
   }
   std::string why;
   std::unique_ptr<Db> db = OpenOrReplace(dbFile, why);

@@ -23,6 +23,14 @@
 // used from any thread. A key deleted while another handle to it is open makes
 // that handle's operations fail. Read-modify-write sequences of several calls
 // are not atomic; AddDword is the one atomic update.
+//
+// A registry that another program replaces while this one runs (kept aside
+// and made anew, another file put at its path, its link led elsewhere) is
+// followed by the next Registry::Home/OpenFile, so by every key opened after
+// it; a RegistryKey keeps the file it was opened in. A program that puts
+// another file at the path takes the old one's "-wal" and "-shm" away with
+// it, as the keeping aside of a damaged one does: SQLite would read the new
+// file through the old one's log.
 #pragma once
 
 #include <cstdint>
@@ -112,7 +120,10 @@ class Registry : public std::enable_shared_from_this<Registry> {
   // and where, e.g. that the suite home cannot be written.
   static std::shared_ptr<Registry> Home(std::string* error = nullptr);
   // The database in the given file (created on first use). Null on failure,
-  // with `error` (when given) naming the file and SQLite's reason.
+  // with `error` (when given) naming the file and SQLite's reason. The
+  // object of an earlier call is given again while the path leads to the
+  // file it has open (the same device and inode), else the file is opened
+  // anew.
   //
   // A damaged file (not a database, cut short, overwritten, a folder in its
   // place, anything ExamineRegistryPlace refuses; a link is moved, not what

@@ -45,21 +45,25 @@ inline std::optional<uint64_t> WorkerSleeps(int pid) {
   return std::nullopt;
 }
 
+// Waits until the worker in the host `pid` has gone to sleep `times` more
+// times. False when the thread is not there within 10 s, or a sleep does
+// not come within 5 s.
+inline bool WorkerSleepsMore(int pid, int times) {
+  std::optional<uint64_t> from;
+  if (!testutil::WaitUntil(10000, [&] { return (from = WorkerSleeps(pid)).has_value(); })) return false;
+  return testutil::WaitUntil(5000u * static_cast<uint32_t>(times), [&] {
+    const std::optional<uint64_t> now = WorkerSleeps(pid);
+    return now && *now >= *from + static_cast<uint64_t>(times);
+  });
+}
+
 // Waits for `cycles` cycles of the worker in the host `pid` while the user is
 // active. Such a cycle asks nothing of the registry (that nothing starts
 // then cannot be seen over idle cycles) and is one sleep of the thread: its
 // second's pause with the activity event set, in which nothing else moves
 // in the events folder. So a worker that does not run cannot pass for one
-// that holds off. False when the thread is not there within 10 s, or a
-// cycle does not come within 5 s.
-inline bool ActiveCycles(int pid, int cycles) {
-  std::optional<uint64_t> from;
-  if (!testutil::WaitUntil(10000, [&] { return (from = WorkerSleeps(pid)).has_value(); })) return false;
-  return testutil::WaitUntil(5000u * static_cast<uint32_t>(cycles), [&] {
-    const std::optional<uint64_t> now = WorkerSleeps(pid);
-    return now && *now >= *from + static_cast<uint64_t>(cycles);
-  });
-}
+// that holds off.
+inline bool ActiveCycles(int pid, int cycles) { return WorkerSleepsMore(pid, cycles); }
 
 class SaverHome {
  public:

@@ -1,5 +1,7 @@
 #include "platform/system/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +26,7 @@
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
 #include "support/unix_socket.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -560,11 +565,11 @@ std::map<std::string, std::string> Listing(const std::string& root) {
 }
 
 // A sound registry with one value at `db`, closed again.
-void MakeRegistry(const std::string& db) {
+void MakeRegistry(const std::string& db, const char16_t* value = u"Before") {
   auto reg = plat::Registry::OpenFile(db);
   ASSERT_NE(reg, nullptr);
   auto key = reg->CreateKey(kGame);
-  ASSERT_TRUE(key && key->SetDword(u"Before", 1));
+  ASSERT_TRUE(key && key->SetDword(value, 1));
 }
 
 class RegistryPlaceTest : public testing::TestWithParam<PlaceCase> {};
@@ -678,5 +683,236 @@ const PlaceCase kPlaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Places, RegistryPlaceTest, testing::ValuesIn(kPlaceCases),
                          [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+// Child role: a program that opens the suite home's registry (keeping aside
+// a damaged one) and writes "New".
+TEST(RegistryChild, DISABLED_WriteNew) {
+  auto key = plat::CreateRegistryKey(kGame);
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(key->SetDword(u"New", 1));
+}
+
+// Whether the value is in the registry file at `db`, read by a connection
+// of its own.
+bool HoldsValue(const std::string& db, const char* name) {
+  sqlite3* conn = nullptr;
+  bool found = false;
+  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(conn, "SELECT 1 FROM vals WHERE name = ?1", -1, &s, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
+      found = sqlite3_step(s) == SQLITE_ROW;
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(conn);
+  return found;
+}
+
+// A registry that another program replaced while this one has it open is
+// opened anew at the next open: never read where the old file went. The
+// old connection, closed afterwards, leaves the new file and its log alone.
+TEST(Registry, AReplacedRegistryIsOpenedAnew) {
+  enum class Way { kKeptAsideByAnother, kAnotherPutInItsPlace, kLinkLedElsewhere };
+  struct Case {
+    const char* what;
+    Way way;
+  };
+  for (const Case& c : {Case{"kept aside and made anew by another program", Way::kKeptAsideByAnother},
+                        Case{"another registry renamed over it", Way::kAnotherPutInItsPlace},
+                        Case{"its link led to another registry", Way::kLinkLedElsewhere}}) {
+    SCOPED_TRACE(c.what);
+    testutil::TempHome home;
+    const std::string db = home.path() + "/" + plat::kRegistryFileName;
+    const std::string other = home.path() + "/other.db";
+    MakeRegistry(other, u"New");
+    if (c.way == Way::kLinkLedElsewhere) {
+      MakeRegistry(home.path() + "/first.db", u"Old");
+      std::filesystem::create_symlink("first.db", db);
+    }
+    auto before = plat::Registry::Home();
+    ASSERT_NE(before, nullptr);
+    std::unique_ptr<plat::RegistryKey> held = before->CreateKey(kGame);  // keeps the connection
+    ASSERT_TRUE(held && held->SetDword(u"Old", 1));
+    before.reset();
+
+    switch (c.way) {
+      case Way::kKeptAsideByAnother: {
+        // Every page in the file itself, then the file overwritten where it
+        // stands: the other program finds it damaged.
+        ASSERT_TRUE(ExecSql(db, "PRAGMA wal_checkpoint(TRUNCATE)"));
+        WriteBytes(db, std::string(ReadBytes(db).size(), 'J'));
+        auto child = testutil::StartChildRole("RegistryChild.DISABLED_WriteNew");
+        ASSERT_NE(child, nullptr);
+        ASSERT_EQ(child->Wait(), 0u);
+        ASSERT_EQ(Entries(home.path(), "registry.db.corrupt-").size(), 1u);
+        break;
+      }
+      case Way::kAnotherPutInItsPlace:
+        // As a program that replaces a registry must: the old file's log
+        // and index go with it.
+        ASSERT_EQ(::rename((db + "-wal").c_str(), (home.path() + "/old-wal").c_str()), 0);
+        ASSERT_EQ(::unlink((db + "-shm").c_str()), 0);
+        ASSERT_EQ(::rename(other.c_str(), db.c_str()), 0);
+        break;
+      case Way::kLinkLedElsewhere:
+        ASSERT_EQ(::unlink(db.c_str()), 0);
+        std::filesystem::create_symlink("other.db", db);
+        break;
+    }
+
+    auto key = plat::OpenRegistryKey(kGame);
+    uint32_t n = 0;
+    EXPECT_TRUE(key && key->ReadDword(u"New", n)) << "the replaced registry is still read";
+    EXPECT_FALSE(key && key->ReadDword(u"Old", n));
+    if (!key) continue;
+    ASSERT_TRUE(key->SetDword(u"Later", 1));  // in the new file's log while it is open
+    held.reset();                             // the old connection closes
+    EXPECT_TRUE(HoldsValue(db, "Later"));
+    EXPECT_TRUE(HoldsValue(db, "New"));
+  }
+}
+
+// SQLite's default file system, with a step of another program's taken
+// just before (or after) the next database file is opened: wraps the one in
+// use while it lives.
+class StepAtNextOpen {
+ public:
+  enum When { kBefore, kAfter };
+  explicit StepAtNextOpen(std::function<void()> step, When when = kBefore) {
+    inner_ = sqlite3_vfs_find(nullptr);
+    static sqlite3_vfs wrapper;  // connections made through it may outlive this object
+    wrapper = *inner_;
+    wrapper.zName = "step-at-next-open";
+    wrapper.pNext = nullptr;
+    wrapper.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+      std::function<void()> step;
+      if (flags & SQLITE_OPEN_MAIN_DB) step.swap(step_);
+      if (step && when_ == kBefore) step();
+      const int rc = inner_->xOpen(inner_, name, file, flags, outFlags);
+      if (step && when_ == kAfter) step();
+      return rc;
+    };
+    step_ = std::move(step);
+    when_ = when;
+    sqlite3_vfs_register(&wrapper, 1);
+    wrapper_ = &wrapper;
+  }
+  ~StepAtNextOpen() {
+    sqlite3_vfs_register(inner_, 1);
+    sqlite3_vfs_unregister(wrapper_);
+    step_ = nullptr;
+  }
+  StepAtNextOpen(const StepAtNextOpen&) = delete;
+  StepAtNextOpen& operator=(const StepAtNextOpen&) = delete;
+
+ private:
+  static inline sqlite3_vfs* inner_ = nullptr;
+  static inline std::function<void()> step_;
+  static inline When when_ = kBefore;
+  sqlite3_vfs* wrapper_ = nullptr;
+};
+
+// The lock a program holds on the registry's folder while it replaces a
+// damaged registry.
+class FolderLocked {
+ public:
+  explicit FolderLocked(const std::string& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << dir;
+    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+  }
+  ~FolderLocked() { Release(); }
+  FolderLocked(const FolderLocked&) = delete;
+  FolderLocked& operator=(const FolderLocked&) = delete;
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether someone waits for a flock on the folder (/proc/locks lists a
+// waiter under the lock it waits for, marked "->").
+bool SomeoneWaitsToLock(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// A program that opens the registry while another replaces a damaged one
+// (holding the folder's lock from finding the damage until its fresh file
+// is made) looks at it again under that lock: it opens the fresh file,
+// neither failing nor keeping the fresh one aside.
+TEST(Registry, AnOpenDuringAReplacementUsesTheFreshFile) {
+  struct Case {
+    const char* what;
+    bool movedWhileOpening;  // else found damaged, moved while it waits
+  };
+  for (const Case& c : {Case{"moved aside between its look and SQLite's open", true},
+                        Case{"found damaged, replaced while it waits for the lock", false}}) {
+    SCOPED_TRACE(c.what);
+    testutil::TempHome home;
+    const std::string db = home.path() + "/" + plat::kRegistryFileName;
+    const std::string fresh = home.path() + "/fresh.db";
+    const std::string aside = db + ".corrupt-by-the-other";
+    MakeRegistry(fresh, u"Fresh");
+    WriteBytes(db, std::string(8192, 'J'));
+    plat::TakeNotices();
+
+    FolderLocked other(home.path());  // found it damaged
+    auto moveAside = [&] { ASSERT_EQ(::rename(db.c_str(), aside.c_str()), 0); };
+    StepAtNextOpen step(c.movedWhileOpening ? std::function<void()>(moveAside) : nullptr);
+    std::shared_ptr<plat::Registry> opened;
+    std::string error;
+    std::atomic<bool> done{false};
+    testing::internal::CaptureStderr();
+    std::thread opener([&] {
+      opened = plat::Registry::OpenFile(db, &error);
+      done = true;
+    });
+    const bool waited = testutil::WaitUntil(10000, [&] { return done || SomeoneWaitsToLock(home.path()); });
+    if (!c.movedWhileOpening) moveAside();
+    EXPECT_EQ(::rename(fresh.c_str(), db.c_str()), 0);  // its fresh file
+    other.Release();
+    opener.join();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(waited) << "the open neither ended nor waited for the lock";
+    ASSERT_NE(opened, nullptr) << error;
+    auto key = opened->OpenKey(kGame);
+    uint32_t n = 0;
+    EXPECT_TRUE(key && key->ReadDword(u"Fresh", n)) << said;
+    EXPECT_EQ(Entries(home.path(), "registry.db.corrupt-"),
+              std::vector<std::string>{"registry.db.corrupt-by-the-other"});
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(plat::TakeNotices().empty());
+  }
+}
+
+// A file put at the registry's path just after SQLite opened the one that
+// stood there (as another program replaces the registry) is never taken for
+// the one the connection has: the next open reads the file the path leads
+// to.
+TEST(Registry, AFileReplacedWhileSQLiteOpensItIsNotTakenForTheOpenedOne) {
+  testutil::TempHome home;
+  const std::string db = home.path() + "/" + plat::kRegistryFileName;
+  const std::string other = home.path() + "/other.db";
+  MakeRegistry(db, u"Old");
+  MakeRegistry(other, u"New");
+  {
+    StepAtNextOpen step([&] { EXPECT_EQ(::rename(other.c_str(), db.c_str()), 0); }, StepAtNextOpen::kAfter);
+    ASSERT_NE(plat::Registry::Home(), nullptr);
+  }
+  auto key = plat::OpenRegistryKey(kGame);
+  uint32_t n = 0;
+  EXPECT_TRUE(key && key->ReadDword(u"New", n));
+  EXPECT_FALSE(key && key->ReadDword(u"Old", n));
+}
 
 }  // namespace
