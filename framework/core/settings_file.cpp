@@ -5,8 +5,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include "framework/core/home_places.h"
@@ -22,7 +20,7 @@ std::string KeepFileAside(const std::string& file, std::string& error) {
   // is passed by.
   std::string aside = file + ".broken";
   for (int n = 1;; ++n) {
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (plat::MoveWithoutReplacing(file, aside)) return aside;
     if (errno != EEXIST || n == 1000) break;
     aside = file + ".broken." + std::to_string(n);
   }
@@ -98,7 +96,19 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
     out.path.Empty();
     return out;
   }
-  if (plat::FileExists(own) || !plat::FileExists(theirs)) return out;
+  if (!plat::FileExists(theirs)) return out;
+  struct stat st;
+  if (::stat(own.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return out;
+  // Whatever else is at our place (a folder, a FIFO, a link that leads
+  // nowhere) is kept aside and said, as a damaged file is, before the file
+  // is copied in.
+  if (::lstat(own.c_str(), &st) == 0 && !KeepAsideAndTell(own, "saved game", HowItFailed(-11)) &&
+      ::lstat(own.c_str(), &st) == 0) {
+    out.outcome = CopyIn::kFailed;
+    out.error = own + " is not a file and cannot be moved aside";
+    out.path.Empty();
+    return out;
+  }
   out.outside = theirs;
   CInoFile store;
   std::vector<uint8_t> bytes;

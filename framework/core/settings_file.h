@@ -39,7 +39,9 @@ CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName,
 // The file a program uses for a registered path, another home's brought
 // in. Inside the suite home, or empty: the path as it is (kAsNamed).
 // Outside it, `ownPath` (the home's own place) is the file; when no file is
-// there yet, the registered one is brought in: a file that loads whole (as
+// there yet, the registered one is brought in (whatever else is at
+// `ownPath`, a folder, a FIFO, a link that leads nowhere, is kept aside and
+// said first, KeepAsideAndTell): a file that loads whole (as
 // LoadSettingsFile checks, `required` sections included) is copied to
 // `ownPath` (written beside and renamed, as saving does) and the player is
 // told where it came from (plat::PostNotice); one that does not load is
@@ -65,7 +67,8 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
 
 // Moves whatever stands at `file` (a file that does not load, a folder, a
 // FIFO, a link) to the first free "<file>.broken", "<file>.broken.1", ...,
-// never over anything already there. Its new name; "" when there is
+// never over anything already there, also where the file system refuses
+// rename flags (plat::MoveWithoutReplacing). Its new name; "" when there is
 // nothing to move; `error` set (and "" returned) when it cannot be moved.
 std::string KeepFileAside(const std::string& file, std::string& error);
 

@@ -136,13 +136,47 @@ TreeCopyResult CopyTree(const std::string& from, const std::string& to, const Tr
   return CopyTreeFrom(from, to, how, 0, error);
 }
 
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) return false;
+  const bool folder = S_ISDIR(st.st_mode);
+  // link() takes the name only where nothing is, and links a link itself.
+  if (!folder && ::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return true;
+    const int error = errno;
+    ::unlink(to.c_str());
+    errno = error;
+    return false;
+  }
+  if (!folder && (errno == EEXIST || errno == ENOENT)) return false;
+  // The name is claimed by what is made there only where nothing is; the
+  // rename then replaces nothing but that empty claim.
+  if (folder) {
+    if (::mkdir(to.c_str(), 0700) != 0) return false;
+  } else {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int error = errno;
+  if (folder)
+    ::rmdir(to.c_str());  // only while it is empty
+  else
+    ::unlink(to.c_str());
+  errno = error;
+  return false;
+}
+
 bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside) {
   if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
-    if (::rename(made.c_str(), aside.c_str()) != 0) aside = made;
+    if (!MoveWithoutReplacing(made, aside)) aside = made;
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::rename(folder.c_str(), aside.c_str()) != 0) return false;
+  if (!MoveWithoutReplacing(folder, aside)) return false;
   if (::rename(made.c_str(), folder.c_str()) == 0) return true;
   const int error = errno;
   ::rename(aside.c_str(), folder.c_str());

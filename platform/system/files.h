@@ -58,11 +58,25 @@ enum class TreeCopyResult { kCopied, kStopped, kFailed };
 // stays in `to`.
 TreeCopyResult CopyTree(const std::string& from, const std::string& to, const TreeCopy& how, std::string& error);
 
+// Gives what is at `from` (a file, a folder, a FIFO, a link itself) the
+// name `to` in the same file system, never over anything there: false with
+// errno EEXIST when `to` is taken, by anything. In one step where the file
+// system takes rename flags (renameat2 with RENAME_NOREPLACE). Where it
+// refuses them (NFS, CIFS and many FUSE file systems answer EINVAL), what
+// is not a folder gets `to` as a second hard link, which fails when the
+// name is taken, before `from` goes; a folder, and what cannot be linked
+// (no hard links there, another user's file where hard links to it are
+// refused), is renamed onto an empty folder or file made at `to` first,
+// which is made only where nothing is. False (errno set) when nothing was
+// moved.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to);
+
 // Puts the folder `made` in the place of `folder` and keeps what was there
-// (a link) as `aside`: in one step where the file system can swap two names
-// (renameat2 with RENAME_EXCHANGE), else in two renames. Should the last
-// rename fail, what was at `folder` keeps the name `made`, which `aside`
-// then says. False (errno set) when `folder` is as it was.
+// (a link) as `aside`, never over anything at `aside`: in one step where
+// the file system can swap two names (renameat2 with RENAME_EXCHANGE), else
+// in two moves. Should the last move fail, what was at `folder` keeps the
+// name `made`, which `aside` then says. False (errno set) when `folder` is
+// as it was.
 bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside);
 
 // Removes what is at the path, a folder with everything below it, never

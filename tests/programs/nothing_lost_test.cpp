@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -205,6 +206,10 @@ struct SettingsCase {
   const char* name;
   void (*damage)(const std::string& file);
   bool keptAside;
+  // The calls the file system refuses, as support/refuse_calls takes them
+  // (the island runs with it preloaded): rename flags, as NFS, CIFS and
+  // many FUSE file systems answer EINVAL, and hard links too.
+  const char* refused = nullptr;
 };
 
 void FlipByte(const std::string& file, size_t at) {
@@ -218,6 +223,10 @@ TEST(NothingLost, ADamagedSavedIslandIsKeptAsideAndSaidNeverOverwritten) {
   const SettingsCase cases[] = {
       {"header tag", [](const std::string& f) { FlipByte(f, 2); }, true},
       {"a record", [](const std::string& f) { FlipByte(f, ReadText(f).size() / 2); }, true},
+      {"a record, rename flags refused", [](const std::string& f) { FlipByte(f, ReadText(f).size() / 2); }, true,
+       "rename-flags"},
+      {"a record, rename flags and hard links refused",
+       [](const std::string& f) { FlipByte(f, ReadText(f).size() / 2); }, true, "rename-flags,link"},
       {"no world_save",
        [](const std::string& f) {
          EditSettings(f, [](CInoFile& s) { s.DeleteSection(s.FindSectionIndex("world_save")); });
@@ -243,11 +252,29 @@ TEST(NothingLost, ADamagedSavedIslandIsKeptAsideAndSaidNeverOverwritten) {
     const std::string file = runner.Home() + "/zephyrholms/Settings.ino";
     c.damage(file);
     const std::string damaged = ReadText(file);
+    const std::string refusedLog = runner.Root() + "/refused.log";
+    std::string env;
+    if (c.refused) {
+      // The sanitizers' runtime insists on coming first among the
+      // libraries unless told otherwise.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env = std::string("LD_PRELOAD='") + ZEPH_REFUSE_CALLS_LIBRARY + "' ZEPH_REFUSE_CALLS='" + c.refused +
+            "' ZEPH_REFUSE_CALLS_LOG='" + refusedLog + "' ASAN_OPTIONS='" +
+            (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0'";
+    }
 
     const auto start = std::chrono::steady_clock::now();
     zeph_test::ProgramRun r =
-        runner.Run(zeph_test::BuiltProgram("zephyrholms"), c.keptAside ? kNewGameRun : kLoadedRun);
+        runner.Run(zeph_test::BuiltProgram("zephyrholms"), c.keptAside ? kNewGameRun : kLoadedRun, "", env);
     ASSERT_EQ(r.status, 0) << r.output;
+    if (c.refused) {
+      // The file system refused what the island asked of it.
+      const std::string calls = ReadText(refusedLog);
+      EXPECT_NE(calls.find("renameat2\n"), std::string::npos) << "no rename flags refused: " << calls;
+      if (std::string(c.refused).find("link") != std::string::npos) {
+        EXPECT_NE(calls.find("link\n"), std::string::npos) << "no hard link refused: " << calls;
+      }
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     if (!c.keptAside) {
       EXPECT_EQ(WhatIsMissing(runner.Home()), "");
@@ -261,7 +288,11 @@ TEST(NothingLost, ADamagedSavedIslandIsKeptAsideAndSaidNeverOverwritten) {
               std::string::npos)
         << r.output;
     EXPECT_LT(r.output.find("island: box notice"), r.output.find("dump notice")) << r.output;
-    zeph_test::KeepFrame(r, "notice", std::string("nothing_lost_settings_") + (c.name[0] == 'h' ? "header" : c.name[0] == 'a' ? "record" : "no_world"));
+    // The new game was saved in its place.
+    EXPECT_TRUE(zeph_test::ReadSavedIsland(runner.Home()).loaded);
+    EXPECT_NE(WhatIsMissing(runner.Home()), "");
+    if (!c.refused)
+      zeph_test::KeepFrame(r, "notice", std::string("nothing_lost_settings_") + (c.name[0] == 'h' ? "header" : c.name[0] == 'a' ? "record" : "no_world"));
   }
 }
 
@@ -459,7 +490,7 @@ std::string BoxNotices(const std::string& output) {
 // in and played in the copy (the window says where it came from); one that
 // does not load is left as it is, and a new game starts (and that is said).
 TEST(NothingLost, ACopyWithoutItsOwnSaveLeavesEveryFileOutsideItAsItWas) {
-  enum Outside { kOriginal, kOriginalDamaged, kOtherFolder, kLinkInTheCopy, kSaverIslandDamaged };
+  enum Outside { kOriginal, kOriginalDamaged, kOtherFolder, kLinkInTheCopy, kSaverIslandDamaged, kFolderAtOwnPlace };
   const struct {
     const char* name;
     Outside outside;
@@ -473,6 +504,9 @@ TEST(NothingLost, ACopyWithoutItsOwnSaveLeavesEveryFileOutsideItAsItWas) {
       // The screen saver (its first mode, which shows no notices) finds the
       // original's damaged saver island, then the original's island.
       {"the original's screen-saver island, damaged", kSaverIslandDamaged, true, kWood},
+      // In the copy's place for its island a folder: kept aside and said,
+      // as the home's own copy keeps it, and the original's island copied in.
+      {"the original's island, a folder at the copy's own place", kFolderAtOwnPlace, true, kWood + 37},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,6 +526,10 @@ TEST(NothingLost, ACopyWithoutItsOwnSaveLeavesEveryFileOutsideItAsItWas) {
     fs::remove_all(copy.Home());
     fs::copy(original.Home(), copy.Home(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove(copy.Home() + "/zephyrholms/Settings.ino");
+    if (c.outside == kFolderAtOwnPlace) {
+      fs::create_directories(copy.Home() + "/zephyrholms/Settings.ino");
+      WriteText(copy.Home() + "/zephyrholms/Settings.ino/inside", "the player's");
+    }
 
     std::string registered = theirs;
     if (c.outside == kOtherFolder) {
@@ -533,6 +571,12 @@ TEST(NothingLost, ACopyWithoutItsOwnSaveLeavesEveryFileOutsideItAsItWas) {
       EXPECT_NE(said.find("The saved game was copied into this home from"), std::string::npos) << said;
       EXPECT_NE(joined.find(registered), std::string::npos) << said;
       if (c.outside == kOriginal) zeph_test::KeepFrame(r, "notice", "nothing_lost_copied_in");
+      if (c.outside == kFolderAtOwnPlace) {
+        EXPECT_NE(said.find("The saved game Settings.ino was damaged. It is kept as Settings.ino.broken.\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(ReadText(copy.Home() + "/zephyrholms/Settings.ino.broken/inside"), "the player's");
+      }
     } else {
       EXPECT_NE(r.output.find("island: new game"), std::string::npos) << r.output;
       EXPECT_NE(said.find("does not load. It is left as it is; a new game starts."), std::string::npos) << said;

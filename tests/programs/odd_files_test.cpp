@@ -66,7 +66,23 @@ std::map<std::string, std::string> Listing(const std::string& root) {
 
 // --- A file of the program's own that cannot be read or is too large ------------------
 
-enum class Odd { kUnreadable, kTooLarge };
+enum class Odd {
+  kUnreadable,
+  kTooLarge,     // one byte past the most its kind may be
+  kFarTooLarge,  // just under 2 GiB: as large as a file that was read whole before may be
+};
+
+// The most a file of each kind may be, as README.md's "Where your data
+// lives" says: a saved game 32 MB, a score list or a menu's state 1 MB, a
+// picture 4 MB.
+uint64_t MostBytes(const std::string& what) {
+  constexpr uint64_t kMB = uint64_t(1) << 20;
+  if (what == "saved game") return 32 * kMB;
+  if (what == "score list" || what == "menu state") return 1 * kMB;
+  if (what == "picture") return 4 * kMB;
+  ADD_FAILURE() << "no bound known for a " << what;
+  return 0;
+}
 
 struct OwnFileCase {
   const char* name;
@@ -86,10 +102,10 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
   const std::string file = runner.Home() + "/" + c.file;
   fs::create_directories(fs::path(file).parent_path());
   std::ofstream(file, std::ios::binary) << "a file of another run";
-  // Just under 2 GiB: as large as a file that was read whole before may
-  // be. A sparse file: it costs no disk.
-  constexpr uint64_t kLarge = (uint64_t(1) << 31) - 1;
-  if (c.odd == Odd::kTooLarge) fs::resize_file(file, kLarge);
+  // Just past its own kind's bound, so that a bound swapped between kinds
+  // lets one through; or far past it. Sparse files: they cost no disk.
+  if (c.odd == Odd::kTooLarge) fs::resize_file(file, MostBytes(c.what) + 1);
+  if (c.odd == Odd::kFarTooLarge) fs::resize_file(file, (uint64_t(1) << 31) - 1);
   if (c.odd == Odd::kUnreadable) testutil::MakeUnreadable(file);
   const uint64_t size = fs::file_size(file);
 
@@ -101,9 +117,11 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
   ASSERT_TRUE(program.Shows("shown", 60000)) << "never showed its window\n" << program.Output();
   // The file was never read whole: a program under the sanitizers holds a
   // few hundred megabytes; the file alone would be two gigabytes.
-  const std::optional<uint64_t> peakKb = testutil::PeakResidentKb(program.pid());
-  ASSERT_TRUE(peakKb.has_value());
-  EXPECT_LT(*peakKb, 1024u * 1024u) << "kB at the peak";
+  if (c.odd == Odd::kFarTooLarge) {
+    const std::optional<uint64_t> peakKb = testutil::PeakResidentKb(program.pid());
+    ASSERT_TRUE(peakKb.has_value());
+    EXPECT_LT(*peakKb, 1024u * 1024u) << "kB at the peak";
+  }
   ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
   EXPECT_EQ(program.EndsWithin(30000), std::optional<uint32_t>(0)) << program.Output();
 
@@ -131,14 +149,17 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
 const OwnFileCase kOwnFileCases[] = {
     {"ScoreListUnreadable", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kUnreadable},
     {"ScoreListTooLarge", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kTooLarge},
+    {"ScoreListFarTooLarge", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kFarTooLarge},
     {"MenuStateUnreadable", "orbello", "orbello/main_menu.ino", "menu state", Odd::kUnreadable},
     {"MenuStateTooLarge", "orbello", "orbello/main_menu.ino", "menu state", Odd::kTooLarge},
     {"SavedGameUnreadable", "caromix", "caromix/savedstate.ino", "saved game", Odd::kUnreadable},
     {"SavedGameTooLarge", "caromix", "caromix/savedstate.ino", "saved game", Odd::kTooLarge},
     {"SavedIslandUnreadable", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kUnreadable},
     {"SavedIslandTooLarge", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kTooLarge},
+    {"SavedIslandFarTooLarge", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kFarTooLarge},
     {"SnapshotUnreadable", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kUnreadable},
     {"SnapshotTooLarge", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kTooLarge},
+    {"SnapshotFarTooLarge", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kFarTooLarge},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, OddOwnFile, ::testing::ValuesIn(kOwnFileCases),

@@ -3,6 +3,10 @@
 // the home has its own, damaged files kept aside and told.
 #include "framework/core/settings_file.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +178,53 @@ TEST_F(SettingsFile, AFileOutsideTheHomeIsOnlyReadAndCopiedInWhenTheHomeHasNone)
         EXPECT_EQ(fs::exists(Path("Settings.ino.broken")), c.own == Own::kDamaged);
         break;
     }
+  }
+}
+
+// In a copied home, whatever is at the own place and is no file (a folder,
+// a FIFO, a link that leads nowhere) is kept aside and said, as the home's
+// own copy keeps it, and the other home's save is copied in and played.
+TEST_F(SettingsFile, SomethingNotAFileAtTheOwnPlaceIsKeptAsideBeforeTheCopyIn) {
+  testutil::TempHome other;
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+  std::ofstream(other.path() + "/" + HomePlaces::kRegistryFileName) << "SQLite format 3";
+  const std::string theirs = other.path() + "/Settings.ino", own = Path("Settings.ino");
+  WriteSettings(theirs, {"main", "world_save"}, "other home");
+  const std::map<std::string, std::string> before = FolderBytes(other.path());
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } kinds[] = {
+      {"a folder",
+       [&] {
+         fs::create_directory(own);
+         std::ofstream(own + "/inside") << "kept";
+       }},
+      {"a FIFO", [&] { testutil::MakeFifo(own); }},
+      {"a link that leads nowhere", [&] { fs::create_symlink(Path("nowhere"), own); }},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    for (const std::string& name : testutil::FolderEntries(home_.path()))
+      if (name.rfind("Settings.ino", 0) == 0) fs::remove_all(Path(name.c_str()));
+    k.make();
+    struct stat odd, kept;
+    ASSERT_EQ(::lstat(own.c_str(), &odd), 0);
+    plat::TakeNotices();
+
+    const CSettingsFileLoad found = Load(theirs);
+    EXPECT_TRUE(found.error.empty()) << found.error;
+    EXPECT_TRUE(found.loaded);
+    EXPECT_EQ(Owner(), "other home");
+    EXPECT_EQ(found.copiedFrom, theirs);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(own)));
+    ASSERT_EQ(::lstat((own + ".broken").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, odd.st_ino);
+    const auto notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "The saved game\nSettings.ino was damaged.\nIt is kept as\nSettings.ino.broken.");
+    EXPECT_NE(notices[1].find("copied"), std::string::npos) << notices[1];
+    EXPECT_EQ(FolderBytes(other.path()), before) << "the other home's folder changed";
   }
 }
 
@@ -401,18 +452,67 @@ TEST_F(SettingsFile, ASavedGameThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
   }
 }
 
-// A damaged file is never moved over what already has its kept name, be
-// it a file or a folder.
-TEST_F(SettingsFile, AFileKeptAsideTakesTheFirstFreeName) {
-  std::ofstream(Path("scores.ino")) << "scribbled";
-  std::ofstream(Path("scores.ino.broken")) << "older";
-  fs::create_directories(Path("scores.ino.broken.1/inside"));
-  std::string error;
-  EXPECT_EQ(KeepFileAside(Path("scores.ino"), error), Path("scores.ino.broken.2"));
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(ReadText(Path("scores.ino.broken")), "older");
-  EXPECT_TRUE(fs::exists(Path("scores.ino.broken.1/inside")));
-  EXPECT_EQ(ReadText(Path("scores.ino.broken.2")), "scribbled");
+// What stands at a file's place is never moved over what already has a
+// kept name: a file, an empty folder (which a plain rename of a folder
+// replaces) or a link that leads nowhere. So also where the file system
+// refuses rename flags (NFS, CIFS and many FUSE file systems answer
+// EINVAL) and hard links too: each kind is moved itself (the same inode)
+// to the first free name, and nothing else is left behind.
+TEST_F(SettingsFile, WhatIsKeptAsideTakesTheFirstFreeNameOnEveryFileSystem) {
+  const struct {
+    const char* what;
+    const char* refused;  // as support/refuse_calls takes it
+  } fileSystems[] = {
+      {"rename flags taken", nullptr},
+      {"rename flags refused", "rename-flags"},
+      {"rename flags and hard links refused", "rename-flags,link"},
+  };
+  const std::string file = Path("scores.ino"), nowhere = Path("nowhere");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } kinds[] = {
+      {"a file", [&] { std::ofstream(file) << "scribbled"; }},
+      {"a FIFO", [&] { testutil::MakeFifo(file); }},
+      {"a link that leads nowhere", [&] { fs::create_symlink(nowhere, file); }},
+      {"a folder", [&] {
+         fs::create_directory(file);
+         std::ofstream(file + "/inside") << "kept";
+       }},
+  };
+  for (const auto& f : fileSystems) {
+    testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", f.refused);
+    if (f.refused) {
+      ASSERT_EQ(::renameat2(AT_FDCWD, Path("a").c_str(), AT_FDCWD, Path("b").c_str(), RENAME_NOREPLACE), -1);
+      ASSERT_EQ(errno, EINVAL) << "rename flags are not refused in this test program";
+    }
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(std::string(f.what) + ", " + k.what);
+      for (const std::string& name : testutil::FolderEntries(home_.path()))
+        if (name.rfind("scores.ino", 0) == 0) fs::remove_all(Path(name.c_str()));
+      k.make();
+      std::ofstream(file + ".broken") << "older";
+      fs::create_directory(file + ".broken.1");
+      fs::create_symlink(nowhere, file + ".broken.2");
+      struct stat before, after;
+      ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+
+      std::string error;
+      EXPECT_EQ(KeepFileAside(file, error), file + ".broken.3");
+      EXPECT_EQ(error, "");
+      ASSERT_EQ(::lstat((file + ".broken.3").c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(ReadText(file + ".broken"), "older");
+      EXPECT_TRUE(fs::is_directory(file + ".broken.1") && fs::is_empty(file + ".broken.1"));
+      EXPECT_EQ(fs::read_symlink(file + ".broken.2"), nowhere);
+      std::vector<std::string> left;
+      for (const std::string& name : testutil::FolderEntries(home_.path()))
+        if (name.rfind("scores.ino", 0) == 0) left.push_back(name);
+      EXPECT_EQ(left, (std::vector<std::string>{"scores.ino.broken", "scores.ino.broken.1", "scores.ino.broken.2",
+                                                "scores.ino.broken.3"}));
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +280,41 @@ TEST(Files, CopyingAFolderIn) {
   EXPECT_TRUE(fs::exists(from + "/Settings.ino"));
   EXPECT_TRUE(plat::RemoveTree(stopped));
   EXPECT_FALSE(fs::exists(stopped));
+}
+
+// Where the file system refuses rename flags (NFS, CIFS and many FUSE file
+// systems answer EINVAL; support/refuse_calls stands in for one), a folder
+// is swapped in with two moves, and the link it replaces is still never
+// moved over what is at its new name.
+TEST(Files, SwappingAFolderInWhereRenameFlagsAreRefused) {
+  namespace fs = std::filesystem;
+  EnvVar refuse("ZEPH_REFUSE_CALLS", "rename-flags");
+  testutil::TempHome root;
+  const std::string from = root.path() + "/from", folder = root.path() + "/to";
+  fs::create_directories(from);
+  WriteFile(from + "/Settings.ino", "theirs");
+  fs::create_directory_symlink(from, folder);
+  std::string error;
+  const std::string made = plat::MakeUniqueFolder(folder + ".copy-", error);
+  ASSERT_FALSE(made.empty()) << error;
+  WriteFile(made + "/Settings.ino", "copied");
+
+  std::string aside = folder + ".other-home";
+  WriteFile(aside, "the player's");
+  errno = 0;
+  EXPECT_FALSE(plat::SwapInFolder(made, folder, aside));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(fs::read_symlink(folder), from);
+  EXPECT_EQ(Tree(made), (std::map<std::string, std::string>{{"/Settings.ino", "copied"}}));
+  EXPECT_EQ(ReadText(aside), "the player's");
+
+  aside = folder + ".other-home.1";
+  ASSERT_TRUE(plat::SwapInFolder(made, folder, aside));
+  EXPECT_EQ(aside, folder + ".other-home.1");
+  EXPECT_EQ(Tree(folder), (std::map<std::string, std::string>{{"/Settings.ino", "copied"}}));
+  EXPECT_EQ(fs::read_symlink(aside), from);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+  EXPECT_EQ(Tree(from), (std::map<std::string, std::string>{{"/Settings.ino", "theirs"}}));
 }
 
 TEST(Files, OwnExecutablePathNamesThisProgram) {
