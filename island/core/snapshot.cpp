@@ -146,9 +146,3 @@ ZRESULT WriteSnapshotFile(const std::string& path, const ZSnapshotInfo& info, co
   return plat::SafeSaveFile(path, file.data(), file.size()).Ok() ? 0 : ZE_FAIL;
 }
 
-bool MoveFileNoReplace(const std::string& from, const std::string& to) {
-  // A hard link fails when the name exists; only then is the old name let go.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}

@@ -66,6 +66,3 @@ ZRESULT EncodeSnapshotJpeg(const plat::Surface& picture, std::vector<uint8_t>& o
 // Writes header and picture to `path` (UTF-8) through a safe save. 0;
 // 0xC8660001 when the picture cannot be encoded or the file not written.
 ZRESULT WriteSnapshotFile(const std::string& path, const ZSnapshotInfo& info, const plat::Surface& picture);
-
-// Moves `from` to `to` unless `to` exists. True when moved.
-bool MoveFileNoReplace(const std::string& from, const std::string& to);

@@ -76,7 +76,7 @@ ZRESULT CIslandWorld::WriteSnapshot() {
       key.SetDWord(u"game_num", number);
     }
     // An existing file of that number stays; file 0 then stays too.
-    MoveFileNoReplace(current, folder + "/Zephyrholm." + std::to_string(number));
+    plat::MoveWithoutReplacing(current, folder + "/Zephyrholm." + std::to_string(number));
     key.SetDWord(u"game_num2", number);
   }
   return 0;

@@ -624,12 +624,22 @@ std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs
       if (PathTaken(name + c)) return true;
     return false;
   };
-  for (int n = 2; taken(aside); ++n) aside = base + "-" + std::to_string(n);
   // A link is moved, not what it leads to; companions left without their
-  // file are moved all the same.
-  if (PathTaken(file) && ::rename(file.c_str(), aside.c_str()) != 0) {
-    error = std::string("cannot be moved aside: ") + std::strerror(errno);
-    return "";
+  // file are moved all the same. Never over anything: a name taken
+  // meanwhile (where the folder lock cannot be had) is passed by.
+  for (int n = 2;; ++n) {
+    if (!taken(aside)) {
+      if (!PathTaken(file) || MoveWithoutReplacing(file, aside)) break;
+      if (errno != EEXIST) {
+        error = std::string("cannot be moved aside: ") + std::strerror(errno);
+        return "";
+      }
+    }
+    if (n > 1000) {
+      error = "cannot be moved aside: every name for it is taken";
+      return "";
+    }
+    aside = base + "-" + std::to_string(n);
   }
   auto fail = [&error](const std::string& path) {
     error = path + ": cannot be moved aside: " + std::strerror(errno);

@@ -423,6 +423,25 @@ TEST(Registry, ADamagedRegistryIsKeptAsOneFileWithALogThatHoldsSomething) {
   }
 }
 
+// Where the file system refuses rename flags and hard links (NFS, CIFS,
+// many FUSE ones: this program has the refusing calls linked in), a
+// damaged registry is still kept aside whole, beside a fresh one.
+TEST(Registry, ADamagedOneIsKeptAsideWhereRenameFlagsAreRefused) {
+  testutil::TempHome home;
+  const std::string db = home.path() + "/registry.db";
+  WriteBytes(db, std::string(4096, 'J'));
+  testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", "rename-flags,link");
+  plat::TakeNotices();
+  testing::internal::CaptureStderr();
+  auto reg = plat::Registry::OpenFile(db);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(reg, nullptr) << said;
+  const std::vector<std::string> kept = Entries(home.path(), "registry.db.corrupt-");
+  ASSERT_EQ(kept.size(), 1u) << said;
+  EXPECT_EQ(ReadBytes(home.path() + "/" + kept[0]), std::string(4096, 'J'));
+  EXPECT_EQ(plat::TakeNotices().size(), 1u);
+}
+
 // Child role: opens the suite home's registry and writes its own value.
 TEST(RegistryChild, DISABLED_WriteOwnValue) {
   auto key = plat::CreateRegistryKey(kGame);
