@@ -32,7 +32,7 @@ constexpr uint64_t kMaxKeptBytes = 64 << 10;
 // How long a program waits for another one adding to or taking the kept
 // file: one stopped while it holds the file (a debugger, Ctrl-Z) never
 // stops this one.
-constexpr uint32_t kLockWaitMs = 1000;
+constexpr uint32_t kLockWaitMs = 2000;
 
 enum class Lock { kHeld, kBusy, kNone };
 

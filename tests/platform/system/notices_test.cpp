@@ -181,41 +181,45 @@ TEST_F(Notices, ANoticeToldAgainIsShownOnceWithHowManyTimes) {
   EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{registry + ".\n(said 40 times)"});
 }
 
-// Child role: keeps its notices in $ZEPH_TEST_KEPT and posts fifty of its own.
-TEST(NoticesChild, DISABLED_KeepFifty) {
+// Child role: keeps its notices in $ZEPH_TEST_KEPT and posts two hundred of its own.
+TEST(NoticesChild, DISABLED_KeepTwoHundred) {
   const char* file = std::getenv("ZEPH_TEST_KEPT");
   ASSERT_NE(file, nullptr);
   plat::KeepNoticesFor(file);
-  for (int i = 0; i < 50; ++i) plat::PostNotice("From " + Letters(static_cast<unsigned long>(::getpid())) + " " + Letters(i));
+  for (int i = 0; i < 200; ++i) plat::PostNotice("From " + Letters(static_cast<unsigned long>(::getpid())) + " " + Letters(i));
   EXPECT_TRUE(plat::TakeNotices().empty()) << "not every notice was kept";
 }
 
 // Programs add to the file while another takes it again and again: each
 // notice is taken once, none is lost with a file taken as it was added to.
+// (The moment that loses one is short: three rounds of four programs.)
 TEST_F(Notices, NoticesAddedWhileTheFileIsTakenAreTakenOnce) {
   testutil::EnvVar kept("ZEPH_TEST_KEPT", Kept().c_str());
-  std::vector<std::unique_ptr<plat::ChildProcess>> children;
-  for (int i = 0; i < 4; ++i) {
-    children.push_back(testutil::StartChildRole("NoticesChild.DISABLED_KeepFifty"));
-    ASSERT_NE(children.back(), nullptr);
-  }
-  std::map<std::string, int> taken;
-  auto take = [&] {
-    plat::TakeKeptNotices(Kept());
-    for (const std::string& text : plat::TakeNotices()) ++taken[text];
-  };
-  for (bool running = true; running;) {
-    take();
-    running = false;
-    for (auto& c : children) {
-      uint32_t code = 0;
-      if (!c->TryWait(&code)) running = true;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<plat::ChildProcess>> children;
+    for (int i = 0; i < 4; ++i) {
+      children.push_back(testutil::StartChildRole("NoticesChild.DISABLED_KeepTwoHundred"));
+      ASSERT_NE(children.back(), nullptr);
     }
+    std::map<std::string, int> taken;
+    auto take = [&] {
+      plat::TakeKeptNotices(Kept());
+      for (const std::string& text : plat::TakeNotices()) ++taken[text];
+    };
+    for (bool running = true; running;) {
+      take();
+      running = false;
+      for (auto& c : children) {
+        uint32_t code = 0;
+        if (!c->TryWait(&code)) running = true;
+      }
+    }
+    for (auto& c : children) EXPECT_EQ(c->Wait(), 0u);
+    take();
+    EXPECT_EQ(taken.size(), 800u);
+    for (const auto& [text, times] : taken) EXPECT_EQ(times, 1) << text;
   }
-  for (auto& c : children) EXPECT_EQ(c->Wait(), 0u);
-  take();
-  EXPECT_EQ(taken.size(), 200u);
-  for (const auto& [text, times] : taken) EXPECT_EQ(times, 1) << text;
 }
 
 }  // namespace
