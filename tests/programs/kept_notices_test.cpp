@@ -100,7 +100,9 @@ TEST(KeptNotices, WhatTheSaverFindsReachesThePlayedGameOnceAndNeverTheSaver) {
   EXPECT_EQ(Occurrences(game.output, std::string("island: box notice: ") + kRegistryNotice), 1u) << game.output;
   EXPECT_NE(game.output.find("(said 2 times)"), std::string::npos) << game.output;
   EXPECT_FALSE(fs::exists(kept));
-  // The box is on the game's screen, and was not on the saver's.
+  // The box (its OK button) is on the game's screen, and was not on the
+  // saver's.
+  EXPECT_EQ(zeph_test::CheckRegion(game, "kept_notices_island_ok", "shown", kIslandOk), "");
   const std::string box = zeph_test::RegionCrc(game, "shown", kIslandOk);
   ASSERT_FALSE(box.empty()) << game.output;
   EXPECT_NE(zeph_test::RegionCrc(saver, "saver", kIslandOk), box) << "the saver showed a box";
