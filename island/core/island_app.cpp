@@ -103,6 +103,7 @@ CIslandApp::~CIslandApp() {
   }
   if (g_pIslandApp == this) g_pIslandApp = nullptr;
   if (g_pIslandSpeaker == GetSpeaker()) g_pIslandSpeaker = nullptr;
+  // The screen saver's keeping of notices ends with it.
   plat::KeepNoticesFor("");
 }
 
@@ -322,9 +323,6 @@ void CIslandApp::DeleteScreen(CBaseWnd* screen) {
 }
 
 ZRESULT CIslandApp::OnExit() {
-  // No notice shows from here on: one not shown yet, or told by the exit
-  // (its save failing), is kept for the next window.
-  plat::KeepNoticesFor(UnshownNoticesFile());
   // The loader ends between its steps; then no thread touches the screens.
   // One still at work (the display lost while the lock was held) uses what
   // the exit would free, and nothing was played yet: the process just ends.

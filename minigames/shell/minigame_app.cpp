@@ -50,6 +50,7 @@ CMiniGameApp::~CMiniGameApp() {
   StopGameThread();
   FreeWindows();
   if (g_pSpeaker == GetSpeaker()) g_pSpeaker = nullptr;
+  // The keeping of notices begun by the exit ends with the game.
   plat::KeepNoticesFor("");
 }
 

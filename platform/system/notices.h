@@ -4,9 +4,9 @@
 //
 // A program that shows no window (the services host and the screen-saver
 // library it loads, which may find the registry damaged before any game
-// starts; the island while it is the screen saver; a game whose window is
-// gone at its end) keeps what it posts in a file; the next program that
-// shows its notices takes them from there.
+// starts; the island while it is the screen saver; a mini-game whose
+// window is gone at its end) keeps what it posts in a file; the next
+// program that shows its notices takes them from there.
 //
 // Threads: any thread may post and take.
 #pragma once

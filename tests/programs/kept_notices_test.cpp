@@ -2,7 +2,8 @@
 // played game, once: what the screen-saver library's worker finds while the
 // services host runs, and what the island finds while it is the screen
 // saver, which shows nothing over the desktop and leaves what was kept for
-// a game. (A mini-game's end: orbello_test.)
+// a game until its to-game button makes it one. (A mini-game's end:
+// orbello_test.)
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <iterator>
 #include <string>
 
+#include "framework/core/registry_key.h"
+#include "platform/system/notices.h"
+#include "program_home.h"
 #include "run_program.h"
 #include "support/proc.h"
 #include "support/wait.h"
@@ -107,6 +111,33 @@ TEST(KeptNotices, WhatTheSaverFindsReachesThePlayedGameOnceAndNeverTheSaver) {
   ASSERT_FALSE(box.empty()) << game.output;
   EXPECT_NE(zeph_test::RegionCrc(saver, "saver", kIslandOk), box) << "the saver showed a box";
   zeph_test::KeepFrame(game, "shown", "kept_notices_island");
+}
+
+// The second mode's to-game button makes the screen saver a played game:
+// what was kept for one is shown then, not before.
+TEST(KeptNotices, TheSaversToGameButtonShowsWhatWasKeptForAGame) {
+  zeph_test::ProgramRunner runner;
+  const std::string kept = runner.Home() + "/notices.unshown";
+  {
+    zeph_test::ProgramHome home(runner, "zephyrholms");
+    CRegistryKey(RegRoot::kLocalMachine, u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings", true)
+        .SetDWord(u"propNameScreenSaverMode", 0x106);
+    // As the services host keeps its notice.
+    plat::KeepNoticesFor(kept);
+    plat::PostNotice("A notice kept\nfor the next game.");
+    plat::KeepNoticesFor("");
+  }
+  ASSERT_TRUE(fs::exists(kept));
+  zeph_test::ProgramRun r =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"),
+                 "at 150\ndump saver\ntap 60 612\nwait 10\ndump playing\nquit\n", "-ScreenSaver");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_EQ(r.frames.count("playing"), 1u) << "the tap on the to-game button ended the game\n" << r.output;
+  EXPECT_EQ(Occurrences(r.output, "island: box notice: A notice kept for the next game."), 1u) << r.output;
+  EXPECT_FALSE(fs::exists(kept));
+  // The box came with the play, not over the saver.
+  EXPECT_EQ(zeph_test::CheckRegion(r, "kept_notices_island_ok", "playing", kIslandOk), "");
+  EXPECT_NE(zeph_test::RegionCrc(r, "saver", kIslandOk), zeph_test::RegionCrc(r, "playing", kIslandOk));
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST_F(Notices, AKeptFileIsReadToTheCapAndRemovedOnlyWhenReadWhole) {
 // registry kept aside holds the player's options), where it was told last,
 // saying how many times.
 TEST_F(Notices, ANoticeToldAgainIsShownOnceWithHowManyTimes) {
-  const std::string registry =
-      "The settings database was damaged;\nit is kept as\nregistry.db.corrupt-20250314-101500";
+  const std::string kept = "The settings database was damaged;\nit is kept as\nregistry.db.corrupt-";
+  const std::string registry = kept + "20250314-101500";
   struct Case {
     const char* name;
     std::vector<std::string> posted;
@@ -156,7 +156,7 @@ TEST_F(Notices, ANoticeToldAgainIsShownOnceWithHowManyTimes) {
       {"the same words", std::vector<std::string>(40, "The game cannot be saved."),
        {"The game cannot be saved.\n(said 40 times)"}},
       {"kept as files whose names differ in their numbers",
-       {registry + ".", registry + "-2.", registry + "-3."},
+       {registry + ".", registry + "-2.", kept + "20250402-081233."},
        {registry + ".\n(said 3 times)"}},
       {"different notices", {"The saved game\nSettings.ino is damaged.", "The game cannot be saved."},
        {"The saved game\nSettings.ino is damaged.", "The game cannot be saved."}},
@@ -186,7 +186,8 @@ TEST(NoticesChild, DISABLED_KeepTwoHundred) {
   const char* file = std::getenv("ZEPH_TEST_KEPT");
   ASSERT_NE(file, nullptr);
   plat::KeepNoticesFor(file);
-  for (int i = 0; i < 200; ++i) plat::PostNotice("From " + Letters(static_cast<unsigned long>(::getpid())) + " " + Letters(i));
+  const std::string from = "From " + Letters(static_cast<unsigned long>(::getpid())) + " ";
+  for (int i = 0; i < 200; ++i) plat::PostNotice(from + Letters(i));
   EXPECT_TRUE(plat::TakeNotices().empty()) << "not every notice was kept";
 }
 
