@@ -626,6 +626,9 @@ const std::string kSuiteNotices[] = {
     "The menu state\ncontinue_menu.ino cannot be read.\nIt cannot be moved aside;\nit is left as it is.",
     "The high-score table\nHighScores.sco cannot be read.\nIt is kept as\nHighScores.sco.broken.999.",
     "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.999.",
+    // A file of notices kept for the window past its size (not the suite's).
+    "Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n"
+    "notices.unshown.broken.99.",
 };
 
 // The characters of a text but its blanks and line breaks.
