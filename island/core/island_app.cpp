@@ -103,11 +103,20 @@ CIslandApp::~CIslandApp() {
   }
   if (g_pIslandApp == this) g_pIslandApp = nullptr;
   if (g_pIslandSpeaker == GetSpeaker()) g_pIslandSpeaker = nullptr;
+  // The screen saver's keeping of notices ends with it.
+  plat::KeepNoticesFor("");
 }
 
 // ============================================================ pre-initialisation
 
 ZRESULT CIslandApp::OnPreInit() {
+  // The screen saver shows no notices over the desktop it covers, nor takes
+  // those kept for a game (ShowsNotices): what it finds itself (a damaged
+  // registry or island) waits with them for the next played game.
+  if (g_nScreenSaverMode != 0) {
+    plat::KeepNoticesFor(UnshownNoticesFile());
+    m_bKeepingNotices = true;
+  }
   // The screen saver's window is made covering the screen, without the
   // pointer.
   if (g_nScreenSaverMode != 0 && m_drivers.window) {
@@ -659,6 +668,9 @@ void CIslandApp::LaunchMiniGame() {
     const uint32_t before = g_GameClock.GetGameTime();
     const int32_t code = RunMiniGameProcess(m_sMiniGamePath);
     if (code == -1) Beep();
+    // What the mini-game could not say in its window (its report at its
+    // end) is said here.
+    plat::TakeKeptNotices(UnshownNoticesFile());
 
     // Take the device back; the steps below restore everything, so the
     // activation that follows must not run the resume path as well.
@@ -813,9 +825,16 @@ void CIslandApp::OnDesktopInput(intptr_t kind, intptr_t lParam) {
 }
 
 void CIslandApp::FollowScreenSaverMode() {
-  // The to-game button made it normal play: the window and the pointer of
-  // normal play.
-  if (!m_bSaverLook || g_nScreenSaverMode != 0) return;
+  // The to-game button made it normal play: the notices the saver kept
+  // (its own among them) and those kept for a game are shown now, and the
+  // window and the pointer are those of normal play.
+  if (g_nScreenSaverMode != 0) return;
+  if (m_bKeepingNotices) {
+    m_bKeepingNotices = false;
+    plat::KeepNoticesFor("");
+    plat::TakeKeptNotices(UnshownNoticesFile());
+  }
+  if (!m_bSaverLook) return;
   m_bSaverLook = false;
   if (m_drivers.window) m_drivers.window->SetCoverScreen(false);
 }

@@ -246,6 +246,9 @@ class CIslandApp : public CThreadedApp {
   bool m_bIgnoreInactive = false;
   // The window covers the screen without the pointer (screen-saver mode).
   bool m_bSaverLook = false;
+  // The screen saver shows no notices: it keeps them for the next played
+  // game (plat::KeepNoticesFor) until the to-game button makes it one.
+  bool m_bKeepingNotices = false;
   // Where the pointer first stood (screen pixels), once heard of.
   bool m_bPointerSeen = false;
   int m_nPointerX = 0, m_nPointerY = 0;

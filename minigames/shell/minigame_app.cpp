@@ -21,6 +21,7 @@
 #include "suite/program_main.h"
 #include "minigames/shell/high_score_table.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/text.h"
 
 namespace {
@@ -49,6 +50,8 @@ CMiniGameApp::~CMiniGameApp() {
   StopGameThread();
   FreeWindows();
   if (g_pSpeaker == GetSpeaker()) g_pSpeaker = nullptr;
+  // The keeping of notices begun by the exit ends with the game.
+  plat::KeepNoticesFor("");
 }
 
 void CMiniGameApp::FreeWindows() {
@@ -188,6 +191,10 @@ ZRESULT CMiniGameApp::CreateSurfaces(plat::Display* display, uintptr_t) {
 }
 
 ZRESULT CMiniGameApp::OnExit() {
+  // No notice shows from here on: one not shown yet, and those the game's
+  // end tells (its earnings report, written as its windows go), are kept
+  // for the next window: the island's when it started the game.
+  plat::KeepNoticesFor(UnshownNoticesFile());
   // No tick runs while the windows go.
   StopGameThread();
   FreeWindows();

@@ -1,13 +1,18 @@
 #include "platform/system/notices.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <map>
 #include <mutex>
 
 #include "platform/system/files.h"
+#include "platform/system/thread.h"
 
 namespace plat {
 namespace {
@@ -24,53 +29,191 @@ std::string& KeptFile() {
 
 // The kept notices, each followed by a 0 byte; a few dozen at most.
 constexpr uint64_t kMaxKeptBytes = 64 << 10;
+// How long a program waits for another one adding to or taking the kept
+// file: one stopped while it holds the file (a debugger, Ctrl-Z) never
+// stops this one.
+constexpr uint32_t kLockWaitMs = 2000;
 
-void AddToKept(const std::string& file, const std::string& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return;
+enum class Lock { kHeld, kBusy, kNone };
+
+// Locks the kept file open at `fd` against the other programs adding to or
+// taking it. kNone where the file system has no locks: the file is used
+// without, as it was before there were any.
+Lock LockKept(int fd) {
+  for (uint32_t waited = 0;; waited += 10) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::kHeld;
+    if (errno != EWOULDBLOCK && errno != EINTR) return Lock::kNone;
+    if (waited >= kLockWaitMs) return Lock::kBusy;
+    Sleep(10);
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the kept file for adding, locked: the file the path leads to now
+// (a taker may move the opened one away before the lock is had; a record
+// added to that one would be lost with it), or -1. A link or anything but a
+// regular file there is left alone.
+int OpenKeptForAdding(const std::string& file) {
+  for (int tries = 0; tries < 8; ++tries) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat opened, there;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return -1;
+    }
+    const Lock lock = LockKept(fd);
+    if (lock == Lock::kBusy) {
+      ::close(fd);
+      return -1;
+    }
+    if (lock == Lock::kNone || (::lstat(file.c_str(), &there) == 0 && SameFile(opened, there))) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+// Adds one record to the kept file, whole or not at all, and only while
+// the file stays within its cap. Programs add at once: the lock keeps their
+// look at the size and their write together.
+bool AddToKept(const std::string& file, const std::string& text) {
+  const std::string record = text + '\0';
+  const int fd = OpenKeptForAdding(file);
+  if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) < kMaxKeptBytes) {
-    const std::string record = text + '\0';
-    // One write: records of programs adding at once do not mix.
-    (void)!::write(fd, record.data(), record.size());
+  bool added = false;
+  if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) + record.size() <= kMaxKeptBytes) {
+    const ssize_t n = ::write(fd, record.data(), record.size());
+    added = n == static_cast<ssize_t>(record.size());
+    // Part of a record (a full disk) is taken back: the file holds whole
+    // records only.
+    if (!added && n > 0) (void)!::ftruncate(fd, st.st_size);
   }
   ::close(fd);
+  return added;
+}
+
+// Moves `from` to `to` unless something is there already.
+bool MoveToFreeName(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // A file system without hard links: a rename to a name seen free.
+  struct stat st;
+  return ::lstat(to.c_str(), &st) != 0 && errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// What a notice is compared by: the same notice told again differs only in
+// its numbers (the time and count in a kept file's name, an amount).
+std::string Sameness(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    const bool before = (text[i] == '-' || text[i] == '.') && i + 1 < text.size() &&
+                        std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
+    if (!digit && !before) out += text[i];
+  }
+  return out;
 }
 
 }  // namespace
 
 void PostNotice(const std::string& text) {
   std::lock_guard<std::mutex> lock(g_mu);
+  if (!KeptFile().empty() && AddToKept(KeptFile(), text)) return;
   Pending().push_back(text);
-  if (!KeptFile().empty()) AddToKept(KeptFile(), text);
 }
 
 std::vector<std::string> TakeNotices() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::vector<std::string> posted;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    posted.swap(Pending());
+  }
+  // Each notice once, in the words it was first told (a registry kept
+  // aside again and again: the first file kept holds the player's options),
+  // where it was told last (a saving that failed, worked and failed again
+  // ends failing), with how many times.
+  struct Told {
+    size_t first, last;
+    int times;
+  };
+  std::map<std::string, Told> told;  // by sameness
+  for (size_t i = 0; i < posted.size(); ++i) {
+    const auto [at, fresh] = told.emplace(Sameness(posted[i]), Told{i, i, 1});
+    if (!fresh) {
+      at->second.last = i;
+      ++at->second.times;
+    }
+  }
   std::vector<std::string> out;
-  out.swap(Pending());
+  for (size_t i = 0; i < posted.size(); ++i) {
+    const Told& seen = told[Sameness(posted[i])];
+    if (seen.last != i) continue;
+    out.push_back(posted[seen.first]);
+    if (seen.times > 1) out.back() += "\n(said " + std::to_string(seen.times) + " times)";
+  }
   return out;
 }
 
 void KeepNoticesFor(const std::string& file) {
   std::lock_guard<std::mutex> lock(g_mu);
   KeptFile() = file;
+  if (file.empty()) return;
+  std::vector<std::string> left;
+  for (const std::string& text : Pending())
+    if (!AddToKept(file, text)) left.push_back(text);
+  Pending().swap(left);
 }
 
 void TakeKeptNotices(const std::string& file) {
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   // Moved away first: a program adding meanwhile starts a new file, and a
   // second taker finds none.
   const std::string taken = file + ".taken-" + std::to_string(::getpid());
   if (::rename(file.c_str(), taken.c_str()) != 0) return;
-  std::vector<uint8_t> bytes;
-  ReadWholeFile(taken, bytes, kMaxKeptBytes);
-  ::unlink(taken.c_str());
+  ReadOnlyFile kept(taken);
+  // A program that opened the file before it was moved adds its record
+  // before the lock is had, or finds it moved and starts a new file.
+  if (!kept.IsOpen() || LockKept(kept.fd()) == Lock::kBusy) {
+    // Not read: back for the next taker (or left under the name taken).
+    MoveToFreeName(taken, file);
+    return;
+  }
+  struct stat locked;
+  const uint64_t size = ::fstat(kept.fd(), &locked) == 0 ? static_cast<uint64_t>(locked.st_size) : kept.size();
+  std::vector<char> bytes(static_cast<size_t>(size < kMaxKeptBytes ? size : kMaxKeptBytes));
+  bytes.resize(kept.Read(bytes.data(), bytes.size()));
+  const bool whole = bytes.size() == size;
   size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != 0) continue;
-    if (i > start) PostNotice(std::string(reinterpret_cast<const char*>(bytes.data()) + start, i - start));
+  for (size_t i = 0; i <= bytes.size(); ++i) {
+    if (i < bytes.size() && bytes[i] != 0) continue;
+    // What follows the last 0 is a notice too when the file ends there.
+    if (i == bytes.size() && !whole) break;
+    if (i > start) PostNotice(std::string(bytes.data() + start, i - start));
     start = i + 1;
   }
+  if (whole) {
+    ::unlink(taken.c_str());
+    return;
+  }
+  // Larger than the suite ever makes it (or not read to its end): what was
+  // not read is kept aside, never removed.
+  std::string aside = file + ".broken";
+  for (int n = 1; !MoveToFreeName(taken, aside); ++n) {
+    if (n == 100) {
+      aside = taken;
+      break;
+    }
+    aside = file + ".broken." + std::to_string(n);
+  }
+  const size_t slash = aside.rfind('/');
+  PostNotice("Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n" +
+             aside.substr(slash == std::string::npos ? 0 : slash + 1) + ".");
 }
 
 }  // namespace plat

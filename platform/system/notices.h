@@ -2,9 +2,11 @@
 // on stderr (a damaged file kept aside, saving that fails). Any layer posts
 // one; the program shows them once its window is up.
 //
-// A program that shows no window (the services host, which may find the
-// registry damaged before any game starts) keeps what it posts in a file;
-// the next program that shows its notices takes them from there.
+// A program that shows no window (the services host and the screen-saver
+// library it loads, which may find the registry damaged before any game
+// starts; the island while it is the screen saver; a mini-game whose
+// window is gone at its end) keeps what it posts in a file; the next
+// program that shows its notices takes them from there.
 //
 // Threads: any thread may post and take.
 #pragma once
@@ -18,14 +20,23 @@ namespace plat {
 // poster writes its own line to stderr.
 void PostNotice(const std::string& text);
 // The notices posted since the last call, oldest first; the list empties.
+// A notice told again and again (a registry found damaged at each start
+// says the same but for the numbers in the name it is kept as) is one:
+// in the words it was first told, where it was told last, with a last
+// line saying how many times it was told.
 std::vector<std::string> TakeNotices();
 
-// From now on every notice posted is also added to `file` (created with
-// mode 0600; what is not a regular file there is left alone).
+// From now on the notices are kept in `file` for the next program that
+// shows them, instead of in this program's list: those not taken yet and
+// every one posted later. The file (mode 0600) never grows past 64 KiB: a
+// notice that does not fit in it, or cannot be written (what is there is
+// not a regular file), stays in the list. "" ends the keeping.
 void KeepNoticesFor(const std::string& file);
 // Posts the notices another program kept in `file`, oldest first, and
 // removes the file (taken once, also by programs doing so at the same
-// time). Nothing when there is none.
+// time). Nothing when there is none. A file larger than 64 KiB (not
+// written by this suite) is read that far and kept aside, never removed,
+// and a notice says where.
 void TakeKeptNotices(const std::string& file);
 
 }  // namespace plat

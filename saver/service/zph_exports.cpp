@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/core/settings_file.h"
+#include "platform/system/notices.h"
 #include "saver/service/worker/saver_worker.h"
 
 #define ZPH_EXPORT extern "C" __attribute__((visibility("default")))
@@ -18,6 +20,10 @@ std::unique_ptr<CScreenSaverService> g_service;
 
 ZPH_EXPORT uint32_t ZPH_Init(uint32_t /*context*/) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  // The library's own copy of the platform posts what the worker finds (a
+  // damaged registry) to a list of its own, which no window ever shows:
+  // it is kept for the next program that shows notices, as the host's is.
+  plat::KeepNoticesFor(UnshownNoticesFile());
   if (!g_service) {
     g_service = std::make_unique<CScreenSaverService>();
     g_service->Start();

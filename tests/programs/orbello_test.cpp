@@ -2,10 +2,13 @@
 // scripted aim and fire, left at program end and continued at the next
 // start (each run reporting only its own points), a puzzle game chosen on
 // the new-game screen, the packages read from the key's numbered values, and
-// a run started by the island game whose points arrive as water once.
+// a run started by the island game whose points arrive as water once. A
+// folder where the report goes, moved aside as the game ends, is told in
+// the next window: the next game's, or the island's that started it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -218,6 +221,50 @@ TEST(OrbelloProgram, StartedByTheIslandItsPointsArriveAsWaterOnce) {
   // The catalogue entry and the goods from the island's packages; the water
   // is credited once.
   zeph_test::ExpectCreditedOnce("orbello", "water", points);
+}
+
+// The notice the report's writer posts when it moves the folder aside.
+const char kReportKeptAside[] =
+    "box notice: The island's earnings report was damaged. It is kept as PlugInData.ino.broken.";
+
+// A folder at the report's place (the value names it), which the game's end
+// moves aside when it reports its points; its window is gone by then.
+std::string AFolderAtTheReport(const zeph_test::ProgramRunner& runner) {
+  OrbelloHome home(runner);
+  const std::string report = home.Folder() + "PlugInData.ino";
+  std::filesystem::create_directories(report + "/inside");
+  CRegistryKey(RegRoot::kLocalMachine, kIslandKey, true).SetString(u"PlugInData", plat::Utf8ToUtf16(report).c_str());
+  return report;
+}
+
+TEST(OrbelloProgram, AReportFolderMovedAsideAtTheEndIsToldByTheNextGame) {
+  zeph_test::ProgramRunner runner;
+  const std::string report = AFolderAtTheReport(runner);
+  zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("orbello"), ClassicGame(16));
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(std::filesystem::is_directory(report + ".broken/inside")) << r.output;
+  EXPECT_EQ(Reports(report), Report(OrbelloHome(runner).SavedScore()));
+
+  r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 30\ndump shown\nquit\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find(std::string("tessel: ") + kReportKeptAside), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(runner.Home() + "/notices.unshown"));
+}
+
+TEST(OrbelloProgram, AReportFolderMovedAsideAtTheEndIsToldByTheIslandThatStartedTheGame) {
+  zeph_test::ProgramRunner runner;
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  const std::string report = AFolderAtTheReport(runner);
+  const std::string script = runner.Root() + "/orbello-script.txt";
+  std::ofstream(script) << ClassicGame(16);
+  zeph_test::ProgramRun r =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 350\ndump shown\nquit\n", "",
+                 "ZEPH_MINIGAME_REQUEST=orbello ZEPH_SCRIPT_orbello='" + script + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_NE(r.output.find("island: mini-game exit 0,"), std::string::npos) << r.output;
+  ASSERT_TRUE(std::filesystem::is_directory(report + ".broken/inside")) << r.output;
+  EXPECT_NE(r.output.find(std::string("island: ") + kReportKeptAside), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(runner.Home() + "/notices.unshown"));
 }
 
 }  // namespace

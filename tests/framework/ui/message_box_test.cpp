@@ -626,6 +626,9 @@ const std::string kSuiteNotices[] = {
     "The menu state\ncontinue_menu.ino cannot be read.\nIt cannot be moved aside;\nit is left as it is.",
     "The high-score table\nHighScores.sco cannot be read.\nIt is kept as\nHighScores.sco.broken.999.",
     "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.999.",
+    // A file of notices kept for the window past its size (not the suite's).
+    "Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n"
+    "notices.unshown.broken.99.",
 };
 
 // The characters of a text but its blanks and line breaks.
@@ -709,6 +712,34 @@ TEST_P(EveryGamesBox, EachSuiteNoticeShowsWholeOnOnePage) {
     EXPECT_EQ(pages, 1);
     EXPECT_EQ(Ink(shown), Ink(CWideString::FromUtf8(notice).c_str()));
   }
+}
+
+// The registry found damaged at 40 starts (kept as a file of each start's
+// time): one notice, in the first one's words, with how many times, whole
+// on one page.
+TEST_P(EveryGamesBox, ANoticeToldManyTimesShowsOnceWholeWithHowManyTimes) {
+  for (int i = 0; i < 40; ++i)
+    plat::PostNotice(RegistryNotice("registry.db.corrupt-20261215-10" + std::to_string(2600 + i * 7)));
+  const std::vector<std::string> shown = ShowPostedNotices(section_, kMsgBoxId);
+  ASSERT_EQ(shown.size(), 1u);
+  auto* box = dynamic_cast<CMessageBox*>(CBaseWnd::GetModalWnd());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetPageCount(), 1);
+  std::u16string lines;
+  for (const CWideString& line : box->Text().GetLines()) {
+    EXPECT_LE(box->Text().MeasureText(line), box->Text().m_rcWindow.Width()) << line.ToUtf8();
+    lines += std::u16string(line.c_str()) + u"\n";
+  }
+  EXPECT_EQ(Ink(lines), Ink(CWideString::FromUtf8(RegistryNotice("registry.db.corrupt-20261215-102600") +
+                                                  "(said 40 times)")
+                                 .c_str()));
+  EXPECT_LE(box->Text().GetTextHeight() + 2, box->Text().m_rcWindow.Height());
+  const CWndRef ref(box);
+  const ZPoint ok = Centre(box->OkButton());
+  CBaseWnd::DispatchPenDown(&screen_, ok.x, ok.y, nullptr);
+  CBaseWnd::DispatchPenUp(&screen_, ok.x, ok.y, nullptr);
+  CBaseWnd::FlushDeferredDeletes();
+  EXPECT_FALSE(ref.IsAlive()) << "OK closes the box";
 }
 
 // All of them at one start, the registry's second damage of that second
