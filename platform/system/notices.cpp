@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -94,27 +95,27 @@ bool AddToKept(const std::string& file, const std::string& text) {
   return added;
 }
 
-// Moves `from` to `to` unless something is there already.
-bool MoveToFreeName(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  // A file system without hard links: a rename to a name seen free.
-  struct stat st;
-  return ::lstat(to.c_str(), &st) != 0 && errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 // What a notice is compared by: the same notice told again differs only in
-// its numbers (the time and count in a kept file's name, an amount).
+// the numbers inside its names (the time and count in a kept file's name).
+// A number standing as a word of its own (an amount: "7 brick") counts:
+// notices of other amounts are other notices.
 std::string Sameness(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    const bool before = (text[i] == '-' || text[i] == '.') && i + 1 < text.size() &&
-                        std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0;
-    if (!digit && !before) out += text[i];
+  for (size_t word = 0; word < text.size();) {
+    size_t end = word;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string w = text.substr(word, end - word);
+    const bool number = !w.empty() && std::all_of(w.begin(), w.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == ',' || c == '.';
+    });
+    for (size_t i = 0; i < w.size(); ++i) {
+      const bool digit = std::isdigit(static_cast<unsigned char>(w[i])) != 0;
+      const bool before = (w[i] == '-' || w[i] == '.') && i + 1 < w.size() &&
+                          std::isdigit(static_cast<unsigned char>(w[i + 1])) != 0;
+      if (number || (!digit && !before)) out += w[i];
+    }
+    for (; end < text.size() && std::isspace(static_cast<unsigned char>(text[end])); ++end) out += text[end];
+    word = end;
   }
   return out;
 }
@@ -181,7 +182,7 @@ void TakeKeptNotices(const std::string& file) {
   // before the lock is had, or finds it moved and starts a new file.
   if (!kept.IsOpen() || LockKept(kept.fd()) == Lock::kBusy) {
     // Not read: back for the next taker (or left under the name taken).
-    MoveToFreeName(taken, file);
+    MoveWithoutReplacing(taken, file);
     return;
   }
   struct stat locked;
@@ -204,7 +205,7 @@ void TakeKeptNotices(const std::string& file) {
   // Larger than the suite ever makes it (or not read to its end): what was
   // not read is kept aside, never removed.
   std::string aside = file + ".broken";
-  for (int n = 1; !MoveToFreeName(taken, aside); ++n) {
+  for (int n = 1; !MoveWithoutReplacing(taken, aside); ++n) {
     if (n == 100) {
       aside = taken;
       break;
