@@ -1,10 +1,7 @@
 #include "suite/program_main.h"
 
-#include <errno.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "framework/app/app_base.h"
@@ -12,30 +9,6 @@
 #include "framework/core/registry_key.h"
 #include "framework/core/test_hooks.h"
 #include "platform/system/process.h"
-
-namespace {
-
-std::mutex g_messageBoxMutex;
-SystemMessageBoxFn g_messageBox;
-
-}  // namespace
-
-void SetSystemMessageBox(SystemMessageBoxFn fn) {
-  std::lock_guard<std::mutex> lock(g_messageBoxMutex);
-  g_messageBox = std::move(fn);
-}
-
-void ShowSystemMessageBox(const CWideString& text, const CWideString& caption) {
-  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption.ToUtf8().c_str(),
-               text.ToUtf8().c_str());
-  std::fflush(stderr);
-  SystemMessageBoxFn fn;
-  {
-    std::lock_guard<std::mutex> lock(g_messageBoxMutex);
-    fn = g_messageBox;
-  }
-  if (fn) fn(text, caption);
-}
 
 uint32_t ServiceSetting(const WCHAR* name, uint32_t def) {
   CRegistryKey key(RegRoot::kLocalMachine, kServiceSettingsKey, true);

@@ -1,7 +1,7 @@
 // What every game program's main shares: the free-memory check with its
-// box, the run of the game application with its error rule, the
-// stay-in-front setting of the service, and the box shown when there may
-// be no window of ours.
+// box, the run of the game application with its error rule, and the
+// stay-in-front setting of the service. The box shown when there may be no
+// window of ours is the framework's (framework/app/process_helpers.h).
 //
 // Free memory: MemAvailable of /proc/meminfo; the environment variable
 // ZEPH_FREE_MEMORY (a byte count) stands in for it, so that tests can start
@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "framework/app/process_helpers.h"
 #include "framework/core/wide_string.h"
 #include "suite/commands.h"
 
@@ -19,12 +19,6 @@ class CThreadedApp;
 
 // Below this many free bytes the island game does not start.
 constexpr uint64_t kMinFreeMemory = 15000000;
-
-// Shows a message when there may be no window: the program installs what
-// shows it (a desktop box); the text always goes to stderr as well.
-using SystemMessageBoxFn = std::function<void(const CWideString& text, const CWideString& caption)>;
-void SetSystemMessageBox(SystemMessageBoxFn fn);
-void ShowSystemMessageBox(const CWideString& text, const CWideString& caption);
 
 // The free physical memory, or ZEPH_FREE_MEMORY when set (test builds).
 uint64_t ReadFreeMemory();

@@ -158,6 +158,12 @@ ZRESULT CAppBase::SetErrorText(const WCHAR* text, uint32_t code) {
   return result;
 }
 
+ZRESULT CAppBase::FailStart(const WCHAR* text) {
+  if (ShowsNotices()) ShowSystemMessageBox(text, m_config.errorCaption ? m_config.errorCaption : m_config.title);
+  SetErrorText(text, 0);
+  return ZE_FAIL;
+}
+
 bool CAppBase::PostToWindow(uint32_t message, intptr_t wParam, intptr_t lParam) {
   plat::MainWindow* window = m_drivers.window.get();
   if (!window || !window->IsCreated()) return false;
@@ -198,10 +204,7 @@ ZRESULT CAppBase::Run() {
 
   // Every program keeps its settings in the suite home's registry.
   std::string homeError;
-  if (!plat::Registry::Home(&homeError)) {
-    SetErrorText(plat::Utf8ToUtf16(homeError).c_str(), 0);
-    return Z_E_FAIL;
-  }
+  if (!plat::Registry::Home(&homeError)) return FailStart(plat::Utf8ToUtf16(homeError).c_str());
   // What a program without a window found (the services host, a damaged
   // registry) is said here.
   if (ShowsNotices()) plat::TakeKeptNotices(UnshownNoticesFile());

@@ -46,6 +46,7 @@ struct CAppConfig {
   int32_t displayWidth2 = 0, displayHeight2 = 0;
   int32_t bitDepth = 0;
   uint32_t icon = 101;
+  const WCHAR* errorCaption = nullptr;  // caption of the box of a start that fails (not owned); none: the title
 };
 
 // Where the application gets its platform from. A program's main installs
@@ -96,6 +97,13 @@ class CAppBase {
   virtual ZRESULT SetFrameRate(uint32_t rate);
   virtual ZRESULT SetDisplayMode(uint32_t modeWord);
   virtual ZRESULT SetErrorText(const WCHAR* text, uint32_t code);
+  // A start that cannot go on: the text is shown in the system message
+  // box under the configuration's error caption, when this run shows the
+  // player what it finds (ShowsNotices: the screen saver's run does not,
+  // nobody is there to read it), and becomes the run's error text, which
+  // the program's main says on stderr before it ends with status 1.
+  // Returns ZE_FAIL.
+  ZRESULT FailStart(const WCHAR* text);
   virtual ZRESULT OnPreInit() { return 0; }
   virtual ZRESULT CreateSurfaces(plat::Display* display, uintptr_t instance) = 0;
   virtual ZRESULT RestoreSurfaces(plat::Display* display, uintptr_t instance) = 0;

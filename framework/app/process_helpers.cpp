@@ -1,5 +1,7 @@
 #include "framework/app/process_helpers.h"
 
+#include <errno.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -18,7 +20,26 @@ std::vector<std::unique_ptr<plat::SingleInstanceLock>>& HeldGuards() {
   static auto* held = new std::vector<std::unique_ptr<plat::SingleInstanceLock>>();
   return *held;
 }
+std::mutex g_messageBoxMutex;
+SystemMessageBoxFn g_messageBox;
 }  // namespace
+
+void SetSystemMessageBox(SystemMessageBoxFn fn) {
+  std::lock_guard<std::mutex> lock(g_messageBoxMutex);
+  g_messageBox = std::move(fn);
+}
+
+void ShowSystemMessageBox(const CWideString& text, const CWideString& caption) {
+  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, caption.ToUtf8().c_str(),
+               text.ToUtf8().c_str());
+  std::fflush(stderr);
+  SystemMessageBoxFn fn;
+  {
+    std::lock_guard<std::mutex> lock(g_messageBoxMutex);
+    fn = g_messageBox;
+  }
+  if (fn) fn(text, caption);
+}
 
 bool HoldsSingleInstance() {
   std::lock_guard<std::mutex> l(g_guardMu);

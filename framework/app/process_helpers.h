@@ -2,8 +2,9 @@
 // run-once guard that keeps a second copy of a game from starting (it raises
 // the running copy instead), the search for the window of a program file,
 // starting another program with an optional wait for its exit code, the
-// repaint of every window after a full-screen game has left, and the
-// "--help" every program answers.
+// repaint of every window after a full-screen game has left, the
+// "--help" every program answers, and the system message box for what must
+// be said where there may be no window of ours.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,13 @@ bool StartSingleInstance(const WCHAR* name, const char* program, int* exitStatus
 // every program of the suite understands) and returns true; the program
 // then ends with status 0. `programHelp` starts with the usage line.
 bool ShowHelpIfAsked(int argc, const char* const* argv, const char* programHelp);
+
+// Shows a message when there may be no window of ours (a start that
+// cannot go on): the program installs what shows it (a desktop box); the
+// text always goes to stderr as well, as "<program>: <caption>: <text>".
+using SystemMessageBoxFn = std::function<void(const CWideString& text, const CWideString& caption)>;
+void SetSystemMessageBox(SystemMessageBoxFn fn);
+void ShowSystemMessageBox(const CWideString& text, const CWideString& caption);
 
 // Fills the search and returns 1 when a window of a process running the
 // program file exists (paths and class prefix compared without regard to

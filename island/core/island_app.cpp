@@ -138,12 +138,7 @@ ZRESULT CIslandApp::OnPreInit() {
 
   for (DescStoreId id : {DescStoreId::kGui, DescStoreId::kLandscape, DescStoreId::kBuildings,
                          DescStoreId::kTerrain, DescStoreId::kHuman}) {
-    if (DescStore(id).GetDocumentCount() == 0) {
-      ShowSystemMessageBox(u"Not all resource files found.\nReinslall program.", u"Zephyrholms Error");
-      // The run ends with this text: the program says it and exits non-zero.
-      SetErrorText(u"Not all resource files found.", 0);
-      return ZE_FAIL;
-    }
+    if (DescStore(id).GetDocumentCount() == 0) return FailStart(u"Not all resource files found.\nReinslall program.");
   }
   if (ZFailed(LoadSettingsFile())) {
     SetErrorText(u"The settings file cannot be loaded or kept aside.", 0);

@@ -34,6 +34,7 @@ CIslandStart ParseIslandCommandLine(int argc, const char* const* argv) {
 void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfig& sound) {
   config = CAppConfig{};
   config.title = kTitle;
+  config.errorCaption = u"Zephyrholms Error";
   config.className = kClassName;
   config.instance = 1;
   config.icon = 101;

@@ -67,13 +67,6 @@ void CMiniGameApp::DeleteWindow(CBaseWnd* wnd) {
   wnd->DeleteLater();
 }
 
-ZRESULT CMiniGameApp::FailStart(const WCHAR* text) {
-  ShowSystemMessageBox(text, m_info.errorCaption);
-  // The run ends with this text: the program says it and exits non-zero.
-  SetErrorText(text, 0);
-  return kFailure;
-}
-
 // ============================================================ pre-initialisation
 
 void CMiniGameApp::LoadPackages() { LoadRegisteredPackages(m_info.productKey); }
@@ -423,6 +416,7 @@ void FillMiniGameConfig(const CMiniGameInfo& info, bool noCloseFs, CAppConfig& c
   config = CAppConfig{};
   config.instance = 1;
   config.title = info.title;
+  config.errorCaption = info.errorCaption;
   config.frameRate = 30;
   config.tickRate = 30;
   config.displayFlags = 0x8020;

@@ -168,9 +168,6 @@ class CMiniGameApp : public CThreadedApp {
   // Starts a program and waits for it: its exit code, or -1 when it did not
   // start.
   virtual int32_t RunProgram(const CWideString& path);
-  // A start that cannot go on: the system box under the game's error
-  // caption, the run's error text; 0xC8660001.
-  ZRESULT FailStart(const WCHAR* text);
 
  private:
   template <class Dispatch>

@@ -590,14 +590,54 @@ void GtkView::Message(MessageKind kind, const std::string& text) {
   GtkWidget* parent = nullptr;
   for (auto& c : controls_)
     if ((parent = Toplevel(c.second.widget))) break;
-  GtkWidget* box = gtk_message_dialog_new(parent ? GTK_WINDOW(parent) : nullptr, GTK_DIALOG_MODAL,
+  GtkWidget* box = NewMessageBox(parent, kind, text);
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+void ShowOver(GtkWidget* window, GtkWidget* parent) {
+  gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+  if (parent) {
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(parent));
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
+    // The place is the window's own, as the parent's is: a window manager
+    // puts its frame round it, not at it (which would set it a title bar
+    // lower than the middle).
+    gtk_window_set_gravity(GTK_WINDOW(window), GDK_GRAVITY_STATIC);
+  } else {
+    PlaceWhereThePointerIs(window);
+  }
+}
+
+void PlaceWhereThePointerIs(GtkWidget* window) {
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int px = 0, py = 0;
+  if (pointer) gdk_device_get_position(pointer, nullptr, &px, &py);
+  // The nearest monitor when the pointer is on none GTK knows.
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(gdk_display_get_monitor_at_point(display, px, py), &area);
+  // The window's size to be: its default size, or the least its content
+  // needs when that is more.
+  GtkRequisition least{};
+  gtk_widget_get_preferred_size(window, &least, nullptr);
+  int width = 0, height = 0;
+  gtk_window_get_default_size(GTK_WINDOW(window), &width, &height);
+  width = std::max(width, least.width);
+  height = std::max(height, least.height);
+  gtk_window_move(GTK_WINDOW(window), area.x + std::max(0, (area.width - width) / 2),
+                  area.y + std::max(0, (area.height - height) / 2));
+}
+
+GtkWidget* NewMessageBox(GtkWidget* parent, MessageKind kind, const std::string& text) {
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL,
                                           kind == MessageKind::kError ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO,
                                           GTK_BUTTONS_OK, "%s", text.c_str());
+  ShowOver(box, parent);
   gtk_window_set_title(GTK_WINDOW(box), LoadTranslatedString(kStrOptionsTitle).c_str());
   g_object_set_data(G_OBJECT(box), "zeph-message", GINT_TO_POINTER(1));
   if (getenv("ZEPH_SCRIPT")) g_print("message: %s\n", text.c_str());
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
+  return box;
 }
 
 // ------------------------------------------------------------------ the look

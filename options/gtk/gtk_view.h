@@ -117,6 +117,20 @@ class GtkView : public View {
   int quiet_ = 0;
 };
 
+// A window the program opens over another (a dialog over the sheet, a
+// message box over either): modal, kept above `parent` and centred on it,
+// so that it opens on the parent's monitor whatever the window manager
+// does; without a parent, PlaceWhereThePointerIs.
+void ShowOver(GtkWidget* window, GtkWidget* parent);
+// Places a window not shown yet (its content shown) centred on the monitor
+// that holds the pointer: where the user is. A window manager may place it
+// otherwise.
+void PlaceWhereThePointerIs(GtkWidget* window);
+// A message box (OK only) over `parent` (ShowOver), titled as the program;
+// scripted runs print its text as "message: TEXT". The caller runs it and
+// destroys it.
+GtkWidget* NewMessageBox(GtkWidget* parent, MessageKind kind, const std::string& text);
+
 // The screen's resolution as GTK reports it (96 when unknown).
 Dpi ScreenDpi();
 // The title strip: a drawing area of the strip's height showing the text.

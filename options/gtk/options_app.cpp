@@ -73,8 +73,7 @@ class GtkDialogHost : public DialogHost {
     GtkWidget* parent = TopWindow();
     GtkWidget* dlg = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dlg), dialog.title().c_str());
-    if (parent) gtk_window_set_transient_for(GTK_WINDOW(dlg), GTK_WINDOW(parent));
-    gtk_window_set_modal(GTK_WINDOW(dlg), TRUE);
+    gtkview::ShowOver(dlg, parent);
     GtkView view;
     GtkWidget* content = gtkview::BuildDialogContent(dialog.kind(), dialog.title(), view,
                                                      [dlg] { gtk_dialog_response(GTK_DIALOG(dlg), GTK_RESPONSE_CANCEL); });
@@ -363,9 +362,9 @@ int RunOptionsProgram(int argc, char** argv) {
   EndQuietlyWhenTheDisplayGoes();
   std::string error;
   if (!plat::Registry::Home(&error)) {
-    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
-                                            "The settings cannot be opened:\n%s", error.c_str());
     std::fprintf(stderr, "VrnZephyrholmsConfig: %s\n", error.c_str());
+    GtkWidget* box = gtkview::NewMessageBox(nullptr, MessageKind::kError, "The settings cannot be opened:\n" + error);
+    // A script has no step before the sheet: its run only prints the box.
     if (!std::getenv("ZEPH_SCRIPT")) gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     return 1;
@@ -418,7 +417,9 @@ int RunOptionsProgram(int argc, char** argv) {
                    }),
                    &switchData);
   ConnectHelp(dlg, new std::function<void()>([&sheet] { sheet.Help(); }));
-  gtk_widget_show_all(dlg);
+  gtk_container_foreach(GTK_CONTAINER(dlg), [](GtkWidget* w, gpointer) { gtk_widget_show_all(w); }, nullptr);
+  gtkview::PlaceWhereThePointerIs(dlg);
+  gtk_widget_show(dlg);
   FramePush frame(dlg, views[0].get());
   sheet.Activate(0, *views[0]);
 
@@ -437,16 +438,22 @@ int RunOptionsProgram(int argc, char** argv) {
     scriptSource = g_timeout_add(100, ScriptStep, &script);
   }
   // What this start found and kept aside (a damaged settings database) is
-  // said in a box over the sheet as soon as it shows, before any script
-  // step.
-  g_idle_add_full(G_PRIORITY_HIGH,
-                  +[](gpointer view) -> gboolean {
-                    std::string text;
-                    for (const std::string& notice : plat::TakeNotices()) text += (text.empty() ? "" : "\n\n") + notice;
-                    if (!text.empty()) static_cast<GtkView*>(view)->Message(MessageKind::kInfo, text);
-                    return G_SOURCE_REMOVE;
-                  },
-                  views[0].get(), nullptr);
+  // said in a box over the sheet as soon as the sheet is on the screen
+  // (where the window manager put it, so that the box opens over it), before
+  // any script step.
+  ++g_pendingActions;
+  g_signal_connect(dlg, "map-event", G_CALLBACK(+[](GtkWidget* sheet, GdkEvent*, gpointer view) -> gboolean {
+                     g_signal_handlers_disconnect_by_data(sheet, view);
+                     Later([view] {
+                       --g_pendingActions;
+                       std::string text;
+                       for (const std::string& notice : plat::TakeNotices())
+                         text += (text.empty() ? "" : "\n\n") + notice;
+                       if (!text.empty()) static_cast<GtkView*>(view)->Message(MessageKind::kInfo, text);
+                     });
+                     return FALSE;
+                   }),
+                   views[0].get());
   for (;;) {
     const int response = gtk_dialog_run(GTK_DIALOG(dlg));
     if (response == GTK_RESPONSE_OK && !sheet.Ok()) continue;

@@ -28,6 +28,7 @@
 #include "platform/system/named_event.h"
 #include "platform/system/notices.h"
 #include "platform/system/process.h"
+#include "platform/system/registry.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/session_link.h"
 #include "platform/system/thread.h"
@@ -326,6 +327,17 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
                    lock.error().c_str());
       return 1;
   }
+  // The host shows no window: what it must tell the player (a damaged
+  // registry it kept aside) waits for the next game or the options.
+  plat::KeepNoticesFor(UnshownNoticesFile());
+  // Every setting the host and its services read is in the suite home's
+  // registry: without a home it can write there is nothing to serve. The
+  // host has no window (and no home to keep a notice in): stderr says it.
+  std::string homeError;
+  if (!plat::Registry::Home(&homeError)) {
+    std::fprintf(stderr, "VrnServices: %s\n", homeError.c_str());
+    return 1;
+  }
   const std::string socketPath = ServicesSocketPath();
   std::string error;
   int server = OpenServer(socketPath, error);
@@ -334,9 +346,6 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
     return 1;
   }
 
-  // The host shows no window: what it must tell the player (a damaged
-  // registry it kept aside) waits for the next game or the options.
-  plat::KeepNoticesFor(UnshownNoticesFile());
   // The suite's own entries, as every program of the suite makes them: the
   // screen saver's "Services\VrnZPH" with the library beside the host (in
   // an installation, <prefix>/lib/zephyrholms), when it is missing or names

@@ -38,13 +38,14 @@ inline std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A program started on a display, its output in a file. When it still runs
-// at the end of the object's life it is ended as a user's session ends it
-// (SIGTERM, its normal exit with the exit save) and waited for.
+// A program started on a display (with the arguments `args`), its output in
+// a file. When it still runs at the end of the object's life it is ended as
+// a user's session ends it (SIGTERM, its normal exit with the exit save) and
+// waited for.
 class DesktopProgram {
  public:
   DesktopProgram(const ProgramRunner& runner, const std::string& display, const std::string& program,
-                 const std::string& env = "") {
+                 const std::string& env = "", const std::string& args = "") {
     const std::string name = program.substr(program.find_last_of('/') + 1);
     log_ = runner.Root() + "/" + name + "-desktop.log";
     audio_ = runner.Root() + "/" + name + "-audio.log";
@@ -55,7 +56,7 @@ class DesktopProgram {
                             "' SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 NO_AT_BRIDGE=1 ZEPHYRHOLMS_HOME='" +
                             runner.Home() + "' XDG_RUNTIME_DIR='" + runner.Runtime() + "' ZEPH_DATA_DIR='" +
                             DataDir() + "' ZEPH_AUDIO=null ZEPH_AUDIO_LOG='" + audio_ + "' ASAN_OPTIONS='" +
-                            asanOptions + "' " + env + " '" + program + "' > '" + log_ + "' 2>&1";
+                            asanOptions + "' " + env + " '" + program + "' " + args + " > '" + log_ + "' 2>&1";
     child_ = plat::ChildProcess::Start("/bin/sh", {"-c", cmd});
   }
   ~DesktopProgram() {
@@ -111,6 +112,7 @@ class XClient {
   XClient(const XClient&) = delete;
   XClient& operator=(const XClient&) = delete;
   bool Connected() const { return d_ != nullptr; }
+  Display* display() const { return d_; }
   void Close() {
     if (d_) XCloseDisplay(d_);
     d_ = nullptr;

@@ -1,17 +1,23 @@
 // The options program on a display of its own (a private Xvfb): each page and
 // dialog is shown and kept as a picture for a person to look at, fits a
 // laptop's screen, changes are applied, and the registry holds them
-// afterwards; a bad idle time is refused with a message first.
+// afterwards; a bad idle time is refused with a message first. On two
+// monitors its boxes open over the sheet.
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
+#include "support/wait.h"
+#include "support/x_monitors.h"
 #include "support/x_session.h"
+#include "support/x_window.h"
 #include "run_program.h"
 #include "options/view.h"
 #include "suite/service_keys.h"
@@ -327,6 +333,13 @@ TEST(OptionsProgram, TheScreenSaverClockWearsTheSkinChosen) {
   EXPECT_GT(g, r) << "rgb " << r << " " << g << " " << b;
 }
 
+// Damages the registry database of a home the options program ran in.
+void DamageTheRegistry(const zeph_test::ProgramRunner& runner) {
+  const std::string db = runner.Home() + "/registry.db";
+  for (const char* companion : {"-wal", "-shm"}) std::filesystem::remove(db + companion);
+  std::ofstream(db, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+}
+
 // A damaged settings database found by the options program is kept aside
 // and said in a box over the sheet, as the games say it.
 TEST(OptionsProgram, ADamagedSettingsDatabaseIsSaidInABox) {
@@ -334,9 +347,7 @@ TEST(OptionsProgram, ADamagedSettingsDatabaseIsSaidInABox) {
   ASSERT_TRUE(x.ok()) << x.why();
   zeph_test::ProgramRunner runner;
   ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "ok\n", "", x.Env()).status, 0);
-  const std::string db = runner.Home() + "/registry.db";
-  for (const char* companion : {"-wal", "-shm"}) std::filesystem::remove(db + companion);
-  std::ofstream(db, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  DamageTheRegistry(runner);
   const zeph_test::ProgramRun run =
       runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "dismiss\nok\n", "", x.Env());
   ASSERT_EQ(0, run.status) << run.output;
@@ -350,6 +361,100 @@ TEST(OptionsProgram, ADamagedSettingsDatabaseIsSaidInABox) {
   for (const auto& entry : std::filesystem::directory_iterator(runner.Home()))
     kept = kept || entry.path().filename().string().rfind("registry.db.corrupt-", 0) == 0;
   EXPECT_TRUE(kept) << "the damaged database was not kept aside";
+}
+
+// On a desktop of two monitors side by side, the sheet opens on the one
+// that holds the pointer (the right one here, also the primary, where a
+// window manager puts a new window), and every box it shows opens centred
+// on the sheet, on the sheet's monitor: with a window manager and without
+// one, which leaves the place to the program.
+TEST(OptionsProgram, ItsBoxesOpenCentredOnTheSheetOnItsMonitor) {
+  const int kMonitorWidth = kLaptop.width, kMonitorHeight = kLaptop.height;
+  // How far a box's centre may lie from the sheet's: a few pixels of
+  // rounding (and of a frame's border).
+  const int kFew = 4;
+  struct Row {
+    const char* what;
+    bool damagedRegistry;
+    const char* script;
+    const char* said;  // on the output, as the box's text
+  };
+  const Row rows[] = {
+      {"the damaged settings database kept at the start", true, "", "message: The settings database"},
+      {"an invalid time", false, "page 1\ntime 0 99 0\nok\n", "message: The timeout must be a time from"},
+  };
+  for (const bool manager : {false, true}) {
+    testutil::XSession::Options desktop{2 * kMonitorWidth, kMonitorHeight};
+    desktop.windowManager = manager;
+    testutil::XSession x(desktop);
+    ASSERT_TRUE(x.ok()) << x.why();
+    Display* d = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(d, nullptr);
+    // A window that goes while the test looks at it is no error of the test's.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // GTK knows a monitor by its output, and Xvfb has one: the right
+    // monitor holds it, where the sheet opens. The X server and the window
+    // manager know both.
+    ASSERT_TRUE(testutil::SetMonitors(d, {{"RIGHT", kMonitorWidth, kMonitorWidth, kMonitorHeight, true},
+                                          {"LEFT", 0, kMonitorWidth, kMonitorHeight, false}}))
+        << "the X server did not take the two monitors";
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, kMonitorWidth + kMonitorWidth / 2, kMonitorHeight / 2);
+    XSync(d, False);
+    auto onTheRight = [&](int x) { return x >= kMonitorWidth && x < 2 * kMonitorWidth; };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (manager ? ", with a window manager" : ", without a window manager"));
+      zeph_test::ProgramRunner runner;
+      if (row.damagedRegistry) {
+        ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "ok\n", "", x.Env()).status, 0);
+        DamageTheRegistry(runner);
+      }
+      auto program = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), row.script, "", x.Env());
+      ASSERT_TRUE(program->Started());
+      // The sheet, and the box over it once it lies where it stays.
+      Window sheet = None, box = None;
+      testutil::ScreenPlace sheetAt, boxAt;
+      auto centred = [&] {
+        return std::abs(boxAt.CentreX() - sheetAt.CentreX()) <= kFew &&
+               std::abs(boxAt.CentreY() - sheetAt.CentreY()) <= kFew;
+      };
+      const bool settled = testutil::WaitUntil(60000, [&] {
+        sheet = box = None;
+        for (Window w : testutil::ShownClientWindows(d)) {
+          if (testutil::WindowPid(d, w) != static_cast<unsigned long>(program->pid())) continue;
+          const Window owner = testutil::TransientFor(d, w);
+          if (owner == None) sheet = w;
+          else box = w;
+        }
+        if (sheet == None || box == None || testutil::TransientFor(d, box) != sheet) return false;
+        sheetAt = testutil::PlaceOf(d, sheet);
+        boxAt = testutil::PlaceOf(d, box);
+        return centred();
+      });
+      EXPECT_NE(sheet, None) << program->Output();
+      ASSERT_NE(box, None) << "no box over the sheet\n" << program->Output();
+      EXPECT_TRUE(settled) << "the box " << boxAt.Text() << " is not centred on the sheet " << sheetAt.Text();
+      EXPECT_TRUE(onTheRight(sheetAt.CentreX())) << "the sheet " << sheetAt.Text() << " is not on the right monitor";
+      EXPECT_TRUE(onTheRight(boxAt.x) && onTheRight(boxAt.x + boxAt.width - 1))
+          << "the box " << boxAt.Text() << " is not on the sheet's monitor";
+      // The user closes the box, then the sheet; the program ends as at a
+      // Cancel. (A close asked while the box is up, or just as it goes, goes
+      // to no dialog: it is asked again until the program ends.)
+      testutil::AskToClose(d, box);
+      EXPECT_TRUE(testutil::WaitUntil(30000, [&] {
+        const std::vector<Window> shown = testutil::ShownClientWindows(d);
+        return std::find(shown.begin(), shown.end(), box) == shown.end();
+      })) << "the box stays after its close";
+      std::optional<uint32_t> status;
+      EXPECT_TRUE(testutil::WaitUntil(30000, [&] {
+        testutil::AskToClose(d, sheet);
+        status = program->EndsWithin(1000);
+        return status.has_value();
+      })) << "the sheet stays after its close\n" << program->Output();
+      EXPECT_EQ(status.value_or(1), 0u) << program->Output();
+      EXPECT_NE(program->Output().find(row.said), std::string::npos) << program->Output();
+    }
+    XCloseDisplay(d);
+  }
 }
 
 }  // namespace

@@ -119,6 +119,98 @@ inline bool TopLevelCovers(Display* d, Window w, int x, int y, int width, int he
          a.width + 2 * a.border_width == width && a.height + 2 * a.border_width == height;
 }
 
+// A window's title: _NET_WM_NAME, else WM_NAME ("" for none).
+inline std::string WindowName(Display* d, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, rest = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &rest, &data) == Success &&
+      data && format == 8)
+    name.assign(reinterpret_cast<const char*>(data), n);
+  if (data) XFree(data);
+  if (!name.empty()) return name;
+  char* old = nullptr;
+  if (XFetchName(d, w, &old) && old) name = old;
+  if (old) XFree(old);
+  return name;
+}
+
+// The programs' windows on the screen: each viewable top-level window that
+// has a title, or for a window manager's frame the titled window it holds
+// (a few levels down). Windows may go while this looks: the caller ignores
+// X errors (XSetErrorHandler).
+inline std::vector<Window> ShownClientWindows(Display* d) {
+  std::vector<Window> out;
+  auto children = [d](Window w) {
+    std::vector<Window> list;
+    Window root = None, parent = None, *kids = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, w, &root, &parent, &kids, &n) && kids) list.assign(kids, kids + n);
+    if (kids) XFree(kids);
+    return list;
+  };
+  for (Window top : children(DefaultRootWindow(d))) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, top, &a) || a.map_state != IsViewable) continue;
+    std::vector<Window> level{top};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+      std::vector<Window> below;
+      for (Window w : level) {
+        if (!WindowName(d, w).empty()) {
+          out.push_back(w);
+          continue;
+        }
+        for (Window c : children(w)) below.push_back(c);
+      }
+      level = below;
+    }
+  }
+  return out;
+}
+
+// The window `w` says it belongs to (WM_TRANSIENT_FOR); None for none.
+inline Window TransientFor(Display* d, Window w) {
+  Window owner = None;
+  return XGetTransientForHint(d, w, &owner) ? owner : None;
+}
+
+// Where a window lies on the screen, its border left out.
+struct ScreenPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  int CentreX() const { return x + width / 2; }
+  int CentreY() const { return y + height / 2; }
+  std::string Text() const {
+    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+  }
+};
+inline ScreenPlace PlaceOf(Display* d, Window w) {
+  ScreenPlace p;
+  XWindowAttributes a{};
+  Window child = None;
+  if (!XGetWindowAttributes(d, w, &a) ||
+      !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &p.x, &p.y, &child))
+    return ScreenPlace{};
+  p.width = a.width;
+  p.height = a.height;
+  return p;
+}
+
+// Asks a window to close, as its close button does (WM_DELETE_WINDOW).
+inline void AskToClose(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XSync(d, False);
+}
+
 // A black override-redirect top-level window of this process (_NET_WM_PID)
 // at the place, mapped and raised.
 inline Window MakeOwnWindow(Display* d, int x, int y, int width, int height) {
