@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -170,13 +173,12 @@ void KeepNoticesFor(const std::string& file) {
   Pending().swap(left);
 }
 
-void TakeKeptNotices(const std::string& file) {
-  struct stat st;
-  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  // Moved away first: a program adding meanwhile starts a new file, and a
-  // second taker finds none.
-  const std::string taken = file + ".taken-" + std::to_string(::getpid());
-  if (::rename(file.c_str(), taken.c_str()) != 0) return;
+namespace {
+
+// Posts the notices in `taken` (a kept file moved away from `file` by its
+// taker) and removes it once read whole; else it goes back to `file` for
+// the next taker, or is kept aside.
+void TakeMovedNotices(const std::string& file, const std::string& taken) {
   ReadOnlyFile kept(taken);
   // A program that opened the file before it was moved adds its record
   // before the lock is had, or finds it moved and starts a new file.
@@ -215,6 +217,49 @@ void TakeKeptNotices(const std::string& file) {
   const size_t slash = aside.rfind('/');
   PostNotice("Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n" +
              aside.substr(slash == std::string::npos ? 0 : slash + 1) + ".");
+}
+
+// The files "<file>.taken-<pid>" that takers which ended before they were
+// done left (the process is gone, or is this one: takes here are one at a
+// time). A taker still running is left to finish.
+std::vector<std::string> LeftByTakers(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".taken-";
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos || name.size() > prefix.size() + 9)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size())));
+    if (pid != ::getpid() && (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+    struct stat st;
+    const std::string path = folder + name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) left.push_back(path);
+  }
+  return left;
+}
+
+}  // namespace
+
+void TakeKeptNotices(const std::string& file) {
+  // One take at a time in a program: a file under this program's taken
+  // name is a leftover, never another thread's take.
+  static std::mutex taking;
+  const std::lock_guard<std::mutex> one(taking);
+  const std::string taken = file + ".taken-" + std::to_string(::getpid());
+  // What a taker killed between its move and its read left is read first.
+  for (const std::string& left : LeftByTakers(file))
+    if (left == taken || MoveWithoutReplacing(left, taken)) TakeMovedNotices(file, taken);
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // Moved away first: a program adding meanwhile starts a new file, and a
+  // second taker finds none. Never over anything: what is at the taken
+  // name stays until it is read.
+  if (!MoveWithoutReplacing(file, taken)) return;
+  TakeMovedNotices(file, taken);
 }
 
 }  // namespace plat

@@ -34,9 +34,10 @@ std::vector<std::string> TakeNotices();
 void KeepNoticesFor(const std::string& file);
 // Posts the notices another program kept in `file`, oldest first, and
 // removes the file (taken once, also by programs doing so at the same
-// time). Nothing when there is none. A file larger than 64 KiB (not
-// written by this suite) is read that far and kept aside, never removed,
-// and a notice says where.
+// time). Nothing when there is none. What a taker that ended before it was
+// done left under its taken name ("<file>.taken-<pid>", the process gone)
+// is taken first. A file larger than 64 KiB (not written by this suite) is
+// read that far and kept aside, never removed, and a notice says where.
 void TakeKeptNotices(const std::string& file);
 
 }  // namespace plat

@@ -18,6 +18,7 @@
 
 #include "platform/system/process.h"
 #include "platform/system/temp_home.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -141,6 +142,42 @@ TEST_F(Notices, AKeptFileIsReadToTheCapAndRemovedOnlyWhenReadWhole) {
   }
 }
 
+// A taker killed between moving the file away and reading it left it
+// under its taken name: the next take (in any program) posts what is there,
+// before a file kept since, and removes it. One of a taker still running
+// is its own to finish.
+TEST_F(Notices, WhatADeadTakerLeftIsTakenByTheNext) {
+  auto child = plat::ChildProcess::Start("/bin/true", {});
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->Wait(), 0u);  // its pid names no process now
+  const struct {
+    const char* taker;
+    pid_t pid;
+    bool taken;
+  } cases[] = {
+      {"a program that has ended", child->pid(), true},
+      {"an earlier program of this one's pid", ::getpid(), true},
+      {"a program still running", ::getppid(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taker);
+    const std::string left = Kept() + ".taken-" + std::to_string(c.pid);
+    WriteBytes(left, std::string("Left by a taker.") + '\0');
+    plat::KeepNoticesFor(Kept());
+    plat::PostNotice("Kept since.");
+    plat::KeepNoticesFor("");
+    plat::TakeKeptNotices(Kept());
+    if (c.taken) {
+      EXPECT_EQ(plat::TakeNotices(), (std::vector<std::string>{"Left by a taker.", "Kept since."}));
+      EXPECT_EQ(testutil::FolderEntries(home_.path()), std::vector<std::string>{"xdg-run"});
+    } else {
+      EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"Kept since."});
+      EXPECT_EQ(ReadBytes(left), std::string("Left by a taker.") + '\0');
+      fs::remove(left);
+    }
+  }
+}
+
 // A notice told many times is shown once, in its first words (the first
 // registry kept aside holds the player's options), where it was told last,
 // saying how many times.
@@ -214,14 +251,19 @@ TEST_F(Notices, NoticesAddedWhileTheFileIsTakenAreTakenOnce) {
       plat::TakeKeptNotices(Kept());
       for (const std::string& text : plat::TakeNotices()) ++taken[text];
     };
-    for (bool running = true; running;) {
-      take();
-      running = false;
-      for (auto& c : children) {
-        uint32_t code = 0;
-        if (!c->TryWait(&code)) running = true;
-      }
-    }
+    // Taken again and again, with no pause, until every program has ended.
+    const bool ended = testutil::WaitUntil(
+        120000,
+        [&] {
+          take();
+          for (auto& c : children) {
+            uint32_t code = 0;
+            if (!c->TryWait(&code)) return false;
+          }
+          return true;
+        },
+        0);
+    ASSERT_TRUE(ended) << "the programs adding notices did not end within 2 minutes";
     for (auto& c : children) EXPECT_EQ(c->Wait(), 0u);
     take();
     EXPECT_EQ(taken.size(), 800u);
