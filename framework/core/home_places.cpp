@@ -96,7 +96,7 @@ bool WrittenIn(const fs::path& written, const std::string& home, std::string* ro
 
 bool SameFolder(const std::string& a, const std::string& b) {
   struct stat x, y;
-  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && plat::SameFile(x, y);
 }
 
 bool HoldsRegistry(const std::string& folder) {

@@ -334,6 +334,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
   return got == ReadOnlyFile::Outcome::kOpen;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 bool DeleteFile(const std::string& path) {
   return !path.empty() && !IsDirectory(path) && ::unlink(path.c_str()) == 0;
 }

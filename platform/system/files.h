@@ -5,6 +5,8 @@
 // Paths are UTF-8 std::string with '/' separators.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -159,6 +161,10 @@ class ReadOnlyFile {
 // large; out is then empty, and `outcome` (when given) says which.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes,
                    ReadOnlyFile::Outcome* outcome = nullptr);
+
+// Whether two looks at files (stat, lstat, fstat) saw one and the same
+// file: the same device and the same inode. Only both together name a file.
+bool SameFile(const struct stat& a, const struct stat& b);
 
 // Removes a file (not a folder). True when it was removed.
 bool DeleteFile(const std::string& path);

@@ -52,8 +52,6 @@ Lock LockKept(int fd) {
   }
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // Opens the kept file for adding, locked: the file the path leads to now
 // (a taker may move the opened one away before the lock is had; a record
 // added to that one would be lost with it), or -1. A link or anything but a

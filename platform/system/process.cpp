@@ -234,8 +234,7 @@ void SingleInstanceLock::Release() {
 
 bool SingleInstanceLock::IsFileAtPath(int fd, const std::string& path) {
   struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(held, named);
 }
 
 bool SingleInstanceLock::RemoveUnheldLockFile(const std::string& path) {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/system/files.h"
+
 namespace plat {
 
 namespace {
@@ -58,8 +60,6 @@ PathParts SplitPath(const std::string& path) {
   if (slash == std::string::npos) return {".", path};
   return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 int RealCreate(const char* path) {
   int fd;
