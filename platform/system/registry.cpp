@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,13 +32,27 @@ namespace plat {
 // carries one transaction at a time, so two threads must not interleave
 // statements on it.
 struct Registry::Db {
-  sqlite3* conn = nullptr;
+  sqlite3* conn = nullptr;  // null while closed, to be opened again (Fresh)
   // The file the connection has open, by device and inode (unknown when
   // its place changed each time it was looked at): the connection is
   // reused only while the registry's path leads to that file.
   bool known = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
+  struct stat file {};
+  // Where SQLite opened it (links resolved) and how, to open it again.
+  std::string path;
+  int flags = 0;
+  // In WAL mode, the log and its index beside the file as the connection
+  // opened them: a connection never reads on through a log or an index
+  // that is no longer at its path (removed or replaced under it by a
+  // program that took itself for the last one), where no other program
+  // reads or writes.
+  bool wal = false;
+  struct stat log {}, index {};
+  // Another connection of this process to the same file found the log or
+  // index gone while this one was busy: it opens anew before its next use.
+  std::atomic<bool> reopen{false};
+  // Its entry in the process's list of connections (ListedConnection).
+  void* listed = nullptr;
   std::mutex mu;
   // The first failure SQLite reported in the running transaction (SQLITE_OK
   // when none): tells a busy database, worth another try, from the rest.
@@ -48,10 +63,12 @@ struct Registry::Db {
   // whether one is in use now): preparing costs more than running them.
   std::map<std::string, std::pair<sqlite3_stmt*, bool>, std::less<>> prepared;
 
-  ~Db() {
-    for (auto& p : prepared) sqlite3_finalize(p.second.first);
-    if (conn) sqlite3_close_v2(conn);
-  }
+  ~Db();
+  // Closes the connection. One whose log or index is no longer at its path
+  // closes without folding its log into the file, and removes nothing:
+  // the log it holds is the stale one, and the files at those paths are
+  // other connections'.
+  void Close(bool stale);
   std::string errText;  // SQLite's words for err
   void Note(int rc) {
     if (err != SQLITE_OK || rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
@@ -243,9 +260,12 @@ class Txn {
 // rolled back and run again from the start, until kBusyTimeout has passed:
 // SQLite returns "busy" without waiting in a few cases (a lock held during
 // recovery, a commit that met a reader), so one busy wait is not enough.
+bool Fresh(Db& db);
+
 template <typename Body>
 bool Transact(Db& db, bool write, Body&& body) {
   std::lock_guard<std::mutex> lock(db.mu);
+  if (!Fresh(db)) return false;
   const auto start = Clock::now();
   for (int attempt = 0;; ++attempt) {
     db.err = SQLITE_OK;
@@ -407,12 +427,13 @@ std::string KindOf(const struct stat& st) {
   return "not a file";
 }
 
-// Why the regular file at `path` cannot be read ("" when it can): opened
-// without waiting, as nothing else than a regular file is ever opened.
+// Why the regular file at `path` cannot be read ("" when it can), asked
+// without opening it: this program may hold SQLite's locks on the file (the
+// database or a companion of a connection open now), and closing any
+// descriptor of a file drops every POSIX lock the process holds on it.
 std::string WhyUnreadable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::string("it cannot be read: ") + std::strerror(errno);
-  ::close(fd);
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+    return std::string("it cannot be read: ") + std::strerror(errno);
   return "";
 }
 
@@ -495,6 +516,242 @@ RegistryPlace ExamineRegistryPlace(const std::string& file) {
 
 namespace {
 
+// ------------------------------------------- the process's connections
+
+// Every registry connection of the process whose file is known, listed for
+// every copy of this code that the process holds (a program has one, the
+// service library it loads another): SQLite shares one log index between
+// the connections of a process to one file, so a connection opened while
+// another one still holds an index removed from under it would read
+// through that one too. The list is found through SQLite, which the process
+// has once, and guarded by SQLite's mutex for applications. C layout: both
+// copies read it.
+struct ListedConnection {
+  ListedConnection* next;
+  void* db;
+  dev_t dev;  // the database file
+  ino_t ino;
+  int wal;  // the log and index below are the connection's
+  dev_t logDev;
+  ino_t logIno;
+  dev_t indexDev;
+  ino_t indexIno;
+  // Closes the connection now, or, while it is busy, has it open anew
+  // before its next use: nonzero when it is closed.
+  int (*close)(void* db);
+};
+struct ConnectionList {
+  ListedConnection* head;
+};
+
+constexpr char kListName[] = "zephyrholms-registry-connections";
+
+// The process's list, made by the first copy that asks.
+ConnectionList& Connections() {
+  static ConnectionList* list = [] {
+    sqlite3_initialize();
+    sqlite3_mutex* guard = sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_APP1);
+    sqlite3_mutex_enter(guard);
+    sqlite3_vfs* named = sqlite3_vfs_find(kListName);
+    if (named == nullptr) {
+      // A name in SQLite's list of file systems that no database is ever
+      // opened with: only the list behind it is used.
+      auto* holder = new sqlite3_vfs{};
+      holder->iVersion = 1;
+      holder->zName = kListName;
+      holder->pAppData = new ConnectionList{nullptr};
+      sqlite3_vfs_register(holder, 0);
+      named = holder;
+    }
+    sqlite3_mutex_leave(guard);
+    return static_cast<ConnectionList*>(named->pAppData);
+  }();
+  return *list;
+}
+
+class ListGuard {
+ public:
+  ListGuard() : list_(Connections()), guard_(sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_APP1)) { sqlite3_mutex_enter(guard_); }
+  ~ListGuard() { sqlite3_mutex_leave(guard_); }
+  ListGuard(const ListGuard&) = delete;
+  ListGuard& operator=(const ListGuard&) = delete;
+  ConnectionList& list() { return list_; }
+
+ private:
+  ConnectionList& list_;
+  sqlite3_mutex* guard_;
+};
+
+int CloseListed(void* p) {
+  Db* db = static_cast<Db*>(p);
+  db->reopen = true;
+  if (!db->mu.try_lock()) return 0;
+  db->Close(true);
+  db->mu.unlock();
+  return 1;
+}
+
+// Puts the connection's file, log and index in its entry (listing it first).
+void List(Db& db) {
+  ListGuard guard;
+  auto* entry = static_cast<ListedConnection*>(db.listed);
+  if (entry == nullptr) {
+    entry = new ListedConnection{guard.list().head, &db, 0, 0, 0, 0, 0, 0, 0, CloseListed};
+    guard.list().head = entry;
+    db.listed = entry;
+  }
+  entry->dev = db.file.st_dev;
+  entry->ino = db.file.st_ino;
+  entry->wal = db.wal;
+  entry->logDev = db.log.st_dev;
+  entry->logIno = db.log.st_ino;
+  entry->indexDev = db.index.st_dev;
+  entry->indexIno = db.index.st_ino;
+}
+
+void Unlist(Db& db) {
+  if (db.listed == nullptr) return;
+  ListGuard guard;
+  for (ListedConnection** at = &guard.list().head; *at; at = &(*at)->next) {
+    if (*at != db.listed) continue;
+    *at = (*at)->next;
+    break;
+  }
+  delete static_cast<ListedConnection*>(db.listed);
+  db.listed = nullptr;
+}
+
+// The log and index that stand beside the database at `path` now; false
+// for one that is missing.
+bool CompanionsAt(const std::string& path, struct stat& log, struct stat& index) {
+  return ::lstat((path + kLogs[0]).c_str(), &log) == 0 && ::lstat((path + kIndex).c_str(), &index) == 0;
+}
+
+bool CompanionsInPlace(const Db& db) {
+  struct stat log, index;
+  return !db.wal || (CompanionsAt(db.path, log, index) && SameFile(log, db.log) && SameFile(index, db.index));
+}
+
+// Closes every other connection of the process to the file whose log or
+// index is not the one now at `path` (a busy one opens anew before its next
+// use), before a connection to it is opened: it would share their index.
+// False when one stays busy past a short while.
+bool CloseStaleConnections(const struct stat& file, const std::string& path, const Db* self) {
+  for (int waited = 0;; ++waited) {
+    struct stat log, index;
+    const bool there = CompanionsAt(path, log, index);
+    bool busy = false;
+    {
+      ListGuard guard;
+      for (ListedConnection* e = guard.list().head; e; e = e->next) {
+        if (e->db == self || !e->wal || e->dev != file.st_dev || e->ino != file.st_ino) continue;
+        if (there && e->logDev == log.st_dev && e->logIno == log.st_ino && e->indexDev == index.st_dev &&
+            e->indexIno == index.st_ino)
+          continue;
+        if (e->close(e->db)) {
+          e->wal = 0;
+        } else {
+          busy = true;
+        }
+      }
+    }
+    if (!busy) return true;
+    if (waited == 400) return false;  // two seconds
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Opens the database file at `path`, and tells which file the connection
+// has: the one the path leads to, as SQLite finds its open file still at
+// the path (it compares inodes) while the path leads to one file before and
+// after it looks. A file put in the place meanwhile (or one SQLite has just
+// made) is opened again; `file` is left unknown (false) when the place never
+// held still, and such a connection is never reused.
+int OpenWhereThePathLeads(const std::string& path, int flags, sqlite3** conn, struct stat& file, bool& known,
+                          const Db* self = nullptr) {
+  known = false;
+  int rc = SQLITE_OK;
+  for (int tries = 0;; ++tries) {
+    struct stat there;
+    if (::stat(path.c_str(), &there) == 0 && !CloseStaleConnections(there, path, self)) return SQLITE_BUSY;
+    rc = sqlite3_open_v2(path.c_str(), conn, flags, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    struct stat before, after;
+    int moved = 1;
+    if (::stat(path.c_str(), &before) == 0 &&
+        sqlite3_file_control(*conn, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved &&
+        ::stat(path.c_str(), &after) == 0 && SameFile(before, after)) {
+      known = true;
+      file = before;
+      return rc;
+    }
+    if (tries == 3) return rc;
+    sqlite3_close_v2(*conn);
+    *conn = nullptr;
+  }
+}
+
+// Notes the log and index that the connection uses in WAL mode, as SQLite
+// opens them at its first read, and lists the connection.
+void NoteCompanions(Db& db) {
+  db.wal = false;
+  std::string mode;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db.conn, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(s, 0);
+    if (text) mode = reinterpret_cast<const char*>(text);
+  }
+  sqlite3_finalize(s);
+  db.wal = mode == "wal" && CompanionsAt(db.path, db.log, db.index);
+  if (db.known) List(db);
+}
+
+// Whether the connection may be used: open, and in WAL mode reading the log
+// and index that stand at their paths. Else it is closed and opened again on
+// the same file, after every other connection of the process that holds a
+// stale index is closed; false when that cannot be done (the file itself is
+// gone from its path, another connection stays busy): the operation then
+// fails rather than read where no program writes.
+bool Fresh(Db& db) {
+  if (db.conn && !db.reopen && CompanionsInPlace(db)) return true;
+  db.Close(db.conn != nullptr);
+  db.reopen = false;
+  if (!db.known) return false;
+  db.wal = false;
+  List(db);
+  sqlite3* conn = nullptr;
+  struct stat file;
+  bool known = false;
+  const int rc = OpenWhereThePathLeads(db.path, db.flags & ~SQLITE_OPEN_CREATE, &conn, file, known, &db);
+  if (rc != SQLITE_OK || !known || !SameFile(file, db.file)) {
+    sqlite3_close_v2(conn);
+    return false;
+  }
+  db.conn = conn;
+  sqlite3_busy_handler(db.conn, OnBusy, &db);
+  sqlite3_exec(db.conn, "PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  NoteCompanions(db);
+  return true;
+}
+
+}  // namespace
+
+Registry::Db::~Db() {
+  Unlist(*this);
+  Close(!CompanionsInPlace(*this));
+}
+
+void Registry::Db::Close(bool stale) {
+  for (auto& p : prepared) sqlite3_finalize(p.second.first);
+  prepared.clear();
+  if (!conn) return;
+  if (stale) sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close_v2(conn);
+  conn = nullptr;
+}
+
+namespace {
+
 // What opening a database file came to.
 struct Opened {
   std::unique_ptr<Db> db;  // set when usable
@@ -513,30 +770,10 @@ Opened TryOpen(const RegistryPlace& place) {
   }
   const std::string& file = place.open;
   auto db = std::make_unique<Db>();
-  // The file opened is the one the path led to just before SQLite opened it
-  // and still leads to after: a file put in its place in between (or one
-  // SQLite has just made) is looked at again, so that the file recorded is
-  // never another than the connection's.
-  int rc = SQLITE_OK;
-  for (int tries = 0;; ++tries) {
-    struct stat before, after;
-    const bool there = ::stat(file.c_str(), &before) == 0;
-    rc = sqlite3_open_v2(file.c_str(), &db->conn,
-                         SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
-                             (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
-    if (rc != SQLITE_OK) break;
-    if (there && ::stat(file.c_str(), &after) == 0 && before.st_dev == after.st_dev &&
-        before.st_ino == after.st_ino) {
-      db->known = true;
-      db->dev = before.st_dev;
-      db->ino = before.st_ino;
-      break;
-    }
-    if (tries == 3) break;  // unknown: this connection is never reused
-    sqlite3_close_v2(db->conn);
-    db->conn = nullptr;
-  }
+  db->path = file;
+  db->flags = SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
+              (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX;
+  const int rc = OpenWhereThePathLeads(file, db->flags, &db->conn, db->file, db->known);
   if (rc != SQLITE_OK) {
     out.why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
     // A folder (or anything else that is not a file) in the database's
@@ -590,6 +827,7 @@ Opened TryOpen(const RegistryPlace& place) {
     out.why = db->errText;
     return out;
   }
+  NoteCompanions(*db);
   out.db = std::move(db);
   return out;
 }
@@ -797,8 +1035,7 @@ std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile, std::str
     // replaced is opened anew, never read or written where it was put.
     auto live = it->second.lock();
     struct stat st;
-    if (live && live->db_->known && ::stat(dbFile.c_str(), &st) == 0 && st.st_dev == live->db_->dev &&
-        st.st_ino == live->db_->ino)
+    if (live && live->db_->known && ::stat(dbFile.c_str(), &st) == 0 && SameFile(st, live->db_->file))
       return live;
   }
   std::string why;

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testutil {
 
@@ -25,6 +29,52 @@ inline bool ProcessMaps(int pid, const std::string& file) {
     if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
       return true;
   return false;
+}
+
+// The POSIX (fcntl) locks that the process holds on the file now at `path`,
+// as /proc/locks lists them ("1: POSIX  ADVISORY  READ 1234 fd:01:5678 0 EOF"):
+// their kinds (READ, WRITE), one a lock; none when nothing is at the path.
+// A lock the process waits for ("->") is not one it holds.
+inline std::vector<std::string> PosixLocksOn(int pid, const std::string& path) {
+  std::vector<std::string> held;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return held;
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, owner, where;
+    words >> number >> kind;
+    if (kind == "->") continue;
+    words >> mode >> access >> owner >> where;
+    if ((kind == "POSIX" || kind == "OFDLCK") && owner == std::to_string(pid) && where == file) held.push_back(access);
+  }
+  return held;
+}
+
+// The files the process has open that were removed since (what
+// /proc/<pid>/fd names "<path> (deleted)") and whose path holds `part`.
+inline std::vector<std::string> OpenRemovedFiles(int pid, const std::string& part) {
+  std::vector<std::string> removed;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return removed;
+  constexpr char kDeleted[] = " (deleted)";
+  const size_t tail = sizeof kDeleted - 1;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    char target[4096];
+    const ssize_t n = ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string link(target, static_cast<size_t>(n));
+    if (link.size() > tail && link.compare(link.size() - tail, tail, kDeleted) == 0 &&
+        link.find(part) != std::string::npos)
+      removed.push_back(link);
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 // The process is stopped (SIGSTOP): the state in /proc/<pid>/stat, the

@@ -317,6 +317,31 @@ TEST(Files, SwappingAFolderInWhereRenameFlagsAreRefused) {
   EXPECT_EQ(Tree(from), (std::map<std::string, std::string>{{"/Settings.ino", "theirs"}}));
 }
 
+// One file is one device and one inode: an inode of the same number on
+// another file system (another mount, a bind mount of a copy) is another
+// file.
+TEST(Files, SameFileTakesTheDeviceAndTheInodeTogether) {
+  struct Case {
+    const char* what;
+    dev_t dev;
+    ino_t ino;
+    bool same;
+  };
+  struct stat one {};
+  one.st_dev = 2049;
+  one.st_ino = 77;
+  for (const Case& c : {Case{"the same device and inode", 2049, 77, true},
+                        Case{"the same inode on another device", 2050, 77, false},
+                        Case{"another inode on the same device", 2049, 78, false}}) {
+    SCOPED_TRACE(c.what);
+    struct stat other {};
+    other.st_dev = c.dev;
+    other.st_ino = c.ino;
+    EXPECT_EQ(plat::SameFile(one, other), c.same);
+    EXPECT_EQ(plat::SameFile(other, one), c.same);
+  }
+}
+
 TEST(Files, OwnExecutablePathNamesThisProgram) {
   std::string self = plat::OwnExecutablePath();
   ASSERT_FALSE(self.empty());

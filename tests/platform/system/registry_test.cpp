@@ -25,6 +25,7 @@
 #include "platform/system/notices.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
+#include "support/proc.h"
 #include "support/unix_socket.h"
 #include "support/wait.h"
 
@@ -792,43 +793,152 @@ TEST(Registry, AReplacedRegistryIsOpenedAnew) {
   }
 }
 
-// SQLite's default file system, with a step of another program's taken
-// just before (or after) the next database file is opened: wraps the one in
-// use while it lives.
+// The locks SQLite holds for a connection stay while the program goes on:
+// looking at the registry's place again (as every new connection does) and
+// a second connection opened and closed leave them. Closing any descriptor
+// of a file drops every POSIX lock the process holds on it; without them,
+// another program that closes its connection takes itself for the last
+// one, folds the log into the file and removes the log and its index,
+// while this connection goes on reading and writing them.
+TEST(Registry, LookingAgainAndASecondConnectionLeaveTheFirstConnectionsLocks) {
+  testutil::TempHome home;
+  const std::string db = home.path() + "/" + plat::kRegistryFileName;
+  const std::string alias = home.path() + "/alias";  // the home by another name: another connection
+  std::filesystem::create_symlink(".", alias);
+  auto first = plat::Registry::Home();
+  ASSERT_NE(first, nullptr);
+  auto key = first->CreateKey(kGame);
+  ASSERT_TRUE(key && key->SetDword(u"Mine", 1));
+  const int me = static_cast<int>(::getpid());
+  const std::vector<std::string> onFile = testutil::PosixLocksOn(me, db);
+  const std::vector<std::string> onIndex = testutil::PosixLocksOn(me, db + "-shm");
+  ASSERT_FALSE(onFile.empty()) << "the connection holds no lock on the registry";
+  ASSERT_FALSE(onIndex.empty()) << "the connection holds no lock on the registry's index";
+
+  struct stat log, index;
+  ASSERT_EQ(::stat((db + "-wal").c_str(), &log), 0);
+  ASSERT_EQ(::stat((db + "-shm").c_str(), &index), 0);
+  const struct {
+    const char* what;
+    std::function<void()> step;
+  } steps[] = {
+      {"its place looked at again", [&] { EXPECT_EQ(plat::ExamineRegistryPlace(db).damage, ""); }},
+      {"a second connection opened and closed",
+       [&] {
+         auto second = plat::Registry::OpenFile(alias + "/" + plat::kRegistryFileName);
+         ASSERT_NE(second, nullptr);
+         ASSERT_NE(second->OpenKey(kGame), nullptr);
+       }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.step();
+    EXPECT_EQ(testutil::PosixLocksOn(me, db), onFile);
+    EXPECT_EQ(testutil::PosixLocksOn(me, db + "-shm"), onIndex);
+  }
+
+  // Another program opens and closes the registry: the log and index this
+  // connection reads stay, and each sees what the other wrote.
+  auto child = testutil::StartChildRole("RegistryChild.DISABLED_WriteNew");
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->Wait(), 0u);
+  struct stat logAfter, indexAfter;
+  ASSERT_EQ(::stat((db + "-wal").c_str(), &logAfter), 0) << "the log was removed from under the connection";
+  ASSERT_EQ(::stat((db + "-shm").c_str(), &indexAfter), 0) << "the index was removed from under the connection";
+  EXPECT_TRUE(plat::SameFile(log, logAfter));
+  EXPECT_TRUE(plat::SameFile(index, indexAfter));
+  uint32_t n = 0;
+  EXPECT_TRUE(key->ReadDword(u"New", n)) << "what the other program wrote is not read";
+  ASSERT_TRUE(key->SetDword(u"Later", 1));
+  EXPECT_TRUE(HoldsValue(db, "Later")) << "what this program writes is not read by others";
+  EXPECT_TRUE(testutil::OpenRemovedFiles(me, plat::kRegistryFileName).empty());
+}
+
+// Child role: another program that reads "Later" in the suite home's
+// registry.
+TEST(RegistryChild, DISABLED_ReadLater) {
+  auto key = plat::OpenRegistryKey(kGame);
+  uint32_t n = 0;
+  ASSERT_TRUE(key && key->ReadDword(u"Later", n));
+}
+
+// A connection whose log and index were removed from under it (by a
+// program that took itself for the last one and folded the log in) opens
+// anew before it reads or writes again, and so does every other connection
+// of the program to that file: SQLite shares one index between them, and
+// one left on the removed index would hold it for the rest.
+TEST(Registry, AConnectionWhoseLogAndIndexWereRemovedUnderItOpensAnew) {
+  testutil::TempHome home;
+  const std::string db = home.path() + "/" + plat::kRegistryFileName;
+  const std::string alias = home.path() + "/alias";
+  std::filesystem::create_symlink(".", alias);
+  auto first = plat::Registry::Home();
+  ASSERT_NE(first, nullptr);
+  auto key = first->CreateKey(kGame);
+  ASSERT_TRUE(key && key->SetDword(u"Mine", 1));
+  auto second = plat::Registry::OpenFile(alias + "/" + plat::kRegistryFileName);
+  ASSERT_NE(second, nullptr);
+  auto idle = second->OpenKey(kGame);  // a connection that stays unused
+  ASSERT_NE(idle, nullptr);
+
+  ASSERT_TRUE(ExecSql(db, "PRAGMA wal_checkpoint(TRUNCATE)"));
+  ASSERT_EQ(::unlink((db + "-wal").c_str()), 0);
+  ASSERT_EQ(::unlink((db + "-shm").c_str()), 0);
+  auto writer = testutil::StartChildRole("RegistryChild.DISABLED_WriteNew");
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(writer->Wait(), 0u);
+
+  uint32_t n = 0;
+  EXPECT_TRUE(key->ReadDword(u"New", n)) << "what another program wrote since is not read";
+  EXPECT_TRUE(key->ReadDword(u"Mine", n));
+  ASSERT_TRUE(key->SetDword(u"Later", 1));
+  auto reader = testutil::StartChildRole("RegistryChild.DISABLED_ReadLater");
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->Wait(), 0u) << "what this program wrote is not read by others";
+  EXPECT_EQ(testutil::OpenRemovedFiles(static_cast<int>(::getpid()), plat::kRegistryFileName),
+            std::vector<std::string>{});
+  EXPECT_TRUE(idle->ReadDword(u"Later", n)) << "the other connection does not read on when used again";
+}
+
+// SQLite's default file system, with steps of another program's taken
+// just before and just after the next database file is opened: wraps the
+// one in use while it lives.
 class StepAtNextOpen {
  public:
-  enum When { kBefore, kAfter };
-  explicit StepAtNextOpen(std::function<void()> step, When when = kBefore) {
+  explicit StepAtNextOpen(std::function<void()> before, std::function<void()> after = nullptr) {
     inner_ = sqlite3_vfs_find(nullptr);
     static sqlite3_vfs wrapper;  // connections made through it may outlive this object
     wrapper = *inner_;
     wrapper.zName = "step-at-next-open";
     wrapper.pNext = nullptr;
     wrapper.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-      std::function<void()> step;
-      if (flags & SQLITE_OPEN_MAIN_DB) step.swap(step_);
-      if (step && when_ == kBefore) step();
+      std::function<void()> first, then;
+      if (flags & SQLITE_OPEN_MAIN_DB) {
+        first.swap(before_);
+        then.swap(after_);
+      }
+      if (first) first();
       const int rc = inner_->xOpen(inner_, name, file, flags, outFlags);
-      if (step && when_ == kAfter) step();
+      if (then) then();
       return rc;
     };
-    step_ = std::move(step);
-    when_ = when;
+    before_ = std::move(before);
+    after_ = std::move(after);
     sqlite3_vfs_register(&wrapper, 1);
     wrapper_ = &wrapper;
   }
   ~StepAtNextOpen() {
     sqlite3_vfs_register(inner_, 1);
     sqlite3_vfs_unregister(wrapper_);
-    step_ = nullptr;
+    before_ = nullptr;
+    after_ = nullptr;
   }
   StepAtNextOpen(const StepAtNextOpen&) = delete;
   StepAtNextOpen& operator=(const StepAtNextOpen&) = delete;
 
  private:
   static inline sqlite3_vfs* inner_ = nullptr;
-  static inline std::function<void()> step_;
-  static inline When when_ = kBefore;
+  static inline std::function<void()> before_, after_;
   sqlite3_vfs* wrapper_ = nullptr;
 };
 
@@ -914,24 +1024,47 @@ TEST(Registry, AnOpenDuringAReplacementUsesTheFreshFile) {
   }
 }
 
-// A file put at the registry's path just after SQLite opened the one that
-// stood there (as another program replaces the registry) is never taken for
-// the one the connection has: the next open reads the file the path leads
-// to.
+// The file a connection has is the one SQLite opened, never another that
+// the path led to while it opened it (as another program replaces the
+// registry): the next open reads the file the path leads to then.
 TEST(Registry, AFileReplacedWhileSQLiteOpensItIsNotTakenForTheOpenedOne) {
-  testutil::TempHome home;
-  const std::string db = home.path() + "/" + plat::kRegistryFileName;
-  const std::string other = home.path() + "/other.db";
-  MakeRegistry(db, u"Old");
-  MakeRegistry(other, u"New");
-  {
-    StepAtNextOpen step([&] { EXPECT_EQ(::rename(other.c_str(), db.c_str()), 0); }, StepAtNextOpen::kAfter);
-    ASSERT_NE(plat::Registry::Home(), nullptr);
+  struct Case {
+    const char* what;
+    bool putBack;  // the first file is back at the path once SQLite has opened the other
+    const char* read;
+  };
+  for (const Case& c : {Case{"another file put at the path just after SQLite opened the first", false, "New"},
+                        Case{"another file at the path while SQLite opened it, the first put back after", true,
+                             "Old"}}) {
+    SCOPED_TRACE(c.what);
+    testutil::TempHome home;
+    const std::string db = home.path() + "/" + plat::kRegistryFileName;
+    const std::string other = home.path() + "/other.db";
+    const std::string first = home.path() + "/first.db";
+    MakeRegistry(db, u"Old");
+    MakeRegistry(other, u"New");
+    {
+      std::function<void()> before, after;
+      if (c.putBack) {
+        before = [&] {
+          EXPECT_EQ(::rename(db.c_str(), first.c_str()), 0);
+          EXPECT_EQ(::rename(other.c_str(), db.c_str()), 0);
+        };
+        after = [&] {
+          EXPECT_EQ(::rename(db.c_str(), other.c_str()), 0);
+          EXPECT_EQ(::rename(first.c_str(), db.c_str()), 0);
+        };
+      } else {
+        after = [&] { EXPECT_EQ(::rename(other.c_str(), db.c_str()), 0); };
+      }
+      StepAtNextOpen step(before, after);
+      ASSERT_NE(plat::Registry::Home(), nullptr);
+    }
+    auto key = plat::OpenRegistryKey(kGame);
+    uint32_t n = 0;
+    EXPECT_TRUE(key && key->ReadDword(c.read, n));
+    EXPECT_FALSE(key && key->ReadDword(std::string(c.read) == "New" ? "Old" : "New", n));
   }
-  auto key = plat::OpenRegistryKey(kGame);
-  uint32_t n = 0;
-  EXPECT_TRUE(key && key->ReadDword(u"New", n));
-  EXPECT_FALSE(key && key->ReadDword(u"Old", n));
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// The running services host goes by the options as the player sets them,
+// however many programs of the suite have opened and closed the registry
+// meanwhile: an ordinary session, the host started first, the island and a
+// mini-game played and closed, then the options program run again and
+// again. Every program's connection to the registry shares the registry's
+// log and its index with the host's; were the host's locks on them lost, the
+// next program to close would take itself for the last one and remove them,
+// and the host would read on in a log no program writes.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_home.h"
+#include "run_program.h"
+#include "support/proc.h"
+#include "support/wait.h"
+// Last: the X headers define names that other headers use.
+#include "support/x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// What /proc holds of a process in `path` ("" once it has ended: its files
+// then fail to read).
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// The island programs running as the screen saver of the suite home `home`
+// (their command line holds "-ScreenSaver", their environment the home).
+std::vector<int> Savers(const std::string& home) {
+  std::vector<int> pids;
+  const std::string mark = std::string("ZEPHYRHOLMS_HOME=") + home + '\0';
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string cmdline = ReadAll(entry.path().string() + "/cmdline");
+    if (cmdline.find(std::string("zephyrholms") + '\0' + "-ScreenSaver") == std::string::npos) continue;
+    if (ReadAll(entry.path().string() + "/environ").find(mark) == std::string::npos) continue;
+    pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+// Whether the services host `pid` runs the screen saver's worker thread.
+bool WorkerRuns(int pid) {
+  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
+    if (thread.name == "saver worker") return true;
+  return false;
+}
+
+// The times the worker thread of the host `pid` went to sleep.
+uint64_t WorkerSleeps(int pid) {
+  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
+    if (thread.name == "saver worker") return thread.voluntary;
+  return 0;
+}
+
+// What is wrong with the host's hold on the registry `db`: SQLite's locks
+// of a live connection on the file and on its index, and no descriptor of
+// a registry file removed since. "" when nothing is.
+std::string HostsHold(int pid, const std::string& db) {
+  std::string wrong;
+  for (const char* part : {"", "-shm"})
+    if (testutil::PosixLocksOn(pid, db + part).empty()) wrong += "no lock on registry.db" + std::string(part) + "; ";
+  for (const std::string& removed : testutil::OpenRemovedFiles(pid, "registry.db")) wrong += "holds " + removed + "; ";
+  return wrong;
+}
+
+// The user comes back: the X server's idle time starts again from now.
+void UserActive(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  ASSERT_NE(d, nullptr) << display;
+  XForceScreenSaver(d, ScreenSaverReset);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+TEST(HostSession, TheRunningHostFollowsEveryOptionSetAfterProgramsClosed) {
+  testutil::XSession session;  // the user's idle time, for the host
+  ASSERT_TRUE(session.ok()) << session.why();
+  zeph_test::ProgramRunner runner;
+  const std::string db = runner.Home() + "/registry.db";
+  auto setOptions = [&](const std::string& script) {
+    const zeph_test::ProgramRun run =
+        runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "page 1\n" + script + "ok\n", "", session.Env());
+    return run.status == 0 ? std::string() : run.output;
+  };
+  // Switched off at first: nothing starts while the games are played.
+  ASSERT_EQ(setOptions("check 1000 0\n"), "");
+
+  const auto started = runner.Start(zeph_test::BuiltProgram("VrnServices"), "", "", session.Env(),
+                                    "env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=x11 ");
+  zeph_test::StartedProgram& host = *started;
+  ASSERT_GT(host.pid(), 0);
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return WorkerRuns(host.pid()) || host.EndsWithin(0); }))
+      << host.Output();
+  ASSERT_TRUE(WorkerRuns(host.pid())) << "no screen-saver worker\n" << host.Output();
+  EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the host's start";
+
+  // A game played and closed, then a mini-game.
+  const zeph_test::ProgramRun island = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 400\nquit\n");
+  ASSERT_EQ(island.status, 0) << island.output;
+  EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the island closed";
+  const zeph_test::ProgramRun tessel = runner.Run(zeph_test::BuiltProgram("tessel"), "at 90\nquit\n");
+  ASSERT_EQ(tessel.status, 0) << tessel.output;
+  EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the mini-game closed";
+
+  // Each setting in turn, from the time the user last moved: the saver
+  // comes when the idle time reaches the time-out set, never sooner; no
+  // saver starts while it is switched off.
+  struct Setting {
+    const char* what;
+    const char* script;
+    int timeoutSeconds;  // 0: switched off
+  };
+  for (const Setting& s : {Setting{"switched on, 10 seconds", "check 1000 1\ntime 0 0 10\n", 10},
+                           Setting{"switched off", "check 1000 0\n", 0},
+                           Setting{"switched on, 20 seconds", "check 1000 1\ntime 0 0 20\n", 20}}) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(setOptions(s.script), "");
+    EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the options program closed";
+    UserActive(session.display());
+    const Clock::time_point idleSince = Clock::now();
+    if (s.timeoutSeconds == 0) {
+      // Past the time-out of the setting before, and a few looks more of
+      // the worker at the settings (it looks once a second while idle).
+      ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+        return !Savers(runner.Home()).empty() || Clock::now() - idleSince > std::chrono::seconds(12);
+      }));
+      const uint64_t from = WorkerSleeps(host.pid());
+      ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
+        return !Savers(runner.Home()).empty() || WorkerSleeps(host.pid()) >= from + 6;
+      })) << "the worker did not run";
+      EXPECT_EQ(Savers(runner.Home()), std::vector<int>{}) << "the saver started while switched off";
+    } else {
+      std::vector<int> savers;
+      ASSERT_TRUE(testutil::WaitUntil(90000, [&] { return !(savers = Savers(runner.Home())).empty(); }))
+          << "the saver did not come\n" << host.Output();
+      EXPECT_GE(Clock::now() - idleSince, std::chrono::seconds(s.timeoutSeconds))
+          << "the saver came before the time-out set";
+      for (int pid : savers) ::kill(pid, SIGTERM);
+      EXPECT_TRUE(testutil::WaitUntil(30000, [&] { return Savers(runner.Home()).empty(); }));
+      EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the saver closed";
+    }
+    for (int pid : Savers(runner.Home())) ::kill(pid, SIGKILL);
+  }
+  ASSERT_TRUE(host.Signal(SIGTERM));
+  EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
+}
+
+}  // namespace
