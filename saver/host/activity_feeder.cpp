@@ -91,6 +91,7 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds, const st
       const int64_t now = plat::SteadyMs();
       const int64_t wait = Step(plat::SuspendedMs(), now);
       due = wait < 0 ? -1 : now + wait;
+      if (m_afterLook) m_afterLook();
       // What the folder told up to here is no news: the look set the event
       // where it holds it, and its own clear (the user gone idle) would
       // wake it for nothing. A clear by someone else since the look shows

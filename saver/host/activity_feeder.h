@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/system/idle.h"
@@ -55,6 +56,11 @@ class CActivityFeeder {
   // wake it for `stop`.
   void Run(int stopFd, const std::vector<int>& watchFds, const std::function<bool()>& stop);
 
+  // Called by Run on its thread after each look, before it takes what the
+  // events' folder told up to then as the look's own; set before Run. For
+  // tests: another program clearing the activity event just then.
+  void SetAfterLook(std::function<void()> afterLook) { m_afterLook = std::move(afterLook); }
+
  private:
   // Every source, the inhibition's too, for their wakes.
   std::vector<plat::WakingSource*> Waking() const;
@@ -72,4 +78,5 @@ class CActivityFeeder {
   bool m_bInhibited = false;
   // When the session's inhibition last ended (nowMs); none yet.
   int64_t m_releasedAt = INT64_MIN;
+  std::function<void()> m_afterLook;
 };

@@ -106,6 +106,41 @@ class WakingSource : public plat::IdleSource {
   int fds_[2] = {-1, -1};
 };
 
+// The feeder's Run on a thread of its own, with a stop pipe and a watch of
+// the session; stopped and joined whatever the test found.
+class RunningFeeder {
+ public:
+  explicit RunningFeeder(CActivityFeeder& feeder) {
+    EXPECT_EQ(::pipe2(stop_, O_CLOEXEC | O_NONBLOCK), 0);
+    EXPECT_EQ(::pipe2(session_, O_CLOEXEC | O_NONBLOCK), 0);
+    thread_ = std::thread([this, &feeder] {
+      feeder.Run(stop_[0], {session_[0]}, [this] { return sessionEnded_.load(); });
+      done = true;
+    });
+  }
+  ~RunningFeeder() {
+    [[maybe_unused]] ssize_t n = ::write(stop_[1], "x", 1);
+    thread_.join();
+    for (int fd : {stop_[0], stop_[1], session_[0], session_[1]}) ::close(fd);
+  }
+  RunningFeeder(const RunningFeeder&) = delete;
+  RunningFeeder& operator=(const RunningFeeder&) = delete;
+
+  // The session's watch says the session ended.
+  void EndSession() {
+    sessionEnded_ = true;
+    EXPECT_EQ(::write(session_[1], "x", 1), 1);
+  }
+
+  std::atomic<bool> done{false};
+
+ private:
+  int stop_[2] = {-1, -1};
+  int session_[2] = {-1, -1};
+  std::atomic<bool> sessionEnded_{false};
+  std::thread thread_;
+};
+
 // The feeder's own loop: a look when a source wakes it, one more when the
 // second of activity has passed, and an end when its stop descriptor or
 // the session's watch says so.
@@ -114,26 +149,8 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
   auto activity = plat::NamedEvent::Open("activity");
   auto powerOn = plat::NamedEvent::Open("power");
   WakingSource source;
-  int stop[2], session[2];
-  ASSERT_EQ(::pipe2(stop, O_CLOEXEC | O_NONBLOCK), 0);
-  ASSERT_EQ(::pipe2(session, O_CLOEXEC | O_NONBLOCK), 0);
-  std::atomic<bool> sessionEnded{false}, done{false};
   CActivityFeeder feeder({&source}, nullptr, activity.get(), powerOn.get());
-  std::thread thread([&] {
-    feeder.Run(stop[0], {session[0]}, [&] { return sessionEnded.load(); });
-    done = true;
-  });
-  // Whatever fails below, the feeder is stopped and joined.
-  struct Ender {
-    std::thread& thread;
-    int* stop;
-    int* session;
-    ~Ender() {
-      [[maybe_unused]] ssize_t n = ::write(stop[1], "x", 1);
-      thread.join();
-      for (int fd : {stop[0], stop[1], session[0], session[1]}) ::close(fd);
-    }
-  } ender{thread, stop, session};
+  RunningFeeder run(feeder);
 
   ASSERT_TRUE(testutil::WaitUntil(5000, [&] { return source.looks >= 1; }));
   EXPECT_EQ(source.threshold, 1000);
@@ -151,9 +168,37 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
   EXPECT_EQ(source.awayLooks - away, 1) << "the feeder looked again after clearing the event itself";
 
   // The session's watch: the feeder ends when it says the session ended.
-  sessionEnded = true;
-  EXPECT_EQ(::write(session[1], "x", 1), 1);
-  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return done.load(); })) << "the feeder did not end with the session";
+  run.EndSession();
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return run.done.load(); })) << "the feeder did not end with the session";
+}
+
+// Another program clears the activity event after the feeder's look has set
+// it and before the feeder has taken the folder's news up to then as that
+// look's own, so the clear wakes nothing: the feeder must see it in the
+// event and set it again. A film holds the session here, so that no look is
+// due until the film ends: an event left clear would have the screen saver
+// start over the film once its time-out has passed.
+TEST(ActivityFeeder, RunSetsAgainAnActivityClearedBetweenItsLookAndTheFoldersNews) {
+  testutil::TempHome home;
+  auto activity = plat::NamedEvent::Open("activity");
+  auto powerOn = plat::NamedEvent::Open("power");
+  WakingSource source;  // the user long away
+  plat::FakeInhibitionSource film;
+  film.SetInhibited(true);
+  CActivityFeeder feeder({&source}, &film, activity.get(), powerOn.get());
+  std::atomic<bool> toClear{true};
+  std::atomic<bool> wasSet{false};  // the look had set what was cleared
+  feeder.SetAfterLook([&] {
+    if (!toClear.exchange(false)) return;
+    wasSet = activity->IsSet();
+    activity->Reset();
+  });
+  RunningFeeder run(feeder);
+
+  ASSERT_TRUE(testutil::WaitUntil(5000, [&] { return !toClear.load(); })) << "the feeder did not look";
+  EXPECT_TRUE(wasSet) << "the film did not keep the user active";
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return activity->IsSet(); }))
+      << "the activity cleared by another program stayed clear under the film";
 }
 
 }  // namespace
