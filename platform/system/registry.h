@@ -31,6 +31,15 @@
 // another file at the path takes the old one's "-wal" and "-shm" away with
 // it, as the keeping aside of a damaged one does: SQLite would read the new
 // file through the old one's log.
+//
+// A program keeps SQLite's locks on the registry while it has it open:
+// nothing here opens the file or its companions outside SQLite (closing any
+// descriptor of a file drops every POSIX lock the process holds on it). A
+// connection whose "-wal" or "-shm" was removed or replaced under it all
+// the same opens anew before its next transaction, once every connection
+// of the process that holds the stale index is closed; an operation that
+// cannot have a fresh connection fails rather than read where no other
+// program writes.
 #pragma once
 
 #include <cstdint>
