@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,10 +98,18 @@ TEST(HostSession, TheRunningHostFollowsEveryOptionSetAfterProgramsClosed) {
   ASSERT_TRUE(session.ok()) << session.why();
   zeph_test::ProgramRunner runner;
   const std::string db = runner.Home() + "/registry.db";
+  // The player sets the options: active all the while (the X server's idle
+  // time starts again every moment until the program has closed).
   auto setOptions = [&](const std::string& script) {
-    const zeph_test::ProgramRun run =
-        runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "page 1\n" + script + "ok\n", "", session.Env());
-    return run.status == 0 ? std::string() : run.output;
+    const auto options = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "page 1\n" + script + "ok\n",
+                                      "", session.Env());
+    std::optional<uint32_t> status;
+    for (int i = 0; i < 1200 && !status; ++i) {
+      UserActive(session.display());
+      status = options->EndsWithin(100);
+    }
+    UserActive(session.display());
+    return status == std::optional<uint32_t>(0) ? std::string() : "the options program: " + options->Output();
   };
   // Switched off at first: nothing starts while the games are played.
   ASSERT_EQ(setOptions("check 1000 0\n"), "");
@@ -135,9 +144,8 @@ TEST(HostSession, TheRunningHostFollowsEveryOptionSetAfterProgramsClosed) {
                            Setting{"switched on, 20 seconds", "check 1000 1\ntime 0 0 20\n", 20}}) {
     SCOPED_TRACE(s.what);
     ASSERT_EQ(setOptions(s.script), "");
-    EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the options program closed";
-    UserActive(session.display());
     const Clock::time_point idleSince = Clock::now();
+    EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the options program closed";
     if (s.timeoutSeconds == 0) {
       // Past the time-out of the setting before, and a few looks more of
       // the worker at the settings (it looks once a second while idle).
