@@ -1,7 +1,6 @@
 #include "framework/core/home_places.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -105,22 +104,21 @@ bool HoldsRegistry(const std::string& folder) {
 }
 
 // What MakeOwn names a folder it copies in: "<folder>.copy-" and six
-// letters and digits (plat::MakeUniqueFolder).
+// letters and digits (plat::MakeMarkedFolder).
 constexpr char kCopyInfix[] = ".copy-";
 
 // The folder of the home that `entry` (a name in the home) is a copy of,
 // being made or left part way by MakeOwn: "tessel" for "tessel.copy-Ab12cD"
-// when it is named as MakeOwn names one and is a directory (not a link) of
-// this user's. "" for anything else: a folder the player named
-// "tessel.copy-before-update" is the player's.
+// when MakeOwn made it, which only its mark proves (plat::IsMarkedFolder:
+// the mark is written before anything is copied, and goes as the copy is
+// swapped in). "" for anything else: a folder the player named
+// "tessel.copy-backup" or "tessel.copy-before-update" is the player's. The
+// one answer both for what readers leave alone and what a copy-in removes.
 std::string CopyBeingMadeOf(const std::string& home, const std::string& entry) {
   const size_t at = entry.rfind(kCopyInfix);
   if (at == std::string::npos || at == 0) return "";
   const std::string folder = entry.substr(0, at);
-  if (!plat::IsUniqueFolderName(entry, folder + kCopyInfix)) return "";
-  struct stat st;
-  if (::lstat(plat::JoinPath(home, entry).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return "";
+  if (!plat::IsMarkedFolder(plat::JoinPath(home, entry), plat::JoinPath(home, folder + kCopyInfix))) return "";
   return folder;
 }
 
@@ -310,7 +308,9 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
     return false;
   }
   // A copy left by a program that ended part way is the suite's by its
-  // name and kind, and the place the link leads to still holds all of it.
+  // mark, and the place the link leads to still holds all of it. A folder
+  // of the player's named alike stays, and takes no name a copy needs
+  // (each copy gets a new one).
   for (fs::directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec))
     if (CopyBeingMadeOf(home_, it->path().filename().string()) == name) plat::RemoveTree(it->path().string());
   std::string aside = folder + ".other-home";
@@ -318,7 +318,7 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
     aside = folder + ".other-home." + std::to_string(n);
 
   std::string error;
-  const std::string made = plat::MakeUniqueFolder(folder + kCopyInfix, error);
+  const std::string made = plat::MakeMarkedFolder(folder + kCopyInfix, error);
   plat::TreeCopyResult copied = plat::TreeCopyResult::kFailed;
   if (!made.empty()) {
     plat::TreeCopy how;

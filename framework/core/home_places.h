@@ -18,11 +18,11 @@
 // Another home's files (reached by a link or named by a copied registry)
 // and files in no home are only ever read: copied in, never written,
 // renamed, deleted or paid. Never read at all is the suite's own work below
-// the home: a program folder being copied in (a directory of this user's,
-// not a link, named "<folder>.copy-" and the six letters and digits
-// plat::MakeUniqueFolder writes; anything else so named is the player's)
-// and a link kept from one copied in ("<folder>.other-home",
-// ".other-home.<n>").
+// the home: a program folder being copied in (named "<folder>.copy-" and
+// six letters and digits, and proved the suite's by the mark written in it
+// before anything is copied: plat::MakeMarkedFolder, IsMarkedFolder; any
+// folder, file or link so named without it is the player's) and a link
+// kept from one copied in ("<folder>.other-home", ".other-home.<n>").
 //
 // Paths, the home's among them, are compared part by part: a trailing
 // '/', a doubled '/' or a "." part change nothing ("<home>/", "<home>//"
@@ -128,12 +128,13 @@ class HomePlaces {
 
   // Makes `folder`, a folder of this home that is a link, a folder of this
   // home's own: under the folder's lock (LockFile "<name>.copy"), copies
-  // left by an earlier attempt that ended part way (directories of this
-  // user's named "<folder>.copy-XXXXXX" as MakeUniqueFolder names them;
-  // nothing else) are removed, the files below the place it leads to are
-  // copied into a new "<folder>.copy-XXXXXX" (mode 0755 less the umask;
-  // the earnings reports left out), which is put in the link's place in
-  // one step, and the link is kept as "<folder>.other-home"
+  // left by an earlier attempt that ended part way (folders
+  // "<folder>.copy-XXXXXX" that still hold the mark MakeMarkedFolder writes;
+  // nothing else, whatever its name) are removed, the files below the place
+  // it leads to are copied into a new "<folder>.copy-XXXXXX" (mode 0755 less
+  // the umask; marked before anything is copied; the earnings reports left
+  // out), which is put in the link's place in one step, its mark taken out
+  // right before, and the link is kept as "<folder>.other-home"
   // (".other-home.1", ...). The player is told (plat::PostNotice) whether
   // it worked. The place the link leads to is only ever read. A quit noted
   // meanwhile (SIGTERM) stops the copy: the partial copy is removed and the

@@ -81,9 +81,76 @@ std::string MakeUniqueFolder(const std::string& prefix, std::string& error) {
   return "";
 }
 
+namespace {
+
+// Whether `path` is a name MakeUniqueFolder(prefix) makes: `prefix`
+// followed by exactly six letters and digits.
 bool IsUniqueFolderName(const std::string& path, const std::string& prefix) {
   return path.size() == prefix.size() + kUniqueLength && path.compare(0, prefix.size(), prefix) == 0 &&
          path.find_first_not_of(kUniqueLetters, prefix.size()) == std::string::npos;
+}
+
+// What a folder's mark holds.
+constexpr char kFolderMarkText[] = "Zephyrholms is making this folder; it goes when the folder is done.\n";
+constexpr size_t kFolderMarkSize = sizeof kFolderMarkText - 1;
+
+}  // namespace
+
+std::string MakeMarkedFolder(const std::string& prefix, std::string& error) {
+  const std::string path = MakeUniqueFolder(prefix, error);
+  if (path.empty()) return "";
+  const std::string mark = JoinPath(path, kFolderMarkName);
+  int fd;
+  do {
+    fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  bool marked = fd >= 0;
+  if (marked) {
+    ssize_t written;
+    do {
+      written = ::write(fd, kFolderMarkText, kFolderMarkSize);
+    } while (written < 0 && errno == EINTR);
+    marked = written == static_cast<ssize_t>(kFolderMarkSize);
+    if (written >= 0 && !marked) errno = EIO;  // a short write fails
+  }
+  int failure = marked ? 0 : errno;
+  if (fd >= 0 && ::close(fd) != 0 && marked) {
+    marked = false;
+    failure = errno;
+  }
+  if (marked) return path;
+  error = mark + ": " + std::strerror(failure);
+  if (fd >= 0) ::unlink(mark.c_str());  // only the mark made here
+  ::rmdir(path.c_str());
+  return "";
+}
+
+bool IsMarkedFolder(const std::string& path, const std::string& prefix) {
+  if (!IsUniqueFolderName(path, prefix)) return false;
+  // A link, even to a marked folder, is not one (O_NOFOLLOW).
+  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return false;
+  bool marked = false;
+  struct stat folder, mark;
+  // The mark is looked at before it is opened: only a regular file is ever
+  // opened.
+  if (::fstat(dir, &folder) == 0 && folder.st_uid == ::geteuid() &&
+      ::fstatat(dir, kFolderMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
+      mark.st_uid == folder.st_uid && static_cast<uint64_t>(mark.st_size) == kFolderMarkSize) {
+    const int fd = ::openat(dir, kFolderMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat opened;
+    char text[kFolderMarkSize + 1];
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && SameFile(opened, mark)) {
+      ssize_t n;
+      do {
+        n = ::read(fd, text, sizeof text);
+      } while (n < 0 && errno == EINTR);
+      marked = n == static_cast<ssize_t>(kFolderMarkSize) && std::memcmp(text, kFolderMarkText, kFolderMarkSize) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ::close(dir);
+  return marked;
 }
 
 namespace {
@@ -95,7 +162,7 @@ TreeCopyResult CopyTreeFrom(const std::string& from, const std::string& to, cons
   TreeCopyResult result = TreeCopyResult::kCopied;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || name == kFolderMarkName) continue;
     const std::string source = JoinPath(from, name), target = JoinPath(to, name);
     struct stat st;
     if (::stat(source.c_str(), &st) != 0) continue;  // a link that leads nowhere
@@ -171,6 +238,7 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 }
 
 bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside) {
+  if (::unlink(JoinPath(made, kFolderMarkName).c_str()) != 0 && errno != ENOENT) return false;
   if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
     if (!MoveWithoutReplacing(made, aside)) aside = made;
     return true;

@@ -32,9 +32,25 @@ bool IsLink(const std::string& path);
 // path; "" with `error` set when none can be made.
 std::string MakeUniqueFolder(const std::string& prefix, std::string& error);
 
-// Whether `path` is a name MakeUniqueFolder(prefix) makes: `prefix`
-// followed by exactly six letters and digits.
-bool IsUniqueFolderName(const std::string& path, const std::string& prefix);
+// The file MakeMarkedFolder puts in a folder it makes before anything else:
+// the proof that the folder is one a program made and has not finished (a
+// name proves nothing: the player may name a folder of their own alike).
+constexpr char kFolderMarkName[] = ".zephyrholms-folder-being-made";
+
+// Makes a new folder as MakeUniqueFolder does and, before anything is put
+// in it, its mark: a regular file kFolderMarkName with a fixed text, made
+// only where nothing is (O_EXCL, O_NOFOLLOW). A program killed at any point
+// after it so leaves a folder IsMarkedFolder knows. Its path; "" with
+// `error` set when the folder or its mark cannot be made (a folder made
+// then goes).
+std::string MakeMarkedFolder(const std::string& prefix, std::string& error);
+
+// Whether `path` is a folder MakeMarkedFolder(prefix) made and that still
+// holds its mark: named `prefix` and six letters and digits, a directory
+// of this user's (not a link), holding the mark as a regular file of this
+// user's (not a link) with the mark's text. Anything else, whatever its
+// name, is not.
+bool IsMarkedFolder(const std::string& path, const std::string& prefix);
 
 // How CopyTree goes.
 struct TreeCopy {
@@ -53,8 +69,9 @@ enum class TreeCopyResult { kCopied, kStopped, kFailed };
 // Copies every regular file below `from` (links followed) into the folder
 // `to`, which is there, with its folders (made as MakeUniqueFolder makes
 // them). FIFOs, devices and files that cannot be read are left out (and
-// named on stderr); so is a folder that cannot be read. Each file is
-// written beside its place and renamed (SafeSaveFile). What lies below
+// named on stderr); so is a folder that cannot be read, and a folder's mark
+// (kFolderMarkName: a copy never carries the proof of a folder being made).
+// Each file is written beside its place and renamed (SafeSaveFile). What lies below
 // `from` is only read. kFailed with `error` when something cannot be
 // written; kStopped when `how.stop` said so. Either way what was copied
 // stays in `to`.
@@ -76,9 +93,10 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to);
 // Puts the folder `made` in the place of `folder` and keeps what was there
 // (a link) as `aside`, never over anything at `aside`: in one step where
 // the file system can swap two names (renameat2 with RENAME_EXCHANGE), else
-// in two moves. Should the last move fail, what was at `folder` keeps the
-// name `made`, which `aside` then says. False (errno set) when `folder` is
-// as it was.
+// in two moves. The mark MakeMarkedFolder put in `made` is taken out first
+// (also when the swap then fails): a folder swapped in never holds one.
+// Should the last move fail, what was at `folder` keeps the name `made`,
+// which `aside` then says. False (errno set) when `folder` is as it was.
 bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside);
 
 // Removes what is at the path, a folder with everything below it, never

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,8 +155,11 @@ TEST(HomePlaces, AnotherHomesWaitingEarningsStayThereThroughACopyIn) {
 
 // A start of tessel killed (SIGKILL) while it copies in a folder linked
 // into another home leaves a part of the copy. The next start removes it
-// and copies the folder in whole; then tessel 5, caromix 7 and tessel
-// again pay 12, once, and the other home's 3 stay its own.
+// and copies the folder in whole, and leaves the player's folders named
+// alike as they are, with their files ("tessel.copy-backup",
+// "tessel.copy-2024ab", "tessel.copy-before-update"); then tessel 5,
+// caromix 7 and tessel again pay 12, once, and the other home's 3 stay its
+// own.
 TEST(HomePlaces, ACopyInKilledPartWayIsNotPaidTwice) {
   zeph_test::ProgramRunner other, home;
   ASSERT_EQ(zeph_test::EarnWood(other, "tessel", 3).status, 0);
@@ -173,12 +177,20 @@ TEST(HomePlaces, ACopyInKilledPartWayIsNotPaidTwice) {
   }
   ASSERT_TRUE(fs::is_symlink(home.Home() + "/tessel"));
   ASSERT_EQ(EntriesBeginning(home.Home(), "tessel.copy-").size(), 1u);
+  const std::vector<std::string> players{"tessel.copy-2024ab", "tessel.copy-backup", "tessel.copy-before-update"};
+  for (const std::string& name : players) AddFiles(home.Home() + "/" + name, 2);
+  std::map<std::string, std::map<std::string, std::string>> kept;
+  for (const std::string& name : players) kept[name] = zeph_test::FilesUnder(home.Home() + "/" + name);
 
   for (const auto& [folder, amount] : {std::pair<const char*, int>{"tessel", 5}, {"caromix", 7}, {"tessel", 0}}) {
     const zeph_test::ProgramRun r = zeph_test::EarnWood(home, folder, amount);
     EXPECT_EQ(r.status, 0) << r.output;
   }
-  EXPECT_EQ(EntriesBeginning(home.Home(), "tessel."), std::vector<std::string>{"tessel.other-home"});
+  std::vector<std::string> left = players;
+  left.push_back("tessel.other-home");
+  EXPECT_EQ(EntriesBeginning(home.Home(), "tessel."), left);
+  for (const auto& [name, files] : kept)
+    EXPECT_EQ(zeph_test::Changes(files, zeph_test::FilesUnder(home.Home() + "/" + name)), "") << name;
   EXPECT_EQ(zeph_test::ImportWoodIn(home), 5 + 7);
   EXPECT_EQ(zeph_test::ImportWoodIn(home), -1);
   EXPECT_EQ(zeph_test::Changes(before, zeph_test::FilesUnder(other.Root())), "") << "the other home changed";

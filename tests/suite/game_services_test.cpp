@@ -239,9 +239,11 @@ TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
   testutil::TempHome lost;     // a home that lost its registry: a place like any other
   testutil::TempHome home;
   const std::string h = home.path();
-  for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper", "unknown",
-                             "tessel.copy-Ab12cD"})
+  for (const char* folder : {"tessel", "caromix", "orbello", "zephyrholms", "tessel/deeper", "unknown"})
     fs::create_directories(h + "/" + folder);
+  std::string error;
+  const std::string left = plat::MakeMarkedFolder(h + "/tessel.copy-", error);  // a copy-in's, left part way
+  ASSERT_FALSE(left.empty()) << error;
   fs::create_directories(outside.path() + "/folder");
   // Another suite home (one with a registry of its own): a link into it
   // leads out of this home, where a link to a place of the player's own
@@ -256,7 +258,7 @@ TEST(PlugInReport, WaitingReportsAreEveryReportFileOfTheHomeOnce) {
         h + "/tessel/deeper/PlugInData.ino", outside.path() + "/PlugInData.ino",
         outside.path() + "/folder/PlugInData.ino", lost.path() + "/PlugInData.ino",
         // not the suite's program folders, or its work
-        h + "/unknown/PlugInData.ino", h + "/tessel.copy-Ab12cD/PlugInData.ino"})
+        h + "/unknown/PlugInData.ino", left + "/PlugInData.ino"})
     std::ofstream(file) << "report";
   fs::create_directory_symlink(h + "/tessel", h + "/a-link-to-tessel");     // the same files again
   fs::create_directory_symlink(outside.path() + "/folder", h + "/outward");  // a folder out of the home

@@ -133,10 +133,13 @@ TEST_F(HomePlacesTest, WhoseAPathIsAndTheHomesPlaceForAFile) {
   fs::create_symlink(own + "/PlugInData.ino", home + "/zephyrholms/file-own.ino");
   // The suite's work: a copy left part way, and a link kept from a copy-in
   // into a home that has lost its registry (a place like any other now).
-  fs::create_directories(home + "/tessel.copy-Ab12cD");
+  std::string error;
+  const std::string left = plat::MakeMarkedFolder(home + "/tessel.copy-", error);
+  ASSERT_FALSE(left.empty()) << error;
+  const std::string leftName = fs::path(left).filename().string();
   fs::create_directories(own + "/lost-home/tessel");
   fs::create_directory_symlink(own + "/lost-home/tessel", home + "/tessel.other-home");
-  fs::create_directory_symlink(home + "/tessel.copy-Ab12cD", home + "/orbello");
+  fs::create_directory_symlink(left, home + "/orbello");
   struct Case {
     std::string path;
     Whose whose;
@@ -158,7 +161,7 @@ TEST_F(HomePlacesTest, WhoseAPathIsAndTheHomesPlaceForAFile) {
       {home + "/zephyrholms/file-own.ino", Whose::kThisHome},
       {own + "/PlugInData.ino", Whose::kOutside},  // that place, not reached through the home
       // The suite's work, by its name or through a link into it.
-      {home + "/tessel.copy-Ab12cD/PlugInData.ino", Whose::kSuitesWork},
+      {left + "/PlugInData.ino", Whose::kSuitesWork},
       {home + "/tessel.other-home/PlugInData.ino", Whose::kSuitesWork},
       {home + "/tessel.other-home.3/PlugInData.ino", Whose::kSuitesWork},
       {home + "/orbello/PlugInData.ino", Whose::kSuitesWork},
@@ -185,7 +188,7 @@ TEST_F(HomePlacesTest, WhoseAPathIsAndTheHomesPlaceForAFile) {
       {"/elsewhere/..", ""},
       {home + "/folder-out/PlugInData.ino", ""},  // its place here is that link
       {"/elsewhere/zephyrholms/file-out.ino", ""},
-      {"/elsewhere/tessel.copy-Ab12cD/PlugInData.ino", ""},
+      {"/elsewhere/" + leftName + "/PlugInData.ino", ""},
       {"/elsewhere/tessel/", ""},
       {"", ""},
   };
@@ -302,8 +305,10 @@ TEST_F(HomePlacesTest, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
     for (const std::string& name : EntriesBeginning(Home(), "tessel.")) fs::remove_all(Home() + "/" + name);
     fs::create_directory_symlink(c.target, Ours());
     // Left by a program killed while it copied: the other home's report in it.
-    fs::create_directories(Home() + "/tessel.copy-Zz9yX8");
-    WriteText(Home() + "/tessel.copy-Zz9yX8/PlugInData.ino", "their earnings");
+    std::string error;
+    const std::string left = plat::MakeMarkedFolder(Home() + "/tessel.copy-", error);
+    ASSERT_FALSE(left.empty()) << error;
+    WriteText(left + "/PlugInData.ino", "their earnings");
 
     std::string folder;
     const auto look = [&] { folder = HomePlaces().ProgramFolder("tessel"); };
@@ -333,32 +338,46 @@ TEST_F(HomePlacesTest, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
   }
 }
 
-// A copy-in removes only what a copy-in left part way: a directory of this
-// user's named "<folder>.copy-" and six letters and digits. What the player
-// keeps under a name like it (a folder, a file or a link of their own,
-// another user's folder) is the home's own: read as such before and after
-// the copy-in, and still there.
+// A copy-in removes only what a copy-in left part way: a folder
+// "<folder>.copy-" and six letters and digits that holds the mark written in
+// it before anything is copied (here one of a program killed after some
+// files). What the player keeps under a name like it, without that mark (a
+// folder "tessel.copy-backup" or "tessel.copy-2024ab" with a file in it, a
+// file, a link even to a marked folder; another user's folder, even with a
+// mark in it), is the home's own: read as such before and after the copy-in, and still there
+// with its files. The folder copied in holds no mark.
 TEST_F(HomePlacesTest, ACopyInRemovesOnlyWhatACopyInLeft) {
   fs::create_directory_symlink(Theirs(), Ours());
-  const std::string left = Home() + "/tessel.copy-Zz9yX8";
-  fs::create_directories(left);
+  std::string error;
+  const std::string left = plat::MakeMarkedFolder(Home() + "/tessel.copy-", error);
+  ASSERT_FALSE(left.empty()) << error;
+  fs::create_directories(left + "/Data");
+  WriteText(left + "/Data/picture", "their picture");
   WriteText(left + "/PlugInData.ino", "their earnings");
-  WriteText(own_.path() + "/Settings.ino", "mine");
+  const std::string marked = plat::MakeMarkedFolder(own_.path() + "/tessel.copy-", error);
+  ASSERT_FALSE(marked.empty()) << error;
+  WriteText(marked + "/Settings.ino", "mine");
   // Each makes an entry of the player's and answers a file read through it.
+  std::vector<std::string> entries{"tessel.other-home"};  // what the home holds after the copy-in
   auto folder = [&](const std::string& name) {
+    entries.push_back(name);
     fs::create_directories(Home() + "/" + name);
     WriteText(Home() + "/" + name + "/Settings.ino", "mine");
     return Home() + "/" + name + "/Settings.ino";
   };
   auto file = [&](const std::string& name) {
+    entries.push_back(name);
     WriteText(Home() + "/" + name, "mine");
     return Home() + "/" + name;
   };
   auto link = [&](const std::string& name) {
-    fs::create_directory_symlink(own_.path(), Home() + "/" + name);
+    entries.push_back(name);
+    fs::create_directory_symlink(marked, Home() + "/" + name);
     return Home() + "/" + name + "/Settings.ino";
   };
   std::vector<std::string> players = {
+      folder("tessel.copy-backup"),
+      folder("tessel.copy-2024ab"),
       folder("tessel.copy-before-update"),
       folder("tessel.copy-Ab12cDe"),  // seven
       folder("tessel.copy-Ab-2cD"),   // not only letters and digits
@@ -366,9 +385,12 @@ TEST_F(HomePlacesTest, ACopyInRemovesOnlyWhatACopyInLeft) {
       link("tessel.copy-Lnk9Ab"),
   };
   if (::geteuid() == 0) {  // only root can give a folder to another user
-    players.push_back(folder("tessel.copy-Ot4erU"));
+    const std::string path = folder("tessel.copy-Ot4erU");
+    WriteText(Home() + "/tessel.copy-Ot4erU/" + plat::kFolderMarkName, ReadText(left + "/" + plat::kFolderMarkName));
+    players.push_back(path);
     ASSERT_EQ(::chown((Home() + "/tessel.copy-Ot4erU").c_str(), 65534, 65534), 0);
   }
+  std::sort(entries.begin(), entries.end());
 
   const HomePlaces places;
   EXPECT_EQ(places.WhoseIs(left + "/PlugInData.ino"), Whose::kSuitesWork);
@@ -376,10 +398,14 @@ TEST_F(HomePlacesTest, ACopyInRemovesOnlyWhatACopyInLeft) {
   EXPECT_EQ(places.ProgramFolder("tessel"), Ours());
   EXPECT_FALSE(fs::is_symlink(Ours()));
   EXPECT_FALSE(fs::exists(left)) << "the copy left part way is still there";
+  EXPECT_EQ(EntriesBeginning(Home(), "tessel."), entries);
   for (const std::string& path : players) {
     EXPECT_EQ(ReadText(path), "mine") << path;
     EXPECT_EQ(places.WhoseIs(path), Whose::kThisHome) << path;
   }
+  EXPECT_EQ(Tree(Ours()),
+            (std::map<std::string, std::string>{
+                {"/Data", "(folder)"}, {"/Data/picture", "their picture"}, {"/Settings.ino", "their settings"}}));
 }
 
 // Programs that find the link at the same moment make the folder once.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -210,29 +211,35 @@ std::map<std::string, std::string> Tree(const std::string& root) {
 }
 
 // What a folder copied in is made of: its regular files and folders, down
-// to the depth asked (a FIFO never waited on, the files left out as asked),
-// in a new folder made as every other folder is; a stop or a file that
-// cannot be written ends it part way, and the swap puts the copy in the
-// link's place and keeps the link.
+// to the depth asked (a FIFO never waited on, the files left out as asked,
+// a mark of a folder being made never copied), in a new folder made as
+// every other folder is and marked before anything is put in it; a stop
+// or a file that cannot be written ends it part way, and the swap puts the
+// copy in the link's place without its mark and keeps the link.
 TEST(Files, CopyingAFolderIn) {
   namespace fs = std::filesystem;
   testutil::TempHome root;
-  const std::string from = root.path() + "/from";
+  const std::string from = root.path() + "/from", mark = std::string("/") + plat::kFolderMarkName;
   fs::create_directories(from + "/one/two/three");
   WriteFile(from + "/Settings.ino", "settings");
   WriteFile(from + "/left-out", "not copied");
   WriteFile(from + "/one/picture", "picture");
   WriteFile(from + "/one/two/three/deep", "too deep");
+  WriteFile(from + mark, "a mark the copy must not carry");
+  WriteFile(from + "/one" + mark, "nor this one");
   testutil::MakeFifo(from + "/fifo");
   fs::create_directory_symlink(from, from + "/one/loop");
 
   std::string error;
-  const std::string made = plat::MakeUniqueFolder(root.path() + "/to.copy-", error);
+  const std::string made = plat::MakeMarkedFolder(root.path() + "/to.copy-", error);
   ASSERT_FALSE(made.empty()) << error;
   EXPECT_EQ(made.rfind(root.path() + "/to.copy-", 0), 0u);
   EXPECT_EQ(made.size(), root.path().size() + 15);
   ASSERT_TRUE(plat::CreateDirectories(root.path() + "/plain"));
   EXPECT_EQ(fs::status(made).permissions(), fs::status(root.path() + "/plain").permissions());
+  EXPECT_EQ(testutil::FolderEntries(made), std::vector<std::string>{plat::kFolderMarkName});
+  EXPECT_TRUE(plat::IsMarkedFolder(made, root.path() + "/to.copy-"));
+  const std::string theMark = ReadText(made + mark);
 
   plat::TreeCopy how;
   how.depth = 2;
@@ -246,7 +253,10 @@ TEST(Files, CopyingAFolderIn) {
       {"/Settings.ino", "settings"}, {"/one", "(folder)"},      {"/one/picture", "picture"},
       {"/one/two", "(folder)"},      {"/one/loop", "(folder)"}, {"/one/loop/Settings.ino", "settings"},
   };
-  EXPECT_EQ(Tree(made), expected);
+  std::map<std::string, std::string> marked = expected;
+  marked[mark] = theMark;
+  EXPECT_EQ(Tree(made), marked);
+  EXPECT_TRUE(plat::IsMarkedFolder(made, root.path() + "/to.copy-"));
   EXPECT_EQ(fs::status(made + "/one").permissions(), fs::status(root.path() + "/plain").permissions());
 
   // Stopped before its first file, or failing on a file it cannot write
@@ -282,10 +292,48 @@ TEST(Files, CopyingAFolderIn) {
   EXPECT_FALSE(fs::exists(stopped));
 }
 
+// A folder is marked only by the mark MakeMarkedFolder made in it: nothing
+// the player can put under such a name (a folder without the mark, or with
+// a file of the mark's name that is not it, a link to a marked folder)
+// passes for one, and a mark that is a FIFO is not waited on.
+TEST(Files, OnlyTheMarkMadeInAFolderMarksIt) {
+  namespace fs = std::filesystem;
+  testutil::TempHome root;
+  const std::string prefix = root.path() + "/to.copy-";
+  std::string error;
+  const std::string made = plat::MakeMarkedFolder(prefix, error);
+  ASSERT_FALSE(made.empty()) << error;
+  const std::string mark = std::string("/") + plat::kFolderMarkName, text = ReadText(made + mark);
+  ASSERT_FALSE(text.empty());
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> fill;  // after the folder is made
+  } forged[] = {
+      {"to.copy-backup", [](const std::string&) {}},
+      {"to.copy-2024ab", [&](const std::string& p) { WriteFile(p + mark, "x" + text.substr(1)); }},
+      {"to.copy-Longer", [&](const std::string& p) { WriteFile(p + mark, text + "x"); }},
+      {"to.copy-LinkMk", [&](const std::string& p) { fs::create_symlink(made + mark, p + mark); }},
+      {"to.copy-Folder", [&](const std::string& p) { fs::create_directory(p + mark); }},
+      {"to.copy-Fifo12", [&](const std::string& p) { testutil::MakeFifo(p + mark); }},
+  };
+  for (const auto& f : forged) {
+    const std::string path = root.path() + "/" + f.name;
+    fs::create_directory(path);
+    f.fill(path);
+    bool marked = true;
+    ASSERT_TRUE(testutil::ReturnsWithoutAWriter(path + mark, [&] { marked = plat::IsMarkedFolder(path, prefix); }))
+        << f.name << ": waited on a FIFO";
+    EXPECT_FALSE(marked) << f.name;
+  }
+  fs::create_directory_symlink(made, root.path() + "/to.copy-LinkTo");
+  EXPECT_FALSE(plat::IsMarkedFolder(root.path() + "/to.copy-LinkTo", prefix));
+  EXPECT_TRUE(plat::IsMarkedFolder(made, prefix));
+}
+
 // Where the file system refuses rename flags (NFS, CIFS and many FUSE file
 // systems answer EINVAL; support/refuse_calls stands in for one), a folder
-// is swapped in with two moves, and the link it replaces is still never
-// moved over what is at its new name.
+// is swapped in with two moves, without its mark, and the link it replaces
+// is still never moved over what is at its new name.
 TEST(Files, SwappingAFolderInWhereRenameFlagsAreRefused) {
   namespace fs = std::filesystem;
   EnvVar refuse("ZEPH_REFUSE_CALLS", "rename-flags");
@@ -295,7 +343,7 @@ TEST(Files, SwappingAFolderInWhereRenameFlagsAreRefused) {
   WriteFile(from + "/Settings.ino", "theirs");
   fs::create_directory_symlink(from, folder);
   std::string error;
-  const std::string made = plat::MakeUniqueFolder(folder + ".copy-", error);
+  const std::string made = plat::MakeMarkedFolder(folder + ".copy-", error);
   ASSERT_FALSE(made.empty()) << error;
   WriteFile(made + "/Settings.ino", "copied");
 
