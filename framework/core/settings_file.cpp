@@ -185,7 +185,7 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
 
 std::string UnshownNoticesFile() { return plat::JoinPath(plat::SuiteHome(), "notices.unshown"); }
 
-bool KeepAsideAndTell(const std::string& file, const char* what, const char* how) {
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft) {
   std::string error;
   const std::string aside = KeepFileAside(file, error);
   if (aside.empty()) {
@@ -193,8 +193,9 @@ bool KeepAsideAndTell(const std::string& file, const char* what, const char* how
     // Not ours to move (a folder that is not ours to write): nothing is
     // written over it either.
     std::fprintf(stderr, "%s %s; %s\n", file.c_str(), how, error.c_str());
-    plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how +
-                     ".\nIt cannot be moved aside;\nit is left as it is.");
+    if (tellWhenLeft)
+      plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how +
+                       ".\nIt cannot be moved aside;\nit is left as it is.");
     return false;
   }
   std::fprintf(stderr, "%s %s; kept as %s\n", file.c_str(), how, aside.c_str());

@@ -82,8 +82,10 @@ const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome);
 // used, and tells the player: "The <what>\n<file> <how>.\nIt is kept
 // as\n<aside>." When it cannot be moved (a folder not this program's to
 // write, where nothing can be written over it either), it is left as it is
-// and the notice says so. True when it was moved.
-bool KeepAsideAndTell(const std::string& file, const char* what, const char* how);
+// and the notice says so, unless `tellWhenLeft` is false (a caller that
+// finds the same file again and again and told the player already); stderr
+// says so either way. True when it was moved.
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft = true);
 
 // Loads the settings file: the one the registry names (`registered`, may be
 // empty or stale; outside the suite home, the fixed place is the file, and

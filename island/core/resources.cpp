@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "framework/core/ino_file.h"
@@ -29,6 +32,7 @@
 #include "island/core/game_clock.h"
 #include "suite/game_services.h"
 #include "platform/system/files.h"
+#include "platform/system/notices.h"
 #include "platform/system/registry.h"
 
 namespace {
@@ -40,20 +44,158 @@ int AbsValue(const CInoSection* s, const std::string& key) {
   return static_cast<int>(std::min<int64_t>(v < 0 ? -v : v, CResourceTable::kMaxReportAmount));
 }
 
+// The credited ids are saved 64 to a key: "credited_reports" (the oldest,
+// all an island that lists no more than 64 reads), then
+// "credited_reports_2", "_3", ...
 constexpr char kCreditedKey[] = "credited_reports";
+constexpr size_t kIdsPerKey = 64;
+
+std::string CreditedKey(size_t chunk) {
+  return chunk == 0 ? std::string(kCreditedKey) : std::string(kCreditedKey) + "_" + std::to_string(chunk + 1);
+}
+
+// A report section of a file read: its index and its identity.
+struct ReadReport {
+  int section;
+  std::string id;
+};
 
 // A report file read for crediting.
 struct PendingReport {
   std::string file;
   bool named;  // the one the registry value names
   std::unique_ptr<CInoFile> report;
-  int reports = 0;           // its report sections
-  std::vector<int> waiting;  // those left for a later import (section indexes)
+  std::vector<ReadReport> reports;  // its report sections ("ZephPlugInInfo"), in order
+  std::vector<size_t> waiting;      // those left for a later import (indexes into `reports`)
 };
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// FNV-1a, 64 bits, as 16 hexadecimal digits: the same text gives the same
+// digits in every build.
+std::string HashDigits(const std::string& text) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return digits;
+}
+
+// Whether a report id is of the form the mini-games write: letters, digits
+// and '-', no more than 64 of them (one of those goes into a saved list
+// of ids whole, and reads back as it was).
+bool UsableReportId(const char* id) {
+  const size_t length = std::strlen(id);
+  if (length == 0 || length > 64) return false;
+  return std::all_of(id, id + length, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+// The identity of each report of a file, in order. A report carries its
+// id (report_id); one longer than a usable id or with other characters is
+// known by its hash ("h<digits>"); one without (written before reports had
+// ids) by what it says and how many alike come before it in the file
+// ("x<digits>-<n>"): read again unchanged, a file gives the same
+// identities, so a file that cannot be deleted never pays a report twice.
+std::vector<ReadReport> IdentifyReports(const CInoFile& file) {
+  std::vector<ReadReport> out;
+  std::unordered_map<std::string, int> alike;
+  for (int i = 0; i < file.GetSectionCount(); ++i) {
+    const CInoSection* s = file.GetSection(i);
+    if (s == nullptr || std::strcmp(s->GetName(), "ZephPlugInInfo") != 0) continue;
+    const char* id = s->FindValue("report_id");
+    if (id != nullptr && *id != 0) {
+      out.push_back({i, UsableReportId(id) ? std::string(id) : "h" + HashDigits(id)});
+      continue;
+    }
+    std::string says;
+    uint32_t at = 0;
+    const char *key = nullptr, *value = nullptr;
+    while (s->NextRecord(&at, &key, &value)) {
+      says += key;
+      says += '\n';
+      says += value;
+      says += '\n';
+    }
+    const std::string digits = HashDigits(says);
+    out.push_back({i, "x" + digits + "-" + std::to_string(alike[digits]++)});
+  }
+  return out;
+}
+
+// The report files the island leaves as they are and has told the player
+// of: one it cannot clear after crediting (its folder refuses the island's
+// writes) and one it can neither read nor move aside. Each is told once,
+// also across starts: those told are kept in the registry value
+// kLeftReportsValue, each by what it is left as and the file's identity
+// (device, inode and modification time: a file written since is another).
+class CLeftReports {
+ public:
+  enum Kind : char { kNotCleared = 'c', kUnread = 'u' };
+
+  explicit CLeftReports(CRegistryKey& key) : m_key(key) {
+    CWideString value;
+    m_key.GetString(value, CResourceTable::kLeftReportsValue, nullptr);
+    std::istringstream in(value.ToUtf8());
+    for (std::string entry; m_told.size() < kMost && in >> entry;) m_told.push_back(entry);
+  }
+
+  // How `file` is known as left in that way; "" when nothing is there.
+  static std::string Entry(const std::string& file, Kind kind) {
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0) return "";
+    return std::string(1, kind) + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  bool Told(const std::string& entry) const { return std::find(m_told.begin(), m_told.end(), entry) != m_told.end(); }
+  // The file is left at this import (told now, or before).
+  void Note(const std::string& entry) {
+    if (!entry.empty() && std::find(m_now.begin(), m_now.end(), entry) == m_now.end()) m_now.push_back(entry);
+  }
+  // Keeps the files noted at this import; with `everyFileSeen` false (an
+  // import that ended before it looked at every file) those told before as
+  // well. A file told and gone is forgotten.
+  void Keep(bool everyFileSeen) {
+    std::vector<std::string> keep;
+    if (!everyFileSeen)
+      for (const std::string& entry : m_told)
+        if (std::find(m_now.begin(), m_now.end(), entry) == m_now.end()) keep.push_back(entry);
+    keep.insert(keep.end(), m_now.begin(), m_now.end());
+    if (keep.size() > kMost) keep.erase(keep.begin(), keep.end() - kMost);
+    if (keep == m_told) return;
+    std::string value;
+    for (const std::string& entry : keep) value += (value.empty() ? "" : " ") + entry;
+    if (value.empty()) {
+      if (m_key.GetHandle() != nullptr) m_key.GetHandle()->DeleteValue(CResourceTable::kLeftReportsValue);
+    } else {
+      m_key.SetString(CResourceTable::kLeftReportsValue, CWideString::FromUtf8(value).c_str());
+    }
+    m_told = std::move(keep);
+  }
+
+ private:
+  static constexpr size_t kMost = 256;
+  CRegistryKey& m_key;
+  std::vector<std::string> m_told, m_now;
+};
+
+// Tells the player, once, that a report file whose earnings were credited
+// stays: its folder refuses the island's writes.
+void TellNotCleared(const std::string& file, int why, CLeftReports& left) {
+  const std::string entry = CLeftReports::Entry(file, CLeftReports::kNotCleared);
+  if (entry.empty()) return;
+  const bool told = left.Told(entry);
+  left.Note(entry);
+  if (told) return;
+  std::string folder = FolderOf(file);
+  if (folder.size() > 1) folder.pop_back();
+  std::fprintf(stderr, "zephyrholms: the earnings report %s cannot be deleted (%s); it is left as it is\n",
+               file.c_str(), std::strerror(why));
+  plat::PostNotice("The island's earnings report\n" + plat::FileNameOfPath(file) + "\nin the folder " +
+                   plat::FileNameOfPath(folder) +
+                   "\ncannot be deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left as it is.");
 }
 
 // Whether a report file that did not load (`loaded`, CInoFile::LoadFile's
@@ -79,12 +221,13 @@ bool SomethingAt(const std::string& path) {
 // named one only once the value is gone). One that does not load and
 // never will (damaged, empty, too large, not a file, one that cannot be
 // read) is kept aside and the player told, as any file of the program's
-// own; one that may load later stays for a later import. `allRead` is
-// cleared when a file stays unread (it may load later, or cannot be moved
-// aside): it may hold reports. What writers killed while saving a report
-// left beside these files goes.
+// own (when it cannot be moved, only the first time: `left`); one that
+// may load later stays for a later import. `allRead` is cleared when a
+// file stays unread (it may load later, or cannot be moved aside): it may
+// hold reports. What writers killed while saving a report left beside
+// these files goes.
 std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const std::function<bool()>& deleteValue,
-                                              bool& allRead) {
+                                              CLeftReports& left, bool& allRead) {
   std::vector<PendingReport> pending;
   const std::vector<CWideString> waiting = WaitingPlugInReports(named);
   std::vector<std::string> folders;
@@ -100,9 +243,13 @@ std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const st
     if (loaded < 0) {
       const std::string file = path.ToUtf8();
       if (loaded == -3) continue;  // gone meanwhile: nothing waits there
-      const bool unread =
-          MayLoadLater(file, loaded) ||
-          (!KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded)) && SomethingAt(file));
+      bool unread = MayLoadLater(file, loaded);
+      if (!unread) {
+        const std::string entry = CLeftReports::Entry(file, CLeftReports::kUnread);
+        unread = !KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded), !left.Told(entry)) &&
+                 SomethingAt(file);
+        if (unread) left.Note(entry);
+      }
       allRead = allRead && !unread;
       continue;
     }
@@ -113,34 +260,41 @@ std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const st
       if (!isNamed || deleteValue()) plat::DeleteFile(path.ToUtf8());
       continue;
     }
-    pending.push_back({path.ToUtf8(), isNamed, std::move(report), 0, {}});
+    std::vector<ReadReport> reports = IdentifyReports(*report);
+    pending.push_back({path.ToUtf8(), isNamed, std::move(report), std::move(reports), {}});
   }
   return pending;
 }
 
-// Calls `visit` with every report section ("ZephPlugInInfo") of the files,
-// in order: the file, the section's index and the section.
-template <class Visit>
-void ForEachReport(std::vector<PendingReport>& pending, Visit visit) {
-  for (PendingReport& p : pending)
-    for (int i = 0; i < p.report->GetSectionCount(); ++i) {
-      const CInoSection* s = p.report->GetSection(i);
-      if (s != nullptr && std::strcmp(s->GetName(), "ZephPlugInInfo") == 0) visit(p, i, s);
-    }
-}
-
 // Writes a report file again with only its reports left for later (and
-// every section that is not a report). Whether it was saved.
+// every section that is not a report), each carrying its identity (one
+// known by what it says keeps it when those alike before it are gone).
+// Whether it was saved.
 bool KeepOnlyWaiting(const PendingReport& p) {
   CInoFile rest;
   rest.SetScramble(1);
   const int document = rest.NewDocument(1);
+  std::vector<bool> waits(p.reports.size(), false);
+  for (size_t r : p.waiting) waits[r] = true;
+  size_t next = 0;  // the next of p.reports
   for (int i = 0; i < p.report->GetSectionCount(); ++i) {
     const CInoSection* s = p.report->GetSection(i);
     if (s == nullptr) continue;
-    const bool report = std::strcmp(s->GetName(), "ZephPlugInInfo") == 0;
-    if (report && std::find(p.waiting.begin(), p.waiting.end(), i) == p.waiting.end()) continue;
-    if (rest.AddSectionCopy(document, s, s->GetName(), 0) < 0) return false;
+    const ReadReport* report = nullptr;
+    if (next < p.reports.size() && p.reports[next].section == i) {
+      if (!waits[next]) {
+        ++next;
+        continue;
+      }
+      report = &p.reports[next++];
+    }
+    CInoSection* copy = rest.GetSection(rest.AddSectionCopy(document, s, s->GetName(), 0));
+    if (copy == nullptr) return false;
+    const char* id = s->FindValue("report_id");
+    if (report != nullptr && (id == nullptr || report->id != id)) {
+      copy->DeleteKey("report_id");
+      if (copy->SetValue("report_id", report->id.c_str()) != 1) return false;
+    }
   }
   return rest.SaveDocument(document, CWideString::FromUtf8(p.file).c_str()) == 1;
 }
@@ -313,9 +467,17 @@ ZRESULT CResourceTable::Save(CInoSection* section) const {
   }
   section->SetInt("res_count", n);
   section->SetUInt("days_in_game", m_nDaysInGame);
-  std::string credited;
-  for (const std::string& id : m_credited) credited += (credited.empty() ? "" : " ") + id;
-  if (!credited.empty()) section->SetValue(kCreditedKey, credited.c_str());
+  size_t chunk = 0;
+  for (; chunk * kIdsPerKey < m_credited.size(); ++chunk) {
+    std::string ids;
+    const size_t end = std::min(m_credited.size(), (chunk + 1) * kIdsPerKey);
+    for (size_t i = chunk * kIdsPerKey; i < end; ++i) ids += (ids.empty() ? "" : " ") + m_credited[i];
+    const std::string key = CreditedKey(chunk);
+    section->DeleteKey(key.c_str());
+    section->SetValue(key.c_str(), ids.c_str());
+  }
+  // Nothing of a longer list saved there before stays.
+  while (section->DeleteKey(CreditedKey(chunk).c_str()) == 1) ++chunk;
   return 0;
 }
 
@@ -343,10 +505,12 @@ ZRESULT CResourceTable::Load(CInoSection* section) {
     r->last_spending = static_cast<uint32_t>(v[6]);
   }
   m_credited.clear();
-  if (const char* credited = section->FindValue(kCreditedKey)) {
+  for (size_t chunk = 0; m_credited.size() < kMaxListedReports; ++chunk) {
+    const char* credited = section->FindValue(CreditedKey(chunk).c_str());
+    if (credited == nullptr) break;
     std::istringstream in(credited);
     std::string id;
-    while (m_credited.size() < kMaxCreditedReports && in >> id) m_credited.push_back(id);
+    while (m_credited.size() < kMaxListedReports && in >> id) m_credited.push_back(id);
   }
   return 0;
 }
@@ -399,33 +563,56 @@ void CResourceTable::CreditReport(const CInoSection* report) {
 }
 
 ZCreditPlan PlanReportCredits(const std::vector<std::string>& creditedBefore, const std::vector<std::string>& read,
-                              bool allRead, size_t maxListed) {
+                              const std::vector<size_t>& files, bool allRead, size_t room, size_t most) {
   const std::unordered_set<std::string> present(read.begin(), read.end());
-  auto listed = [](const std::vector<std::string>& ids, const std::string& id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-  };
   ZCreditPlan plan;
+  std::unordered_set<std::string> listed;
   // Ids are kept while a report read holds them: a report credited and
-  // found again (the program died before its file went) pays nothing.
-  for (const std::string& id : creditedBefore)
-    if (!allRead || present.count(id) != 0) plan.credited.push_back(id);
-  bool full = false;
-  for (size_t i = 0; i < read.size(); ++i) {
-    const std::string& id = read[i];
-    if (!id.empty() && listed(plan.credited, id)) continue;
-    // Room for its id: the oldest id that no report read holds makes it,
-    // so that a file that stays unread never stops crediting for good.
-    while (!full && !id.empty() && plan.credited.size() >= maxListed) {
+  // found again (the program died before its file went, or its file
+  // cannot be deleted) pays nothing. They take no room.
+  size_t held = 0;
+  for (const std::string& id : creditedBefore) {
+    const bool holds = present.count(id) != 0;
+    if ((allRead && !holds) || !listed.insert(id).second) continue;
+    plan.credited.push_back(id);
+    if (holds) ++held;
+  }
+  std::unordered_set<size_t> foundAgain;
+  for (size_t i = 0; i < read.size() && i < files.size(); ++i)
+    if (listed.count(read[i]) != 0) foundAgain.insert(files[i]);
+  // Room for an id within `limit`: the oldest ids that no report read
+  // holds make it, so that a file that stays unread never stops crediting
+  // for good (none goes when that makes no room). Whether there is room.
+  size_t inFiles = held;  // the ids listed that reports read hold
+  auto makeRoom = [&](size_t limit) {
+    const size_t cap = std::min(held + room, limit);
+    if (inFiles >= cap) return false;
+    while (plan.credited.size() >= cap) {
       const auto gone = std::find_if(plan.credited.begin(), plan.credited.end(),
                                      [&present](const std::string& old) { return present.count(old) == 0; });
-      if (gone == plan.credited.end())
-        full = true;
-      else
-        plan.credited.erase(gone);
+      if (gone == plan.credited.end()) return false;
+      listed.erase(*gone);
+      plan.credited.erase(gone);
     }
-    (full ? plan.waiting : plan.now).push_back(i);
-    if (!full && !id.empty()) plan.credited.push_back(id);
+    return true;
+  };
+  // The reports of files not found again first.
+  for (const bool again : {false, true}) {
+    const size_t limit = again ? most - std::min(most, room) : most;
+    bool full = false;
+    for (size_t i = 0; i < read.size(); ++i) {
+      const std::string& id = read[i];
+      if ((i < files.size() && foundAgain.count(files[i]) != 0) != again || listed.count(id) != 0) continue;
+      full = full || !makeRoom(limit);
+      (full ? plan.waiting : plan.now).push_back(i);
+      if (full) continue;
+      plan.credited.push_back(id);
+      listed.insert(id);
+      ++inFiles;
+    }
   }
+  std::sort(plan.now.begin(), plan.now.end());
+  std::sort(plan.waiting.begin(), plan.waiting.end());
   return plan;
 }
 
@@ -449,27 +636,30 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   const CWideString named = PlugInReportPath(value);
   auto deleteValue = [&key]() { return key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"); };
 
+  CLeftReports left(key);
   bool allRead = true;
-  std::vector<PendingReport> pending = LoadWaitingReports(named, deleteValue, allRead);
-  if (pending.empty()) return ZE_FAIL;
+  std::vector<PendingReport> pending = LoadWaitingReports(named, deleteValue, left, allRead);
+  if (pending.empty()) {
+    left.Keep(true);
+    return ZE_FAIL;
+  }
 
   // Every report read, in file order, and which of them are credited now.
-  struct Read {
-    PendingReport* file;
-    int index;
-    const CInoSection* report;
-  };
-  std::vector<Read> reads;
+  std::vector<std::pair<PendingReport*, size_t>> reads;  // the file and its report
   std::vector<std::string> ids;
-  ForEachReport(pending, [&reads, &ids](PendingReport& p, int index, const CInoSection* s) {
-    ++p.reports;
-    reads.push_back({&p, index, s});
-    const char* id = s->FindValue("report_id");
-    ids.emplace_back(id != nullptr ? id : "");
-  });
-  ZCreditPlan plan = PlanReportCredits(m_credited, ids, allRead, kMaxCreditedReports);
-  for (size_t i : plan.now) CreditReport(reads[i].report);
-  for (size_t i : plan.waiting) reads[i].file->waiting.push_back(reads[i].index);
+  std::vector<size_t> files;
+  for (size_t f = 0; f < pending.size(); ++f)
+    for (size_t r = 0; r < pending[f].reports.size(); ++r) {
+      reads.emplace_back(&pending[f], r);
+      ids.push_back(pending[f].reports[r].id);
+      files.push_back(f);
+    }
+  ZCreditPlan plan = PlanReportCredits(m_credited, ids, files, allRead, kMaxCreditedReports, kMaxListedReports);
+  for (size_t i : plan.now) {
+    const auto& [file, r] = reads[i];
+    CreditReport(file->report->GetSection(file->reports[r].section));
+  }
+  for (size_t i : plan.waiting) reads[i].first->waiting.push_back(reads[i].second);
   m_bCreditUnsaved = m_bCreditUnsaved || !plan.now.empty();
   m_credited = std::move(plan.credited);
   // A header left without lines goes.
@@ -483,7 +673,10 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   // The credit reaches the disk before the reports go: a program killed
   // in between finds them again and their ids in the save.
   if (m_bCreditUnsaved && m_persist) {
-    if (!m_persist()) return ZE_FAIL;  // the reports stay for a later start
+    if (!m_persist()) {  // the reports stay for a later start
+      left.Keep(false);
+      return ZE_FAIL;
+    }
     m_bCreditUnsaved = false;
     // Test builds: the program dies here, its credit saved and the reports
     // still there, as a kill or a power loss may leave them.
@@ -491,16 +684,22 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   }
   // What was credited must never be credited again: the files go first,
   // whatever becomes of the value. Their ids stay listed (above). A file
-  // with reports left for later keeps only those.
+  // with reports left for later keeps only those. One whose folder refuses
+  // the island's writes stays as it is, its reports listed; the player is
+  // told once.
   bool gone = true, namedDone = false;
   for (const PendingReport& p : pending) {
+    bool cleared = true;
     if (p.waiting.empty()) {
-      gone = plat::DeleteFile(p.file) && gone;
+      cleared = plat::DeleteFile(p.file);
       namedDone = namedDone || p.named;
-    } else if (static_cast<int>(p.waiting.size()) < p.reports) {
-      gone = KeepOnlyWaiting(p) && gone;
+    } else if (p.waiting.size() < p.reports.size()) {
+      cleared = KeepOnlyWaiting(p);
     }
+    gone = gone && cleared;
+    if (!cleared && !plat::MayWriteIn(FolderOf(p.file))) TellNotCleared(p.file, errno, left);
   }
+  left.Keep(true);
   if (namedDone) gone = deleteValue() && gone;
   return gone ? 0 : ZE_FAIL;
 }

@@ -100,18 +100,26 @@ struct ZCreditPlan {
 
 // Which of the reports read to credit now. `creditedBefore`: the ids listed
 // as credited (oldest first); `read`: the ids of the reports read, in file
-// order ("" for a report without one); `allRead`: whether every waiting
-// file was read. A report whose id is listed (or met earlier in `read`) was
-// credited and is neither credited nor left waiting: it goes with its file.
-// An id no report read holds is dropped when every file was read (its
-// report is gone); while a file could not be read it may be there, so it
-// stays, and only makes room for a new id when the list holds `maxListed`,
-// oldest first. A report with an id is credited only while its id can be
-// listed (within `maxListed`, never by dropping an id a report read holds);
-// from the first that cannot, it and every report after it wait, so that a
-// program killed before the files go finds every report it paid listed.
+// order, and `files` the file of each (any numbers, one per file);
+// `allRead`: whether every waiting file was read. A report whose id is
+// listed (or met earlier in `read`) was credited and is neither credited
+// nor left waiting: it goes with its file, or stays listed while a file
+// that cannot be cleared keeps it. The listed ids that reports read hold
+// stay listed, however many: they take no room, so that a file read again
+// at every import (one the island cannot delete) never keeps another
+// report from being paid. Beside them the list holds at most `room` ids:
+// those credited now, and those no report read holds, which are dropped
+// when every file was read (their reports are gone) and else stay (a file
+// not read may hold them) until they make room for new ones, oldest
+// first. The whole list never holds more than `most`, and a file found
+// again (one holding a listed id) gets no more than `most` less `room`:
+// files found again never take the last room, and the others' reports go
+// first. A report is credited only while its id can be listed (never by
+// dropping an id a report read holds); from the first that cannot, it and
+// every report after it (of files found again, or of the others) wait.
+// `now` and `waiting` are in the order of `read`.
 ZCreditPlan PlanReportCredits(const std::vector<std::string>& creditedBefore, const std::vector<std::string>& read,
-                              bool allRead, size_t maxListed);
+                              const std::vector<size_t>& files, bool allRead, size_t room, size_t most);
 
 class CResourceTable {
  public:
@@ -150,23 +158,37 @@ class CResourceTable {
   // one a writer kept apart), holding the report's lock (CPlugInReportLock;
   // one kept by another program past kImportLockWaitMs leaves the reports
   // for later; with no lock to be had at all it credits anyway and says so
-  // on stderr). Each report carries its identity (report_id): one credited
-  // is listed (and saved with the table) until the report files read no
-  // longer hold it, so a report is never credited twice, also when the
-  // program dies between crediting and deleting it. With a persist step
-  // set, the credit is made durable (the island saved) before the files
-  // go; when that fails they stay for a later start. One import credits
-  // no more reports than that list holds (kMaxCreditedReports); the rest
-  // stay in their files (rewritten with only them) for the next import
-  // (PlanReportCredits). A report file that does not load and never will
-  // (damaged, empty, too large, not a file, one that cannot be read) is
-  // kept aside and the player told (KeepAsideAndTell); one that another
-  // program keeps from being opened, or that finds no memory to load in,
-  // stays for a later import. Temporary files that writers killed while
-  // saving left beside the reports read go.
+  // on stderr). Each report is known by its identity (its report_id; one
+  // without a usable id by what it says): one credited is listed (and saved
+  // with the table) until the report files read no longer hold it, so a
+  // report is never credited twice, also when the program dies between
+  // crediting and deleting it, or when its file cannot be deleted at all
+  // and is read again at every import. With a persist step set, the credit
+  // is made durable (the island saved) before the files go; when that
+  // fails they stay for a later start. One import credits no more reports
+  // than kMaxCreditedReports; the rest stay in their files (rewritten with
+  // only them) for the next import (PlanReportCredits). A report file that
+  // does not load and never will (damaged, empty, too large, not a file,
+  // one that cannot be read) is kept aside and the player told
+  // (KeepAsideAndTell); one that another program keeps from being opened,
+  // or that finds no memory to load in, stays for a later import. A file
+  // left as it is because its folder refuses the island's writes (one it
+  // cannot clear after crediting, one it can neither read nor move aside)
+  // is told once: the files told are kept in the registry (the value
+  // kLeftReportsValue). Temporary files that writers killed while saving
+  // left beside the reports read go.
   ZRESULT ImportPlugInEarnings();
   static constexpr uint32_t kImportLockWaitMs = 200;
+  // The credited ids listed beside those the report files read hold: the
+  // most one import credits, and the most kept for a file not read.
   static constexpr size_t kMaxCreditedReports = 64;
+  // The most ids ever listed (and saved with the island), however many
+  // reports files the island cannot clear hold: a report file is outside
+  // input, and the saved island stays small (about 200 KB at most).
+  static constexpr size_t kMaxListedReports = 4096;
+  // The registry value (of the island's main key) naming the report files
+  // the player was told are left as they are.
+  static constexpr char16_t kLeftReportsValue[] = u"PlugInDataLeft";
   // The step that writes the island with its credit to disk; true when it
   // is there. Unset: the report is deleted once credited.
   void SetPersist(std::function<bool()> persist) { m_persist = std::move(persist); }

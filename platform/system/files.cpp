@@ -408,6 +408,11 @@ bool DeleteFile(const std::string& path) {
   return !path.empty() && !IsDirectory(path) && ::unlink(path.c_str()) == 0;
 }
 
+bool MayWriteIn(const std::string& folder) {
+  // As this process writes: its effective user and capabilities.
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 std::string OwnExecutablePath() {
   std::string buf(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", &buf[0], buf.size());

@@ -187,6 +187,11 @@ bool SameFile(const struct stat& a, const struct stat& b);
 // Removes a file (not a folder). True when it was removed.
 bool DeleteFile(const std::string& path);
 
+// Whether this process may make, rename and remove files in the folder: its
+// user's permissions and the file system (one mounted read-only refuses
+// every user). False with errno set (EACCES, EROFS, ENOENT, ...) when not.
+bool MayWriteIn(const std::string& folder);
+
 // The absolute path of the running program (/proc/self/exe), or "" when it
 // cannot be read.
 std::string OwnExecutablePath();

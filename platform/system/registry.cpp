@@ -992,7 +992,7 @@ bool FolderWritable(const std::string& dir, std::string& why) {
     why = PathTaken(dir) ? "it is not a folder" : "it does not exist and cannot be created";
     return false;
   }
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+  if (!MayWriteIn(dir)) {
     why = std::strerror(errno);
     return false;
   }

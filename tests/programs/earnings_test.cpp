@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,11 +189,39 @@ TEST(Earnings, AnAppendWhileTheLockIsKeptPastItsWaitIsPaid) {
   }
 }
 
+// A first start of the island in the runner's home: the wood it saved.
+void StartTheFirstIsland(zeph_test::ProgramRunner& runner, int& wood) {
+  const zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n");
+  ASSERT_EQ(first.status, 0) << first.output;
+  const zeph_test::SavedIsland saved = zeph_test::ReadSavedIsland(runner.Home());
+  ASSERT_TRUE(saved.loaded && saved.stock.count(2) == 1);  // wood
+  wood = saved.stock.at(2);
+}
+
+// `count` earnings of 1 wood that `plugin` reports into `folder` of the
+// runner's home.
+void EarnInto(const zeph_test::ProgramRunner& runner, const std::string& folder, const char* plugin, int count) {
+  const InTheRunnersHome here(runner);
+  fs::create_directories(folder);
+  for (int i = 0; i < count; ++i) ASSERT_EQ(AppendPlugInReport(plugin, "wood", 1, CWideString::FromUtf8(folder)), 0);
+}
+
+// A start of the island that reads only what the player may, showing the
+// notices: its output.
+void StartAsThePlayer(zeph_test::ProgramRunner& runner, std::string& output) {
+  const auto island = runner.Start(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump notice\nquit\n", "", "",
+                                   testutil::WithoutReadingEverything());
+  ASSERT_TRUE(island->Started());
+  ASSERT_EQ(island->EndsWithin(120000), std::optional<uint32_t>(0)) << island->Output();
+  output = island->Output();
+}
+
 // A report file in a game's folder that the island cannot read (left by a
 // run of another user) beside the earnings of three rounds of play, each
 // round 30 reports of 1 wood and then a start of the island, which pays
 // them: all 90 are paid, once. The file is kept aside and the window says
-// so; in a folder the island may not write it is left as it is, and said.
+// so; in a folder the island may not write it is left as it is, and said
+// at the first start only.
 TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
   const struct {
     const char* name;
@@ -204,12 +233,8 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     zeph_test::ProgramRunner runner;
-    const zeph_test::ProgramRun first =
-        runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n");
-    ASSERT_EQ(first.status, 0) << first.output;
-    const zeph_test::SavedIsland saved = zeph_test::ReadSavedIsland(runner.Home());
-    ASSERT_TRUE(saved.loaded && saved.stock.count(2) == 1);  // wood
-    const int wood = saved.stock.at(2);
+    int wood = 0;
+    ASSERT_NO_FATAL_FAILURE(StartTheFirstIsland(runner, wood));
     const std::string tessel = runner.Home() + "/tessel/", caromix = runner.Home() + "/caromix/";
     const std::string odd = caromix + "PlugInData.ino";
     {
@@ -224,19 +249,10 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
     testutil::MakeUnreadable(odd);
     if (!c.folderWritable) fs::permissions(caromix, fs::perms::owner_read | fs::perms::owner_exec);
 
-    std::vector<std::string> outputs;
-    for (int round = 0; round < 3; ++round) {
-      {
-        const InTheRunnersHome here(runner);
-        fs::create_directories(tessel);
-        for (int i = 0; i < 30; ++i)
-          ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, CWideString::FromUtf8(tessel)), 0);
-      }
-      const auto island = runner.Start(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump notice\nquit\n", "",
-                                       "", testutil::WithoutReadingEverything());
-      ASSERT_TRUE(island->Started());
-      ASSERT_EQ(island->EndsWithin(120000), std::optional<uint32_t>(0)) << island->Output();
-      outputs.push_back(island->Output());
+    std::vector<std::string> outputs(3);
+    for (std::string& output : outputs) {
+      ASSERT_NO_FATAL_FAILURE(EarnInto(runner, tessel, "Tessel", 30));
+      ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
     }
     EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 90);
     // No report is left but the one that was left as it was.
@@ -250,12 +266,51 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
       EXPECT_NE(outputs[0].find(said + "It cannot be moved aside; it is left as it is."), std::string::npos)
           << outputs[0];
     }
+    for (size_t start = 1; start < outputs.size(); ++start)
+      EXPECT_EQ(outputs[start].find(said), std::string::npos) << "said again at start " << start << "\n" << outputs[start];
     // As it was found.
     struct stat st;
     ASSERT_EQ(::stat(kept.c_str(), &st), 0) << kept;
     EXPECT_EQ(static_cast<uintmax_t>(st.st_size), size);
     EXPECT_EQ(st.st_mode & 0777, 0u);
   }
+}
+
+// A game's folder the island may read but not write (made read-only, a
+// backup restored so) holding 70 earnings, then three rounds of play of 30
+// earnings each in another game's folder, each followed by a start of the
+// island, and a fourth start: all 160 are paid, each once, and in all
+// those starts the window tells of the folder once.
+TEST(Earnings, AFolderTheIslandCannotClearStopsNoEarning) {
+  zeph_test::ProgramRunner runner;
+  int wood = 0;
+  ASSERT_NO_FATAL_FAILURE(StartTheFirstIsland(runner, wood));
+  const std::string tessel = runner.Home() + "/tessel/", caromix = runner.Home() + "/caromix/";
+  ASSERT_NO_FATAL_FAILURE(EarnInto(runner, caromix, "Caromix", 70));
+  {
+    const InTheRunnersHome here(runner);
+    CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+    ASSERT_TRUE(key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"));
+  }
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(caromix, readOnly);  // 0555
+
+  int told = 0;
+  for (int start = 0; start < 4; ++start) {
+    if (start < 3) {
+      ASSERT_NO_FATAL_FAILURE(EarnInto(runner, tessel, "Tessel", 30));
+    }
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("island: box notice: ") != std::string::npos && line.find("caromix") != std::string::npos) ++told;
+  }
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 160);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
+  fs::permissions(caromix, fs::perms::owner_all);
 }
 
 }  // namespace

@@ -625,6 +625,10 @@ const std::string kSuiteNotices[] = {
     "The score list\nhscores_classic.ino is too large.\nIt is kept as\nhscores_classic.ino.broken.999.",
     "The menu state\ncontinue_menu.ino cannot be read.\nIt cannot be moved aside;\nit is left as it is.",
     "The high-score table\nHighScores.sco cannot be read.\nIt is kept as\nHighScores.sco.broken.999.",
+    // An earnings report kept apart, in a folder the island cannot write.
+    "The island's earnings report\nPlugInData.0F3A1B2C-1234-5678-9ABC-DEF012345678-4194304.ino\nin the folder "
+    "zephyrholms\ncannot be deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left as it "
+    "is.",
     "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.999.",
     // A file of notices kept for the window past its size (not the suite's).
     "Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n"

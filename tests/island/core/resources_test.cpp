@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -143,6 +144,20 @@ TEST_F(Resources, SaveAndLoadKeepStocksAndTotals) {
   EXPECT_EQ(loaded->spending, 40);
 }
 
+// Rewrites the report file at `path` after `edit` changed a writable copy
+// of it.
+void EditReportFile(const std::string& path, const std::function<void(CInoFile&)>& edit) {
+  const std::u16string wide = plat::Utf8ToUtf16(path);
+  CInoFile file;
+  file.SetScramble(1);
+  ASSERT_GE(file.LoadFile(wide.c_str()), 0);
+  CInoFile copy;
+  const int document = copy.CopyFrom(file);
+  ASSERT_GE(document, 0);
+  edit(copy);
+  ASSERT_EQ(copy.SaveDocument(document, wide.c_str()), 1);
+}
+
 class PlugInEarnings : public Resources {
  protected:
   void SetUp() override {
@@ -172,17 +187,7 @@ class PlugInEarnings : public Resources {
     return caromix + "PlugInData.ino";
   }
   // Rewrites the report file after `edit` changed a writable copy of it.
-  void EditReport(const std::function<void(CInoFile&)>& edit) {
-    const std::u16string path = plat::Utf8ToUtf16(FilePath());
-    CInoFile file;
-    file.SetScramble(1);
-    ASSERT_GE(file.LoadFile(path.c_str()), 0);
-    CInoFile copy;
-    const int document = copy.CopyFrom(file);
-    ASSERT_GE(document, 0);
-    edit(copy);
-    ASSERT_EQ(copy.SaveDocument(document, path.c_str()), 1);
-  }
+  void EditReport(const std::function<void(CInoFile&)>& edit) { EditReportFile(FilePath(), edit); }
   island_test::TempHome home_;
   CWideString folder_;
 };
@@ -510,11 +515,30 @@ TEST_F(PlugInEarnings, HugeAmountsAreCutAndCountersSaturate) {
 
 // --- What one import credits ------------------------------------------------------------
 
-// Words of a text, split at spaces; "-" stands for a report without an id.
+// Words of a text, split at spaces.
 std::vector<std::string> Words(const char* text) {
   std::vector<std::string> out;
   std::istringstream in(text);
-  for (std::string word; in >> word;) out.push_back(word == "-" ? "" : word);
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+// The reports read: their ids in file order, the files' apart by "|".
+struct ReportsRead {
+  std::vector<std::string> ids;
+  std::vector<size_t> files;
+};
+ReportsRead Read(const char* text) {
+  ReportsRead out;
+  size_t file = 0;
+  for (const std::string& word : Words(text)) {
+    if (word == "|") {
+      ++file;
+      continue;
+    }
+    out.ids.push_back(word);
+    out.files.push_back(file);
+  }
   return out;
 }
 
@@ -530,64 +554,130 @@ std::string Joined(const std::vector<std::string>& ids) {
   return out;
 }
 
-// With a list of three ids: which reports read are credited now, which
-// wait, and what the list holds afterwards.
+// With room for three ids beside those reports read hold, and a list of
+// at most eight: which reports read are credited now, which wait, and what
+// the list holds afterwards.
 TEST(CreditPlan, WhatOneImportCredits) {
   const struct {
     const char* name;
     const char* before;  // the ids listed as credited, oldest first
-    const char* read;    // the ids of the reports read, in file order
+    const char* read;    // the ids of the reports read, in file order, "|" between files
     bool allRead;
-    const char* now;      // indexes into `read`
-    const char* waiting;  // indexes into `read`
+    const char* now;      // indexes into the ids read
+    const char* waiting;  // indexes into the ids read
     const char* after;
   } cases[] = {
       {"new reports", "", "a b", true, "0 1", "", "a b"},
       {"ids no file read holds go", "x y", "a", true, "0", "", "a"},
       {"a report found again pays nothing and stays listed", "a x", "a b", true, "1", "", "a b"},
       {"a file not read: its reports may be listed, the ids stay", "x y", "a", false, "0", "", "x y a"},
-      {"a full list and a file not read: the oldest ids no report read holds make room", "x y z", "a b", false,
-       "0 1", "", "z a b"},
-      {"listed ids that reports read hold never make room: the rest wait", "a x b", "a b c d", false, "2", "3",
+      {"room taken by ids no report read holds: the oldest make room", "x y z", "a b", false, "0 1", "", "z a b"},
+      {"ids reports read hold take no room", "a x b", "a b c d", false, "2 3", "", "a x b c d"},
+      {"a file found again with two paid reports: three more are paid beside them", "a b", "a b c d e f", true,
+       "2 3 4", "5", "a b c d e"},
+      {"from the first that waits, every report after it waits", "", "a b c | d | e f", true, "0 1 2", "3 4 5",
        "a b c"},
-      {"a full list of reports found again: the new ones wait", "a b c", "a b c d e", true, "", "3 4", "a b c"},
-      {"from the first that waits, every report after it waits, with or without an id", "", "a b c d - e", true,
-       "0 1 2", "3 4 5", "a b c"},
-      {"reports without an id take no room", "x y z", "- -", false, "0 1", "", "x y z"},
       {"an id read twice pays once", "", "a a", true, "0", "", "a"},
       {"a list longer than it may be (an edited save) makes room as far as needed", "w x y z", "a", false, "0", "",
        "y z a"},
+      {"the reports of a file not found again go first", "a b", "a b c d | e f", true, "2 4 5", "3",
+       "a b e f c"},
+      {"files found again get no more than five: the last three are the others'", "a b c d e",
+       "a b c d e f | g h i", false, "6 7 8", "5", "a b c d e g h i"},
+      {"files found again hold eight: the others' wait too", "a b c d e f g h", "a b c d e | f g h | i", true, "",
+       "8", "a b c d e f g h"},
+      {"ids no report read holds go only when that makes room", "x a b c d e f g h", "a b c d e f g h i", false, "",
+       "8", "x a b c d e f g h"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ZCreditPlan plan = PlanReportCredits(Words(c.before), Words(c.read), c.allRead, 3);
+    const ReportsRead read = Read(c.read);
+    const ZCreditPlan plan = PlanReportCredits(Words(c.before), read.ids, read.files, c.allRead, 3, 8);
     EXPECT_EQ(Joined(plan.now), c.now);
     EXPECT_EQ(Joined(plan.waiting), c.waiting);
     EXPECT_EQ(Joined(plan.credited), c.after);
   }
 }
 
-// The island's list holds 64 ids. Full, with a waiting file that could
-// not be read, and 90 new reports: 64 are paid now and the other 26 at
-// the next import, whether or not that file is read by then.
+std::vector<std::string> NumberedIds(const std::string& prefix, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
+  return out;
+}
+
+// The island credits no more than 64 reports at one import. Full, with a
+// waiting file that could not be read, and 90 new reports: 64 are paid now
+// and the other 26 at the next import, whether or not that file is read by
+// then.
 TEST(CreditPlan, AFullListWithAFileNotReadPaysEveryReportWithinTwoImports) {
-  auto ids = [](const char* prefix, int count) {
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
-    return out;
-  };
   for (const bool allRead : {false, true}) {
     SCOPED_TRACE(allRead ? "every file read" : "a file not read");
-    const std::vector<std::string> earlier = ids("gone-", 64), reports = ids("new-", 90);
-    const ZCreditPlan first = PlanReportCredits(earlier, reports, false, CResourceTable::kMaxCreditedReports);
+    const std::vector<std::string> earlier = NumberedIds("gone-", 64), reports = NumberedIds("new-", 90);
+    const std::vector<size_t> oneFile(90, 0);
+    const ZCreditPlan first = PlanReportCredits(earlier, reports, oneFile, false, CResourceTable::kMaxCreditedReports,
+                                                CResourceTable::kMaxListedReports);
     EXPECT_EQ(first.now.size(), 64u);
     ASSERT_EQ(first.waiting.size(), 26u);
     EXPECT_EQ(first.credited, std::vector<std::string>(reports.begin(), reports.begin() + 64));
     // The next import reads what waited, the files of those paid gone.
     const std::vector<std::string> rest(reports.begin() + 64, reports.end());
-    const ZCreditPlan second = PlanReportCredits(first.credited, rest, allRead, CResourceTable::kMaxCreditedReports);
+    const ZCreditPlan second = PlanReportCredits(first.credited, rest, std::vector<size_t>(26, 0), allRead,
+                                                 CResourceTable::kMaxCreditedReports, CResourceTable::kMaxListedReports);
     EXPECT_EQ(second.now.size(), 26u);
     EXPECT_TRUE(second.waiting.empty());
+  }
+}
+
+// A file the island cannot clear (its folder is read-only) is read again,
+// whole, at every import, before a file of new reports that goes once they
+// are paid (written back with those that wait). Rounds of 30 new reports,
+// each followed by an import: the stuck file's reports are paid once each
+// and keep a new one waiting no longer than the import after its round
+// (at the first, nothing tells the stuck file from the other); one of more
+// reports than the list may hold pays as many as files found again may
+// have listed, and no more.
+TEST(CreditPlan, AFileTheIslandCannotClearKeepsNoOtherReportFromBeingPaid) {
+  constexpr size_t kRoom = CResourceTable::kMaxCreditedReports, kMost = CResourceTable::kMaxListedReports;
+  const struct {
+    const char* name;
+    size_t stuck;   // reports in the file that cannot be cleared
+    size_t rounds;  // of 30 new reports
+    size_t stuckPaid;
+  } cases[] = {
+      {"70 reports, three rounds, as the player met them", 70, 3, 70},
+      {"more reports than the list may hold", kMost + 100, kMost / 30 + 3, kMost - kRoom},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> stuck = NumberedIds("stuck-", static_cast<int>(c.stuck));
+    std::vector<std::string> listed, fresh, before;  // `before`: the round before's
+    std::map<std::string, int> paid;
+    for (size_t round = 0; round < c.rounds + 3; ++round) {  // three imports without new reports last
+      const std::vector<std::string> earned =
+          round < c.rounds ? NumberedIds("round-" + std::to_string(round) + "-", 30) : std::vector<std::string>{};
+      fresh.insert(fresh.end(), earned.begin(), earned.end());
+      std::vector<std::string> read = stuck;
+      read.insert(read.end(), fresh.begin(), fresh.end());
+      std::vector<size_t> files(stuck.size(), 0);
+      files.resize(read.size(), 1);
+      const ZCreditPlan plan = PlanReportCredits(listed, read, files, true, kRoom, kMost);
+      for (size_t i : plan.now) ++paid[read[i]];
+      listed = plan.credited;
+      ASSERT_LE(listed.size(), kMost);
+      for (const std::string& id : before) ASSERT_EQ(paid[id], 1) << id << " at the round after";
+      before = earned;
+      std::vector<std::string> waiting;  // what the fresh file keeps
+      for (size_t i : plan.waiting)
+        if (i >= stuck.size()) waiting.push_back(read[i]);
+      fresh = waiting;
+    }
+    size_t stuckPaid = 0;
+    for (const auto& [id, times] : paid) {
+      EXPECT_EQ(times, 1) << id;
+      if (id.rfind("stuck-", 0) == 0) ++stuckPaid;
+    }
+    EXPECT_EQ(stuckPaid, c.stuckPaid);
+    EXPECT_EQ(paid.size(), c.stuckPaid + 30 * c.rounds);
   }
 }
 
@@ -667,6 +757,160 @@ TEST_F(PlugInEarnings, AReportAnotherProgramKeepsFromOpeningIsPaidLater) {
   EXPECT_FALSE(std::filesystem::exists(leased));
   EXPECT_NE(table_.ImportPlugInEarnings(), 0);
   EXPECT_EQ(table_.FindByName("wood")->count, 12u);
+}
+
+// --- Folders the island cannot clear ---------------------------------------------------
+
+// Rewrites the report file at `path` after `edit` changed each of its
+// reports (`n` counts them from 0).
+void EditReports(const std::string& path, const std::function<void(CInoSection& report, int n)>& edit) {
+  EditReportFile(path, [&edit](CInoFile& file) {
+    int n = 0;
+    for (int i = 0; i < file.GetSectionCount(); ++i)
+      if (CInoSection* s = file.GetSection(i); s != nullptr && std::strcmp(s->GetName(), "ZephPlugInInfo") == 0)
+        edit(*s, n++);
+  });
+}
+
+// The island as it starts again and again: each import by a table loaded
+// from the last save (`save`), which its credit is saved into, read as a
+// player reads (the test's thread cannot read or write every file). The
+// stock of `good` after the import and the notices it posted.
+class Restarts {
+ public:
+  explicit Restarts(CInoFile& store) : store_(store) {
+    save_ = store_.GetSection(store_.AddSection(0, "resources", 512));
+    plat::TakeNotices();
+  }
+  uint32_t Import(const char* good, ZRESULT* result = nullptr) {
+    CResourceTable table;
+    EXPECT_EQ(table.LoadDefinitions(store_.FindSection("main_gameres"), &store_), 0);
+    EXPECT_EQ(table.Load(save_), 0);
+    table.SetPersist([this, &table] {
+      save_->Clear();
+      return table.Save(save_) == 0;
+    });
+    ZRESULT r;
+    {
+      const testutil::CannotReadEverything asAPlayer;
+      r = table.ImportPlugInEarnings();
+    }
+    if (result != nullptr) *result = r;
+    for (std::string& notice : plat::TakeNotices()) notices_.push_back(std::move(notice));
+    return table.FindByName(good)->count;
+  }
+  const std::vector<std::string>& Notices() const { return notices_; }
+
+ private:
+  CInoFile& store_;
+  CInoSection* save_ = nullptr;
+  std::vector<std::string> notices_;
+};
+
+// A game's folder the island may read but not write (made read-only, a
+// backup restored so) with 70 earnings waiting, then three rounds of play
+// of 30 earnings each in another game's folder, each followed by a start
+// of the island: all 160 are paid, each once, and the player is told of
+// the folder once. Once the folder can be written again, its report goes
+// and pays nothing more.
+TEST_F(PlugInEarnings, AFolderTheIslandCannotClearStopsNoEarningAndIsSaidOnce) {
+  const std::string tessel = home_.path() + "/tessel/", caromix = home_.path() + "/caromix/";
+  for (const std::string& folder : {tessel, caromix}) std::filesystem::create_directories(folder);
+  for (int i = 0; i < 70; ++i) ASSERT_EQ(AppendPlugInReport("Caromix", "brick", 1, CWideString::FromUtf8(caromix)), 0);
+  SetValue("");
+  std::filesystem::permissions(caromix, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  Restarts island(store_);
+  uint32_t bricks = 0, wood = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, CWideString::FromUtf8(tessel)), 0);
+    bricks = island.Import("brick");
+    wood = island.Import("wood");  // a start finding only what it cannot clear
+  }
+  // 70 bricks and 90 wood, each once.
+  EXPECT_EQ(bricks, 70u);
+  EXPECT_EQ(wood, 90u);
+  EXPECT_FALSE(std::filesystem::exists(tessel + "PlugInData.ino"));
+  EXPECT_TRUE(std::filesystem::exists(caromix + "PlugInData.ino"));
+  EXPECT_EQ(island.Notices(), std::vector<std::string>{
+                                  "The island's earnings report\nPlugInData.ino\nin the folder caromix\ncannot be "
+                                  "deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left "
+                                  "as it is."});
+
+  std::filesystem::permissions(caromix, std::filesystem::perms::owner_all);
+  EXPECT_EQ(island.Import("brick"), 70u);
+  EXPECT_FALSE(std::filesystem::exists(caromix + "PlugInData.ino"));
+  EXPECT_EQ(island.Notices().size(), 1u);
+}
+
+// Reports without a usable id, in a folder the island cannot clear, read
+// again at every start: written before reports had ids (known by what they
+// say, two alike told apart by their order), or with ids the saved list of
+// credited ids would not give back as they were (spaces, lengths past a
+// line of the save). Each is paid once.
+TEST_F(PlugInEarnings, ReportsWithoutAUsableIdInAFolderTheIslandCannotClearArePaidOnce) {
+  const struct {
+    const char* name;
+    int reports;
+    std::function<void(CInoSection&, int)> edit;
+    uint32_t bricks;
+  } cases[] = {
+      {"no ids, two alike", 3,
+       [](CInoSection& report, int n) {
+         report.DeleteKey("report_id");
+         report.DeleteKey("1_res_add");
+         report.SetInt("1_res_add", n == 2 ? 7 : 5);
+       },
+       5 + 5 + 7},
+      {"ids with spaces", 3,
+       [](CInoSection& report, int n) {
+         report.DeleteKey("report_id");
+         report.SetValue("report_id", ("an id " + std::to_string(n)).c_str());
+       },
+       3},
+      {"ids of 1100 characters", 64,
+       [](CInoSection& report, int n) {
+         report.DeleteKey("report_id");
+         report.SetValue("report_id", (std::to_string(n) + std::string(1100, 'x')).c_str());
+       },
+       64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    island_test::TempHome home;
+    const std::string caromix = home.path() + "/caromix/";
+    std::filesystem::create_directories(caromix);
+    for (int i = 0; i < c.reports; ++i)
+      ASSERT_EQ(AppendPlugInReport("Caromix", "brick", 1, CWideString::FromUtf8(caromix)), 0);
+    EditReports(caromix + "PlugInData.ino", c.edit);
+    std::filesystem::permissions(caromix, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    Restarts island(store_);
+    for (int start = 0; start < 3; ++start) EXPECT_EQ(island.Import("brick"), c.bricks) << "start " << start;
+    std::filesystem::permissions(caromix, std::filesystem::perms::owner_all);
+  }
+}
+
+// More reports alike without ids than one import pays, beside a report
+// file the island can neither read nor move aside (so the ids paid stay
+// listed): those left for the next import are written back knowing which
+// they are, and every one is paid once.
+TEST_F(PlugInEarnings, ManyReportsAlikeWithoutIdsArePaidOnceEach) {
+  const std::string odd = ReportsInTwoFolders(home_.path(), 1000, 1);
+  testutil::MakeUnreadable(odd);
+  std::filesystem::permissions(home_.path() + "/caromix",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const std::string tessel = home_.path() + "/tessel/PlugInData.ino";
+  for (int i = 1; i < 66; ++i)
+    ASSERT_EQ(AppendPlugInReport("Tessel", "wood", 1, CWideString::FromUtf8(home_.path() + "/tessel/")), 0);
+  EditReports(tessel, [](CInoSection& report, int) { report.DeleteKey("report_id"); });
+  Restarts island(store_);
+  EXPECT_EQ(island.Import("wood"), CResourceTable::kMaxCreditedReports);
+  EXPECT_TRUE(std::filesystem::exists(tessel));
+  EXPECT_EQ(island.Import("wood"), 66u);
+  EXPECT_FALSE(std::filesystem::exists(tessel));
+  EXPECT_EQ(island.Import("wood"), 66u);
+  // The file left as it is was said once, at the first import.
+  EXPECT_EQ(island.Notices().size(), 1u);
+  std::filesystem::permissions(home_.path() + "/caromix", std::filesystem::perms::owner_all);
 }
 
 // --- Programs at once ------------------------------------------------------------------
