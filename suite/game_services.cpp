@@ -306,8 +306,10 @@ ZRESULT WriteReportApart(const char* pluginName, const char* resource, int32_t a
   if (!failed.empty()) {
     std::fprintf(stderr, "earnings report: %s; keeping this report (%s) apart failed too: %s\n", why.c_str(),
                  earning.c_str(), failed.c_str());
-    plat::PostNotice("The island's earnings report cannot be written,\nand neither can a report of its own:\n" +
-                     earning + " of this game are lost.");
+    // Named by the report it was to be: two games' losses of one amount
+    // are two notices, never one told twice.
+    plat::PostNotice("The island's earnings report cannot be written,\nand neither can a report of its own,\n" +
+                     name + ":\n" + earning + " of this game are lost.");
     return ZE_FAIL;
   }
   std::fprintf(stderr, "earnings report: %s; this report is kept apart in %s\n", why.c_str(),

@@ -16,16 +16,9 @@
 std::string KeepFileAside(const std::string& file, std::string& error) {
   struct stat st;
   if (file.empty() || ::lstat(file.c_str(), &st) != 0) return "";
-  // Never over anything: a name taken meanwhile, by a file or a folder,
-  // is passed by.
-  std::string aside = file + ".broken";
-  for (int n = 1;; ++n) {
-    if (plat::MoveWithoutReplacing(file, aside)) return aside;
-    if (errno != EEXIST || n == 1000) break;
-    aside = file + ".broken." + std::to_string(n);
-  }
-  error = file + " cannot be kept aside: " + std::strerror(errno);
-  return "";
+  const std::string aside = plat::MoveAsideAsBroken(file, file);
+  if (aside.empty()) error = file + " cannot be kept aside: " + std::strerror(errno);
+  return aside;
 }
 
 const char* HowItFailed(int loadResult) {

@@ -68,7 +68,7 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
 // Moves whatever stands at `file` (a file that does not load, a folder, a
 // FIFO, a link) to the first free "<file>.broken", "<file>.broken.1", ...,
 // never over anything already there, also where the file system refuses
-// rename flags (plat::MoveWithoutReplacing). Its new name; "" when there is
+// rename flags (plat::MoveAsideAsBroken). Its new name; "" when there is
 // nothing to move; `error` set (and "" returned) when it cannot be moved.
 std::string KeepFileAside(const std::string& file, std::string& error);
 

@@ -13,7 +13,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -148,26 +147,6 @@ std::string JoinCommandLine(int argc, const char* const* argv) {
 
 // --------------------------------------------------------- single instance
 
-namespace {
-
-// flock(LOCK_EX | LOCK_NB) on an opened descriptor of `what`. Unless the
-// lock is taken the descriptor is closed; a failure other than another
-// holder's lock is said in `error`, naming `what`.
-SingleInstanceLock::Result LockOrClose(int fd, const std::string& what, std::string& error) {
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r == 0) return SingleInstanceLock::Result::kAcquired;
-  const int err = errno;
-  ::close(fd);
-  if (err == EWOULDBLOCK) return SingleInstanceLock::Result::kHeldElsewhere;
-  error = what + ": " + std::strerror(err);
-  return SingleInstanceLock::Result::kFailed;
-}
-
-}  // namespace
-
 SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
 std::string SingleInstanceLock::PathFor(const std::string& name) {
@@ -198,26 +177,29 @@ SingleInstanceLock::Result SingleInstanceLock::AcquireFile(const std::string& pa
   // A holder removes the file as it lets go (Release, RemoveUnheldLockFile):
   // a lock taken on a file that is no longer the one at the path is worth
   // nothing, and the next try takes the new file.
+  LockedOpen how;
+  how.flags = O_RDWR | O_CREAT | O_NOFOLLOW;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      error_ = path + ": " + std::strerror(errno);
-      return Result::kFailed;
+    LockedOpenResult result;
+    const int fd = OpenAndLock(path, how, result);
+    switch (result) {
+      case LockedOpenResult::kHeld:
+        fd_ = fd;
+        path_ = path;
+        return Result::kAcquired;
+      case LockedOpenResult::kReplaced:
+        continue;
+      case LockedOpenResult::kBusy:
+        return Result::kHeldElsewhere;
+      case LockedOpenResult::kNotAFile:
+        error_ = path + ": not a lock file";
+        return Result::kFailed;
+      case LockedOpenResult::kNoLocks:
+      case LockedOpenResult::kFailed:
+        error_ = path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return Result::kFailed;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      error_ = path + ": not a lock file";
-      return Result::kFailed;
-    }
-    if (const Result locked = LockOrClose(fd, path, error_); locked != Result::kAcquired) return locked;
-    if (!IsFileAtPath(fd, path)) {
-      ::close(fd);
-      continue;
-    }
-    fd_ = fd;
-    path_ = path;
-    return Result::kAcquired;
   }
   error_ = path + ": keeps being replaced";
   return Result::kFailed;
@@ -227,7 +209,7 @@ void SingleInstanceLock::Release() {
   if (fd_ >= 0) {
     // Removed while still held: nobody can take the old file meanwhile.
     if (IsFileAtPath(fd_, path_)) ::unlink(path_.c_str());
-    ::close(fd_);  // closing the only descriptor releases the lock
+    LetGoAndClose(fd_);  // closing the only descriptor releases the lock
     fd_ = -1;
   }
 }
@@ -238,11 +220,19 @@ bool SingleInstanceLock::IsFileAtPath(int fd, const std::string& path) {
 }
 
 bool SingleInstanceLock::RemoveUnheldLockFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  bool removed = false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsFileAtPath(fd, path)) removed = ::unlink(path.c_str()) == 0;
-  ::close(fd);
+  // One this process holds is not opened a second time (OpenAndLock):
+  // where the lock is a POSIX one (NFS) it would be taken again and the
+  // file removed under its holder, or the lock dropped at the close.
+  LockedOpen how;
+  how.flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK;
+  LockedOpenResult result;
+  const int fd = OpenAndLock(path, how, result);
+  if (result != LockedOpenResult::kHeld) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  const bool removed = ::unlink(path.c_str()) == 0;
+  LetGoAndClose(fd);
   return removed;
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -854,7 +855,7 @@ std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs
   struct tm tm;
   char stamp[32] = "0";
   if (localtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  const std::string base = file + ".corrupt-" + stamp;
+  const std::string base = file + kCorruptInfix + stamp;
   std::string aside = base;
   auto taken = [](const std::string& name) {
     if (PathTaken(name) || PathTaken(name + kIndex)) return true;
@@ -898,32 +899,6 @@ std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs
   return aside;
 }
 
-// Holds an exclusive lock on a folder while it lives: programs that find
-// the database damaged at once replace it one after the other.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& dir) {
-    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-std::string FolderOf(const std::string& file) {
-  size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
 // Opens the database; a damaged one is kept aside (and said so on stderr)
 // and a fresh one started in its place.
 std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
@@ -935,7 +910,9 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   // program holds until its fresh file is made, the place is looked at
   // again.
   first = Opened();  // closes any connection to the file looked at
-  FolderLock lock(FolderOf(file));
+  // Programs that find the database damaged at once replace it one after
+  // the other.
+  std::optional<FolderLock> lock(std::in_place, FolderOfPath(file), kWaitAsLongAsItTakes);
   Opened again = TryOpen(ExamineRegistryPlace(file));
   if (again.db) return std::move(again.db);
   if (!again.damaged) {
@@ -963,12 +940,17 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
   // the fresh database costs: every option kept only there, by name (what
   // is saved with a game stays). Seven short lines, so that the games'
   // message boxes show them whole.
-  PostNotice("The settings database was damaged;\nit is kept as\n" +
-             (slash == std::string::npos ? aside : aside.substr(slash + 1)) +
-             ".\nSaved games are kept. Reset to\ndefaults: screen saver time, mode,\n"
-             "exceptions, island copy, clock skin;\nphone edition option; volumes.");
+  const std::string notice = "The settings database was damaged;\nit is kept as\n" +
+                             (slash == std::string::npos ? aside : aside.substr(slash + 1)) +
+                             ".\nSaved games are kept. Reset to\ndefaults: screen saver time, mode,\n"
+                             "exceptions, island copy, clock skin;\nphone edition option; volumes.";
   Opened fresh = TryOpen(ExamineRegistryPlace(file));
   if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
+  // Told once the folder is let go: keeping the notice for a later window
+  // may move an odd thing at the kept notices' place in this folder aside,
+  // which takes its turn under the same lock.
+  lock.reset();
+  PostNotice(notice);
   return std::move(fresh.db);
 }
 

@@ -120,6 +120,11 @@ struct RegistryPlace {
 };
 RegistryPlace ExamineRegistryPlace(const std::string& file);
 
+// A damaged database is kept aside as "<file>" followed by this and the
+// local time it was found, "YYYYMMDD-HHMMSS" ("-2", "-3", ... after it when
+// that name is taken).
+constexpr char kCorruptInfix[] = ".corrupt-";
+
 // One registry database. Get one through Registry::Home() (the suite home's
 // database) or Registry::OpenFile(); objects are shared per file in a process.
 class Registry : public std::enable_shared_from_this<Registry> {

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,14 +60,6 @@ PathParts SplitPath(const std::string& path) {
   return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-int RealCreate(const char* path) {
-  int fd;
-  do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 long RealWrite(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
@@ -87,32 +78,28 @@ long RealWrite(int fd, const void* data, size_t size) {
   return static_cast<long>(done);
 }
 
-// Locks a new temporary file and checks that its name still leads to it: a
-// save cleaning up may have found the file in the moment between its
-// creation and the lock, and then removes it. (On a file system without
-// flock no cleanup can take the file either.)
-bool HoldTemp(int fd, const std::string& temp) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
-  struct stat opened, named;
-  return ::fstat(fd, &opened) == 0 && ::stat(temp.c_str(), &named) == 0 && SameFile(opened, named);
-}
-
 // Creates and locks a temporary file of the target; its path goes to `temp`.
-// Returns the descriptor, or -1 with errno set (temp is then empty).
+// Returns the descriptor, or -1 with errno set (temp is then empty). A save
+// cleaning up may find the new file in the moment between its creation and
+// the lock, and then removes it: another name is tried. (On a file system
+// without flock no cleanup can take the file either.)
 int CreateTemp(const std::string& path, const SafeSaveHooks& hooks, std::string& temp) {
   const std::string prefix = SafeSaveTempPrefix(path);
+  LockedOpen how;
+  how.flags = O_WRONLY | O_CREAT | O_EXCL;
+  how.mode = 0666;
+  how.open = hooks.create;
   for (int i = 0; i < kNameTries; ++i) {
     temp = prefix + RandomSuffix();
-    int fd = hooks.create ? hooks.create(temp.c_str()) : RealCreate(temp.c_str());
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    LockedOpenResult result;
+    const int fd = OpenAndLock(temp, how, result);
+    if (fd >= 0) return fd;
+    if (result == LockedOpenResult::kFailed && errno != EEXIST) {
       int error = errno;
       temp.clear();
       errno = error;
       return -1;
     }
-    if (HoldTemp(fd, temp)) return fd;
-    ::close(fd);
   }
   temp.clear();
   errno = EEXIST;
@@ -158,6 +145,8 @@ int RemoveStaleSafeSaveTempsIn(const std::string& folder, const std::function<bo
   const int dfd = ::dirfd(dir);
   const uid_t me = ::geteuid();
   constexpr size_t kTail = sizeof kTempInfix - 1 + kSuffixLength;
+  LockedOpen how;
+  how.flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -168,17 +157,18 @@ int RemoveStaleSafeSaveTempsIn(const std::string& folder, const std::function<bo
     if (::fstatat(dfd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
         seen.st_uid != me)
       continue;
-    int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) continue;
-    // A save that still runs holds the lock; one that has finished has
-    // renamed the file away, so the name no longer leads to it.
-    struct stat opened, now;
-    if (::fstat(fd, &opened) == 0 && SameFile(opened, seen) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, opened) &&
-        ::unlinkat(dfd, name.c_str(), 0) == 0) {
+    // A save that still runs holds the lock (one of this process's saves is
+    // not even opened); one that has finished has renamed the file away, so
+    // the name no longer leads to it. Opened for writing: where locks are
+    // emulated with POSIX ones (NFS), an exclusive lock needs it.
+    const std::string path = JoinPath(folder, name);
+    LockedOpenResult result;
+    const int fd = OpenAndLock(path, how, result);
+    struct stat opened;
+    if (result == LockedOpenResult::kHeld && ::fstat(fd, &opened) == 0 && SameFile(opened, seen) &&
+        ::unlink(path.c_str()) == 0)
       ++removed;
-    }
-    ::close(fd);
+    LetGoAndClose(fd);
   }
   ::closedir(dir);
   return removed;
@@ -200,7 +190,7 @@ SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t si
   };
   auto fail = [&](SaveStep step, int error) {
     if (!temp.empty()) ::unlink(temp.c_str());
-    if (fd >= 0) ::close(fd);
+    LetGoAndClose(fd);
     result.failed = step;
     result.error = error;
     return result;
@@ -244,7 +234,7 @@ SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t si
   // The lock goes only now that the temporary name is gone, so no cleanup
   // takes the file away before the rename. The data is on the disk already
   // (fsync above), so closing cannot lose it.
-  ::close(fd);
+  LetGoAndClose(fd);
   SyncFolderOf(path);
   return result;
 }

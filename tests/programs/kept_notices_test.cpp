@@ -96,13 +96,15 @@ TEST(KeptNotices, WhatTheSaverFindsReachesThePlayedGameOnceAndNeverTheSaver) {
   EXPECT_EQ(afterTheSaver.compare(0, fromTheWorker.size(), fromTheWorker), 0) << "the saver took the notices";
   EXPECT_EQ(Occurrences(afterTheSaver, kRegistryNotice), 2u) << "the saver did not keep its own notice";
 
-  // The next played game: the notice once, told twice, in its box.
+  // The next played game: the notice once, told twice, in its box, with
+  // the two registries kept.
   zeph_test::ProgramRun game =
       runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 350\ndump shown\nquit\n");
   ASSERT_EQ(game.status, 0) << game.output;
   EXPECT_EQ(Occurrences(game.output, "box notice: "), 1u) << game.output;
   EXPECT_EQ(Occurrences(game.output, std::string("island: box notice: ") + kRegistryNotice), 1u) << game.output;
   EXPECT_NE(game.output.find("(said 2 times)"), std::string::npos) << game.output;
+  EXPECT_NE(game.output.find("it is kept as registry.db.corrupt-* (2 files)."), std::string::npos) << game.output;
   EXPECT_FALSE(fs::exists(kept));
   // The box (its OK button) is on the game's screen, and was not on the
   // saver's.

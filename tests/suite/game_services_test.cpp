@@ -218,6 +218,11 @@ TEST(PlugInReport, OneThatCannotBeWrittenIsKeptApartAndSaid) {
     const std::vector<std::string> notices = plat::TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find(c.said), std::string::npos) << notices[0];
+    // Each report kept apart or lost is said by its own name: the same
+    // amount of another game's end is another notice.
+    if (c.odd != Odd::kFolderAtTheReport) {
+      EXPECT_NE(notices[0].find("\nPlugInData."), std::string::npos) << notices[0];
+    }
     if (c.odd == Odd::kReportsFolderReadOnly) {
       // The named report as it was, and the one kept apart in the game's
       // folder, by its name.

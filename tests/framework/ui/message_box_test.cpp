@@ -630,9 +630,19 @@ const std::string kSuiteNotices[] = {
     "zephyrholms\ncannot be deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left as it "
     "is.",
     "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.999.",
-    // A file of notices kept for the window past its size (not the suite's).
+    // A file of notices kept for the window past its size (not the suite's),
+    // and something else at its place.
     "Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n"
-    "notices.unshown.broken.99.",
+    "notices.unshown.broken.999.",
+    "The file of notices for the window\nnotices.unshown cannot be read.\nIt is kept as\nnotices.unshown.broken.999.",
+    "The file of notices for the window\nnotices.unshown cannot be read.\nIt cannot be moved aside;\n"
+    "it is left as it is.",
+    // An earning kept apart, or lost, named by its report (a time GUID and
+    // the largest process number).
+    "The island's earnings report cannot be written.\nThis game's 2147483647 water are kept in\n"
+    "PlugInData.1DB2C8F4-6E3A-11F1-8000-5A1C3E9B7D20-4194304.ino\nfor the island.",
+    "The island's earnings report cannot be written,\nand neither can a report of its own,\n"
+    "PlugInData.1DB2C8F4-6E3A-11F1-8000-5A1C3E9B7D20-4194304.ino:\n2147483647 water of this game are lost.",
 };
 
 // The characters of a text but its blanks and line breaks.
@@ -719,8 +729,8 @@ TEST_P(EveryGamesBox, EachSuiteNoticeShowsWholeOnOnePage) {
 }
 
 // The registry found damaged at 40 starts (kept as a file of each start's
-// time): one notice, in the first one's words, with how many times, whole
-// on one page.
+// time): one notice, in the first one's words but for how many files were
+// kept and the name they share, with how many times, whole on one page.
 TEST_P(EveryGamesBox, ANoticeToldManyTimesShowsOnceWholeWithHowManyTimes) {
   for (int i = 0; i < 40; ++i)
     plat::PostNotice(RegistryNotice("registry.db.corrupt-20261215-10" + std::to_string(2600 + i * 7)));
@@ -734,7 +744,7 @@ TEST_P(EveryGamesBox, ANoticeToldManyTimesShowsOnceWholeWithHowManyTimes) {
     EXPECT_LE(box->Text().MeasureText(line), box->Text().m_rcWindow.Width()) << line.ToUtf8();
     lines += std::u16string(line.c_str()) + u"\n";
   }
-  EXPECT_EQ(Ink(lines), Ink(CWideString::FromUtf8(RegistryNotice("registry.db.corrupt-20261215-102600") +
+  EXPECT_EQ(Ink(lines), Ink(CWideString::FromUtf8(RegistryNotice("registry.db.corrupt-* (40 files)") +
                                                   "(said 40 times)")
                                  .c_str()));
   EXPECT_LE(box->Text().GetTextHeight() + 2, box->Text().m_rcWindow.Height());

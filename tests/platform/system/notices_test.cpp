@@ -2,12 +2,16 @@
 // shows them, and the notices a window is given to show.
 #include "platform/system/notices.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -18,6 +22,7 @@
 
 #include "platform/system/process.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/unreadable.h"
 #include "support/wait.h"
 
 namespace {
@@ -178,35 +183,55 @@ TEST_F(Notices, WhatADeadTakerLeftIsTakenByTheNext) {
   }
 }
 
-// A notice told many times is shown once, in its first words (the first
-// registry kept aside holds the player's options), where it was told last,
-// saying how many times.
+// A notice told many times is shown once, in its first words, where it was
+// told last, saying how many times. Only what says the same of the same
+// file is one notice: a file whose name differs in a number is another
+// file, an amount another amount. The mark of a file kept aside (its time
+// and count) may differ: the notice then says how many were kept and the
+// name they share, never one name for them all.
 TEST_F(Notices, ANoticeToldAgainIsShownOnceWithHowManyTimes) {
-  const std::string kept = "The settings database was damaged;\nit is kept as\nregistry.db.corrupt-";
-  const std::string registry = kept + "20250314-101500";
+  const std::string registry = "The settings database was damaged;\nit is kept as\nregistry.db.corrupt-";
+  const std::string cannotSave =
+      "The game cannot be saved\n(Settings.ino).\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.";
+  auto damaged = [](const std::string& file, const std::string& kept) {
+    return "The saved game\n" + file + " was damaged.\nIt is kept as\n" + kept + ";\na new game starts.";
+  };
+  auto apart = [](const std::string& report) {
+    return "The island's earnings report cannot be written.\nThis game's 7 brick are kept in\n" + report +
+           "\nfor the island.";
+  };
   struct Case {
     const char* name;
     std::vector<std::string> posted;
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {"the same words", std::vector<std::string>(40, "The game cannot be saved."),
-       {"The game cannot be saved.\n(said 40 times)"}},
-      {"kept as files whose names differ in their numbers",
-       {registry + ".", registry + "-2.", kept + "20250402-081233."},
-       {registry + ".\n(said 3 times)"}},
-      {"different notices", {"The saved game\nSettings.ino is damaged.", "The game cannot be saved."},
-       {"The saved game\nSettings.ino is damaged.", "The game cannot be saved."}},
+      {"the same words", std::vector<std::string>(40, cannotSave), {cannotSave + "\n(said 40 times)"}},
+      {"a registry kept aside at each start",
+       {registry + "20250314-101500.", registry + "20250314-101500-2.", registry + "20250402-081233."},
+       {registry + "* (3 files).\n(said 3 times)"}},
+      {"one file kept aside again",
+       {damaged("Zephyrholm.3", "Zephyrholm.3.broken"), damaged("Zephyrholm.3", "Zephyrholm.3.broken.1")},
+       {damaged("Zephyrholm.3", "Zephyrholm.3.broken* (2 files)") + "\n(said 2 times)"}},
+      {"one kept file told twice",
+       {damaged("Settings.ino", "Settings.ino.broken.2"), damaged("Settings.ino", "Settings.ino.broken.2")},
+       {damaged("Settings.ino", "Settings.ino.broken.2") + "\n(said 2 times)"}},
+      {"two files whose names differ in a number",
+       {damaged("Zephyrholm.3", "Zephyrholm.3.broken"), damaged("Zephyrholm.4", "Zephyrholm.4.broken")},
+       {damaged("Zephyrholm.3", "Zephyrholm.3.broken"), damaged("Zephyrholm.4", "Zephyrholm.4.broken")}},
+      {"one amount kept apart in two files",
+       {apart("PlugInData.3F2A0110-1001.ino"), apart("PlugInData.3F2A0110-1002.ino")},
+       {apart("PlugInData.3F2A0110-1001.ino"), apart("PlugInData.3F2A0110-1002.ino")}},
       {"other amounts are other notices",
        {"The report cannot be written:\n7 brick of this game are lost.",
         "The report cannot be written:\n5 brick of this game are lost.",
         "The report cannot be written:\n7 brick of this game are lost."},
        {"The report cannot be written:\n5 brick of this game are lost.",
         "The report cannot be written:\n7 brick of this game are lost.\n(said 2 times)"}},
-      {"failing, working and failing again",
-       {"The game cannot be saved\n(Settings.ino: 1).", "The game is saved again.",
-        "The game cannot be saved\n(Settings.ino: 2)."},
-       {"The game is saved again.", "The game cannot be saved\n(Settings.ino: 1).\n(said 2 times)"}},
+      {"different notices", {damaged("Settings.ino", "Settings.ino.broken"), cannotSave},
+       {damaged("Settings.ino", "Settings.ino.broken"), cannotSave}},
+      {"failing, working and failing again", {cannotSave, "The game is saved again.", cannotSave},
+       {"The game is saved again.", cannotSave + "\n(said 2 times)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,10 +243,183 @@ TEST_F(Notices, ANoticeToldAgainIsShownOnceWithHowManyTimes) {
   // The same through the kept file: forty starts that found the registry
   // damaged are one notice in the next window.
   plat::KeepNoticesFor(Kept());
-  for (int i = 0; i < 40; ++i) plat::PostNotice(registry + (i ? "-" + std::to_string(i + 1) : "") + ".");
+  for (int i = 0; i < 40; ++i)
+    plat::PostNotice(registry + "20250314-101500" + (i ? "-" + std::to_string(i + 1) : "") + ".");
   plat::KeepNoticesFor("");
   plat::TakeKeptNotices(Kept());
-  EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{registry + ".\n(said 40 times)"});
+  EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{registry + "* (40 files).\n(said 40 times)"});
+}
+
+// Whatever stands at the kept file's place and is not a file to read and
+// write is kept aside whole, never removed, and a fresh file started there:
+// by a program keeping its notices (none of them is lost), and by one
+// taking them; the next window says where it went.
+TEST_F(Notices, AnOddThingAtTheKeptFilesPlaceIsKeptAsideAndAFreshFileStarted) {
+  const std::string elsewhere = home_.path() + "/elsewhere";
+  const std::string saved = std::string("Kept before.") + '\0';
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    // Whether what was kept aside is the thing made, whole.
+    std::function<bool(const std::string&)> isIt;
+  } kinds[] = {
+      {"a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       [](const std::string& at) {
+         struct stat st;
+         return ::lstat(at.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+       }},
+      {"a folder", [](const std::string& at) { fs::create_directories(at + "/inside"); },
+       [](const std::string& at) { return fs::is_directory(at + "/inside"); }},
+      {"a link that leads nowhere",
+       [&](const std::string& at) { fs::create_symlink(home_.path() + "/nowhere", at); },
+       [&](const std::string& at) { return fs::is_symlink(at) && fs::read_symlink(at) == home_.path() + "/nowhere"; }},
+      {"a link to a file", [&](const std::string& at) {
+         WriteBytes(elsewhere, saved);
+         fs::create_symlink(elsewhere, at);
+       },
+       [&](const std::string& at) {
+         return fs::is_symlink(at) && fs::read_symlink(at) == elsewhere && ReadBytes(elsewhere) == saved;
+       }},
+      {"a file that cannot be read", [&](const std::string& at) {
+         WriteBytes(at, saved);
+         testutil::MakeUnreadable(at);
+       },
+       [&](const std::string& at) {
+         std::error_code ec;
+         fs::permissions(at, fs::perms::owner_read | fs::perms::owner_write, ec);
+         return !ec && fs::is_regular_file(at) && ReadBytes(at) == saved;
+       }},
+  };
+  const std::string said = "The file of notices for the window\nnotices.unshown cannot be read.\nIt is kept as\n"
+                           "notices.unshown.broken.";
+  for (const bool taking : {false, true}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + (taking ? ", found by a taker" : ", found by a program keeping"));
+      kind.make(Kept());
+      {
+        const testutil::CannotReadEverything asAUser;
+        if (!taking) {
+          plat::KeepNoticesFor(Kept());
+          plat::PostNotice("Found while no window was up.");
+          plat::KeepNoticesFor("");
+          EXPECT_TRUE(plat::TakeNotices().empty()) << "a notice was not kept";
+        }
+        plat::TakeKeptNotices(Kept());
+      }
+      std::vector<std::string> shown{said};
+      if (!taking) shown.push_back("Found while no window was up.");
+      EXPECT_EQ(plat::TakeNotices(), shown);
+      EXPECT_TRUE(kind.isIt(Kept() + ".broken")) << "not kept aside whole";
+      EXPECT_FALSE(fs::exists(fs::symlink_status(Kept())));
+      // The place is the kept file's again.
+      plat::KeepNoticesFor(Kept());
+      plat::PostNotice("Found later.");
+      plat::KeepNoticesFor("");
+      plat::TakeKeptNotices(Kept());
+      EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"Found later."});
+      for (const std::string& left : {Kept(), Kept() + ".broken", elsewhere}) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(left))) fs::permissions(left, fs::perms::owner_all, ec);
+        fs::remove_all(left, ec);
+      }
+      EXPECT_EQ(testutil::FolderEntries(home_.path()), std::vector<std::string>{"xdg-run"});
+    }
+  }
+}
+
+// A program adding opened the kept file just before a taker moved it away,
+// and has its lock only after: the lock was another program's (the test
+// holds it), and as the adder begins to wait the test moves the file as a
+// taker does and lets go. The notice goes into a fresh file at the place,
+// never into the one taken.
+TEST_F(Notices, ANoticeAddedAsATakerMovesTheFileGoesIntoAFreshOne) {
+  const std::string before = std::string("Kept before.") + '\0';
+  WriteBytes(Kept(), before);
+  // Under the name of a taker still running: left to that taker.
+  const std::string taken = Kept() + ".taken-" + std::to_string(::getppid());
+  int held = ::open(Kept().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  int waits = 0;
+  plat::SetKeptNoticesWaitHookForTests([&](bool taking) {
+    EXPECT_FALSE(taking);
+    if (waits++ > 0) return;
+    ASSERT_EQ(::rename(Kept().c_str(), taken.c_str()), 0);
+    ::close(held);
+    held = -1;
+  });
+  plat::KeepNoticesFor(Kept());
+  plat::PostNotice("Added as it was taken.");
+  plat::KeepNoticesFor("");
+  plat::SetKeptNoticesWaitHookForTests({});
+  if (held >= 0) ::close(held);
+  EXPECT_EQ(waits, 1) << "the adder did not wait for the lock";
+  EXPECT_TRUE(plat::TakeNotices().empty()) << "the notice was not kept";
+  EXPECT_EQ(ReadBytes(taken), before) << "added to the file taken";
+  EXPECT_EQ(ReadBytes(Kept()), std::string("Added as it was taken.") + '\0');
+}
+
+// Child role: another program adding to $ZEPH_TEST_KEPT. It holds the
+// file's lock, says so ("<file>.held"), and when told ("<file>.add") adds
+// its notice and ends, which lets go.
+TEST(NoticesChild, DISABLED_HoldAndAdd) {
+  const std::string file = std::getenv("ZEPH_TEST_KEPT");
+  const int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  WriteBytes(file + ".held", "");
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return fs::exists(file + ".add"); }));
+  const std::string record = std::string("Added while it was taken.") + '\0';
+  ASSERT_EQ(::write(fd, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+}
+
+// A taker moved the kept file away while another program holds its lock
+// to add a notice: the take waits for it, and takes that notice too. The
+// adder (a program of its own) adds as the taker begins to wait. Also
+// where locks are POSIX ones, as NFS makes them.
+TEST_F(Notices, ATakeWaitsForTheLockOfAProgramAdding) {
+  for (const char* locks : {"", "nfs-flock"}) {
+    SCOPED_TRACE(*locks ? locks : "flock");
+    testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", *locks ? locks : nullptr);
+    testutil::EnvVar kept("ZEPH_TEST_KEPT", Kept().c_str());
+    WriteBytes(Kept(), std::string("Kept before.") + '\0');
+    auto adder = testutil::StartChildRole("NoticesChild.DISABLED_HoldAndAdd");
+    ASSERT_NE(adder, nullptr);
+    // Told to add and waited for, also when the test fails.
+    auto add = [&] {
+      WriteBytes(Kept() + ".add", "");
+      uint32_t code = 1;
+      EXPECT_TRUE(testutil::WaitUntil(60000, [&] { return adder->TryWait(&code); })) << "the adder did not end";
+      EXPECT_EQ(code, 0u);
+    };
+    struct Ends {
+      std::function<void()> add;
+      bool done = false;
+      ~Ends() {
+        if (!done) add();
+      }
+    } ends{add};
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return fs::exists(Kept() + ".held") || adder->TryWait(nullptr); }));
+    ASSERT_TRUE(fs::exists(Kept() + ".held")) << "the adder did not take the lock";
+    int waits = 0;
+    plat::SetKeptNoticesWaitHookForTests([&](bool taking) {
+      EXPECT_TRUE(taking);
+      if (waits++ > 0) return;
+      ends.done = true;
+      add();
+    });
+    plat::TakeKeptNotices(Kept());
+    plat::SetKeptNoticesWaitHookForTests({});
+    if (!ends.done) {
+      ends.done = true;
+      add();
+    }
+    EXPECT_EQ(waits, 1) << "the take did not wait for the lock";
+    EXPECT_EQ(plat::TakeNotices(), (std::vector<std::string>{"Kept before.", "Added while it was taken."}));
+    fs::remove(Kept() + ".held");
+    fs::remove(Kept() + ".add");
+    EXPECT_EQ(testutil::FolderEntries(home_.path()), std::vector<std::string>{"xdg-run"});
+  }
 }
 
 // Child role: keeps its notices in $ZEPH_TEST_KEPT and posts two hundred of its own.
@@ -236,7 +434,8 @@ TEST(NoticesChild, DISABLED_KeepTwoHundred) {
 
 // Programs add to the file while another takes it again and again: each
 // notice is taken once, none is lost with a file taken as it was added to.
-// (The moment that loses one is short: three rounds of four programs.)
+// (The two moments that could lose one are met every time by the two tests
+// above; here the whole runs, three rounds of four programs.)
 TEST_F(Notices, NoticesAddedWhileTheFileIsTakenAreTakenOnce) {
   testutil::EnvVar kept("ZEPH_TEST_KEPT", Kept().c_str());
   for (int round = 0; round < 3; ++round) {

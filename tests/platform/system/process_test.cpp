@@ -252,6 +252,34 @@ TEST(Process, OfTwentySimultaneousStartsExactlyOneTakesTheLock) {
   EXPECT_EQ(losers, kStarts - 1);
 }
 
+// A lock this process holds is its own alone until it lets go: a second
+// holder of the process is refused, the removal of lock files nobody holds
+// passes it by, and another program cannot take it. Also where locks are
+// POSIX ones, as NFS makes them: one process would take such a lock again,
+// and any close of a descriptor of the file drops it.
+TEST(Process, ALockHeldStaysItsHoldersAlone) {
+  for (const char* locks : {"", "nfs-flock"}) {
+    SCOPED_TRACE(*locks ? locks : "flock");
+    testutil::TempHome home;
+    testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", *locks ? locks : nullptr);
+    testutil::EnvVar dir("ZEPH_TEST_LOCK_DIR", home.path().c_str());
+    const std::string name = "VrnRunOnce V1.0 VrnZephyrholms";
+    plat::SingleInstanceLock held, second;
+    ASSERT_EQ(held.Acquire(name), plat::SingleInstanceLock::Result::kAcquired);
+    EXPECT_EQ(second.Acquire(name), plat::SingleInstanceLock::Result::kHeldElsewhere);
+    EXPECT_FALSE(plat::SingleInstanceLock::RemoveUnheldLockFile(plat::SingleInstanceLock::PathFor(name)));
+    EXPECT_TRUE(plat::FileExists(plat::SingleInstanceLock::PathFor(name)));
+    // Another program tries at once, and would let go at once.
+    for (const char* signal : {"/go", "/release"}) std::fclose(std::fopen((home.path() + signal).c_str(), "w"));
+    auto other = testutil::StartChildRole("ProcessChild.DISABLED_TakeTheLock");
+    ASSERT_NE(other, nullptr);
+    uint32_t code = 0;
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return other->TryWait(&code); })) << "the other program did not end";
+    EXPECT_EQ(code, 2u) << "another program took the lock (1) or failed (3)";
+    EXPECT_TRUE(held.held());
+  }
+}
+
 // The quit signals are noted, not fatal, while a scope lives; each is taken
 // once; the old handlers come back when it ends.
 TEST(Process, QuitSignalsAreNotedWhileAScopeLives) {

@@ -167,6 +167,27 @@ TEST_F(SafeSaveTest, NextSaveRemovesTemporaryFilesLeftByACrash) {
   EXPECT_FALSE(plat::FileExists(target_ + ".tmp.Runnin"));
 }
 
+// A save's temporary file is its own until it is renamed: another save of
+// the target in the same process, which cleans up first, leaves it alone.
+// Also where locks are POSIX ones, as NFS makes them: the process would
+// take its own save's lock again, and remove the file under it.
+TEST_F(SafeSaveTest, ASaveOfThisProcessKeepsItsTemporaryFileFromAnotherSavesCleanup) {
+  for (const char* locks : {"", "nfs-flock"}) {
+    SCOPED_TRACE(*locks ? locks : "flock");
+    testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", *locks ? locks : nullptr);
+    int removed = -1;
+    hooks_.write = [&](int fd, const void* data, size_t size) {
+      removed = plat::RemoveStaleSafeSaveTemps(target_);
+      return static_cast<long>(::write(fd, data, size));
+    };
+    const std::string text = std::string("saved with ") + (*locks ? locks : "flock");
+    EXPECT_TRUE(plat::SafeSaveFile(target_, text.data(), text.size(), hooks_).Ok());
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(ReadText(target_), text);
+    EXPECT_TRUE(Others().empty());
+  }
+}
+
 TEST_F(SafeSaveTest, MissingFolderFailsAtCreation) {
   const std::string text = "x";
   std::string path = home_.path() + "/no/such/folder/file.ino";
