@@ -21,6 +21,7 @@
 
 #include "program_home.h"
 #include "run_program.h"
+#include "services_host.h"
 #include "support/proc.h"
 #include "support/wait.h"
 // Last: the X headers define names that other headers use.
@@ -57,13 +58,6 @@ std::vector<int> Savers(const std::string& home) {
     pids.push_back(std::stoi(name));
   }
   return pids;
-}
-
-// Whether the services host `pid` runs the screen saver's worker thread.
-bool WorkerRuns(int pid) {
-  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
-    if (thread.name == "saver worker") return true;
-  return false;
 }
 
 // The times the worker thread of the host `pid` went to sleep.
@@ -114,13 +108,10 @@ TEST(HostSession, TheRunningHostFollowsEveryOptionSetAfterProgramsClosed) {
   // Switched off at first: nothing starts while the games are played.
   ASSERT_EQ(setOptions("check 1000 0\n"), "");
 
-  const auto started = runner.Start(zeph_test::BuiltProgram("VrnServices"), "", "", session.Env(),
-                                    "env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=x11 ");
+  std::string why;
+  const auto started = zeph_test::StartServicesHost(runner, session.Env(), why);
+  ASSERT_NE(started, nullptr) << why;
   zeph_test::StartedProgram& host = *started;
-  ASSERT_GT(host.pid(), 0);
-  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return WorkerRuns(host.pid()) || host.EndsWithin(0); }))
-      << host.Output();
-  ASSERT_TRUE(WorkerRuns(host.pid())) << "no screen-saver worker\n" << host.Output();
   EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the host's start";
 
   // A game played and closed, then a mini-game.

@@ -17,6 +17,7 @@
 #include "platform/system/notices.h"
 #include "program_home.h"
 #include "run_program.h"
+#include "services_host.h"
 #include "support/proc.h"
 #include "support/wait.h"
 // Last: the X headers define names that other headers use.
@@ -35,13 +36,6 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// Whether the services host `pid` runs the screen saver's worker thread.
-bool WorkerRuns(int pid) {
-  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
-    if (thread.name == "saver worker") return true;
-  return false;
 }
 
 // The registry of the home replaced by a link that leads nowhere: the next
@@ -64,15 +58,10 @@ TEST(KeptNotices, WhatTheSaverFindsReachesThePlayedGameOnceAndNeverTheSaver) {
   zeph_test::ProgramRunner runner;
   const std::string kept = runner.Home() + "/notices.unshown";
   {
-    const auto started = runner.Start(zeph_test::BuiltProgram("VrnServices"), "", "", session.Env(),
-                                      "env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=x11 ");
+    std::string why;
+    const auto started = zeph_test::StartServicesHost(runner, session.Env(), why);
+    ASSERT_NE(started, nullptr) << why;
     zeph_test::StartedProgram& host = *started;
-    ASSERT_GT(host.pid(), 0);
-    // The worker runs once the host has made its entries (its own start
-    // reads the registry; after it only the worker does).
-    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return WorkerRuns(host.pid()) || host.EndsWithin(0); }))
-        << host.Output();
-    ASSERT_TRUE(WorkerRuns(host.pid())) << "no screen-saver worker\n" << host.Output();
     DamageTheRegistry(runner.Home());
     EXPECT_TRUE(testutil::WaitUntil(60000, [&] { return fs::exists(kept) || host.EndsWithin(0); }))
         << "the worker's notice was not kept\n" << host.Output();
