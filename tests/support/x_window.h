@@ -110,6 +110,20 @@ inline Window TopLevelOf(Display* d, Window w) {
   }
 }
 
+// Whether a window manager has marked the window as one it manages: the
+// WM_STATE it puts on a window once it has taken it in.
+inline bool ManagerMarked(Display* d, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long n = 0, rest = 0;
+  unsigned char* data = nullptr;
+  const Atom state = XInternAtom(d, "WM_STATE", False);
+  const bool marked = XGetWindowProperty(d, w, state, 0, 2, False, state, &type, &format, &n, &rest, &data) == Success &&
+                      type == state && n > 0;
+  if (data) XFree(data);
+  return marked;
+}
+
 // Whether the top-level window that holds `w` lies at the place with the
 // size, its border included (where a window manager put its frame).
 inline bool TopLevelCovers(Display* d, Window w, int x, int y, int width, int height) {

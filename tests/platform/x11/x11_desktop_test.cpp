@@ -159,7 +159,13 @@ TEST_F(X11DesktopTest, UnderAWindowManagerOnlyTheFullScreenStateCounts) {
   };
   for (const Case& c : cases) {
     const Window w = testutil::MakeTopLevelWindow(d_, c.x, c.y, c.width, c.height, c.managed, 0, c.wishes);
-    // The manager has placed it: what fills the screen does so.
+    // The manager has taken it in and placed it: what fills the screen does
+    // so (a maximised window's frame may cover the screen before the
+    // manager has marked the window as its own).
+    if (c.managed) {
+      EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::ManagerMarked(d_, w); }))
+          << c.what << " is not taken in by the manager";
+    }
     if (c.fillsScreen) {
       EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return testutil::TopLevelCovers(d_, w, 0, 0, kScreenW, kScreenH); }))
           << c.what << " does not fill the screen";
