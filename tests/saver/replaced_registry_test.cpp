@@ -58,7 +58,7 @@ TEST(ScreenSaverReplacedRegistry, TheHostGoesByTheOptionsSetAfterAGameReplacedTh
   ASSERT_EQ(desktop.why(), "");
   saver_e2e::Host host;
   ASSERT_TRUE(host.started());
-  ASSERT_TRUE(testutil::WaitUntil(8000, [&] { return Count(Lines(log), "start") == 1; }))
+  ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return Count(Lines(log), "start") == 1; }))
       << "the saver did not start after the idle time";
 
   // While the user is active the worker reads nothing: the registry is

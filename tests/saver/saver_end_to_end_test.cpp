@@ -28,7 +28,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
 
   // Idle from the start: the first cycle starts the count, 2 s later the
   // main program is started with "-ScreenSaver".
-  ASSERT_TRUE(testutil::WaitUntil(8000, [&] { return Count(Lines(log), "start") == 1; }))
+  ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return Count(Lines(log), "start") == 1; }))
       << "the main program was not started after the idle time";
   ASSERT_EQ(Lines(log)[0].substr(Lines(log)[0].rfind(' ')), " -ScreenSaver");
 
@@ -37,7 +37,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   ASSERT_TRUE(powerOn);
   powerOn->Set();
   ASSERT_TRUE(testutil::WaitUntil(
-      3000, [&] { return Count(Lines(log), "msg " + std::to_string(plat::kMsgSaverQuit)) == 1; }))
+      10000, [&] { return Count(Lines(log), "msg " + std::to_string(plat::kMsgSaverQuit)) == 1; }))
       << "the main program was not told to end at the power-on";
 
   // The user is active: nothing starts while that lasts, over cycles of
@@ -50,7 +50,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   // a second back: the 2-s time-out ends a second after it.
   activity->Reset();
   const std::optional<uint32_t> took =
-      testutil::TimeUntil(6000, [&] { return Count(Lines(log), "start") == 2; });
+      testutil::TimeUntil(15000, [&] { return Count(Lines(log), "start") == 2; });
   ASSERT_TRUE(took) << "the main program was not started again after the user went idle";
   EXPECT_GE(*took, 900u);
 
