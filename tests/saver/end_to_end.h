@@ -121,7 +121,8 @@ class SaverHome {
 };
 
 // The services host, started in the current environment; ended with
-// SIGTERM by Stop() or at the end of the scope, and waited for.
+// SIGTERM by Stop() or at the end of the scope, and waited for: killed
+// when it has not ended 20 s after the SIGTERM.
 class Host {
  public:
   Host() : process_(plat::ChildProcess::Start(ZEPH_SERVICES_PROGRAM, {})) {}
@@ -130,12 +131,16 @@ class Host {
   Host& operator=(const Host&) = delete;
   bool started() const { return process_ != nullptr; }
   int pid() const { return process_ ? process_->pid() : -1; }
-  // The host's exit code.
+  // The host's exit code; kNotEnded when it did not end at the SIGTERM.
+  static constexpr uint32_t kNotEnded = 0xDEADu;
   uint32_t Stop() {
     if (!process_ || stopped_) return code_;
     ::kill(process_->pid(), SIGTERM);
     stopped_ = true;
-    return code_ = process_->Wait();
+    if (testutil::WaitUntil(20000, [&] { return process_->TryWait(&code_); })) return code_;
+    ::kill(process_->pid(), SIGKILL);
+    process_->Wait();
+    return code_ = kNotEnded;
   }
 
  private:

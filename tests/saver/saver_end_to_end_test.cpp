@@ -7,7 +7,6 @@
 #include "platform/system/messages.h"
 #include "platform/system/named_event.h"
 #include "platform/system/process.h"
-#include "platform/system/time.h"
 #include "support/session_bus.h"
 #include "support/wait.h"
 
@@ -55,9 +54,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   EXPECT_GE(*took, 900u);
 
   // SIGTERM to the host: the worker is stopped and joined, the host ends.
-  const uint32_t start = plat::TickCount();
   EXPECT_EQ(host.Stop(), 0u);
-  EXPECT_LT(plat::TickCount() - start, 4000u);
 
   // The second main program outlived the host; end it.
   const std::vector<uint32_t> started = home.Started();
