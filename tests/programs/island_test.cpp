@@ -154,7 +154,8 @@ TEST(IslandProgram, FirstStartMakesANewGameAndTheSecondLoadsIt) {
 
 TEST(IslandProgram, ADamagedSettingsFileIsKeptAsideNotOverwritten) {
   zeph_test::ProgramRunner runner;
-  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  const zeph_test::ProgramRun first = runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n");
+  ASSERT_EQ(first.status, 0) << first.output;
   IslandHome home(runner);
   { std::ofstream(home.Settings(), std::ios::trunc) << "scribbled over"; }
   zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 5\nquit\n");
