@@ -26,56 +26,75 @@
 
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
+#include "platform/system/registry_connections.h"
+#include "platform/system/registry_log.h"
 
 namespace plat {
 
 // One connection per database file, serialised by a mutex: a connection
 // carries one transaction at a time, so two threads must not interleave
-// statements on it.
+// statements on it. It reads the registry at its path: a connection whose
+// file, log or index is no longer the one at the path opens again on what
+// is there before its next use.
 struct Registry::Db {
-  sqlite3* conn = nullptr;  // null while closed, to be opened again (Fresh)
+  explicit Db(std::string registry) : given(std::move(registry)) {}
+  ~Db();
+
+  // The registry's path as the program names it (Registry::file()).
+  const std::string given;
+  sqlite3* conn = nullptr;  // null while closed, to be opened again (OpenAgainIfStale)
+  // Counts the connection's opens: a key's row id holds in what the file
+  // held when it was found (RegistryKey::IdIn).
+  uint64_t generation = 0;
   // The file the connection has open, by device and inode (unknown when
-  // its place changed each time it was looked at): the connection is
-  // reused only while the registry's path leads to that file.
+  // its place changed each time it was looked at, and then never used
+  // again).
   bool known = false;
   struct stat file {};
-  // Where SQLite opened it (links resolved) and how, to open it again.
+  // Where SQLite opened it (links resolved) and how.
   std::string path;
   int flags = 0;
   // In WAL mode, the log and its index beside the file as the connection
   // opened them: a connection never reads on through a log or an index
-  // that is no longer at its path (removed or replaced under it by a
-  // program that took itself for the last one), where no other program
-  // reads or writes.
+  // that is no longer at its path (removed or replaced under it), where no
+  // other program reads or writes.
   bool wal = false;
   struct stat log {}, index {};
-  // Another connection of this process to the same file found the log or
-  // index gone while this one was busy: it opens anew before its next use.
+  // Another copy of this code, or another connection of the process,
+  // closed this one (or found it busy): it opens again before its next use.
   std::atomic<bool> reopen{false};
-  // Its entry in the process's list of connections (ListedConnection).
-  void* listed = nullptr;
-  std::mutex mu;
+  // Being opened (TryOpen): its transactions use it as it is.
+  bool opening = false;
+  // Held by the operation on the connection; taken again by the opening it
+  // may run (OpenAgainIfStale) from inside it.
+  std::recursive_mutex mu;
   // The first failure SQLite reported in the running transaction (SQLITE_OK
   // when none): tells a busy database, worth another try, from the rest.
   int err = SQLITE_OK;
+  std::string errText;  // SQLite's words for err
   // When the current wait for a lock began (the busy handler's clock).
   std::chrono::steady_clock::time_point busySince;
   // Prepared statements kept for the next use, by their SQL text (with
   // whether one is in use now): preparing costs more than running them.
   std::map<std::string, std::pair<sqlite3_stmt*, bool>, std::less<>> prepared;
 
-  ~Db();
-  // Closes the connection. One whose log or index is no longer at its path
-  // closes without folding its log into the file, and removes nothing:
-  // the log it holds is the stale one, and the files at those paths are
-  // other connections'.
+  // Closes the connection. A stale one (its file, log or index no longer
+  // at its path) closes without folding its log into the file, and removes
+  // nothing: SQLite would remove the log and index at the paths, which are
+  // another file's or other connections'.
   void Close(bool stale);
-  std::string errText;  // SQLite's words for err
   void Note(int rc) {
     if (err != SQLITE_OK || rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
     err = rc;
     errText = sqlite3_errmsg(conn);
   }
+  // Closes the connection for another copy of this code or another
+  // connection of the process (registry::ListedConnection): now, or before
+  // its next use while it is busy.
+  static int CloseForAnother(void* db);
+
+  // Last: unlisted before anything above goes.
+  registry::ListedConnection listed{this, CloseForAnother};
 };
 
 namespace {
@@ -261,12 +280,12 @@ class Txn {
 // rolled back and run again from the start, until kBusyTimeout has passed:
 // SQLite returns "busy" without waiting in a few cases (a lock held during
 // recovery, a commit that met a reader), so one busy wait is not enough.
-bool Fresh(Db& db);
+bool OpenAgainIfStale(Db& db, std::string* error = nullptr);
 
 template <typename Body>
 bool Transact(Db& db, bool write, Body&& body) {
-  std::lock_guard<std::mutex> lock(db.mu);
-  if (!Fresh(db)) return false;
+  std::lock_guard<std::recursive_mutex> lock(db.mu);
+  if (!OpenAgainIfStale(db)) return false;
   const auto start = Clock::now();
   for (int attempt = 0;; ++attempt) {
     db.err = SQLITE_OK;
@@ -299,6 +318,21 @@ std::vector<RegName> PathParts(const RegName& path) {
     for (auto p : SplitPath(path.u16())) parts.emplace_back(p);
   } else {
     for (auto p : SplitPath(path.u8())) parts.emplace_back(p);
+  }
+  return parts;
+}
+
+// The path's names, kept as they were given.
+std::vector<RegistryKey::PathName> OwnedParts(const RegName& path) {
+  std::vector<RegistryKey::PathName> parts;
+  for (const RegName& part : PathParts(path)) {
+    RegistryKey::PathName owned;
+    owned.wide = part.wide();
+    if (owned.wide)
+      owned.u16 = std::u16string(part.u16());
+    else
+      owned.u8 = std::string(part.u8());
+    parts.push_back(std::move(owned));
   }
   return parts;
 }
@@ -392,24 +426,33 @@ bool InitSchema(Db& db) {
 // Whether the database's tables are ours, column for column: a file of
 // another program (or another shape) that happens to have tables of these
 // names is not a registry, and every later statement would fail on it.
-bool SchemaIsOurs(Db& db) {
-  auto columns = [&db](const char* table) {
-    std::string names;
+// kUnread when they could not be read (the reason in db.err).
+enum class Schema { kOurs, kNotOurs, kUnread };
+Schema SchemaOf(Db& db) {
+  auto columns = [&db](const char* table, std::string& names) {
     Stmt s(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
-    while (s.ok() && s.Step() == SQLITE_ROW) names += s.ColText(1) + " ";
-    return names;
+    int rc = SQLITE_ERROR;
+    while (s.ok() && (rc = s.Step()) == SQLITE_ROW) names += s.ColText(1) + " ";
+    return rc == SQLITE_DONE;
   };
   bool ours = false;
-  Transact(db, false, [&] {
-    std::string tables;
+  const bool read = Transact(db, false, [&] {
+    std::string tables, keys, vals;
     Stmt s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
-    while (s.ok() && s.Step() == SQLITE_ROW) tables += s.ColText(0) + " ";
+    int rc = SQLITE_ERROR;
+    while (s.ok() && (rc = s.Step()) == SQLITE_ROW) tables += s.ColText(0) + " ";
+    if (rc != SQLITE_DONE) return false;
     // A new file has no tables yet; ours has exactly these two.
-    ours = tables.empty() || (tables == "keys vals " && columns("keys") == "id parent name " &&
-                              columns("vals") == "id key name type data ");
+    if (tables.empty()) {
+      ours = true;
+      return true;
+    }
+    if (tables != "keys vals ") return true;
+    if (!columns("keys", keys) || !columns("vals", vals)) return false;
+    ours = keys == "id parent name " && vals == "id key name type data ";
     return true;
   });
-  return ours;
+  return !read ? Schema::kUnread : ours ? Schema::kOurs : Schema::kNotOurs;
 }
 
 // The companions SQLite keeps beside a database file: its logs, which may
@@ -517,111 +560,6 @@ RegistryPlace ExamineRegistryPlace(const std::string& file) {
 
 namespace {
 
-// ------------------------------------------- the process's connections
-
-// Every registry connection of the process whose file is known, listed for
-// every copy of this code that the process holds (a program has one, the
-// service library it loads another): SQLite shares one log index between
-// the connections of a process to one file, so a connection opened while
-// another one still holds an index removed from under it would read
-// through that one too. The list is found through SQLite, which the process
-// has once, and guarded by SQLite's mutex for applications. C layout: both
-// copies read it.
-struct ListedConnection {
-  ListedConnection* next;
-  void* db;
-  dev_t dev;  // the database file
-  ino_t ino;
-  int wal;  // the log and index below are the connection's
-  dev_t logDev;
-  ino_t logIno;
-  dev_t indexDev;
-  ino_t indexIno;
-  // Closes the connection now, or, while it is busy, has it open anew
-  // before its next use: nonzero when it is closed.
-  int (*close)(void* db);
-};
-struct ConnectionList {
-  ListedConnection* head;
-};
-
-constexpr char kListName[] = "zephyrholms-registry-connections";
-
-// The process's list, made by the first copy that asks.
-ConnectionList& Connections() {
-  static ConnectionList* list = [] {
-    sqlite3_initialize();
-    sqlite3_mutex* guard = sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_APP1);
-    sqlite3_mutex_enter(guard);
-    sqlite3_vfs* named = sqlite3_vfs_find(kListName);
-    if (named == nullptr) {
-      // A name in SQLite's list of file systems that no database is ever
-      // opened with: only the list behind it is used.
-      auto* holder = new sqlite3_vfs{};
-      holder->iVersion = 1;
-      holder->zName = kListName;
-      holder->pAppData = new ConnectionList{nullptr};
-      sqlite3_vfs_register(holder, 0);
-      named = holder;
-    }
-    sqlite3_mutex_leave(guard);
-    return static_cast<ConnectionList*>(named->pAppData);
-  }();
-  return *list;
-}
-
-class ListGuard {
- public:
-  ListGuard() : list_(Connections()), guard_(sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_APP1)) { sqlite3_mutex_enter(guard_); }
-  ~ListGuard() { sqlite3_mutex_leave(guard_); }
-  ListGuard(const ListGuard&) = delete;
-  ListGuard& operator=(const ListGuard&) = delete;
-  ConnectionList& list() { return list_; }
-
- private:
-  ConnectionList& list_;
-  sqlite3_mutex* guard_;
-};
-
-int CloseListed(void* p) {
-  Db* db = static_cast<Db*>(p);
-  db->reopen = true;
-  if (!db->mu.try_lock()) return 0;
-  db->Close(true);
-  db->mu.unlock();
-  return 1;
-}
-
-// Puts the connection's file, log and index in its entry (listing it first).
-void List(Db& db) {
-  ListGuard guard;
-  auto* entry = static_cast<ListedConnection*>(db.listed);
-  if (entry == nullptr) {
-    entry = new ListedConnection{guard.list().head, &db, 0, 0, 0, 0, 0, 0, 0, CloseListed};
-    guard.list().head = entry;
-    db.listed = entry;
-  }
-  entry->dev = db.file.st_dev;
-  entry->ino = db.file.st_ino;
-  entry->wal = db.wal;
-  entry->logDev = db.log.st_dev;
-  entry->logIno = db.log.st_ino;
-  entry->indexDev = db.index.st_dev;
-  entry->indexIno = db.index.st_ino;
-}
-
-void Unlist(Db& db) {
-  if (db.listed == nullptr) return;
-  ListGuard guard;
-  for (ListedConnection** at = &guard.list().head; *at; at = &(*at)->next) {
-    if (*at != db.listed) continue;
-    *at = (*at)->next;
-    break;
-  }
-  delete static_cast<ListedConnection*>(db.listed);
-  db.listed = nullptr;
-}
-
 // The log and index that stand beside the database at `path` now; false
 // for one that is missing.
 bool CompanionsAt(const std::string& path, struct stat& log, struct stat& index) {
@@ -633,33 +571,11 @@ bool CompanionsInPlace(const Db& db) {
   return !db.wal || (CompanionsAt(db.path, log, index) && SameFile(log, db.log) && SameFile(index, db.index));
 }
 
-// Closes every other connection of the process to the file whose log or
-// index is not the one now at `path` (a busy one opens anew before its next
-// use), before a connection to it is opened: it would share their index.
-// False when one stays busy past a short while.
-bool CloseStaleConnections(const struct stat& file, const std::string& path, const Db* self) {
-  for (int waited = 0;; ++waited) {
-    struct stat log, index;
-    const bool there = CompanionsAt(path, log, index);
-    bool busy = false;
-    {
-      ListGuard guard;
-      for (ListedConnection* e = guard.list().head; e; e = e->next) {
-        if (e->db == self || !e->wal || e->dev != file.st_dev || e->ino != file.st_ino) continue;
-        if (there && e->logDev == log.st_dev && e->logIno == log.st_ino && e->indexDev == index.st_dev &&
-            e->indexIno == index.st_ino)
-          continue;
-        if (e->close(e->db)) {
-          e->wal = 0;
-        } else {
-          busy = true;
-        }
-      }
-    }
-    if (!busy) return true;
-    if (waited == 400) return false;  // two seconds
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+// Whether the connection reads the registry at its path: its file is the
+// one the path leads to, and its log and index are those beside it.
+bool Current(const Db& db) {
+  struct stat there;
+  return db.known && ::stat(db.given.c_str(), &there) == 0 && SameFile(there, db.file) && CompanionsInPlace(db);
 }
 
 // Opens the database file at `path`, and tells which file the connection
@@ -667,14 +583,16 @@ bool CloseStaleConnections(const struct stat& file, const std::string& path, con
 // the path (it compares inodes) while the path leads to one file before and
 // after it looks. A file put in the place meanwhile (or one SQLite has just
 // made) is opened again; `file` is left unknown (false) when the place never
-// held still, and such a connection is never reused.
+// held still, and such a connection is never used again. Every other
+// connection of the process to that place that no longer reads what is
+// there is closed first: it would hold on to a removed file, or share a
+// stale index with this one.
 int OpenWhereThePathLeads(const std::string& path, int flags, sqlite3** conn, struct stat& file, bool& known,
-                          const Db* self = nullptr) {
+                          const Db* self) {
   known = false;
   int rc = SQLITE_OK;
   for (int tries = 0;; ++tries) {
-    struct stat there;
-    if (::stat(path.c_str(), &there) == 0 && !CloseStaleConnections(there, path, self)) return SQLITE_BUSY;
+    if (!registry::CloseConnectionsNotTo(path, self)) return SQLITE_BUSY;
     rc = sqlite3_open_v2(path.c_str(), conn, flags, nullptr);
     if (rc != SQLITE_OK) return rc;
     struct stat before, after;
@@ -693,7 +611,8 @@ int OpenWhereThePathLeads(const std::string& path, int flags, sqlite3** conn, st
 }
 
 // Notes the log and index that the connection uses in WAL mode, as SQLite
-// opens them at its first read, and lists the connection.
+// opens them at its first read, and lists the connection for the other
+// copies of this code.
 void NoteCompanions(Db& db) {
   db.wal = false;
   std::string mode;
@@ -704,42 +623,17 @@ void NoteCompanions(Db& db) {
   }
   sqlite3_finalize(s);
   db.wal = mode == "wal" && CompanionsAt(db.path, db.log, db.index);
-  if (db.known) List(db);
-}
-
-// Whether the connection may be used: open, and in WAL mode reading the log
-// and index that stand at their paths. Else it is closed and opened again on
-// the same file, after every other connection of the process that holds a
-// stale index is closed; false when that cannot be done (the file itself is
-// gone from its path, another connection stays busy): the operation then
-// fails rather than read where no program writes.
-bool Fresh(Db& db) {
-  if (db.conn && !db.reopen && CompanionsInPlace(db)) return true;
-  db.Close(db.conn != nullptr);
-  db.reopen = false;
-  if (!db.known) return false;
-  db.wal = false;
-  List(db);
-  sqlite3* conn = nullptr;
-  struct stat file;
-  bool known = false;
-  const int rc = OpenWhereThePathLeads(db.path, db.flags & ~SQLITE_OPEN_CREATE, &conn, file, known, &db);
-  if (rc != SQLITE_OK || !known || !SameFile(file, db.file)) {
-    sqlite3_close_v2(conn);
-    return false;
-  }
-  db.conn = conn;
-  sqlite3_busy_handler(db.conn, OnBusy, &db);
-  sqlite3_exec(db.conn, "PRAGMA synchronous=FULL; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  NoteCompanions(db);
-  return true;
+  if (db.known)
+    db.listed.Open(db.path, db.file, db.wal, db.log, db.index);
+  else
+    db.listed.Closed();
 }
 
 }  // namespace
 
 Registry::Db::~Db() {
-  Unlist(*this);
-  Close(!CompanionsInPlace(*this));
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Close(!Current(*this));
 }
 
 void Registry::Db::Close(bool stale) {
@@ -751,85 +645,142 @@ void Registry::Db::Close(bool stale) {
   conn = nullptr;
 }
 
+int Registry::Db::CloseForAnother(void* p) {
+  Db* db = static_cast<Db*>(p);
+  db->reopen = true;
+  if (!db->mu.try_lock()) return 0;
+  db->Close(true);
+  db->mu.unlock();
+  return 1;
+}
+
 namespace {
+
+// Whether SQLite's check of a file, not "ok", says the file is damaged.
+// The check goes on past a page it cannot read and says so with SQLite's
+// code ("unable to get the page. error code=522", a short read): a check
+// cut short so (a read error, no memory, a busy index) says nothing of the
+// file, whatever else it found.
+bool CheckFoundDamage(const std::string& verdict) {
+  constexpr std::string_view kCode = "error code";
+  for (size_t at = verdict.find(kCode); at != std::string::npos; at = verdict.find(kCode, at + 1)) {
+    size_t digits = at + kCode.size();
+    while (digits < verdict.size() && (verdict[digits] == '=' || verdict[digits] == ' ')) ++digits;
+    const int code = std::atoi(verdict.c_str() + digits);
+    if (code != SQLITE_OK && !IsDamage(code)) return false;
+  }
+  return true;
+}
 
 // What opening a database file came to.
 struct Opened {
-  std::unique_ptr<Db> db;  // set when usable
-  bool damaged = false;    // the file is not a sound database
-  std::string why;         // SQLite's reason when not usable
+  bool ok = false;       // the connection is open and sound
+  bool damaged = false;  // the file is not a sound database
+  std::string why;       // SQLite's reason when not usable
 };
 
-// Opens the database where `place` says; what stands there and cannot be
-// used is damage, found before SQLite opens anything.
-Opened TryOpen(const RegistryPlace& place) {
+// Whether the folders of two paths are one.
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return ::stat(FolderOfPath(a).c_str(), &x) == 0 && ::stat(FolderOfPath(b).c_str(), &y) == 0 && SameFile(x, y);
+}
+
+// Opens the database where `place` says, into `db` (closed); what stands
+// there and cannot be used is damage, found before SQLite opens anything.
+// `inTurn`: the program holds the lock of the registry's folder. Only what
+// SQLite finds damaged is damage; a file that cannot be read now (a read
+// error, no memory, another program's lock held too long) is not, and
+// leaves `db` closed.
+Opened TryOpen(const RegistryPlace& place, Db& db, bool inTurn) {
   Opened out;
   if (!place.damage.empty()) {
     out.damaged = true;
     out.why = place.damage;
     return out;
   }
-  const std::string& file = place.open;
-  auto db = std::make_unique<Db>();
-  db->path = file;
-  db->flags = SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
-              (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX;
-  const int rc = OpenWhereThePathLeads(file, db->flags, &db->conn, db->file, db->known);
+  db.path = place.open;
+  db.flags = SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
+             (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX;
+  struct Opening {
+    Db& db;
+    bool keep = false;
+    explicit Opening(Db& d) : db(d) { db.opening = true; }
+    ~Opening() {
+      db.opening = false;
+      if (!keep) db.Close(true);
+    }
+  } opening(db);
+  const int rc = OpenWhereThePathLeads(db.path, db.flags, &db.conn, db.file, db.known, &db);
   if (rc != SQLITE_OK) {
-    out.why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
+    out.why = db.conn ? sqlite3_errmsg(db.conn) : sqlite3_errstr(rc);
     // A folder (or anything else that is not a file) in the database's
     // place is damage too; a file that cannot be opened is not.
     struct stat st;
-    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(db.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       out.damaged = true;
       out.why += S_ISDIR(st.st_mode) ? " (a folder is in its place)" : " (not a file)";
     }
     return out;
   }
-  sqlite3_busy_handler(db->conn, OnBusy, db.get());
+  sqlite3_busy_handler(db.conn, OnBusy, &db);
   // Until the file is known to be sound, closing must not fold the log into
   // it (nor delete the log): a damaged file is kept as it was found.
-  sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_db_config(db.conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // An index left by programs that hold it, of a log removed or replaced
+  // under them, names frames the log at its place does not have: put
+  // right before anything is read through it.
+  if (registry::LookAtIndex(db.conn, db.path).verdict == registry::IndexLook::Verdict::kStale &&
+      !registry::PutRightStaleIndex(db.conn, db.path, inTurn && SameFolder(db.given, db.path), out.why))
+    return out;
   // SQLite's check of the whole file (the registry is small), before
   // anything is written: a file cut short or overwritten in the middle
   // shows here, not when it is opened.
   std::string verdict;
-  if (!Transact(*db, false, [&] {
-        Stmt s(*db, "PRAGMA quick_check(1)");
+  if (!Transact(db, false, [&] {
+        Stmt s(db, "PRAGMA quick_check(100)");
         if (!s.ok() || s.Step() != SQLITE_ROW) return false;
         verdict = s.ColText(0);
+        for (int rc = s.Step(); rc == SQLITE_ROW; rc = s.Step()) verdict += "\n" + s.ColText(0);
         return true;
       })) {
     // A check that could not run for another reason (busy for too long,
-    // out of memory) says nothing about the file.
-    out.damaged = IsDamage(db->err);
-    out.why = db->errText;
+    // out of memory, a read error) says nothing about the file.
+    out.damaged = IsDamage(db.err);
+    out.why = db.errText;
     return out;
   }
   if (verdict != "ok") {
-    out.damaged = true;
-    out.why = verdict;
+    out.damaged = CheckFoundDamage(verdict);
+    out.why = verdict.substr(0, verdict.find('\n'));
     return out;
   }
   // Checked before anything is written: another program's file is kept
   // as it was found.
-  if (!SchemaIsOurs(*db)) {
-    out.damaged = true;
-    out.why = "its tables are not a registry's";
-    return out;
+  switch (SchemaOf(db)) {
+    case Schema::kOurs:
+      break;
+    case Schema::kNotOurs:
+      out.damaged = true;
+      out.why = "its tables are not a registry's";
+      return out;
+    case Schema::kUnread:
+      out.damaged = IsDamage(db.err);
+      out.why = db.errText;
+      return out;
   }
-  sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  sqlite3_db_config(db.conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   // WAL lets readers go on while one program writes; where the file system
   // cannot do WAL the rollback journal stays, which is just as safe.
-  Exec(*db, "PRAGMA journal_mode=WAL", true);
-  Exec(*db, "PRAGMA synchronous=FULL", true);
-  if (!InitSchema(*db)) {
-    out.damaged = IsDamage(db->err);
-    out.why = db->errText;
+  Exec(db, "PRAGMA journal_mode=WAL", true);
+  Exec(db, "PRAGMA synchronous=FULL", true);
+  if (!InitSchema(db)) {
+    out.damaged = IsDamage(db.err);
+    out.why = db.errText;
     return out;
   }
-  NoteCompanions(*db);
-  out.db = std::move(db);
+  NoteCompanions(db);
+  opening.keep = true;
+  out.ok = true;
   return out;
 }
 
@@ -899,34 +850,33 @@ std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs
   return aside;
 }
 
-// Opens the database; a damaged one is kept aside (and said so on stderr)
-// and a fresh one started in its place.
-std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
-  Opened first = TryOpen(ExamineRegistryPlace(file));
-  if (first.db) return std::move(first.db);
+// Opens the registry at `db.given` into `db` (closed); a damaged one is
+// kept aside (and said so on stderr and in the window) and a fresh one
+// started in its place. False with `error` when none can be opened.
+bool OpenOrReplace(Db& db, std::string& error) {
+  const std::string& file = db.given;
+  Opened first = TryOpen(ExamineRegistryPlace(file), db, false);
+  if (first.ok) return true;
   // Damaged, or not there to be opened any more: another program that
   // found it damaged may be moving it aside right now (the file looked at
   // was gone when SQLite came to open it). Under the lock that such a
   // program holds until its fresh file is made, the place is looked at
-  // again.
-  first = Opened();  // closes any connection to the file looked at
-  // Programs that find the database damaged at once replace it one after
-  // the other.
+  // again. Programs that find the database damaged at once replace it one
+  // after the other.
   std::optional<FolderLock> lock(std::in_place, FolderOfPath(file), kWaitAsLongAsItTakes);
-  Opened again = TryOpen(ExamineRegistryPlace(file));
-  if (again.db) return std::move(again.db);
+  Opened again = TryOpen(ExamineRegistryPlace(file), db, true);
+  if (again.ok) return true;
   if (!again.damaged) {
     error = file + ": cannot be opened: " + again.why;
-    return nullptr;
+    return false;
   }
   std::string why = again.why;
   std::replace(why.begin(), why.end(), '\n', ' ');  // one line on stderr
-  again = Opened();
   std::vector<std::string> logs;
   std::string aside = SetAside(file, logs, error);
   if (aside.empty()) {
     error = file + " is damaged (" + why + ") and " + error;
-    return nullptr;
+    return false;
   }
   std::string withLogs;
   for (const std::string& log : logs) withLogs += " and " + log;
@@ -935,23 +885,46 @@ std::unique_ptr<Db> OpenOrReplace(const std::string& file, std::string& error) {
                " (the options it kept are back to their defaults)\n",
                file.c_str(), why.c_str(), aside.c_str(), withLogs.c_str());
   std::fflush(stderr);
-  const size_t slash = aside.rfind('/');
   // The window says it too (stderr has the whole line already), and what
   // the fresh database costs: every option kept only there, by name (what
   // is saved with a game stays). Seven short lines, so that the games'
   // message boxes show them whole.
-  const std::string notice = "The settings database was damaged;\nit is kept as\n" +
-                             (slash == std::string::npos ? aside : aside.substr(slash + 1)) +
+  const std::string notice = "The settings database was damaged;\nit is kept as\n" + FileNameOfPath(aside) +
                              ".\nSaved games are kept. Reset to\ndefaults: screen saver time, mode,\n"
                              "exceptions, island copy, clock skin;\nphone edition option; volumes.";
-  Opened fresh = TryOpen(ExamineRegistryPlace(file));
-  if (!fresh.db) error = file + ": cannot be created: " + fresh.why;
+  const Opened fresh = TryOpen(ExamineRegistryPlace(file), db, true);
+  if (!fresh.ok) error = file + ": cannot be created: " + fresh.why;
   // Told once the folder is let go: keeping the notice for a later window
   // may move an odd thing at the kept notices' place in this folder aside,
   // which takes its turn under the same lock.
   lock.reset();
   PostNotice(notice);
-  return std::move(fresh.db);
+  return fresh.ok;
+}
+
+// Makes the connection read the registry at its path before it is used: a
+// connection closed by another, or whose file, log or index is no longer
+// the one at the path (removed, kept aside, replaced, put back from a
+// copy), is closed without folding its log in and opened again on what the
+// path leads to now, as a program starting now would open it; keys then
+// find their rows in that file again. False with `error` when it cannot be
+// opened: the operation fails rather than read where no program writes.
+bool OpenAgainIfStale(Db& db, std::string* error) {
+  if (db.opening) return db.conn != nullptr;
+  if (db.conn && !db.reopen && Current(db)) return true;
+  db.Close(true);
+  db.listed.Closed();
+  db.reopen = false;
+  db.wal = false;
+  std::string why;
+  if (!OpenOrReplace(db, why)) {
+    if (error) *error = why;
+    return false;
+  }
+  // Even the same file may hold other rows now: a log gone with it took
+  // the rows written since the file last took the log in.
+  ++db.generation;
+  return true;
 }
 
 std::mutex g_cacheMu;
@@ -1012,19 +985,25 @@ std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile, std::str
   auto& cache = Cache();
   auto it = cache.find(dbFile);
   if (it != cache.end()) {
-    // A connection is reused only while the path leads to the file it has
-    // open: a registry that another program kept aside (or removed) and
-    // replaced is opened anew, never read or written where it was put.
-    auto live = it->second.lock();
-    struct stat st;
-    if (live && live->db_->known && ::stat(dbFile.c_str(), &st) == 0 && SameFile(st, live->db_->file))
-      return live;
+    // One object a path, which follows what the path leads to: a registry
+    // that another program kept aside (or removed) and replaced is opened
+    // anew, never read or written where it was put.
+    if (auto live = it->second.lock()) {
+      std::string why;
+      std::lock_guard<std::recursive_mutex> using_(live->db_->mu);
+      if (OpenAgainIfStale(*live->db_, &why)) return live;
+      if (error) *error = why;
+      return nullptr;
+    }
   }
+  auto db = std::make_unique<Db>(dbFile);
   std::string why;
-  std::unique_ptr<Db> db = OpenOrReplace(dbFile, why);
-  if (!db) {
-    if (error) *error = why;
-    return nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> opening(db->mu);
+    if (!OpenOrReplace(*db, why)) {
+      if (error) *error = why;
+      return nullptr;
+    }
   }
   std::shared_ptr<Registry> reg(new Registry(dbFile, std::move(db)));
   cache[dbFile] = reg;
@@ -1047,17 +1026,20 @@ std::shared_ptr<Registry> Registry::Home(std::string* error) {
 
 std::unique_ptr<RegistryKey> Registry::OpenKey(RegName path) {
   int64_t id = kNoKey;
+  uint64_t generation = 0;
   if (!Transact(*db_, false, [&] {
         id = ResolvePath(*db_, path);
+        generation = db_->generation;
         return id != kNoKey;
       }))
     return nullptr;
-  return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id));
+  return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id, OwnedParts(path), generation));
 }
 
 std::unique_ptr<RegistryKey> Registry::CreateKey(RegName path, bool* createdNew) {
   if (createdNew) *createdNew = false;
   int64_t id = kRootId;
+  uint64_t generation = 0;
   bool made = false;
   bool ok = Transact(*db_, true, [&] {
     id = kRootId;
@@ -1075,11 +1057,12 @@ std::unique_ptr<RegistryKey> Registry::CreateKey(RegName path, bool* createdNew)
       }
       id = child;
     }
+    generation = db_->generation;
     return true;
   });
   if (!ok) return nullptr;
   if (createdNew) *createdNew = made;
-  return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id));
+  return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id, OwnedParts(path), generation));
 }
 
 namespace {
@@ -1116,14 +1099,36 @@ bool Registry::DeleteKey(RegName path) {
 
 // ------------------------------------------------------------- RegistryKey
 
-RegistryKey::RegistryKey(std::shared_ptr<Registry> registry, int64_t id)
-    : registry_(std::move(registry)), id_(id) {}
+RegistryKey::RegistryKey(std::shared_ptr<Registry> registry, int64_t id, std::vector<PathName> path,
+                         uint64_t generation)
+    : registry_(std::move(registry)), path_(std::move(path)), id_(id), generation_(generation) {}
+
+std::function<int64_t()> RegistryKey::ThisKey() const {
+  return [this] { return IdIn(*registry_->db_); };
+}
+
+int64_t RegistryKey::IdIn(Registry::Db& db) const {
+  if (generation_ == db.generation) return id_;
+  // The registry opened another file: the key's row there, by its path (a
+  // key that is not there is one deleted). Looked up again next time when
+  // the file could not be read.
+  const int err = db.err;
+  int64_t id = kRootId;
+  for (const PathName& part : path_) {
+    id = FindChild(db, id, part.wide ? RegName(part.u16) : RegName(part.u8));
+    if (id == kNoKey) break;
+  }
+  if (db.err != err) return kNoKey;
+  id_ = id;
+  generation_ = db.generation;
+  return id_;
+}
 
 RegistryKey::~RegistryKey() = default;
 
 bool RegistryKey::Query(RegName name, RegValue& out) const {
   Db& db = *registry_->db_;
-  return Transact(db, false, [&] { return SelectValue(db, id_, name, out) == SQLITE_ROW; });
+  return Transact(db, false, [&] { return SelectValue(db, IdIn(db), name, out) == SQLITE_ROW; });
 }
 
 bool RegistryKey::ReadDword(RegName name, uint32_t& out) const {
@@ -1143,7 +1148,7 @@ bool RegistryKey::ReadString(RegName name, std::u16string& out) const {
 bool RegistryKey::SetValue(RegName name, RegType type, const void* data, size_t size) {
   Db& db = *registry_->db_;
   return Transact(db, true, [&] {
-    return KeyExists(db, id_) && Upsert(db, id_, name, type, data, size);
+    return KeyExists(db, IdIn(db)) && Upsert(db, IdIn(db), name, type, data, size);
   });
 }
 
@@ -1178,14 +1183,14 @@ bool RegistryKey::SetString(RegName name, std::u16string_view text) {
 bool RegistryKey::ReplaceWithStrings(const std::vector<std::pair<std::u16string, std::u16string>>& values) {
   Db& db = *registry_->db_;
   return Transact(db, true, [&] {
-    if (!KeyExists(db, id_)) return false;
+    if (!KeyExists(db, IdIn(db))) return false;
     Stmt del(db, "DELETE FROM vals WHERE key = ?1");
     if (!del.ok()) return false;
-    del.BindInt(1, id_);
+    del.BindInt(1, IdIn(db));
     if (!del.Run()) return false;
     for (const auto& v : values) {
       const std::vector<uint8_t> bytes = StringBytes(v.second);
-      if (!Upsert(db, id_, RegName(v.first), RegType::kString, bytes.data(), bytes.size())) return false;
+      if (!Upsert(db, IdIn(db), RegName(v.first), RegType::kString, bytes.data(), bytes.size())) return false;
     }
     return true;
   });
@@ -1200,7 +1205,7 @@ bool RegistryKey::DeleteValue(RegName name) {
   return Transact(db, true, [&] {
     Stmt s(db, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
     if (!s.ok()) return false;
-    s.BindInt(1, id_);
+    s.BindInt(1, IdIn(db));
     s.BindName(2, name);
     return s.Run() && sqlite3_changes(db.conn) != 0;
   });
@@ -1210,12 +1215,13 @@ namespace {
 
 // The name of the index-th row (in creation order) that `sql` selects for
 // the key: its values, or its sub-keys.
-bool NameAt(Db& db, const char* sql, int64_t key, int index, std::u16string& name) {
+template <typename KeyId>
+bool NameAt(Db& db, const char* sql, const KeyId& key, int index, std::u16string& name) {
   if (index < 0) return false;
   return Transact(db, false, [&] {
     Stmt s(db, sql);
     if (!s.ok()) return false;
-    s.BindInt(1, key);
+    s.BindInt(1, key());
     s.BindInt(2, index);
     if (s.Step() != SQLITE_ROW) return false;
     name = s.ColText16(0);
@@ -1226,44 +1232,50 @@ bool NameAt(Db& db, const char* sql, int64_t key, int index, std::u16string& nam
 }  // namespace
 
 bool RegistryKey::ValueNameAt(int index, std::u16string& name) const {
-  return NameAt(*registry_->db_, "SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2", id_, index,
+  return NameAt(*registry_->db_, "SELECT name FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2", ThisKey(), index,
                 name);
 }
 
 bool RegistryKey::SubkeyNameAt(int index, std::u16string& name) const {
-  return NameAt(*registry_->db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2", id_,
+  return NameAt(*registry_->db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2", ThisKey(),
                 index, name);
 }
 
 std::unique_ptr<RegistryKey> RegistryKey::OpenSubkey(RegName name) const {
   Db& db = *registry_->db_;
   int64_t id = kNoKey;
+  uint64_t generation = 0;
   if (!Transact(db, false, [&] {
-        if (!KeyExists(db, id_)) return false;
-        id = FindChild(db, id_, name);
+        if (!KeyExists(db, IdIn(db))) return false;
+        id = FindChild(db, IdIn(db), name);
+        generation = db.generation;
         return id != kNoKey;
       }))
     return nullptr;
-  return std::unique_ptr<RegistryKey>(new RegistryKey(registry_, id));
+  std::vector<PathName> path = path_;
+  std::vector<PathName> last = OwnedParts(name);
+  path.insert(path.end(), last.begin(), last.end());
+  return std::unique_ptr<RegistryKey>(new RegistryKey(registry_, id, std::move(path), generation));
 }
 
 bool RegistryKey::DeleteSubkey(RegName name) {
   Db& db = *registry_->db_;
   return Transact(db, true, [&] {
-    const int64_t id = FindChild(db, id_, name);
+    const int64_t id = FindChild(db, IdIn(db), name);
     return id != kNoKey && DeleteTree(db, id);
   });
 }
 
 namespace {
 
-std::vector<std::u16string> Names(Db& db, const char* sql, int64_t id) {
+template <typename KeyId>
+std::vector<std::u16string> Names(Db& db, const char* sql, const KeyId& key) {
   std::vector<std::u16string> names;
   bool ok = Transact(db, false, [&] {
     names.clear();
     Stmt s(db, sql);
     if (!s.ok()) return false;
-    s.BindInt(1, id);
+    s.BindInt(1, key());
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) names.push_back(s.ColText16(0));
     return rc == SQLITE_DONE;
@@ -1275,7 +1287,7 @@ std::vector<std::u16string> Names(Db& db, const char* sql, int64_t id) {
 }  // namespace
 
 std::vector<std::u16string> RegistryKey::ValueNames() const {
-  return Names(*registry_->db_, "SELECT name FROM vals WHERE key = ?1 ORDER BY id", id_);
+  return Names(*registry_->db_, "SELECT name FROM vals WHERE key = ?1 ORDER BY id", ThisKey());
 }
 
 std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
@@ -1285,7 +1297,7 @@ std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
     values.clear();
     Stmt s(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
     if (!s.ok()) return false;
-    s.BindInt(1, id_);
+    s.BindInt(1, IdIn(db));
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) {
       RegValue v;
@@ -1300,7 +1312,7 @@ std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
 }
 
 std::vector<std::u16string> RegistryKey::SubkeyNames() const {
-  return Names(*registry_->db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id", id_);
+  return Names(*registry_->db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id", ThisKey());
 }
 
 bool RegistryKey::AddDword(RegName name, int32_t delta, uint32_t valueWhenAbsent,
@@ -1310,15 +1322,15 @@ bool RegistryKey::AddDword(RegName name, int32_t delta, uint32_t valueWhenAbsent
   // A write transaction holds the write lock from its start, so no other
   // writer can slip in between reading the old number and storing the new.
   bool ok = Transact(db, true, [&] {
-    if (!KeyExists(db, id_)) return false;
+    if (!KeyExists(db, IdIn(db))) return false;
     RegValue old;
-    const int rc = SelectValue(db, id_, name, old);
+    const int rc = SelectValue(db, IdIn(db), name, old);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
     value = rc == SQLITE_ROW && old.data.size() <= 4 ? old.AsDword() : valueWhenAbsent;
     value += static_cast<uint32_t>(delta);
     uint8_t b[4];
     PutDword(value, b);
-    return Upsert(db, id_, name, RegType::kDword, b, sizeof b);
+    return Upsert(db, IdIn(db), name, RegType::kDword, b, sizeof b);
   });
   if (ok && result) *result = value;
   return ok;

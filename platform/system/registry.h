@@ -24,25 +24,35 @@
 // that handle's operations fail. Read-modify-write sequences of several calls
 // are not atomic; AddDword is the one atomic update.
 //
-// A registry that another program replaces while this one runs (kept aside
-// and made anew, another file put at its path, its link led elsewhere) is
-// followed by the next Registry::Home/OpenFile, so by every key opened after
-// it; a RegistryKey keeps the file it was opened in. A program that puts
-// another file at the path takes the old one's "-wal" and "-shm" away with
-// it, as the keeping aside of a damaged one does: SQLite would read the new
-// file through the old one's log.
+// A registry is read where its path leads, whatever happened there since
+// it was opened: a registry that another program replaces while this one
+// runs (kept aside and made anew, another file put at its path, its link
+// led elsewhere, a copy put back) is followed before the next operation, by
+// every object and key of every copy of this code in the process (a key
+// finds its row in the new file by its path; a key that is not there is
+// one deleted). A connection whose file, "-wal" or "-shm" is no longer the
+// one at the path is closed without folding its log in, and opened again on
+// what is there as a starting program opens it; no removed file stays open.
+// A program that puts another file at the path takes the old one's "-wal"
+// and "-shm" away with it, as the keeping aside of a damaged one does.
+//
+// A log removed or replaced under running programs (a clean-up tool, a
+// player deleting "a leftover log") costs at most what was only in it: the
+// index they share, which names frames of the log that went, is removed by
+// the first program that opens the registry after it, and every program
+// then reads and writes one registry. A log found in its place that holds
+// frames of another log (another home's) is never read in: it is kept as
+// "registry.db-wal.broken" and the player is told.
 //
 // A program keeps SQLite's locks on the registry while it has it open:
-// nothing here opens the file or its companions outside SQLite (closing any
-// descriptor of a file drops every POSIX lock the process holds on it). A
-// connection whose "-wal" or "-shm" was removed or replaced under it all
-// the same opens anew before its next transaction, once every connection
-// of the process that holds the stale index is closed; an operation that
-// cannot have a fresh connection fails rather than read where no other
-// program writes.
+// nothing here opens the file or its index outside SQLite (closing any
+// descriptor of a file drops every POSIX lock the process holds on it). An
+// operation that cannot have a connection on what the path leads to fails
+// rather than read where no other program writes.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,13 +145,15 @@ class Registry : public std::enable_shared_from_this<Registry> {
   static std::shared_ptr<Registry> Home(std::string* error = nullptr);
   // The database in the given file (created on first use). Null on failure,
   // with `error` (when given) naming the file and SQLite's reason. The
-  // object of an earlier call is given again while the path leads to the
-  // file it has open (the same device and inode), else the file is opened
-  // anew.
+  // object of an earlier call for the path is given again, opened anew on
+  // the file the path leads to now when that is another. A file that cannot
+  // be read now (a read error, another program's lock held too long) is
+  // not damage: the call fails and the file stays.
   //
-  // A damaged file (not a database, cut short, overwritten, a folder in its
-  // place, anything ExamineRegistryPlace refuses; a link is moved, not what
-  // it leads to) is moved aside to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>",
+  // A damaged file (SQLite finds it damaged, or not a registry's: not a
+  // database, cut short, overwritten; a folder in its place, anything
+  // ExamineRegistryPlace refuses; a link is moved, not what it leads to) is
+  // moved aside to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>",
   // with its log ("-wal", "-journal") under the same name only when the log
   // holds something (the "-shm" index and an empty log are removed); stderr
   // reports them with SQLite's reason, and a fresh, empty database takes
@@ -233,11 +245,26 @@ class RegistryKey {
 
   Registry& registry() const { return *registry_; }
 
+  // One name of the key's path from the root, as it was given.
+  struct PathName {
+    bool wide = false;
+    std::u16string u16;
+    std::string u8;
+  };
+
  private:
   friend class Registry;
-  RegistryKey(std::shared_ptr<Registry> registry, int64_t id);
+  RegistryKey(std::shared_ptr<Registry> registry, int64_t id, std::vector<PathName> path, uint64_t generation);
+  // The key's row in the file the registry has open now (-1 when the key
+  // is not there); inside a transaction.
+  int64_t IdIn(Registry::Db& db) const;
+  // IdIn on the registry's connection, asked inside its transactions.
+  std::function<int64_t()> ThisKey() const;
   std::shared_ptr<Registry> registry_;
-  int64_t id_;
+  std::vector<PathName> path_;
+  // The row, in the file of the registry's generation `generation_`.
+  mutable int64_t id_;
+  mutable uint64_t generation_;
 };
 
 // Shortcuts on the suite home's registry (Registry::Home()).

@@ -12,8 +12,12 @@
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <filesystem>
 #include <string>
@@ -87,24 +91,68 @@ void UserActive(const std::string& display) {
   XCloseDisplay(d);
 }
 
+// The player sets the options in the options program (first closing a box
+// it shows at its start, when `boxFirst`): active all the while (the X
+// server's idle time starts again every moment until the program has
+// closed). "" when it ended well, else what it said.
+std::string SetOptions(zeph_test::ProgramRunner& runner, const testutil::XSession& session,
+                       const std::string& script, bool boxFirst = false) {
+  const auto options =
+      runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
+                   std::string(boxFirst ? "dismiss\n" : "") + "page 1\n" + script + "ok\n", "", session.Env());
+  std::optional<uint32_t> status;
+  for (int i = 0; i < 1200 && !status; ++i) {
+    UserActive(session.display());
+    status = options->EndsWithin(100);
+  }
+  UserActive(session.display());
+  return status == std::optional<uint32_t>(0) ? std::string() : "the options program: " + options->Output();
+}
+
+// A setting of the screen saver in the options program.
+struct Setting {
+  const char* what;
+  const char* script;
+  int timeoutSeconds;  // 0: switched off
+};
+
+// The host goes by the setting just made, from the time the user last
+// moved (`idleSince`): the saver comes when the idle time reaches the
+// time-out set, never sooner, and is ended again; no saver starts while it
+// is switched off.
+void ExpectTheHostFollows(zeph_test::ProgramRunner& runner, zeph_test::StartedProgram& host, const Setting& s,
+                          Clock::time_point idleSince) {
+  const std::string db = runner.Home() + "/registry.db";
+  if (s.timeoutSeconds == 0) {
+    // Past the time-out of the setting before, and a few looks more of
+    // the worker at the settings (it looks once a second while idle).
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+      return !Savers(runner.Home()).empty() || Clock::now() - idleSince > std::chrono::seconds(12);
+    }));
+    const uint64_t from = WorkerSleeps(host.pid());
+    ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
+      return !Savers(runner.Home()).empty() || WorkerSleeps(host.pid()) >= from + 6;
+    })) << "the worker did not run";
+    EXPECT_EQ(Savers(runner.Home()), std::vector<int>{}) << "the saver started while switched off";
+  } else {
+    std::vector<int> savers;
+    ASSERT_TRUE(testutil::WaitUntil(90000, [&] { return !(savers = Savers(runner.Home())).empty(); }))
+        << "the saver did not come\n" << host.Output();
+    EXPECT_GE(Clock::now() - idleSince, std::chrono::seconds(s.timeoutSeconds))
+        << "the saver came before the time-out set";
+    for (int pid : savers) ::kill(pid, SIGTERM);
+    EXPECT_TRUE(testutil::WaitUntil(30000, [&] { return Savers(runner.Home()).empty(); }));
+    EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the saver closed";
+  }
+  for (int pid : Savers(runner.Home())) ::kill(pid, SIGKILL);
+}
+
 TEST(HostSession, TheRunningHostFollowsEveryOptionSetAfterProgramsClosed) {
   testutil::XSession session;  // the user's idle time, for the host
   ASSERT_TRUE(session.ok()) << session.why();
   zeph_test::ProgramRunner runner;
   const std::string db = runner.Home() + "/registry.db";
-  // The player sets the options: active all the while (the X server's idle
-  // time starts again every moment until the program has closed).
-  auto setOptions = [&](const std::string& script) {
-    const auto options = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "page 1\n" + script + "ok\n",
-                                      "", session.Env());
-    std::optional<uint32_t> status;
-    for (int i = 0; i < 1200 && !status; ++i) {
-      UserActive(session.display());
-      status = options->EndsWithin(100);
-    }
-    UserActive(session.display());
-    return status == std::optional<uint32_t>(0) ? std::string() : "the options program: " + options->Output();
-  };
+  auto setOptions = [&](const std::string& script) { return SetOptions(runner, session, script); };
   // Switched off at first: nothing starts while the games are played.
   ASSERT_EQ(setOptions("check 1000 0\n"), "");
 
@@ -122,14 +170,7 @@ TEST(HostSession, TheRunningHostFollowsEveryOptionSetAfterProgramsClosed) {
   ASSERT_EQ(tessel.status, 0) << tessel.output;
   EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the mini-game closed";
 
-  // Each setting in turn, from the time the user last moved: the saver
-  // comes when the idle time reaches the time-out set, never sooner; no
-  // saver starts while it is switched off.
-  struct Setting {
-    const char* what;
-    const char* script;
-    int timeoutSeconds;  // 0: switched off
-  };
+  // Each setting in turn, from the time the user last moved.
   for (const Setting& s : {Setting{"switched on, 10 seconds", "check 1000 1\ntime 0 0 10\n", 10},
                            Setting{"switched off", "check 1000 0\n", 0},
                            Setting{"switched on, 20 seconds", "check 1000 1\ntime 0 0 20\n", 20}}) {
@@ -137,28 +178,83 @@ TEST(HostSession, TheRunningHostFollowsEveryOptionSetAfterProgramsClosed) {
     ASSERT_EQ(setOptions(s.script), "");
     const Clock::time_point idleSince = Clock::now();
     EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the options program closed";
-    if (s.timeoutSeconds == 0) {
-      // Past the time-out of the setting before, and a few looks more of
-      // the worker at the settings (it looks once a second while idle).
-      ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
-        return !Savers(runner.Home()).empty() || Clock::now() - idleSince > std::chrono::seconds(12);
-      }));
-      const uint64_t from = WorkerSleeps(host.pid());
-      ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
-        return !Savers(runner.Home()).empty() || WorkerSleeps(host.pid()) >= from + 6;
-      })) << "the worker did not run";
-      EXPECT_EQ(Savers(runner.Home()), std::vector<int>{}) << "the saver started while switched off";
-    } else {
-      std::vector<int> savers;
-      ASSERT_TRUE(testutil::WaitUntil(90000, [&] { return !(savers = Savers(runner.Home())).empty(); }))
-          << "the saver did not come\n" << host.Output();
-      EXPECT_GE(Clock::now() - idleSince, std::chrono::seconds(s.timeoutSeconds))
-          << "the saver came before the time-out set";
-      for (int pid : savers) ::kill(pid, SIGTERM);
-      EXPECT_TRUE(testutil::WaitUntil(30000, [&] { return Savers(runner.Home()).empty(); }));
-      EXPECT_EQ(HostsHold(host.pid(), db), "") << "after the saver closed";
-    }
-    for (int pid : Savers(runner.Home())) ::kill(pid, SIGKILL);
+    ExpectTheHostFollows(runner, host, s, idleSince);
+  }
+  ASSERT_TRUE(host.Signal(SIGTERM));
+  EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
+}
+
+// The whole of a file as it is now ("" when it cannot be read).
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Puts `bytes` at `path` as a program replaces a file: a new file renamed
+// over it.
+void PutInPlace(const std::string& path, const std::string& bytes) {
+  {
+    std::ofstream out(path + ".new", std::ios::binary);
+    out << bytes;
+  }
+  ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0) << path;
+}
+
+// The registry replaced under the running host: found damaged and kept
+// aside by another program (which starts a fresh one), then put back from a
+// copy of the file and its log. A few looks of the host's worker at the
+// settings after the options program closed, the host holds no removed file
+// of the registry, and it goes by the option set.
+TEST(HostSession, TheRunningHostFollowsARegistryKeptAsideOrPutBack) {
+  testutil::XSession session;
+  ASSERT_TRUE(session.ok()) << session.why();
+  zeph_test::ProgramRunner runner;
+  const std::string db = runner.Home() + "/registry.db";
+  ASSERT_EQ(SetOptions(runner, session, "check 1000 0\n"), "");
+  std::string why;
+  const auto started = zeph_test::StartServicesHost(runner, session.Env(), why);
+  ASSERT_NE(started, nullptr) << why;
+  zeph_test::StartedProgram& host = *started;
+  ASSERT_EQ(HostsHold(host.pid(), db), "") << "after the host's start";
+  const std::string copyOfFile = Bytes(db), copyOfLog = Bytes(db + "-wal");
+  ASSERT_FALSE(copyOfFile.empty());
+
+  struct Step {
+    const char* what;
+    std::function<void()> replace;
+    Setting next;
+  };
+  const Step steps[] = {
+      {"found damaged and kept aside by another program",
+       [&] {
+         // Every page in the file itself, then the file overwritten where
+         // it stands: the options program finds it damaged.
+         sqlite3* conn = nullptr;
+         ASSERT_EQ(sqlite3_open(db.c_str(), &conn), SQLITE_OK);
+         sqlite3_busy_timeout(conn, 10000);
+         EXPECT_EQ(sqlite3_exec(conn, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(conn);
+         std::ofstream(db, std::ios::binary | std::ios::in) << std::string(Bytes(db).size(), 'J');
+       },
+       Setting{"switched on, 10 seconds", "check 1000 1\ntime 0 0 10\n", 10}},
+      {"put back from a copy of the file and its log",
+       [&] {
+         PutInPlace(db + "-wal", copyOfLog);
+         PutInPlace(db, copyOfFile);
+       },
+       Setting{"switched on, 20 seconds", "check 1000 1\ntime 0 0 20\n", 20}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.replace();
+    // It says in a box what it kept aside.
+    ASSERT_EQ(SetOptions(runner, session, step.next.script, true), "");
+    const Clock::time_point idleSince = Clock::now();
+    const uint64_t from = WorkerSleeps(host.pid());
+    ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return WorkerSleeps(host.pid()) >= from + 3; }))
+        << "the worker did not run";
+    EXPECT_EQ(HostsHold(host.pid(), db), "") << "three looks after the options program closed";
+    ExpectTheHostFollows(runner, host, step.next, idleSince);
   }
   ASSERT_TRUE(host.Signal(SIGTERM));
   EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();

@@ -23,6 +23,7 @@
 
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
+#include "registry_files.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
 #include "support/proc.h"
@@ -34,7 +35,12 @@ namespace {
 using plat::RegType;
 using plat::RegValue;
 
-constexpr char16_t kGame[] = u"SOFTWARE\\Varnholt\\Zephyrholms VGA";
+using testutil::Entries;
+using testutil::ExecSql;
+using testutil::HoldsValue;
+using testutil::kGame;
+using testutil::ReadBytes;
+using testutil::WriteBytes;
 
 std::vector<uint8_t> Utf16Bytes(const std::u16string& s) {
   std::vector<uint8_t> b;
@@ -241,32 +247,10 @@ struct Damage {
   void (*apply)(const std::string& db);
 };
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  plat::ReadWholeFile(path, bytes, 64 << 20);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 void CutTo(const std::string& db, size_t size) {
   std::string bytes = ReadBytes(db);
   ASSERT_GT(bytes.size(), size);
   WriteBytes(db, bytes.substr(0, size));
-}
-
-// Runs SQL on a database file of another program's making.
-bool ExecSql(const std::string& db, const char* sql) {
-  sqlite3* conn = nullptr;
-  bool ok = sqlite3_open(db.c_str(), &conn) == SQLITE_OK &&
-            sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(conn);
-  return ok;
 }
 
 const Damage kDamages[] = {
@@ -302,29 +286,10 @@ void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 class RegistryDamage : public testing::TestWithParam<Damage> {};
 
-// The folder entries whose names begin with `prefix`.
-std::vector<std::string> Entries(const std::string& dir, const std::string& prefix) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::string name = e.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) == 0) out.push_back(name);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TEST_P(RegistryDamage, IsKeptAsideAndAFreshDatabaseStarts) {
   testutil::TempHome home;
   const std::string db = home.path() + "/other.db";
-  {
-    // A sound database with enough in it to fill several pages.
-    auto reg = plat::Registry::OpenFile(db);
-    ASSERT_NE(reg, nullptr);
-    auto key = reg->CreateKey(kGame);
-    ASSERT_NE(key, nullptr);
-    for (int i = 0; i < 60; ++i)
-      ASSERT_TRUE(key->SetString("v" + std::to_string(i), std::u16string(200, u'x')));
-  }  // closed: everything is in the file itself
+  testutil::MakeRegistryOfSeveralPages(db);
   ASSERT_FALSE(plat::FileExists(db + "-wal"));
   GetParam().apply(db);
   // A log left beside it must not be replayed into the fresh database.
@@ -710,23 +675,6 @@ TEST(RegistryChild, DISABLED_WriteNew) {
   auto key = plat::CreateRegistryKey(kGame);
   ASSERT_NE(key, nullptr);
   ASSERT_TRUE(key->SetDword(u"New", 1));
-}
-
-// Whether the value is in the registry file at `db`, read by a connection
-// of its own.
-bool HoldsValue(const std::string& db, const char* name) {
-  sqlite3* conn = nullptr;
-  bool found = false;
-  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(conn, "SELECT 1 FROM vals WHERE name = ?1", -1, &s, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
-      found = sqlite3_step(s) == SQLITE_ROW;
-    }
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(conn);
-  return found;
 }
 
 // A registry that another program replaced while this one has it open is
