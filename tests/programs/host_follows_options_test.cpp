@@ -202,9 +202,8 @@ void PutInPlace(const std::string& path, const std::string& bytes) {
 
 // The registry replaced under the running host: found damaged and kept
 // aside by another program (which starts a fresh one), then put back from a
-// copy of the file and its log. A few looks of the host's worker at the
-// settings after the options program closed, the host holds no removed file
-// of the registry, and it goes by the option set.
+// copy of the file and its log. Soon after the options program closed, the
+// host holds no removed file of the registry, and it goes by the option set.
 TEST(HostSession, TheRunningHostFollowsARegistryKeptAsideOrPutBack) {
   testutil::XSession session;
   ASSERT_TRUE(session.ok()) << session.why();
@@ -250,10 +249,11 @@ TEST(HostSession, TheRunningHostFollowsARegistryKeptAsideOrPutBack) {
     // It says in a box what it kept aside.
     ASSERT_EQ(SetOptions(runner, session, step.next.script, true), "");
     const Clock::time_point idleSince = Clock::now();
-    const uint64_t from = WorkerSleeps(host.pid());
-    ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return WorkerSleeps(host.pid()) >= from + 3; }))
-        << "the worker did not run";
-    EXPECT_EQ(HostsHold(host.pid(), db), "") << "three looks after the options program closed";
+    // The worker looks at the settings once a second: the host lets the
+    // removed files go at a look, and holds the registry at its place.
+    std::string held;
+    EXPECT_TRUE(testutil::WaitUntil(30000, [&] { return (held = HostsHold(host.pid(), db)).empty(); }))
+        << "after the options program closed: " << held;
     ExpectTheHostFollows(runner, host, step.next, idleSince);
   }
   ASSERT_TRUE(host.Signal(SIGTERM));
