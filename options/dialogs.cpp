@@ -144,14 +144,23 @@ bool AdvancedOptionsDlg::OnOk() {
     view_->Message(MessageKind::kError, kVolumeRangeError);
     return false;
   }
+  UnsavedSettings unsaved;
+  NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverSoundVolumeValue, static_cast<uint32_t>(sound)),
+              "Screen Saver Options: sound volume", unsaved);
+  NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverMusicVolumeValue, static_cast<uint32_t>(music)),
+              "Screen Saver Options: music volume", unsaved);
+  if (!unsaved.empty()) {
+    // The dialog stays open: its Cancel then leaves the page's mode word
+    // as it was.
+    view_->Message(MessageKind::kError, UnsavedSettingsMessage(unsaved));
+    return false;
+  }
   if (mode_) {
     if (view_->GetCheck(kIdLivingIsland))
       *mode_ |= suite::kModeLivingIsland;
     else
       *mode_ &= ~suite::kModeLivingIsland;
   }
-  WriteDword(suite::kIslandKey, suite::kSaverSoundVolumeValue, static_cast<uint32_t>(sound));
-  WriteDword(suite::kIslandKey, suite::kSaverMusicVolumeValue, static_cast<uint32_t>(music));
   return true;
 }
 
@@ -265,7 +274,7 @@ void ExceptionsDlg::LoadList() {
     if (!nv.second.empty()) AddName(nv.second);
 }
 
-void ExceptionsDlg::SaveList() const { ReplaceWithNumberedTexts(suite::kServiceExceptionsKey, items_); }
+bool ExceptionsDlg::SaveList() const { return ReplaceWithNumberedTexts(suite::kServiceExceptionsKey, items_); }
 
 void ExceptionsDlg::AddName(const std::string& name) {
   const int selected = view_ ? view_->GetSelection(kIdList) : -1;
@@ -315,8 +324,9 @@ void ExceptionsDlg::OnCommand(int id) {
 }
 
 bool ExceptionsDlg::OnOk() {
-  SaveList();
-  return true;
+  if (SaveList()) return true;
+  view_->Message(MessageKind::kError, UnsavedSettingsMessage({"Screen Saver Exceptions: the list of programs"}));
+  return false;
 }
 
 }  // namespace options

@@ -17,8 +17,9 @@ namespace options {
 
 // The screen-saver options beyond the page: the living-island bit of the
 // page's mode word (it reaches the registry with the page's OK), the
-// screen-saver volumes (written at this dialog's OK) and the screen-saver
-// copy of the saved island (made or dropped at the click).
+// screen-saver volumes (written at this dialog's OK, which says in a box a
+// volume the registry did not take and keeps the dialog open) and the
+// screen-saver copy of the saved island (made or dropped at the click).
 class AdvancedOptionsDlg : public Dialog {
  public:
   // `mode`: the Screen Saver page's mode word, or null (the check box then
@@ -105,7 +106,8 @@ class SelectFileDlg : public Dialog {
 std::string PickProgramFile(const OptionsEnv& env);
 
 // The programs in front of which the screen saver never starts: a list kept
-// sorted without regard to case, written to the registry at OK.
+// sorted without regard to case, written to the registry at OK (a list the
+// registry did not take is said in a box, and the dialog stays open).
 class ExceptionsDlg : public Dialog {
  public:
   explicit ExceptionsDlg(const OptionsEnv& env) : env_(env) {}
@@ -118,7 +120,9 @@ class ExceptionsDlg : public Dialog {
   bool OnOk() override;
 
   void LoadList();
-  void SaveList() const;
+  // Writes the list in one transaction; false when the registry did not
+  // take it (the stored list is then as it was).
+  bool SaveList() const;
   // Adds a name at its sorted place, keeping the selection on its item.
   void AddName(const std::string& name);
   void RemoveSelected();

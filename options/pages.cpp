@@ -47,8 +47,11 @@ void GamePage::Init(View& view) {
   view.SetCheck(kIdPhoneEdition, (mode & 1) != 0);
 }
 
-void GamePage::Save() {
-  WriteDword(suite::kServiceSettingsKey, suite::kGameModeValue, view_->GetCheck(kIdPhoneEdition) ? 1 : 0);
+UnsavedSettings GamePage::Save() {
+  UnsavedSettings unsaved;
+  NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kGameModeValue, view_->GetCheck(kIdPhoneEdition) ? 1 : 0),
+              "Game: phone edition support", unsaved);
+  return unsaved;
 }
 
 // ------------------------------------------------------------ screen saver
@@ -123,12 +126,16 @@ bool ScreenSaverPage::Validate() {
   return true;
 }
 
-void ScreenSaverPage::Save() {
+UnsavedSettings ScreenSaverPage::Save() {
   mode_ = ModeFromSwitches(mode_, view_->GetCheck(kIdEnable), view_->GetCheck(kIdAcPowerOnly),
                            view_->GetCheck(kIdNoFullScreen));
   timeout_ = StoredTimeout(SecondsOfDay(view_->GetTime(kIdTimePicker)));
-  WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverModeValue, mode_);
-  WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue, timeout_);
+  UnsavedSettings unsaved;
+  NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverModeValue, mode_),
+              "Screen Saver: Enable, AC power, full screen, living island", unsaved);
+  NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue, timeout_),
+              "Screen Saver: Timeout", unsaved);
+  return unsaved;
 }
 
 // ------------------------------------------------------------ skins
@@ -165,11 +172,14 @@ void SkinsPage::Init(View& view) {
   view.Focus(kIdList);
 }
 
-void SkinsPage::Save() {
+UnsavedSettings SkinsPage::Save() {
   const int selected = view_->GetSelection(kIdList);
   const std::string folder =
       selected > 0 && selected < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(selected)].folder : "";
-  WriteText(suite::kIslandKey, suite::kClockSkinValue, folder);
+  UnsavedSettings unsaved;
+  NoteUnsaved(WriteText(suite::kIslandKey, suite::kClockSkinValue, folder), "Skins: the screen saver clock's skin",
+              unsaved);
+  return unsaved;
 }
 
 }  // namespace options

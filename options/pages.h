@@ -1,7 +1,8 @@
 // The pages of the options sheet: Game, Screen Saver and Skins. A page reads
 // its settings when it is first shown (Init) and writes them at the sheet's
 // OK: first every shown page validates what it holds (a refusal says why
-// and nothing is written), then every shown page saves.
+// and nothing is written), then every shown page saves, naming what the
+// registry did not take.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "options/options_env.h"
+#include "options/registry_values.h"
 #include "options/view.h"
 
 namespace options {
@@ -22,7 +24,8 @@ class Page {
   virtual void OnCommand(int /*id*/) {}
   // False, after telling the user why, when the page cannot be saved.
   virtual bool Validate() { return true; }
-  virtual void Save() = 0;
+  // Writes the page's settings; the ones the registry did not take.
+  virtual UnsavedSettings Save() = 0;
 };
 
 // Phone-edition support: bit 0 of "propNameGameMode" (absent counts as on).
@@ -31,7 +34,7 @@ class GamePage : public Page {
   std::string caption() const override;
   const char* help_anchor() const override { return "options_game"; }
   void Init(View& view) override;
-  void Save() override;
+  UnsavedSettings Save() override;
 
  private:
   View* view_ = nullptr;
@@ -46,7 +49,7 @@ class ScreenSaverPage : public Page {
   void Init(View& view) override;
   void OnCommand(int id) override;
   bool Validate() override;
-  void Save() override;
+  UnsavedSettings Save() override;
 
   // The mode word as read, with the advanced dialog's bit changes.
   uint32_t mode() const { return mode_; }
@@ -72,7 +75,7 @@ class SkinsPage : public Page {
   std::string caption() const override;
   const char* help_anchor() const override { return "options_skins"; }
   void Init(View& view) override;
-  void Save() override;
+  UnsavedSettings Save() override;
 
   // The listed skins: item 0 "Default skin" with no folder, then each skin
   // by name with its folder (trailing '/').

@@ -1,8 +1,10 @@
 #include "options/registry_values.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
+#include "framework/core/registry_key.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
 
@@ -64,6 +66,19 @@ bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& t
   }
   // One transaction: the service never reads a half-written list.
   return k->ReplaceWithStrings(values);
+}
+
+void NoteUnsaved(bool written, const char* setting, UnsavedSettings& unsaved) {
+  if (!written) unsaved.emplace_back(setting);
+}
+
+std::string UnsavedSettingsMessage(const UnsavedSettings& unsaved) {
+  std::string text = "These settings could not be saved:";
+  for (const std::string& setting : unsaved) text += "\n    " + setting;
+  std::string why = RegistryFailureReason();
+  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return text + "\n\n" + why +
+         ".\n\nThe window stays open with your changes: OK tries again, Cancel leaves them unsaved.";
 }
 
 }  // namespace options

@@ -1,7 +1,8 @@
 // Small readers and writers of single registry values for the options
 // program, on the suite home's registry. Reads never create a key unless
-// they are asked to write a default back; write failures are not reported
-// to the user (the registry says why on stderr when it cannot be opened).
+// they are asked to write a default back. A write that fails says so in its
+// result; what OK could not save is told to the user in one box
+// (UnsavedSettingsMessage).
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,15 @@ std::vector<std::pair<std::string, std::string>> ReadAllTexts(const char* key);
 // Replaces every value of the key by the texts, named "%3d" of their index,
 // in one transaction.
 bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& texts);
+
+// The settings an OK could not write, by the names the user sees them
+// under ("Screen Saver: Timeout"), in the order they were tried.
+using UnsavedSettings = std::vector<std::string>;
+// Adds `setting` to `unsaved` when `written` is false.
+void NoteUnsaved(bool written, const char* setting, UnsavedSettings& unsaved);
+// The box that says which settings could not be saved, why (the registry's
+// own words where it has them), and that the window stays open with what
+// the user set: OK tries again, Cancel leaves them unsaved.
+std::string UnsavedSettingsMessage(const UnsavedSettings& unsaved);
 
 }  // namespace options

@@ -17,6 +17,7 @@ void OptionsSheet::Activate(int index, View& view) {
   Entry& e = pages_[static_cast<size_t>(index)];
   if (!e.shown) {
     e.shown = true;
+    e.view = &view;
     e.page->Init(view);
   }
   active_ = index;
@@ -25,9 +26,15 @@ void OptionsSheet::Activate(int index, View& view) {
 bool OptionsSheet::Ok() {
   for (Entry& e : pages_)
     if (e.shown && !e.page->Validate()) return false;
+  UnsavedSettings unsaved;
   for (Entry& e : pages_)
-    if (e.shown) e.page->Save();
-  return true;
+    if (e.shown) {
+      const UnsavedSettings page = e.page->Save();
+      unsaved.insert(unsaved.end(), page.begin(), page.end());
+    }
+  if (unsaved.empty()) return true;
+  pages_[static_cast<size_t>(active_)].view->Message(MessageKind::kError, UnsavedSettingsMessage(unsaved));
+  return false;
 }
 
 void OptionsSheet::Help() const {

@@ -1,7 +1,8 @@
 // The options sheet: the Game, Screen Saver and Skins pages, Game first. A
 // page is set up when it is first shown; OK saves the pages that were shown
-// (a page never shown saves nothing) once all of them agree; Cancel saves
-// nothing of the pages (what the dialogs wrote at their own OK stays).
+// (a page never shown saves nothing) once all of them agree; a setting the
+// registry does not take is said in a box and the sheet stays open; Cancel
+// saves nothing of the pages (what the dialogs wrote at their own OK stays).
 #pragma once
 
 #include <memory>
@@ -24,6 +25,9 @@ class OptionsSheet {
   // The page at `index` becomes the visible one, shown in `view`.
   void Activate(int index, View& view);
   // True when the sheet may close: every shown page validated and saved.
+  // False after a box over the visible page said why: a page refused what
+  // it holds (nothing is written), or the registry did not take some of
+  // the settings (the box names them; the pages keep what the user set).
   bool Ok();
   void Cancel() {}
   // Help for the visible page.
@@ -34,6 +38,7 @@ class OptionsSheet {
   struct Entry {
     std::unique_ptr<Page> page;
     bool shown = false;
+    View* view = nullptr;  // where it is shown, once it is
   };
   const OptionsEnv& env_;
   std::vector<Entry> pages_;

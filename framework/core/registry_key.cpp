@@ -55,11 +55,31 @@ bool CRegistryKey::SetString(const WCHAR* name, const WCHAR* text) {
 }
 
 uint32_t CRegistryKey::GetDWord(const WCHAR* name, uint32_t def) {
-  uint32_t value = 0;
+  uint32_t value = def;
+  if (def != REG_DWORD_NO_DEFAULT) {
+    ReadDWord(name, def, value);
+    return value;
+  }
   if (IsReadableText(name) && m_hKey && m_hKey->ReadDword(name, value)) return value;
-  // The default is written without counting as a change of the key.
-  if (def != REG_DWORD_NO_DEFAULT && IsReadableText(name) && m_hKey) m_hKey->SetDword(name, def);
   return def;
+}
+
+RegRead CRegistryKey::ReadDWord(const WCHAR* name, uint32_t def, uint32_t& value) {
+  if (!IsReadableText(name) || !m_hKey) return RegRead::kFailed;
+  plat::RegValue stored;
+  if (m_hKey->Query(name, stored) && stored.data.size() <= 4) {
+    value = stored.AsDword();
+    return RegRead::kFound;
+  }
+  // Absent, too long, or the read failed: the registry's one atomic
+  // read-modify-write tells them apart. Adding 0 stores the default only
+  // where no number is stored (a value written meanwhile is kept and
+  // read), and fails with nothing written where the registry cannot be
+  // read. The default is written without counting as a change of the key.
+  uint32_t now = def;
+  if (!m_hKey->AddDword(name, 0, def, &now)) return RegRead::kFailed;
+  value = now;
+  return RegRead::kAbsent;
 }
 
 bool CRegistryKey::SetDWord(const WCHAR* name, uint32_t value) {
@@ -111,6 +131,14 @@ bool CRegistryKey::GetFirstSubKeyName(CWideString& result) {
 bool CRegistryKey::GetNextSubKeyName(CWideString& result) {
   ++m_nEnumIndex;
   return SubKeyNameAt(m_nEnumIndex, result);
+}
+
+std::string RegistryFailureReason() {
+  std::string why;
+  const std::shared_ptr<plat::Registry> registry = plat::Registry::Home(&why);
+  if (!registry) return why;
+  return "the settings database " + registry->file() +
+         " opens, but the operation failed in it (busy for too long, an I/O error or a refused write)";
 }
 
 bool DeleteKeyTree(CRegistryKey& parent, const WCHAR* name) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,13 @@ constexpr uint32_t REG_DISPOSITION_OPENED_EXISTING_KEY = 2;
 
 // GetDWord's "no default": returned for an absent value, never written.
 constexpr uint32_t REG_DWORD_NO_DEFAULT = 0xDEF0;
+
+// How a read of a value went (CRegistryKey::ReadDWord).
+enum class RegRead {
+  kFound,   // the value is there
+  kAbsent,  // it was not there (or no number of at most 4 bytes): the default is stored now
+  kFailed,  // the registry could not be read (not open, busy for too long, an I/O error)
+};
 
 class CRegistryKey {
  public:
@@ -61,8 +69,18 @@ class CRegistryKey {
   // The value as a 32-bit number (a value of fewer than 4 bytes is
   // zero-filled). Absent, or longer than 4 bytes: REG_DWORD_NO_DEFAULT as the
   // default is returned without writing; any other default is written as a
-  // DWORD and returned.
+  // DWORD (only where the value is absent: ReadDWord) and returned. A read
+  // that failed gives the default too, but writes nothing, so a value the
+  // read could not see is never overwritten.
   uint32_t GetDWord(const WCHAR* name, uint32_t def);
+  // GetDWord that tells an absent value from a registry that cannot be
+  // read. kFound: `value` := the stored number. kAbsent: the default is
+  // written, in the same transaction that finds the value absent, and
+  // `value` := def. kFailed (also for a null name or a key that is not
+  // open): nothing is written and `value` is left as it was, so a caller
+  // can keep what it read last. `def` is a real default here, never
+  // REG_DWORD_NO_DEFAULT: telling the two apart takes the write.
+  RegRead ReadDWord(const WCHAR* name, uint32_t def, uint32_t& value);
   // Writes a DWORD value; false when the name is null or the write fails.
   bool SetDWord(const WCHAR* name, uint32_t value);
 
@@ -96,6 +114,13 @@ class CRegistryKey {
   bool m_bFlushOnClose = false;
   bool m_bModified = false;
 };
+
+// What can be told of why an operation on the suite home's registry
+// failed: why it cannot be opened, in the registry's own words ("the suite
+// home ... cannot be written: it is not a folder"), or, when it opens, that
+// the operation failed in its database (busy for too long, an I/O error, a
+// write refused: the registry does not say which).
+std::string RegistryFailureReason();
 
 // Deletes the named sub-key of an open key with everything below it. False
 // for a null name, a key that is not open or a sub-key that does not exist.

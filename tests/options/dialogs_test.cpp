@@ -200,6 +200,51 @@ TEST_F(AdvancedTest, IslandCopyFailsWithAnErrorAndWritesNothing) {
   }
 }
 
+// The dialogs' own OK when the registry cannot be opened: a box names what
+// was not saved and why, the dialog stays open (the living-island bit does
+// not reach the page's mode word yet), nothing is written; an OK once the
+// registry serves again saves it all and closes.
+TEST_F(AdvancedTest, AnOkTheRegistryRefusesIsSaidAndTheDialogStaysOpen) {
+  uint32_t mode = 6;
+  AdvancedOptionsDlg advanced(env, &mode);
+  FakeView advancedView;
+  advanced.Init(advancedView);
+  advancedView.SetCheck(kIdLivingIsland, true);
+  advancedView.SetPos(kIdSoundVolume, 12);
+  advancedView.SetPos(kIdMusicVolume, 34);
+  ExceptionsDlg exceptions(env);
+  FakeView exceptionsView;
+  exceptions.Init(exceptionsView);
+  exceptions.AddName("tessel");
+  {
+    testutil::HomeGone gone(home);
+    EXPECT_FALSE(advanced.OnOk());
+    EXPECT_FALSE(exceptions.OnOk());
+  }
+  const std::string why = "The suite home " + home.path() + "/not-a-folder cannot be written: it is not a folder.";
+  ASSERT_EQ(1u, advancedView.messages.size());
+  EXPECT_EQ(MessageKind::kError, advancedView.messages[0].first);
+  for (const char* said : {"Screen Saver Options: sound volume", "Screen Saver Options: music volume", why.c_str()})
+    EXPECT_NE(std::string::npos, advancedView.messages[0].second.find(said)) << advancedView.messages[0].second;
+  ASSERT_EQ(1u, exceptionsView.messages.size());
+  EXPECT_EQ(MessageKind::kError, exceptionsView.messages[0].first);
+  for (const char* said : {"Screen Saver Exceptions: the list of programs", why.c_str()})
+    EXPECT_NE(std::string::npos, exceptionsView.messages[0].second.find(said)) << exceptionsView.messages[0].second;
+  EXPECT_EQ(6u, mode);
+  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+  EXPECT_EQ(0u, ValueCount(keys::kServiceExceptionsKey));
+
+  EXPECT_TRUE(advanced.OnOk());
+  EXPECT_TRUE(exceptions.OnOk());
+  EXPECT_EQ(1u, advancedView.messages.size());
+  EXPECT_EQ(1u, exceptionsView.messages.size());
+  EXPECT_EQ(0x106u, mode);
+  EXPECT_EQ(12u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+  EXPECT_EQ(34u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+  EXPECT_EQ("tessel", Text(keys::kServiceExceptionsKey, "  0"));
+}
+
 class ExceptionsTest : public optest::OptionsTest {};
 
 TEST_F(ExceptionsTest, LoadsSortedWithoutCaseDropsEmptiesAndSavesNumbered) {

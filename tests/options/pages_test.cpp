@@ -4,6 +4,10 @@
 #include "options/dialogs.h"
 #include "options/sheet.h"
 #include "platform/system/idle.h"
+#include "support/values_refused.h"
+
+#include <algorithm>
+#include <optional>
 
 using namespace options;
 using optest::FakeView;
@@ -291,6 +295,78 @@ TEST_F(PagesTest, AnIdleTimeBelowTheLeastIsSavedAsTheLeastAndSaid) {
     }
     EXPECT_EQ((TimeOfDay{0, 0, 10}), saver.GetTime(kIdTimePicker));
     EXPECT_EQ(10u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+  }
+}
+
+// An OK whose writes the registry does not take: one box over the visible
+// page names each setting not saved and says why, the sheet stays open with
+// what the user set, and what the registry took is saved; an OK once the
+// registry takes them saves the rest and closes.
+TEST_F(PagesTest, AnOkTheRegistryRefusesIsSaidAndTheSheetStaysOpen) {
+  const std::string kGame = "Game: phone edition support";
+  const std::string kSwitches = "Screen Saver: Enable, AC power, full screen, living island";
+  const std::string kTimeout = "Screen Saver: Timeout";
+  const std::string kSkin = "Skins: the screen saver clock's skin";
+  struct Case {
+    const char* what;
+    bool homeGone;  // else the database refuses the screen saver's two values
+    std::vector<std::string> unsaved;
+    std::string why;
+  };
+  const Case kCases[] = {
+      {"the registry cannot be opened", true, {kGame, kSwitches, kTimeout, kSkin},
+       "The suite home " + home.path() + "/not-a-folder cannot be written: it is not a folder."},
+      {"the database refuses two values", false, {kSwitches, kTimeout},
+       "The settings database " + home.path() +
+           "/registry.db opens, but the operation failed in it (busy for too long, an I/O error or a refused write)."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetDword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue, 6);
+    SetDword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue, 120);
+    SetDword(keys::kServiceSettingsKey, keys::kGameModeValue, 1);
+    SetText(keys::kIslandKey, keys::kClockSkinValue, "/gone/TimeSkins/Old/");
+    OptionsSheet sheet(env);
+    FakeView game, skins, saver;
+    sheet.Activate(0, game);
+    sheet.Activate(2, skins);
+    sheet.Activate(1, saver);  // the visible page
+    game.SetCheck(kIdPhoneEdition, false);
+    saver.SetCheck(kIdEnable, false);
+    saver.SetTime(kIdTimePicker, {0, 5, 30});
+    {
+      std::optional<testutil::HomeGone> gone;
+      std::optional<testutil::ValuesRefused> refused;
+      if (c.homeGone)
+        gone.emplace(home);
+      else
+        refused.emplace(home.path() + "/registry.db",
+                        std::vector<std::string>{keys::kScreenSaverModeValue, keys::kScreenSaverTimeoutValue});
+      EXPECT_FALSE(sheet.Ok());
+    }
+    ASSERT_EQ(1u, saver.messages.size());
+    EXPECT_TRUE(game.messages.empty() && skins.messages.empty());
+    EXPECT_EQ(MessageKind::kError, saver.messages[0].first);
+    const std::string& box = saver.messages[0].second;
+    for (const std::string& setting : {kGame, kSwitches, kTimeout, kSkin}) {
+      const bool named = std::find(c.unsaved.begin(), c.unsaved.end(), setting) != c.unsaved.end();
+      EXPECT_EQ(named, box.find(setting) != std::string::npos) << setting << "\n" << box;
+    }
+    EXPECT_NE(std::string::npos, box.find(c.why)) << box;
+    // What the registry refused is as it was; what it took is saved.
+    EXPECT_EQ(6u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
+    EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+    EXPECT_EQ(c.homeGone ? 1u : 0u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
+    EXPECT_EQ(c.homeGone ? "/gone/TimeSkins/Old/" : "", Text(keys::kIslandKey, keys::kClockSkinValue));
+    // The sheet still holds what the user set: OK again saves it and closes.
+    EXPECT_FALSE(saver.GetCheck(kIdEnable));
+    EXPECT_EQ((TimeOfDay{0, 5, 30}), saver.GetTime(kIdTimePicker));
+    EXPECT_TRUE(sheet.Ok());
+    EXPECT_EQ(1u, saver.messages.size());
+    EXPECT_EQ(0x16u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
+    EXPECT_EQ(330u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+    EXPECT_EQ(0u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
+    EXPECT_EQ("", Text(keys::kIslandKey, keys::kClockSkinValue));
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
+#include "support/values_refused.h"
 #include "support/wait.h"
 #include "support/x_monitors.h"
 #include "support/x_session.h"
@@ -361,6 +362,44 @@ TEST(OptionsProgram, ADamagedSettingsDatabaseIsSaidInABox) {
   for (const auto& entry : std::filesystem::directory_iterator(runner.Home()))
     kept = kept || entry.path().filename().string().rfind("registry.db.corrupt-", 0) == 0;
   EXPECT_TRUE(kept) << "the damaged database was not kept aside";
+}
+
+// The settings database refuses the screen saver's two values: OK says in
+// a box which settings were not saved, and the sheet stays open with what
+// the user set (the time the picker shows after the box); what the database
+// took is saved, the refused values are as they were.
+TEST(OptionsProgram, AnOkTheDatabaseRefusesIsSaidAndTheSheetStaysOpen) {
+  testutil::XSession x;
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  // A first run stores the screen saver's settings: its defaults.
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "page 1\nok\n", "", x.Env()).status, 0);
+  ASSERT_EQ(6, ServiceSetting(runner, suite::kScreenSaverModeValue));
+  ASSERT_EQ(120, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  zeph_test::ProgramRun run;
+  {
+    testutil::ValuesRefused refused(runner.Home() + "/registry.db",
+                                    {suite::kScreenSaverModeValue, suite::kScreenSaverTimeoutValue});
+    run = runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
+                     "check 1010 0\npage 1\ncheck 1000 0\ntime 00 05 30\nok\nshot options_unsaved\ndismiss\n"
+                     "text 1058\ncancel\n",
+                     "", x.Env());
+  }
+  ASSERT_EQ(0, run.status) << run.output;
+  const size_t box = run.output.find("message: These settings could not be saved:");
+  ASSERT_NE(std::string::npos, box) << run.output;
+  const std::string said = run.output.substr(box);
+  for (const char* setting :
+       {"Screen Saver: Enable", "Screen Saver: Timeout", "registry.db opens, but the operation failed in it"})
+    EXPECT_NE(std::string::npos, said.find(setting)) << setting << " in " << run.output;
+  EXPECT_EQ(std::string::npos, said.find("phone edition")) << run.output;
+  EXPECT_EQ((std::vector<std::string>{"00:05:30"}), ShownTexts(run.output, options::kIdTimePicker)) << run.output;
+  EXPECT_EQ(6, ServiceSetting(runner, suite::kScreenSaverModeValue));
+  EXPECT_EQ(120, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
+  plat::Surface picture;
+  if (zeph_test::LoadDump(run, "options_unsaved", picture))
+    zeph_test::KeepFrame(run, "options_unsaved", "options_unsaved");
 }
 
 // On a desktop of two monitors side by side, the sheet opens on the one

@@ -607,4 +607,53 @@ TEST_F(SaverWorker, AFailedStartIsTriedAgainAFullTimeOutLater) {
   EXPECT_EQ(sys.starts, 2);
 }
 
+// The registry cannot be read for a while: here a file stands where the
+// suite home's folder was, so the registry cannot be opened (one busy for
+// too long or an I/O error fails the read the same way). The worker keeps
+// the settings it read last, not the defaults (which would start a saver
+// the player switched off); before it has read any it starts nothing, and
+// once a read works it acts on what it read. The failing reads write
+// nothing: the stored settings are as the player left them.
+TEST_F(SaverWorker, AFailedReadKeepsTheLastSettingsAndNothingReadStartsNothing) {
+  struct Case {
+    const char* what;
+    uint32_t mode, timeout;  // stored
+    int readCycles;          // cycles that read them before the reads fail
+    int failingCycles;
+    int startsWhileFailing;
+    int startsOnceReadAgain;  // in 30 cycles after the reads work again
+  };
+  const Case kCases[] = {
+      {"switched off, then the reads fail", 0x16, 20, 5, 200, 0, 0},
+      {"20 s, then the reads fail", 0x06, 20, 5, 60, 1, 0},
+      {"the reads fail from the start", 0x06, 20, 0, 200, 0, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    testutil::TempHome caseHome;
+    FakeSystem world;
+    CScreenSaverWorker saver(world, "/opt/zeph/zephyrholms");
+    saver.Begin();
+    SetSetting(u"propNameScreenSaverMode", c.mode);
+    SetSetting(u"propNameScreenSaverTimeout", c.timeout);
+    IdleCycles(world, saver, c.readCycles);
+    EXPECT_EQ(world.starts, 0);
+    {
+      testutil::HomeGone gone(caseHome);
+      ASSERT_FALSE(plat::Registry::Home());
+      IdleCycles(world, saver, c.failingCycles);
+      EXPECT_EQ(world.starts, c.startsWhileFailing);
+      if (c.startsWhileFailing > 0 && !world.startedAtMs.empty()) {  // the kept time-out, from the first cycle
+        EXPECT_GE(world.startedAtMs[0], 1000 + 20000);
+        EXPECT_LE(world.startedAtMs[0], 1000 + 22000);
+      }
+    }
+    IdleCycles(world, saver, 30);
+    EXPECT_EQ(world.starts, c.startsWhileFailing + c.startsOnceReadAgain);
+    CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, false);
+    EXPECT_EQ(key.GetDWord(u"propNameScreenSaverMode", REG_DWORD_NO_DEFAULT), c.mode);
+    EXPECT_EQ(key.GetDWord(u"propNameScreenSaverTimeout", REG_DWORD_NO_DEFAULT), c.timeout);
+  }
+}
+
 }  // namespace

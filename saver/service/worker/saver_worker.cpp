@@ -32,12 +32,44 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-SaverSettings CScreenSaverWorker::LoadSaverSettings() {
-  CRegistryKey key(RegRoot::kLocalMachine, kSaverSettingsKey, true, true);
+std::optional<SaverSettings> CScreenSaverWorker::LoadSaverSettings() {
+  // The key is opened by a read, and created only when that finds nothing:
+  // a read goes on while another program writes (or holds the registry
+  // stopped in a write), where opening with create would wait for it.
+  std::optional<CRegistryKey> key;
+  key.emplace(RegRoot::kLocalMachine, kSaverSettingsKey, false, true);
+  if (!key->IsOpen()) key.emplace(RegRoot::kLocalMachine, kSaverSettingsKey, true, true);
   SaverSettings s;
-  s.mode = key.GetDWord(kModeValue, 6);
-  s.timeoutMs = uint64_t{key.GetDWord(kTimeoutValue, 120)} * 1000u;
+  uint32_t mode = s.mode;
+  uint32_t seconds = static_cast<uint32_t>(s.timeoutMs / 1000u);
+  if (key->ReadDWord(kModeValue, mode, mode) == RegRead::kFailed ||
+      key->ReadDWord(kTimeoutValue, seconds, seconds) == RegRead::kFailed)
+    return std::nullopt;
+  s.mode = mode;
+  s.timeoutMs = uint64_t{seconds} * 1000u;
   return s;
+}
+
+void CScreenSaverWorker::ReadSettings() {
+  if (std::optional<SaverSettings> read = LoadSaverSettings()) {
+    if (m_bReadFailing) std::fprintf(stderr, "VrnZPH: the screen saver's settings can be read again\n");
+    m_bReadFailing = false;
+    m_settings = read;
+    return;
+  }
+  if (m_bReadFailing) return;  // said once
+  m_bReadFailing = true;
+  const std::string why = RegistryFailureReason();
+  if (m_settings)
+    std::fprintf(stderr,
+                 "VrnZPH: the screen saver's settings cannot be read (%s); it keeps the last ones read"
+                 " (mode 0x%X, time-out %llu s) until they can\n",
+                 why.c_str(), static_cast<unsigned>(m_settings->mode),
+                 static_cast<unsigned long long>(m_settings->timeoutMs / 1000u));
+  else
+    std::fprintf(stderr,
+                 "VrnZPH: the screen saver's settings cannot be read (%s); it does not start until they can\n",
+                 why.c_str());
 }
 
 const std::vector<plat::CentreWindow>& CScreenSaverWorker::CentreLook::Get() {
@@ -167,11 +199,15 @@ uint32_t CScreenSaverWorker::NextWaitMs() {
 }
 
 void CScreenSaverWorker::IdleTest(const SystemTime& now) {
-  const SaverSettings settings = LoadSaverSettings();
+  ReadSettings();
   // The desktop is asked only by a step that needs its answer: an idle
   // second with nothing to repair and nothing to start asks it nothing.
   CentreLook centre(m_system);
   RepairFullScreenFlag(centre);
+  // Never read: whether the player switched the saver off is not known.
+  // The idle time goes on counting, so a read that works again acts on it.
+  if (!m_settings) return;
+  const SaverSettings settings = *m_settings;
   if (settings.mode & kSaverModeDisabled) {
     m_system.Pause(1000);
     return;

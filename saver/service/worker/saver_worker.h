@@ -5,9 +5,11 @@
 // full-screen window at the middle of any monitor. At
 // a power-on (resume) it asks a main program it started to end, or closes
 // the main program when a power-on password is set. Every idle second it
-// re-reads its settings and repairs a stale "propFSGameActive". A start, and
-// that repair, wait for a second look at the desktop a moment after the
-// first to agree: the X server is never grabbed for a look.
+// re-reads its settings (a read that fails keeps the last ones read; before
+// any read has worked it starts nothing) and repairs a stale
+// "propFSGameActive". A start, and that repair, wait for a second look at
+// the desktop a moment after the first to agree: the X server is never
+// grabbed for a look.
 //
 // The world is reached through SaverSystem, so the idle logic runs in tests
 // on an injected clock. One worker belongs to one thread.
@@ -103,8 +105,11 @@ class CScreenSaverWorker {
   bool IsLaunched() const { return m_bLaunched; }
   const SystemTime& IdleStart() const { return m_idleStart; }
 
-  // The registry reads of a cycle, also used by the tests.
-  static SaverSettings LoadSaverSettings();
+  // The settings as the registry holds them, an absent value as its
+  // default (written back); nothing when the registry cannot be read (busy
+  // for too long, an I/O error, a home that cannot be opened): not the
+  // defaults, which would start a saver the player switched off.
+  static std::optional<SaverSettings> LoadSaverSettings();
   // A program of the "Exceptions" list owns the window at the centre: a
   // listed name (any case) is one the process goes by (ProcessGoesBy).
   bool IsExceptionProgramInFront(const plat::CentreWindow& centre);
@@ -145,6 +150,10 @@ class CScreenSaverWorker {
   };
 
   void IdleTest(const SystemTime& now);
+  // Reads the settings into m_settings; a read that fails keeps the last
+  // ones read. Says on stderr when reads start failing and when they work
+  // again.
+  void ReadSettings();
   // An excepted program at the main monitor's centre, or (with its mode
   // bit) a program's full-screen window on any monitor.
   bool HeldOff(const SaverSettings& settings, CentreLook& centre);
@@ -155,6 +164,10 @@ class CScreenSaverWorker {
   SystemTime m_idleStart{};
   SystemTime m_prevCycle{};
   bool m_bLaunched = false;
+  // The settings last read; none before a read has worked, and no start
+  // until one has.
+  std::optional<SaverSettings> m_settings;
+  bool m_bReadFailing = false;
   // The time-out the idle time is counting towards in this cycle; 0 when
   // none is (not idle, off, on battery, already due).
   uint64_t m_countingToMs = 0;

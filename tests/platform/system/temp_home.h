@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,21 @@ class TempHome {
  private:
   std::string path_;
   std::optional<EnvVar> home_, runtime_;
+};
+
+// The suite home's registry cannot be opened while this lives: a file
+// stands where the home's folder should be (ZEPHYRHOLMS_HOME names it; the
+// home is left as it was and serves again afterwards).
+class HomeGone {
+ public:
+  explicit HomeGone(const TempHome& home) : file_(home.path() + "/not-a-folder") {
+    std::ofstream(file_) << "a file where the suite home should be";
+    env_.emplace("ZEPHYRHOLMS_HOME", file_.c_str());
+  }
+
+ private:
+  std::string file_;
+  std::optional<EnvVar> env_;
 };
 
 // The names of the entries of a folder, sorted ("." and ".." left out).
