@@ -18,8 +18,12 @@ bool ReadDword(const char* key, const char* name, uint32_t& out) {
 uint32_t ReadDwordWithDefault(const char* key, const char* name, uint32_t def) {
   uint32_t v = 0;
   if (ReadDword(key, name, v)) return v;
-  WriteDword(key, name, def);
-  return def;
+  // The default is stored only where the value is absent, in the
+  // transaction that finds it so: a read that failed (the registry busy,
+  // a read error) never has a value it could not see written over.
+  std::unique_ptr<plat::RegistryKey> k = plat::CreateRegistryKey(key);
+  uint32_t now = def;
+  return k && k->AddDword(name, 0, def, &now) ? now : def;
 }
 
 std::string ReadText(const char* key, const char* name) {

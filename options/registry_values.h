@@ -13,7 +13,8 @@ namespace options {
 
 // The value as a number; false when the key or the value is absent.
 bool ReadDword(const char* key, const char* name, uint32_t& out);
-// The value, or `def` when absent; an absent value gets `def` written.
+// The value, or `def` when absent or when it cannot be read; an absent
+// value gets `def` written, one that cannot be read nothing.
 uint32_t ReadDwordWithDefault(const char* key, const char* name, uint32_t def);
 // The value's text; "" when absent.
 std::string ReadText(const char* key, const char* name);

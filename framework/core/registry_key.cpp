@@ -90,8 +90,9 @@ bool CRegistryKey::SetDWord(const WCHAR* name, uint32_t value) {
 
 bool CRegistryKey::GetAllStrings(std::vector<std::pair<CWideString, CWideString>>& values) {
   values.clear();
-  if (!m_hKey) return false;
-  for (const auto& [name, value] : m_hKey->Values())
+  std::vector<std::pair<std::u16string, plat::RegValue>> read;
+  if (!m_hKey || !m_hKey->Values(read)) return false;
+  for (const auto& [name, value] : read)
     values.emplace_back(CWideString(name.c_str()), CWideString(value.AsString().c_str()));
   return true;
 }

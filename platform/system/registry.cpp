@@ -1290,11 +1290,10 @@ std::vector<std::u16string> RegistryKey::ValueNames() const {
   return Names(*registry_->db_, "SELECT name FROM vals WHERE key = ?1 ORDER BY id", ThisKey());
 }
 
-std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
+bool RegistryKey::Values(std::vector<std::pair<std::u16string, RegValue>>& out) const {
   Db& db = *registry_->db_;
-  std::vector<std::pair<std::u16string, RegValue>> values;
   const bool ok = Transact(db, false, [&] {
-    values.clear();
+    out.clear();
     Stmt s(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
     if (!s.ok()) return false;
     s.BindInt(1, IdIn(db));
@@ -1303,11 +1302,17 @@ std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
       RegValue v;
       v.type = static_cast<RegType>(static_cast<uint32_t>(s.ColInt(1)));
       v.data = s.ColBlob(2);
-      values.emplace_back(s.ColText16(0), std::move(v));
+      out.emplace_back(s.ColText16(0), std::move(v));
     }
     return rc == SQLITE_DONE;
   });
-  if (!ok) values.clear();
+  if (!ok) out.clear();
+  return ok;
+}
+
+std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
+  std::vector<std::pair<std::u16string, RegValue>> values;
+  Values(values);
   return values;
 }
 

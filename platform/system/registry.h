@@ -230,8 +230,11 @@ class RegistryKey {
   // All value names in creation order.
   std::vector<std::u16string> ValueNames() const;
   // Every value with its name, in creation order, read in one transaction:
-  // a list rewritten at the same time is seen whole, old or new. Empty on
-  // failure.
+  // a list rewritten at the same time is seen whole, old or new. False
+  // when the registry could not be read, with `out` empty; a key without
+  // values, or one deleted, has none.
+  bool Values(std::vector<std::pair<std::u16string, RegValue>>& out) const;
+  // The same, empty on failure.
   std::vector<std::pair<std::u16string, RegValue>> Values() const;
   // The names of the direct subkeys, in creation order.
   std::vector<std::u16string> SubkeyNames() const;

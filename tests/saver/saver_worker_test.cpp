@@ -311,6 +311,30 @@ TEST_F(SaverWorker, AnExceptedProgramAtTheCentreBlocksAndDelaysAFullTimeOut) {
   EXPECT_GE(sys.startedAtMs[0] - blocked, 10000);
 }
 
+// An "Exceptions" list that cannot be read (the registry gone for a while)
+// is the one read last, never an empty one: the saver does not start over
+// the program the player excepted; while none has been read, a program at
+// the centre holds it off.
+TEST_F(SaverWorker, AnExceptionsListThatCannotBeReadIsTheOneReadLast) {
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"1", u"tessel");
+  sys.centre.found = true;
+  sys.centre.pid = 77;
+  sys.programs[77] = plat::ProcessNamesFrom("/opt/zeph/bin/tessel", std::string("tessel\0", 7), "tessel");
+  CScreenSaverWorker fresh(sys, "/opt/zeph/zephyrholms");
+  fresh.Begin();
+  IdleCycles(sys, worker, 11);  // the attempt, held off: the list read
+  EXPECT_EQ(sys.starts, 0);
+  {
+    testutil::HomeGone gone(home);
+    IdleCycles(sys, worker, 60);
+    EXPECT_EQ(sys.starts, 0) << "the saver started over an excepted program";
+    EXPECT_TRUE(fresh.IsExceptionProgramInFront(sys.centre)) << "a list never read is taken for an empty one";
+  }
+  IdleCycles(sys, worker, 30);
+  EXPECT_EQ(sys.starts, 0);
+}
+
 // A listed name matches a program started under that name, whatever file
 // the name leads to: the executable, the name it was started under, its
 // process name, or the script an interpreter runs.

@@ -129,11 +129,17 @@ bool CScreenSaverWorker::IsExceptionProgramInFront(const plat::CentreWindow& cen
   const plat::ProcessNames names = m_system.NamesOfProcess(centre.pid);
   CRegistryKey key(RegRoot::kLocalMachine, kSaverExceptionsKey, true, true);
   // The whole list in one read: the options program rewrites it at once,
-  // and a read value by value could see it half rewritten.
+  // and a read value by value could see it half rewritten. A list that
+  // cannot be read is not an empty one: the saver would start over a
+  // program the player excepted.
   std::vector<std::pair<CWideString, CWideString>> values;
-  key.GetAllStrings(values);
-  for (const auto& value : values)
-    if (ProcessGoesBy(names, Lower(plat::Utf16ToUtf8(value.second.c_str())))) return true;
+  if (key.GetAllStrings(values)) {
+    m_exceptions.emplace();
+    for (const auto& value : values) m_exceptions->push_back(Lower(plat::Utf16ToUtf8(value.second.c_str())));
+  }
+  if (!m_exceptions) return true;
+  for (const std::string& listed : *m_exceptions)
+    if (ProcessGoesBy(names, listed)) return true;
   return false;
 }
 

@@ -111,7 +111,9 @@ class CScreenSaverWorker {
   // defaults, which would start a saver the player switched off.
   static std::optional<SaverSettings> LoadSaverSettings();
   // A program of the "Exceptions" list owns the window at the centre: a
-  // listed name (any case) is one the process goes by (ProcessGoesBy).
+  // listed name (any case) is one the process goes by (ProcessGoesBy). A
+  // list that cannot be read is the list read last; before any has been
+  // read, any program at the centre holds the saver off.
   bool IsExceptionProgramInFront(const plat::CentreWindow& centre);
   // True when the lower-case name is one of the process's names: its
   // program file's, the name it was started under, its script's, or its
@@ -168,6 +170,8 @@ class CScreenSaverWorker {
   // until one has.
   std::optional<SaverSettings> m_settings;
   bool m_bReadFailing = false;
+  // The "Exceptions" list last read (its names in lower case).
+  std::optional<std::vector<std::string>> m_exceptions;
   // The time-out the idle time is counting towards in this cycle; 0 when
   // none is (not idle, off, on battery, already due).
   uint64_t m_countingToMs = 0;
