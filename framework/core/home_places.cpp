@@ -18,6 +18,7 @@
 #include "framework/core/file_limits.h"
 #include "framework/core/test_hooks.h"
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "platform/system/process.h"
 #include "platform/system/registry.h"

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/fifo.h"
+#include "platform/system/locks.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
 
