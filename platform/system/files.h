@@ -32,17 +32,25 @@ bool IsLink(const std::string& path);
 // path; "" with `error` set when none can be made.
 std::string MakeUniqueFolder(const std::string& prefix, std::string& error);
 
-// The file MakeMarkedFolder puts in a folder it makes before anything else:
-// the proof that the folder is one a program made and has not finished (a
-// name proves nothing: the player may name a folder of their own alike).
+// --- A folder a program makes and has not finished, and the proof of it.
+// A name proves nothing (the player may name a folder of their own alike):
+// the mark does. A folder so named holds its mark for as long as it has
+// that name, so that a program killed at any moment leaves nothing there
+// that the next one cannot tell for its own, and nothing that stays for good.
+
+// The file MakeMarkedFolder puts in a folder it makes before the folder has
+// its name: the proof that the folder is one a program made and has not
+// finished.
 constexpr char kFolderMarkName[] = ".zephyrholms-folder-being-made";
 
-// Makes a new folder as MakeUniqueFolder does and, before anything is put
-// in it, its mark: a regular file kFolderMarkName with a fixed text, made
-// only where nothing is (O_EXCL, O_NOFOLLOW). A program killed at any point
-// after it so leaves a folder IsMarkedFolder knows. Its path; "" with
-// `error` set when the folder or its mark cannot be made (a folder made
-// then goes).
+// Makes a new folder `prefix` followed by six letters and digits (as
+// MakeUniqueFolder does) that holds its mark, a regular file
+// kFolderMarkName with a fixed text, from the moment it has that name: it
+// is made, and marked (O_EXCL, O_NOFOLLOW), under its staged name (its
+// name between a '.' and ".staged": ".tessel.copy-Ab12cD.staged" for
+// "tessel.copy-Ab12cD", which nothing takes for such a folder) and then
+// given its name, never over anything there. Its path; "" with `error` set when the folder or its mark
+// cannot be made (what was made then goes).
 std::string MakeMarkedFolder(const std::string& prefix, std::string& error);
 
 // Whether `path` is a folder MakeMarkedFolder(prefix) made and that still
@@ -51,6 +59,33 @@ std::string MakeMarkedFolder(const std::string& prefix, std::string& error);
 // user's (not a link) with the mark's text. Anything else, whatever its
 // name, is not.
 bool IsMarkedFolder(const std::string& path, const std::string& prefix);
+
+// Removes a marked folder (IsMarkedFolder) with all it holds, never
+// following a link: it is given its staged name first, then emptied, its
+// mark last. False (errno set) when it is not one or cannot be moved.
+bool RemoveMarkedFolder(const std::string& path, const std::string& prefix);
+
+// What MakeMarkedFolder(prefix) and RemoveMarkedFolder left where a program
+// was killed part way, in the folder of `prefix`: the marked folders
+// (IsMarkedFolder), and at their staged names folders of this user's that
+// hold their mark, or nothing but at most a mark cut short (a regular
+// file at the mark's name holding the start of its text, or nothing). A
+// staged name holding anything else, a link, or a folder not this user's
+// is not the suite's and stays.
+bool HasMarkedFoldersLeft(const std::string& prefix);
+// Removes them, each marked folder only when `before` (when given) answers
+// true for it first; the number removed. Only one program at a time may
+// make or remove folders of one prefix (the caller's lock).
+int RemoveMarkedFoldersLeft(const std::string& prefix,
+                            const std::function<bool(const std::string& folder)>& before = {});
+
+// A test's call at each step of making, swapping in and removing a marked
+// folder (MakeMarkedFolder: "made", "mark-begun", "marked", "named";
+// SwapInFolder: "swapped", "link-aside"; RemoveMarkedFolder: "going",
+// "emptied", "unmarked"), with the step just taken: a test build stops a
+// program there to see what a kill at that moment leaves. Unset (nothing
+// called) unless a test sets it.
+void SetFolderStepHookForTests(std::function<void(const char* step)> hook);
 
 // How CopyTree goes.
 struct TreeCopy {
@@ -71,10 +106,10 @@ enum class TreeCopyResult { kCopied, kStopped, kFailed };
 // them). FIFOs, devices and files that cannot be read are left out (and
 // named on stderr); so is a folder that cannot be read, and a folder's mark
 // (kFolderMarkName: a copy never carries the proof of a folder being made).
-// Each file is written beside its place and renamed (SafeSaveFile). What lies below
-// `from` is only read. kFailed with `error` when something cannot be
-// written; kStopped when `how.stop` said so. Either way what was copied
-// stays in `to`.
+// Each file is written beside its place and renamed (SafeSaveFile). What
+// lies below `from` is only read. kFailed with `error` when something
+// cannot be written; kStopped when `how.stop` said so. Either way what was
+// copied stays in `to`.
 TreeCopyResult CopyTree(const std::string& from, const std::string& to, const TreeCopy& how, std::string& error);
 
 // Gives what is at `from` (a file, a folder, a FIFO, a link itself) the
@@ -101,11 +136,11 @@ std::string MoveAsideAsBroken(const std::string& from, const std::string& name);
 
 // Puts the folder `made` in the place of `folder` and keeps what was there
 // (a link) as `aside`, never over anything at `aside`: in one step where
-// the file system can swap two names (renameat2 with RENAME_EXCHANGE), else
-// in two moves. The mark MakeMarkedFolder put in `made` is taken out first
-// (also when the swap then fails): a folder swapped in never holds one.
-// Should the last move fail, what was at `folder` keeps the name `made`,
-// which `aside` then says. False (errno set) when `folder` is as it was.
+// the file system can swap two names (renameat2 with RENAME_EXCHANGE;
+// what was at `folder` then has the name `made` until it is moved to
+// `aside`), else in two moves. Should the last move fail, what was at
+// `folder` keeps the name `made`, which `aside` then says. False (errno
+// set) when `folder` is as it was.
 bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside);
 
 // Removes what is at the path, a folder with everything below it, never
