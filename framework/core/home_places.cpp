@@ -1,5 +1,6 @@
 #include "framework/core/home_places.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "framework/core/file_limits.h"
 #include "framework/core/test_hooks.h"
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "platform/system/process.h"
 #include "platform/system/registry.h"
@@ -103,17 +105,19 @@ bool HoldsRegistry(const std::string& folder) {
   return ::stat(plat::JoinPath(folder, HomePlaces::kRegistryFileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// What MakeOwn names a folder it copies in: "<folder>.copy-" and six
-// letters and digits (plat::MakeMarkedFolder).
+// What MakeOwn names the folder it copies in: "<folder>.copy-" and six
+// letters and digits (plat::MakeMarkedFolder; the copy is made in it, under
+// the folder's own name).
 constexpr char kCopyInfix[] = ".copy-";
 
 // The folder of the home that `entry` (a name in the home) is a copy of,
 // being made or left part way by MakeOwn: "tessel" for "tessel.copy-Ab12cD"
 // when MakeOwn made it, which only its mark proves (plat::IsMarkedFolder:
-// the mark is written before anything is copied, and goes as the copy is
-// swapped in). "" for anything else: a folder the player named
-// "tessel.copy-backup" or "tessel.copy-before-update" is the player's. The
-// one answer both for what readers leave alone and what a copy-in removes.
+// the folder holds it from the moment it has that name until it goes,
+// after the copy was swapped in). "" for anything else: a folder the
+// player named "tessel.copy-backup" or "tessel.copy-before-update" is the
+// player's. What readers leave alone; a copy-in removes by the same proof
+// (plat::RemoveMarkedFoldersLeft).
 std::string CopyBeingMadeOf(const std::string& home, const std::string& entry) {
   const size_t at = entry.rfind(kCopyInfix);
   if (at == std::string::npos || at == 0) return "";
@@ -140,6 +144,41 @@ bool IsSuitesWork(const std::string& home, const std::string& room) {
 // What a program copying a folder in leaves behind: the earnings waiting
 // in the other home are that home's.
 bool StaysInItsHome(const std::string& name) { return name.rfind("PlugInData", 0) == 0; }
+
+// The first free name of "<folder>.other-home", "<folder>.other-home.1", ...:
+// where a link made this home's own is kept.
+std::string FreeAsideName(const std::string& folder) {
+  std::string aside = folder + ".other-home";
+  for (int n = 1; n < 1000 && (plat::IsLink(aside) || plat::FileExists(aside) || plat::IsDirectory(aside)); ++n)
+    aside = folder + ".other-home." + std::to_string(n);
+  return aside;
+}
+
+// Keeps the link a copy `made` of `folder` holds at the folder's name (put
+// there as the copy was swapped in: the player's, leading to the other
+// home) as the link is always kept, "<folder>.other-home" (its name goes to
+// `aside`). True when the copy holds no such link (any more).
+bool KeepLinkAside(const std::string& made, const std::string& folder, std::string& aside) {
+  const std::string link = plat::JoinPath(made, plat::FileNameOfPath(folder));
+  if (!plat::IsLink(link)) return true;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    aside = FreeAsideName(folder);
+    if (plat::MoveWithoutReplacing(link, aside)) return true;
+    if (errno != EEXIST) break;
+  }
+  aside = link;
+  return false;
+}
+
+// Removes what copies-in of `folder` left part way (under the folder's
+// lock): only what its mark proves the suite's (plat::MakeMarkedFolder),
+// the link a copy swapped in holds kept first.
+void RemoveCopiesLeft(const std::string& folder) {
+  plat::RemoveMarkedFoldersLeft(folder + kCopyInfix, [&folder](const std::string& made) {
+    std::string aside;
+    return KeepLinkAside(made, folder, aside);
+  });
+}
 
 // The folders whose copy-in failed in this run: tried once per run.
 std::mutex g_failedMutex;
@@ -272,6 +311,7 @@ std::string HomePlaces::ProgramFolder(const std::string& program) const {
   const std::string folder = plat::JoinPath(home_, program);
   if (!plat::IsLink(folder)) {
     plat::CreateDirectories(folder);
+    RemoveCopiesLeftOf(folder);
     return folder;
   }
   HomePlaces knowing(*this);
@@ -282,9 +322,22 @@ std::string HomePlaces::ProgramFolder(const std::string& program) const {
   return folder;
 }
 
+void HomePlaces::RemoveCopiesLeftOf(const std::string& folder) const {
+  if (!plat::HasMarkedFoldersLeft(folder + kCopyInfix)) return;
+  // A program making the folder its own now holds the lock: its copy stays.
+  plat::SingleInstanceLock lock;
+  if (lock.AcquireFile(LockFile(plat::FileNameOfPath(folder) + ".copy")) == plat::SingleInstanceLock::Result::kAcquired)
+    RemoveCopiesLeft(folder);
+}
+
 bool HomePlaces::MakeOwn(const std::string& folder) const {
   if (!plat::IsLink(folder)) return true;
   if (FailedBefore(folder)) return false;
+  if (const char* step = TestHook("ZEPH_KILL_COPY_AT")) {
+    plat::SetFolderStepHookForTests([at = std::string(step)](const char* now) {
+      if (at == now) ::raise(SIGKILL);
+    });
+  }
   const std::string name = plat::FileNameOfPath(folder);
   // One program does it; another that comes at the same time finds it done.
   plat::SingleInstanceLock lock;
@@ -311,16 +364,19 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
   // mark, and the place the link leads to still holds all of it. A folder
   // of the player's named alike stays, and takes no name a copy needs
   // (each copy gets a new one).
-  for (fs::directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec))
-    if (CopyBeingMadeOf(home_, it->path().filename().string()) == name) plat::RemoveTree(it->path().string());
-  std::string aside = folder + ".other-home";
-  for (int n = 1; n < 1000 && (plat::IsLink(aside) || plat::FileExists(aside) || plat::IsDirectory(aside)); ++n)
-    aside = folder + ".other-home." + std::to_string(n);
+  RemoveCopiesLeft(folder);
+  std::string aside = FreeAsideName(folder);
 
+  // The copy is made in a folder of the marked one's, under the folder's
+  // name: the folder swapped in never holds the mark, and the link swapped
+  // out lands in the marked folder, which goes last.
   std::string error;
   const std::string made = plat::MakeMarkedFolder(folder + kCopyInfix, error);
+  const std::string copy = made.empty() ? "" : plat::JoinPath(made, name);
   plat::TreeCopyResult copied = plat::TreeCopyResult::kFailed;
-  if (!made.empty()) {
+  if (!made.empty() && !plat::CreateDirectories(copy)) {
+    error = copy + ": " + std::strerror(errno);
+  } else if (!made.empty()) {
     plat::TreeCopy how;
     how.leaveOut = StaysInItsHome;
     // Twice the largest file a program keeps in its folder.
@@ -331,15 +387,15 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
       if (slowMs > 0) plat::Sleep(static_cast<uint32_t>(slowMs));
       return plat::QuitNoted();
     };
-    copied = plat::CopyTree(from, made, how, error);
-    if (copied == plat::TreeCopyResult::kCopied && !plat::SwapInFolder(made, folder, aside)) {
+    copied = plat::CopyTree(from, copy, how, error);
+    if (copied == plat::TreeCopyResult::kCopied && !plat::SwapInFolder(copy, folder, aside)) {
       error = folder + ": " + std::strerror(errno);
       copied = plat::TreeCopyResult::kFailed;
     }
   }
   if (copied != plat::TreeCopyResult::kCopied) {
     NoteFailed(folder);
-    if (!made.empty()) plat::RemoveTree(made);
+    if (!made.empty()) plat::RemoveMarkedFolder(made, folder + kCopyInfix);
     if (copied == plat::TreeCopyResult::kStopped) {
       std::fprintf(stderr, "%s: making this folder this home's own stopped as the program ends; left as it was\n",
                    folder.c_str());
@@ -352,6 +408,9 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
                      "\nand cannot be made this home's own.\nNothing is saved there.");
     return false;
   }
+  // A link that could not be kept aside stays in the marked folder, which
+  // then stays too: the next start keeps it aside and removes the rest.
+  if (KeepLinkAside(made, folder, aside)) plat::RemoveMarkedFolder(made, folder + kCopyInfix);
   std::fprintf(stderr, "%s led to another home's folder %s; its files were copied in, the link is kept as %s\n",
                folder.c_str(), from.c_str(), aside.c_str());
   plat::PostNotice("The folder " + name + " led to\nanother home's folder\n" + from +

@@ -19,10 +19,11 @@
 // and files in no home are only ever read: copied in, never written,
 // renamed, deleted or paid. Never read at all is the suite's own work below
 // the home: a program folder being copied in (named "<folder>.copy-" and
-// six letters and digits, and proved the suite's by the mark written in it
-// before anything is copied: plat::MakeMarkedFolder, IsMarkedFolder; any
-// folder, file or link so named without it is the player's) and a link
-// kept from one copied in ("<folder>.other-home", ".other-home.<n>").
+// six letters and digits, and proved the suite's by the mark it holds from
+// the moment it has that name, before anything is copied:
+// plat::MakeMarkedFolder, IsMarkedFolder; any folder, file or link so named
+// without it is the player's) and a link kept from one copied in
+// ("<folder>.other-home", ".other-home.<n>").
 //
 // Paths, the home's among them, are compared part by part: a trailing
 // '/', a doubled '/' or a "." part change nothing ("<home>/", "<home>//"
@@ -123,19 +124,20 @@ class HomePlaces {
   // first (MakeOwn). When that cannot be done, the path answered is one
   // beside it that is not made ("<folder>.unusable"), so that nothing is
   // written through the link. Names this home in the registry when it names
-  // none yet (kMadeInValue).
+  // none yet (kMadeInValue). What copies-in of the folder left part way
+  // goes first (RemoveCopiesLeftOf).
   std::string ProgramFolder(const std::string& program) const;
 
   // Makes `folder`, a folder of this home that is a link, a folder of this
-  // home's own: under the folder's lock (LockFile "<name>.copy"), copies
-  // left by an earlier attempt that ended part way (folders
-  // "<folder>.copy-XXXXXX" that still hold the mark MakeMarkedFolder writes;
-  // nothing else, whatever its name) are removed, the files below the place
-  // it leads to are copied into a new "<folder>.copy-XXXXXX" (mode 0755 less
-  // the umask; marked before anything is copied; the earnings reports left
-  // out), which is put in the link's place in one step, its mark taken out
-  // right before, and the link is kept as "<folder>.other-home"
-  // (".other-home.1", ...). The player is told (plat::PostNotice) whether
+  // home's own: under the folder's lock (LockFile "<name>.copy"), what
+  // copies-in left part way goes (RemoveCopiesLeftOf), the files below the
+  // place it leads to are copied into a new folder, "<folder>.copy-XXXXXX/
+  // <name>" (mode 0755 less the umask; the earnings reports left out; the
+  // folder "<folder>.copy-XXXXXX" holds the mark plat::MakeMarkedFolder
+  // writes from the moment it has that name), which is put in the link's
+  // place in one step, and the link is kept as "<folder>.other-home"
+  // (".other-home.1", ...); then the marked folder goes. The folder swapped
+  // in never holds the mark. The player is told (plat::PostNotice) whether
   // it worked. The place the link leads to is only ever read. A quit noted
   // meanwhile (SIGTERM) stops the copy: the partial copy is removed and the
   // link left as it was. Tried once per folder in a program's run: after a
@@ -143,6 +145,17 @@ class HomePlaces {
   // when the folder is a folder of its own now (also when it was one
   // already).
   bool MakeOwn(const std::string& folder) const;
+
+  // Removes, under the folder's lock when no other program holds it, what
+  // copies-in of `folder` left where a program was killed part way: only
+  // what plat::MakeMarkedFolder's mark proves the suite's (the marked
+  // folders and what is left at their staged names,
+  // plat::RemoveMarkedFoldersLeft; a player's "tessel.copy-backup",
+  // "tessel.copy-2024ab" or "tessel.copy-before-update" stays). A link a
+  // marked folder holds at the folder's name (a copy swapped in, killed
+  // before the link was kept) is kept as "<folder>.other-home" first.
+  // ProgramFolder asks this for every folder it hands out.
+  void RemoveCopiesLeftOf(const std::string& folder) const;
 
   // Whether `name` (a file name) is an earnings report waiting for the
   // island: "PlugInData.ino" or one kept apart, "PlugInData.<id>.ino"

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,9 @@
 #include <mutex>
 #include <random>
 
+#include "platform/system/kept_aside.h"
+#include "platform/system/locks.h"
 #include "platform/system/safe_save.h"
-#include "platform/system/thread.h"
 
 namespace plat {
 
@@ -68,13 +68,22 @@ namespace {
 constexpr char kUniqueLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr size_t kUniqueLength = 6;
 
+// `prefix` and six letters and digits drawn from `random`.
+std::string UniqueName(const std::string& prefix, std::random_device& random) {
+  std::string path = prefix;
+  for (size_t i = 0; i < kUniqueLength; ++i) path += kUniqueLetters[random() % (sizeof kUniqueLetters - 1)];
+  return path;
+}
+
+// How many names MakeUniqueFolder and MakeMarkedFolder try.
+constexpr int kNameTries = 100;
+
 }  // namespace
 
 std::string MakeUniqueFolder(const std::string& prefix, std::string& error) {
   std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = prefix;
-    for (size_t i = 0; i < kUniqueLength; ++i) path += kUniqueLetters[random() % (sizeof kUniqueLetters - 1)];
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    const std::string path = UniqueName(prefix, random);
     if (::mkdir(path.c_str(), 0755) == 0) return path;
     if (errno != EEXIST) {
       error = path + ": " + std::strerror(errno);
@@ -87,29 +96,63 @@ std::string MakeUniqueFolder(const std::string& prefix, std::string& error) {
 
 namespace {
 
-// Whether `path` is a name MakeUniqueFolder(prefix) makes: `prefix`
-// followed by exactly six letters and digits.
-bool IsUniqueFolderName(const std::string& path, const std::string& prefix) {
-  return path.size() == prefix.size() + kUniqueLength && path.compare(0, prefix.size(), prefix) == 0 &&
-         path.find_first_not_of(kUniqueLetters, prefix.size()) == std::string::npos;
+// Whether `name` is `base` followed by exactly six letters and digits, and
+// then `tail`.
+bool IsUniqueName(const std::string& name, const std::string& base, const std::string& tail = "") {
+  if (name.size() != base.size() + kUniqueLength + tail.size() || name.compare(0, base.size(), base) != 0 ||
+      name.compare(base.size() + kUniqueLength, tail.size(), tail) != 0)
+    return false;
+  return name.substr(base.size(), kUniqueLength).find_first_not_of(kUniqueLetters) == std::string::npos;
+}
+
+// A marked folder's staged name: the name it has while it is made and
+// marked, and again once it goes, before its mark does. Not a name of
+// MakeUniqueFolder's, so that no reader or clean-up of marked folders ever
+// takes it for one.
+constexpr char kStagedHead[] = ".";
+constexpr char kStagedTail[] = ".staged";
+
+std::string StagedName(const std::string& path) {
+  return JoinPath(FolderOfPath(path), kStagedHead + FileNameOfPath(path) + kStagedTail);
+}
+
+// Whether `name` (a file name in the folder of `prefix`) is the staged name
+// of a folder MakeUniqueFolder(prefix) makes.
+bool IsStagedName(const std::string& name, const std::string& prefix) {
+  return IsUniqueName(name, kStagedHead + FileNameOfPath(prefix), kStagedTail);
 }
 
 // What a folder's mark holds.
 constexpr char kFolderMarkText[] = "Zephyrholms is making this folder; it goes when the folder is done.\n";
 constexpr size_t kFolderMarkSize = sizeof kFolderMarkText - 1;
 
-}  // namespace
+// The test's call at each step (SetFolderStepHookForTests).
+std::mutex g_stepMu;
+std::function<void(const char*)>& StepHook() {
+  static auto* hook = new std::function<void(const char*)>();
+  return *hook;
+}
 
-std::string MakeMarkedFolder(const std::string& prefix, std::string& error) {
-  const std::string path = MakeUniqueFolder(prefix, error);
-  if (path.empty()) return "";
-  const std::string mark = JoinPath(path, kFolderMarkName);
+void Step(const char* step) {
+  std::function<void(const char*)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_stepMu);
+    hook = StepHook();
+  }
+  if (hook) hook(step);
+}
+
+// Writes the mark into the folder `dir`, made only where nothing is. False
+// with `error` set when it cannot be made whole; a mark made in part goes.
+bool WriteMark(const std::string& dir, std::string& error) {
+  const std::string mark = JoinPath(dir, kFolderMarkName);
   int fd;
   do {
     fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   bool marked = fd >= 0;
   if (marked) {
+    Step("mark-begun");
     ssize_t written;
     do {
       written = ::write(fd, kFolderMarkText, kFolderMarkSize);
@@ -122,39 +165,211 @@ std::string MakeMarkedFolder(const std::string& prefix, std::string& error) {
     marked = false;
     failure = errno;
   }
-  if (marked) return path;
+  if (marked) return true;
   error = mark + ": " + std::strerror(failure);
   if (fd >= 0) ::unlink(mark.c_str());  // only the mark made here
-  ::rmdir(path.c_str());
+  return false;
+}
+
+// Gives the marked folder `staged` the name `path`, never over anything
+// there (EEXIST when taken). MoveWithoutReplacing is not used: where the
+// file system refuses rename flags it claims a folder's new name with an
+// empty folder first, which a kill would leave there unmarked. Here the
+// name is looked at instead; a plain rename of a folder goes only over an
+// empty folder, so at worst over one made at that very name in between.
+bool NameMarkedFolder(const std::string& staged, const std::string& path) {
+  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return errno == ENOENT && ::rename(staged.c_str(), path.c_str()) == 0;
+}
+
+// What the folder open as `dir` holds of its mark: all of it, a mark cut
+// short (a regular file at the mark's name of the folder's owner, holding
+// the start of the mark's text: a program killed as it wrote it), or none
+// (nothing there, or anything else: a link, a FIFO, another text). The
+// mark is looked at before it is opened: only a regular file is ever
+// opened.
+enum class Mark { kNone, kCutShort, kWhole };
+
+Mark MarkIn(int dir, const struct stat& folder) {
+  struct stat mark;
+  if (::fstatat(dir, kFolderMarkName, &mark, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(mark.st_mode) ||
+      mark.st_uid != folder.st_uid || static_cast<uint64_t>(mark.st_size) > kFolderMarkSize)
+    return Mark::kNone;
+  const int fd = ::openat(dir, kFolderMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  Mark found = Mark::kNone;
+  struct stat opened;
+  char text[kFolderMarkSize + 1];
+  if (fd >= 0 && ::fstat(fd, &opened) == 0 && SameFile(opened, mark)) {
+    ssize_t n;
+    do {
+      n = ::read(fd, text, sizeof text);
+    } while (n < 0 && errno == EINTR);
+    const size_t got = n < 0 ? kFolderMarkSize + 1 : static_cast<size_t>(n);
+    if (got <= kFolderMarkSize && std::memcmp(text, kFolderMarkText, got) == 0)
+      found = got == kFolderMarkSize ? Mark::kWhole : Mark::kCutShort;
+  }
+  if (fd >= 0) ::close(fd);
+  return found;
+}
+
+// The folder at `path` opened, when it is a directory of this user's and
+// not a link (O_NOFOLLOW: a link, even to a marked folder, is not one); -1
+// else.
+int OpenOwnFolder(const std::string& path, struct stat& folder) {
+  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir >= 0 && (::fstat(dir, &folder) != 0 || folder.st_uid != ::geteuid())) {
+    ::close(dir);
+    return -1;
+  }
+  return dir;
+}
+
+// What a folder at a staged name holds, when it is one the suite left: its
+// mark whole (and anything with it), or nothing but at most a mark cut
+// short. kNone for anything else there.
+enum class Staged { kNone, kMarked, kBare };
+
+Staged LookAtStaged(const std::string& path) {
+  struct stat folder;
+  const int dir = OpenOwnFolder(path, folder);
+  if (dir < 0) return Staged::kNone;
+  const Mark mark = MarkIn(dir, folder);
+  Staged found = mark == Mark::kWhole ? Staged::kMarked : Staged::kNone;
+  if (found == Staged::kNone) {
+    // Bare: nothing in it but the mark cut short, if that.
+    const int copy = ::dup(dir);
+    DIR* list = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (list == nullptr && copy >= 0) ::close(copy);
+    if (list != nullptr) {
+      found = Staged::kBare;
+      while (const dirent* entry = ::readdir(list)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || (name == kFolderMarkName && mark == Mark::kCutShort)) continue;
+        found = Staged::kNone;
+        break;
+      }
+      ::closedir(list);
+    }
+  }
+  ::close(dir);
+  return found;
+}
+
+// Removes a folder at a staged name that the suite left (LookAtStaged):
+// what it holds but the mark, then the mark, then the folder. True when it
+// went.
+bool RemoveStaged(const std::string& staged) {
+  if (LookAtStaged(staged) == Staged::kNone) return false;
+  std::vector<std::string> held;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(staged, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() != kFolderMarkName) held.push_back(it->path().string());
+  for (const std::string& path : held) RemoveTree(path);
+  Step("emptied");
+  if (::unlink(JoinPath(staged, kFolderMarkName).c_str()) != 0 && errno != ENOENT) return false;
+  Step("unmarked");
+  return ::rmdir(staged.c_str()) == 0;
+}
+
+// The marked folders of `prefix`, and the folders at their staged names,
+// in its folder: `marked` gets the one kind, `staged` the other.
+void FoldersLeft(const std::string& prefix, std::vector<std::string>& marked, std::vector<std::string>& staged) {
+  // The folder as `prefix` writes it, so that the paths compare with it.
+  const std::string folder = prefix.substr(0, prefix.size() - FileNameOfPath(prefix).size());
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) names.push_back(entry->d_name);
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = folder + name;
+    if (IsMarkedFolder(path, prefix))
+      marked.push_back(path);
+    else if (IsStagedName(name, prefix) && LookAtStaged(path) != Staged::kNone)
+      staged.push_back(path);
+  }
+}
+
+}  // namespace
+
+void SetFolderStepHookForTests(std::function<void(const char* step)> hook) {
+  std::lock_guard<std::mutex> lock(g_stepMu);
+  StepHook() = std::move(hook);
+}
+
+std::string MakeMarkedFolder(const std::string& prefix, std::string& error) {
+  std::random_device random;
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    const std::string path = UniqueName(prefix, random), staged = StagedName(path);
+    if (::mkdir(staged.c_str(), 0755) != 0) {
+      if (errno == EEXIST) continue;
+      error = staged + ": " + std::strerror(errno);
+      return "";
+    }
+    Step("made");
+    if (!WriteMark(staged, error)) {
+      ::rmdir(staged.c_str());
+      return "";
+    }
+    Step("marked");
+    if (NameMarkedFolder(staged, path)) {
+      Step("named");
+      return path;
+    }
+    const int failure = errno;
+    // Only what was made here goes: the mark, then the folder.
+    ::unlink(JoinPath(staged, kFolderMarkName).c_str());
+    ::rmdir(staged.c_str());
+    if (failure == EEXIST) continue;
+    error = path + ": " + std::strerror(failure);
+    return "";
+  }
+  error = prefix + "XXXXXX: every name tried is taken";
   return "";
 }
 
 bool IsMarkedFolder(const std::string& path, const std::string& prefix) {
-  if (!IsUniqueFolderName(path, prefix)) return false;
-  // A link, even to a marked folder, is not one (O_NOFOLLOW).
-  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (!IsUniqueName(path, prefix)) return false;
+  struct stat folder;
+  const int dir = OpenOwnFolder(path, folder);
   if (dir < 0) return false;
-  bool marked = false;
-  struct stat folder, mark;
-  // The mark is looked at before it is opened: only a regular file is ever
-  // opened.
-  if (::fstat(dir, &folder) == 0 && folder.st_uid == ::geteuid() &&
-      ::fstatat(dir, kFolderMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode) &&
-      mark.st_uid == folder.st_uid && static_cast<uint64_t>(mark.st_size) == kFolderMarkSize) {
-    const int fd = ::openat(dir, kFolderMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat opened;
-    char text[kFolderMarkSize + 1];
-    if (fd >= 0 && ::fstat(fd, &opened) == 0 && SameFile(opened, mark)) {
-      ssize_t n;
-      do {
-        n = ::read(fd, text, sizeof text);
-      } while (n < 0 && errno == EINTR);
-      marked = n == static_cast<ssize_t>(kFolderMarkSize) && std::memcmp(text, kFolderMarkText, kFolderMarkSize) == 0;
-    }
-    if (fd >= 0) ::close(fd);
-  }
+  const bool marked = MarkIn(dir, folder) == Mark::kWhole;
   ::close(dir);
   return marked;
+}
+
+bool RemoveMarkedFolder(const std::string& path, const std::string& prefix) {
+  if (!IsMarkedFolder(path, prefix)) {
+    errno = EPERM;
+    return false;
+  }
+  const std::string staged = StagedName(path);
+  if (!MoveWithoutReplacing(path, staged)) return false;
+  Step("going");
+  return RemoveStaged(staged);
+}
+
+bool HasMarkedFoldersLeft(const std::string& prefix) {
+  std::vector<std::string> marked, staged;
+  FoldersLeft(prefix, marked, staged);
+  return !marked.empty() || !staged.empty();
+}
+
+int RemoveMarkedFoldersLeft(const std::string& prefix, const std::function<bool(const std::string& folder)>& before) {
+  std::vector<std::string> marked, staged;
+  FoldersLeft(prefix, marked, staged);
+  int removed = 0;
+  for (const std::string& path : marked)
+    if ((!before || before(path)) && RemoveMarkedFolder(path, prefix)) ++removed;
+  for (const std::string& path : staged)
+    if (RemoveStaged(path)) ++removed;
+  return removed;
 }
 
 namespace {
@@ -252,9 +467,12 @@ std::string MoveAsideAsBroken(const std::string& from, const std::string& name) 
 }
 
 bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside) {
-  if (::unlink(JoinPath(made, kFolderMarkName).c_str()) != 0 && errno != ENOENT) return false;
   if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
-    if (!MoveWithoutReplacing(made, aside)) aside = made;
+    Step("swapped");
+    if (!MoveWithoutReplacing(made, aside))
+      aside = made;
+    else
+      Step("link-aside");
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -420,117 +638,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
   }
   if (outcome) *outcome = got;
   return got == ReadOnlyFile::Outcome::kOpen;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-namespace {
-
-// The files this process holds locked (OpenAndLock), by descriptor.
-struct HeldLock {
-  int fd;
-  dev_t dev;
-  ino_t ino;
-};
-std::mutex g_heldMu;
-std::vector<HeldLock>& HeldLocks() {
-  static auto* held = new std::vector<HeldLock>();
-  return *held;
-}
-
-}  // namespace
-
-FileLock LockExclusive(int fd, uint32_t waitMs, const std::function<void()>& waiting) {
-  for (uint32_t waited = 0;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLock::kHeld;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return FileLock::kNone;
-    if (waited >= waitMs) return FileLock::kBusy;
-    if (waited == 0 && waiting) waiting();
-    if (waitMs == kWaitAsLongAsItTakes) {
-      int r;
-      while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-      }
-      return r == 0 ? FileLock::kHeld : FileLock::kNone;
-    }
-    Sleep(10);
-    waited += 10;
-  }
-}
-
-int OpenAndLock(const std::string& path, const LockedOpen& how, LockedOpenResult& result) {
-  struct stat opened, named;
-  // Held by this process already: not opened a second time.
-  if (::lstat(path.c_str(), &named) == 0 && LockedByThisProcess(named)) {
-    result = LockedOpenResult::kBusy;
-    return -1;
-  }
-  int fd;
-  do {
-    fd = how.open ? how.open(path.c_str()) : ::open(path.c_str(), how.flags | O_CLOEXEC, how.mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    result = LockedOpenResult::kFailed;
-    return -1;
-  }
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    result = LockedOpenResult::kNotAFile;
-    return -1;
-  }
-  const FileLock lock = LockExclusive(fd, how.waitMs, how.waiting);
-  const int lockError = errno;
-  if (lock == FileLock::kBusy) {
-    ::close(fd);
-    result = LockedOpenResult::kBusy;
-    return -1;
-  }
-  // A file moved away or removed before the lock was had is no longer the
-  // file of that name: what is written to it, or held by its lock, is lost
-  // to whoever comes by the name.
-  if (::lstat(path.c_str(), &named) != 0 || !SameFile(opened, named)) {
-    ::close(fd);
-    result = LockedOpenResult::kReplaced;
-    return -1;
-  }
-  if (lock == FileLock::kNone) {
-    result = LockedOpenResult::kNoLocks;
-    errno = lockError;
-    return fd;
-  }
-  {
-    std::lock_guard<std::mutex> held(g_heldMu);
-    HeldLocks().push_back({fd, opened.st_dev, opened.st_ino});
-  }
-  result = LockedOpenResult::kHeld;
-  return fd;
-}
-
-FolderLock::FolderLock(const std::string& folder, uint32_t waitMs) {
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0) busy_ = LockExclusive(fd_, waitMs) == FileLock::kBusy;
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
-void LetGoAndClose(int fd) {
-  if (fd < 0) return;
-  {
-    std::lock_guard<std::mutex> held(g_heldMu);
-    std::vector<HeldLock>& locks = HeldLocks();
-    locks.erase(std::remove_if(locks.begin(), locks.end(), [fd](const HeldLock& h) { return h.fd == fd; }),
-                locks.end());
-  }
-  ::close(fd);
-}
-
-bool LockedByThisProcess(const struct stat& file) {
-  std::lock_guard<std::mutex> held(g_heldMu);
-  for (const HeldLock& h : HeldLocks())
-    if (h.dev == file.st_dev && h.ino == file.st_ino) return true;
-  return false;
 }
 
 bool DeleteFile(const std::string& path) {

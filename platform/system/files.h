@@ -32,17 +32,25 @@ bool IsLink(const std::string& path);
 // path; "" with `error` set when none can be made.
 std::string MakeUniqueFolder(const std::string& prefix, std::string& error);
 
-// The file MakeMarkedFolder puts in a folder it makes before anything else:
-// the proof that the folder is one a program made and has not finished (a
-// name proves nothing: the player may name a folder of their own alike).
+// --- A folder a program makes and has not finished, and the proof of it.
+// A name proves nothing (the player may name a folder of their own alike):
+// the mark does. A folder so named holds its mark for as long as it has
+// that name, so that a program killed at any moment leaves nothing there
+// that the next one cannot tell for its own, and nothing that stays for good.
+
+// The file MakeMarkedFolder puts in a folder it makes before the folder has
+// its name: the proof that the folder is one a program made and has not
+// finished.
 constexpr char kFolderMarkName[] = ".zephyrholms-folder-being-made";
 
-// Makes a new folder as MakeUniqueFolder does and, before anything is put
-// in it, its mark: a regular file kFolderMarkName with a fixed text, made
-// only where nothing is (O_EXCL, O_NOFOLLOW). A program killed at any point
-// after it so leaves a folder IsMarkedFolder knows. Its path; "" with
-// `error` set when the folder or its mark cannot be made (a folder made
-// then goes).
+// Makes a new folder `prefix` followed by six letters and digits (as
+// MakeUniqueFolder does) that holds its mark, a regular file
+// kFolderMarkName with a fixed text, from the moment it has that name: it
+// is made, and marked (O_EXCL, O_NOFOLLOW), under its staged name (its
+// name between a '.' and ".staged": ".tessel.copy-Ab12cD.staged" for
+// "tessel.copy-Ab12cD", which nothing takes for such a folder) and then
+// given its name, never over anything there. Its path; "" with `error` set when the folder or its mark
+// cannot be made (what was made then goes).
 std::string MakeMarkedFolder(const std::string& prefix, std::string& error);
 
 // Whether `path` is a folder MakeMarkedFolder(prefix) made and that still
@@ -51,6 +59,33 @@ std::string MakeMarkedFolder(const std::string& prefix, std::string& error);
 // user's (not a link) with the mark's text. Anything else, whatever its
 // name, is not.
 bool IsMarkedFolder(const std::string& path, const std::string& prefix);
+
+// Removes a marked folder (IsMarkedFolder) with all it holds, never
+// following a link: it is given its staged name first, then emptied, its
+// mark last. False (errno set) when it is not one or cannot be moved.
+bool RemoveMarkedFolder(const std::string& path, const std::string& prefix);
+
+// What MakeMarkedFolder(prefix) and RemoveMarkedFolder left where a program
+// was killed part way, in the folder of `prefix`: the marked folders
+// (IsMarkedFolder), and at their staged names folders of this user's that
+// hold their mark, or nothing but at most a mark cut short (a regular
+// file at the mark's name holding the start of its text, or nothing). A
+// staged name holding anything else, a link, or a folder not this user's
+// is not the suite's and stays.
+bool HasMarkedFoldersLeft(const std::string& prefix);
+// Removes them, each marked folder only when `before` (when given) answers
+// true for it first; the number removed. Only one program at a time may
+// make or remove folders of one prefix (the caller's lock).
+int RemoveMarkedFoldersLeft(const std::string& prefix,
+                            const std::function<bool(const std::string& folder)>& before = {});
+
+// A test's call at each step of making, swapping in and removing a marked
+// folder (MakeMarkedFolder: "made", "mark-begun", "marked", "named";
+// SwapInFolder: "swapped", "link-aside"; RemoveMarkedFolder: "going",
+// "emptied", "unmarked"), with the step just taken: a test build stops a
+// program there to see what a kill at that moment leaves. Unset (nothing
+// called) unless a test sets it.
+void SetFolderStepHookForTests(std::function<void(const char* step)> hook);
 
 // How CopyTree goes.
 struct TreeCopy {
@@ -71,10 +106,10 @@ enum class TreeCopyResult { kCopied, kStopped, kFailed };
 // them). FIFOs, devices and files that cannot be read are left out (and
 // named on stderr); so is a folder that cannot be read, and a folder's mark
 // (kFolderMarkName: a copy never carries the proof of a folder being made).
-// Each file is written beside its place and renamed (SafeSaveFile). What lies below
-// `from` is only read. kFailed with `error` when something cannot be
-// written; kStopped when `how.stop` said so. Either way what was copied
-// stays in `to`.
+// Each file is written beside its place and renamed (SafeSaveFile). What
+// lies below `from` is only read. kFailed with `error` when something
+// cannot be written; kStopped when `how.stop` said so. Either way what was
+// copied stays in `to`.
 TreeCopyResult CopyTree(const std::string& from, const std::string& to, const TreeCopy& how, std::string& error);
 
 // Gives what is at `from` (a file, a folder, a FIFO, a link itself) the
@@ -90,13 +125,10 @@ TreeCopyResult CopyTree(const std::string& from, const std::string& to, const Tr
 // moved.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to);
 
-// What a damaged or odd file of the suite's own is kept aside as: "<name>"
-// followed by this, then ".1", ".2", ... when that is taken.
-constexpr char kBrokenSuffix[] = ".broken";
-
 // Keeps what is at `from` aside under the first free name of
-// "<name>.broken", "<name>.broken.1", ... "<name>.broken.999" (`name` is
-// `from` itself, unless the file was moved away from its place first), never
+// "<name>.broken", "<name>.broken.1", ... "<name>.broken.999" (kBrokenSuffix,
+// kept_aside.h; `name` is `from` itself, unless the file was moved away
+// from its place first), never
 // over anything (MoveWithoutReplacing): a name taken meanwhile, by a file or
 // a folder, is passed by. The name it got; "" with errno set when nothing
 // was moved (EEXIST when every name is taken).
@@ -104,11 +136,11 @@ std::string MoveAsideAsBroken(const std::string& from, const std::string& name);
 
 // Puts the folder `made` in the place of `folder` and keeps what was there
 // (a link) as `aside`, never over anything at `aside`: in one step where
-// the file system can swap two names (renameat2 with RENAME_EXCHANGE), else
-// in two moves. The mark MakeMarkedFolder put in `made` is taken out first
-// (also when the swap then fails): a folder swapped in never holds one.
-// Should the last move fail, what was at `folder` keeps the name `made`,
-// which `aside` then says. False (errno set) when `folder` is as it was.
+// the file system can swap two names (renameat2 with RENAME_EXCHANGE;
+// what was at `folder` then has the name `made` until it is moved to
+// `aside`), else in two moves. Should the last move fail, what was at
+// `folder` keeps the name `made`, which `aside` then says. False (errno
+// set) when `folder` is as it was.
 bool SwapInFolder(const std::string& made, const std::string& folder, std::string& aside);
 
 // Removes what is at the path, a folder with everything below it, never
@@ -195,82 +227,6 @@ class ReadOnlyFile {
 // large; out is then empty, and `outcome` (when given) says which.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes,
                    ReadOnlyFile::Outcome* outcome = nullptr);
-
-// Whether two looks at files (stat, lstat, fstat) saw one and the same
-// file: the same device and the same inode. Only both together name a file.
-bool SameFile(const struct stat& a, const struct stat& b);
-
-// --- Locks on files. The suite's own locks are flock(2) locks, held by an
-// open file, not by the process. Where the kernel emulates them with POSIX
-// locks (NFS) they are the process's, an exclusive one needs a descriptor
-// open for writing, and closing any descriptor of the file drops them: a
-// file this process holds locked is never opened again by it
-// (LockedByThisProcess).
-
-enum class FileLock { kHeld, kBusy, kNone };
-
-// A wait for a lock that ends only when the other holder lets go.
-constexpr uint32_t kWaitAsLongAsItTakes = UINT32_MAX;
-
-// Takes an exclusive lock on the open file `fd`: at once, or within
-// `waitMs` of another holder letting go (tried every 10 ms); `waiting`, when
-// given, is called once as the wait begins. kBusy when another still holds
-// it then; kNone (errno set) where the file system takes no such lock.
-FileLock LockExclusive(int fd, uint32_t waitMs, const std::function<void()>& waiting = {});
-
-// How OpenAndLock opens and locks a file.
-struct LockedOpen {
-  int flags = 0;        // open(2)'s flags; O_CLOEXEC is added
-  mode_t mode = 0600;   // of a file made (O_CREAT)
-  uint32_t waitMs = 0;  // how long another holder is waited for (LockExclusive)
-  std::function<void()> waiting;
-  // Opens in the place of open(2) (a test's stand-in): the descriptor, or -1
-  // with errno set.
-  std::function<int(const char* path)> open;
-};
-enum class LockedOpenResult {
-  kHeld,       // open, locked, and the file the path leads to
-  kNoLocks,    // open and the file the path leads to; the file system takes no locks (errno says why)
-  kBusy,       // another holder kept its lock past the wait
-  kReplaced,   // the path no longer leads to the file opened: it was moved, removed or replaced
-               // before the lock was had (the caller tries again)
-  kNotAFile,   // what was opened is not a regular file
-  kFailed,     // the open failed (errno set)
-};
-
-// Opens the file at `path` and takes an exclusive lock on it, then checks
-// that the path (its last part not followed) still leads to the very file
-// locked. The descriptor with kHeld or kNoLocks (the caller decides whether
-// to go on without a lock); else -1, anything opened closed again. A file
-// this process holds locked already is not opened again: kBusy at once. A
-// descriptor held (kHeld) is closed with LetGoAndClose.
-int OpenAndLock(const std::string& path, const LockedOpen& how, LockedOpenResult& result);
-
-// An exclusive lock on a folder, held while the object lives: programs
-// that move things in or out of it take turns. Another holder is waited for
-// `waitMs` (or as long as it takes); a folder that cannot be
-// opened or locked (a file system without locks) is used without.
-class FolderLock {
- public:
-  FolderLock(const std::string& folder, uint32_t waitMs);
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  // Another holder kept the lock past the wait: the folder is not this
-  // one's to change now.
-  bool busy() const { return busy_; }
-
- private:
-  int fd_ = -1;
-  bool busy_ = false;
-};
-
-// Lets go of a lock OpenAndLock took and closes its descriptor.
-void LetGoAndClose(int fd);
-
-// Whether this process holds a lock OpenAndLock took on the file a look
-// (lstat) saw.
-bool LockedByThisProcess(const struct stat& file);
 
 // Removes a file (not a folder). True when it was removed.
 bool DeleteFile(const std::string& path);

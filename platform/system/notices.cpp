@@ -17,7 +17,8 @@
 #include <mutex>
 
 #include "platform/system/files.h"
-#include "platform/system/registry.h"
+#include "platform/system/kept_aside.h"
+#include "platform/system/locks.h"
 
 namespace plat {
 namespace {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 
 extern char** environ;
 

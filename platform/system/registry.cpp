@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "platform/system/registry_connections.h"
 #include "platform/system/registry_log.h"

@@ -59,6 +59,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/kept_aside.h"
+
 namespace plat {
 
 // The registry database's file in a suite home (Registry::Home).
@@ -129,11 +131,6 @@ struct RegistryPlace {
   std::string damage;      // why what stands there is no usable registry; "" when it is
 };
 RegistryPlace ExamineRegistryPlace(const std::string& file);
-
-// A damaged database is kept aside as "<file>" followed by this and the
-// local time it was found, "YYYYMMDD-HHMMSS" ("-2", "-3", ... after it when
-// that name is taken).
-constexpr char kCorruptInfix[] = ".corrupt-";
 
 // One registry database. Get one through Registry::Home() (the suite home's
 // database) or Registry::OpenFile(); objects are shared per file in a process.

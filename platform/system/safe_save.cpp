@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/system/files.h"
+#include "platform/system/locks.h"
 
 namespace plat {
 
@@ -161,7 +161,7 @@ int RemoveStaleSafeSaveTempsIn(const std::string& folder, const std::function<bo
     // not even opened); one that has finished has renamed the file away, so
     // the name no longer leads to it. Opened for writing: where locks are
     // emulated with POSIX ones (NFS), an exclusive lock needs it.
-    const std::string path = JoinPath(folder, name);
+    const std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
     LockedOpenResult result;
     const int fd = OpenAndLock(path, how, result);
     struct stat opened;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,11 +52,14 @@ void AddFiles(const std::string& folder, int count) {
   for (int i = 0; i < count; ++i) std::ofstream(folder + "/file-" + std::to_string(i)) << "file " << i;
 }
 
-// Whether a copy being made of tessel in the home holds a file yet.
+// Whether a copy being made of tessel in the home holds a file yet (it is
+// made in "tessel.copy-XXXXXX/tessel").
 bool ACopyHoldsAFile(const std::string& home) {
-  for (const std::string& name : EntriesBeginning(home, "tessel.copy-"))
-    for (const std::string& file : testutil::FolderEntries(home + "/" + name))
-      if (fs::is_regular_file(home + "/" + name + "/" + file)) return true;
+  for (const std::string& name : EntriesBeginning(home, "tessel.copy-")) {
+    const std::string copy = home + "/" + name + "/tessel";
+    for (const std::string& file : testutil::FolderEntries(copy))
+      if (fs::is_regular_file(copy + "/" + file)) return true;
+  }
   return false;
 }
 
@@ -194,6 +198,60 @@ TEST(HomePlaces, ACopyInKilledPartWayIsNotPaidTwice) {
   EXPECT_EQ(zeph_test::ImportWoodIn(home), 5 + 7);
   EXPECT_EQ(zeph_test::ImportWoodIn(home), -1);
   EXPECT_EQ(zeph_test::Changes(before, zeph_test::FilesUnder(other.Root())), "") << "the other home changed";
+  EXPECT_EQ(zeph_test::ImportWoodIn(other), 3);
+}
+
+// A start of tessel killed (SIGKILL, from a test build's hook) at each step
+// of a copy-in that makes, marks, names, swaps in, empties or removes a
+// folder: the next start leaves nothing of it for good (no
+// "tessel.copy-XXXXXX", nothing at its staged name), tessel is the copy
+// and the link is kept as "tessel.other-home", whichever step the kill
+// came at. The player's folders named alike stay as they are, with their
+// files; then tessel's 5 are paid once and the other home's 3 stay its own.
+TEST(HomePlaces, ACopyInKilledAtAnyStepLeavesNothingForGood) {
+  zeph_test::ProgramRunner other;
+  ASSERT_EQ(zeph_test::EarnWood(other, "tessel", 3).status, 0);
+  AddFiles(other.Home() + "/tessel", 3);
+  const std::map<std::string, std::string> theirs = zeph_test::FilesUnder(other.Root());
+  // What the copy holds: the other home's files but its earnings, and this
+  // home's report once it has earned.
+  std::vector<std::string> copied{"PlugInData.ino"};
+  for (const std::string& name : testutil::FolderEntries(other.Home() + "/tessel"))
+    if (name.rfind("PlugInData", 0) != 0) copied.push_back(name);
+  std::sort(copied.begin(), copied.end());
+  const std::vector<std::string> players{"tessel.copy-2024ab", "tessel.copy-backup", "tessel.copy-before-update"};
+  for (const char* step :
+       {"made", "mark-begun", "marked", "named", "swapped", "link-aside", "going", "emptied", "unmarked"}) {
+    SCOPED_TRACE(std::string("killed at ") + step);
+    zeph_test::ProgramRunner home;
+    fs::create_directory_symlink(other.Home() + "/tessel", home.Home() + "/tessel");
+    std::map<std::string, std::map<std::string, std::string>> kept;
+    for (const std::string& name : players) {
+      AddFiles(home.Home() + "/" + name, 2);
+      kept[name] = zeph_test::FilesUnder(home.Home() + "/" + name);
+    }
+    {
+      const auto killed = home.Start(zeph_test::TestProgram("zeph_stub_minigame"), "", "",
+                                     std::string("ZEPH_STUB_FOLDER=tessel ZEPH_KILL_COPY_AT=") + step);
+      ASSERT_TRUE(killed->Started());
+      EXPECT_EQ(killed->EndsWithin(60000), std::optional<uint32_t>(128 + SIGKILL)) << killed->Output();
+    }
+    const zeph_test::ProgramRun next = zeph_test::EarnWood(home, "tessel", 5);
+    EXPECT_EQ(next.status, 0) << next.output;
+    std::vector<std::string> left = players;
+    left.push_back("tessel.other-home");
+    EXPECT_EQ(EntriesBeginning(home.Home(), "tessel."), left);
+    EXPECT_EQ(EntriesBeginning(home.Home(), ".tessel"), std::vector<std::string>{});
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(home.Home() + "/tessel.other-home", ec), other.Home() + "/tessel");
+    EXPECT_FALSE(fs::is_symlink(home.Home() + "/tessel"));
+    EXPECT_EQ(testutil::FolderEntries(home.Home() + "/tessel"), copied);
+    for (const auto& [name, files] : kept)
+      EXPECT_EQ(zeph_test::Changes(files, zeph_test::FilesUnder(home.Home() + "/" + name)), "") << name;
+    EXPECT_EQ(zeph_test::ImportWoodIn(home), 5);
+    EXPECT_EQ(zeph_test::Changes(theirs, zeph_test::FilesUnder(other.Root())), "") << "the other home changed";
+    if (HasFailure()) break;
+  }
   EXPECT_EQ(zeph_test::ImportWoodIn(other), 3);
 }
 

@@ -339,13 +339,14 @@ TEST_F(HomePlacesTest, AProgramFolderLinkedIntoAnotherHomeBecomesThisHomesOwn) {
 }
 
 // A copy-in removes only what a copy-in left part way: a folder
-// "<folder>.copy-" and six letters and digits that holds the mark written in
-// it before anything is copied (here one of a program killed after some
+// "<folder>.copy-" and six letters and digits that holds the mark it gets
+// before it has that name (here one of a program killed after some
 // files). What the player keeps under a name like it, without that mark (a
 // folder "tessel.copy-backup" or "tessel.copy-2024ab" with a file in it, a
-// file, a link even to a marked folder; another user's folder, even with a
-// mark in it), is the home's own: read as such before and after the copy-in, and still there
-// with its files. The folder copied in holds no mark.
+// file, a link even to a marked folder; another user's folder, even with
+// that user's mark in it), is the home's own: read as such before and
+// after the copy-in, and still there with its files. The folder copied in
+// holds no mark.
 TEST_F(HomePlacesTest, ACopyInRemovesOnlyWhatACopyInLeft) {
   fs::create_directory_symlink(Theirs(), Ours());
   std::string error;
@@ -385,9 +386,12 @@ TEST_F(HomePlacesTest, ACopyInRemovesOnlyWhatACopyInLeft) {
       link("tessel.copy-Lnk9Ab"),
   };
   if (::geteuid() == 0) {  // only root can give a folder to another user
+    // The mark is that user's too: only the folder's owner is wrong.
     const std::string path = folder("tessel.copy-Ot4erU");
-    WriteText(Home() + "/tessel.copy-Ot4erU/" + plat::kFolderMarkName, ReadText(left + "/" + plat::kFolderMarkName));
+    const std::string mark = Home() + "/tessel.copy-Ot4erU/" + plat::kFolderMarkName;
+    WriteText(mark, ReadText(left + "/" + plat::kFolderMarkName));
     players.push_back(path);
+    ASSERT_EQ(::chown(mark.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chown((Home() + "/tessel.copy-Ot4erU").c_str(), 65534, 65534), 0);
   }
   std::sort(entries.begin(), entries.end());

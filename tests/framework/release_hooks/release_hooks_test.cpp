@@ -11,7 +11,7 @@ namespace {
 TEST(ReleaseHooks, EveryHookReadsAsUnset) {
   EXPECT_FALSE(TestHooksBuiltIn());
   for (const char* hook : {"ZEPH_ISLAND_BUILD", "ZEPH_ISLAND_REPAIR", "ZEPH_MINIGAME_REQUEST", "ZEPH_FREE_MEMORY",
-                           "ZEPH_DIE_AFTER_CREDIT_SAVED", "ZEPH_SLOW_COPY_MS"}) {
+                           "ZEPH_DIE_AFTER_CREDIT_SAVED", "ZEPH_SLOW_COPY_MS", "ZEPH_KILL_COPY_AT"}) {
     setenv(hook, "1", 1);
     EXPECT_EQ(TestHook(hook), nullptr) << hook;
     unsetenv(hook);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/fifo.h"
+#include "platform/system/locks.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
 
@@ -212,10 +213,12 @@ std::map<std::string, std::string> Tree(const std::string& root) {
 
 // What a folder copied in is made of: its regular files and folders, down
 // to the depth asked (a FIFO never waited on, the files left out as asked,
-// a mark of a folder being made never copied), in a new folder made as
-// every other folder is and marked before anything is put in it; a stop
-// or a file that cannot be written ends it part way, and the swap puts the
-// copy in the link's place without its mark and keeps the link.
+// a mark of a folder being made never copied), in a folder of a new folder
+// made as every other folder is and marked from the moment it has its
+// name; a stop or a file that cannot be written ends it part way, and the
+// swap puts the copy in the link's place and the link in the marked
+// folder, from where it is kept aside; the marked folder then goes and
+// leaves nothing.
 TEST(Files, CopyingAFolderIn) {
   namespace fs = std::filesystem;
   testutil::TempHome root;
@@ -244,8 +247,10 @@ TEST(Files, CopyingAFolderIn) {
   plat::TreeCopy how;
   how.depth = 2;
   how.leaveOut = [](const std::string& name) { return name == "left-out"; };
+  const std::string copy = made + "/to";
+  ASSERT_TRUE(plat::CreateDirectories(copy));
   plat::TreeCopyResult copied = plat::TreeCopyResult::kFailed;
-  ASSERT_TRUE(testutil::ReturnsWithoutAWriter(from + "/fifo", [&] { copied = plat::CopyTree(from, made, how, error); }))
+  ASSERT_TRUE(testutil::ReturnsWithoutAWriter(from + "/fifo", [&] { copied = plat::CopyTree(from, copy, how, error); }))
       << "the copy waited on a FIFO";
   EXPECT_EQ(copied, plat::TreeCopyResult::kCopied) << error;
   // Two folders down: the loop's third turn and "three" are not made.
@@ -253,11 +258,10 @@ TEST(Files, CopyingAFolderIn) {
       {"/Settings.ino", "settings"}, {"/one", "(folder)"},      {"/one/picture", "picture"},
       {"/one/two", "(folder)"},      {"/one/loop", "(folder)"}, {"/one/loop/Settings.ino", "settings"},
   };
-  std::map<std::string, std::string> marked = expected;
-  marked[mark] = theMark;
-  EXPECT_EQ(Tree(made), marked);
+  EXPECT_EQ(Tree(copy), expected);
+  EXPECT_EQ(ReadText(made + mark), theMark);
   EXPECT_TRUE(plat::IsMarkedFolder(made, root.path() + "/to.copy-"));
-  EXPECT_EQ(fs::status(made + "/one").permissions(), fs::status(root.path() + "/plain").permissions());
+  EXPECT_EQ(fs::status(copy + "/one").permissions(), fs::status(root.path() + "/plain").permissions());
 
   // Stopped before its first file, or failing on a file it cannot write
   // (a name too long for the temporary file written beside it).
@@ -273,17 +277,22 @@ TEST(Files, CopyingAFolderIn) {
   EXPECT_NE(error.find(std::string(250, 'x')), std::string::npos) << error;
 
   // Swapped in: the link keeps its place as `aside`; what it leads to is
-  // as it was.
+  // as it was. The marked folder, emptied by the swap, goes whole.
   const std::string folder = root.path() + "/to", link = root.path() + "/to.other-home";
   fs::create_directory_symlink(from, folder);
   std::string aside = link;
-  ASSERT_TRUE(plat::SwapInFolder(made, folder, aside));
+  ASSERT_TRUE(plat::SwapInFolder(copy, folder, aside));
   EXPECT_EQ(aside, link);
   EXPECT_EQ(Tree(folder), expected);
   EXPECT_EQ(fs::read_symlink(link), from);
-  EXPECT_FALSE(fs::exists(made));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
   EXPECT_TRUE(plat::IsLink(link));
   EXPECT_FALSE(plat::IsLink(folder));
+  EXPECT_TRUE(plat::RemoveMarkedFolder(made, root.path() + "/to.copy-"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+  EXPECT_FALSE(plat::HasMarkedFoldersLeft(root.path() + "/to.copy-"));
+  for (const std::string& name : testutil::FolderEntries(root.path()))
+    EXPECT_EQ(name.find(".to.copy-"), std::string::npos) << name;
 
   // Removing the link removes the link, never what it leads to.
   EXPECT_TRUE(plat::RemoveTree(link));
@@ -330,10 +339,67 @@ TEST(Files, OnlyTheMarkMadeInAFolderMarksIt) {
   EXPECT_TRUE(plat::IsMarkedFolder(made, prefix));
 }
 
+// What a program killed while it made or removed a marked folder left goes
+// (the marked folder, and at its staged name the folder marked, bare, or
+// holding only a mark cut short), and nothing else named alike: not a
+// folder without the mark at the folder's name, even an empty one, nor at
+// a staged name a folder holding anything more, another text, a link, a
+// file or a folder of another user's. A marked folder the caller keeps
+// (`before`) stays until it is asked again.
+TEST(Files, OnlyWhatAFolderMadeOrRemovedPartWayLeftGoes) {
+  namespace fs = std::filesystem;
+  testutil::TempHome root;
+  const std::string prefix = root.path() + "/to.copy-", at = root.path() + "/";
+  std::string error;
+  const std::string made = plat::MakeMarkedFolder(prefix, error);
+  ASSERT_FALSE(made.empty()) << error;
+  const std::string mark = std::string("/") + plat::kFolderMarkName, text = ReadText(made + mark);
+  WriteFile(made + "/Settings.ino", "copied");
+  auto folder = [&](const std::string& name, const std::string& markText, bool withFile) {
+    fs::create_directory(at + name);
+    if (markText != "-") WriteFile(at + name + mark, markText);
+    if (withFile) WriteFile(at + name + "/Settings.ino", "mine");
+  };
+  const std::vector<std::string> suites = {".to.copy-Bare01.staged", ".to.copy-Empty1.staged",
+                                           ".to.copy-Short1.staged", ".to.copy-Whole1.staged"};
+  folder(suites[0], "-", false);
+  folder(suites[1], "", false);
+  folder(suites[2], text.substr(0, 10), false);
+  folder(suites[3], text, true);
+  folder("to.copy-backup", "-", true);
+  folder("to.copy-Empty9", "-", false);  // at the folder's name: only the mark proves it
+  folder(".to.copy-Mine01.staged", "-", true);
+  folder(".to.copy-Short2.staged", text.substr(0, 10), true);
+  folder(".to.copy-Other1.staged", "x" + text.substr(1), false);
+  folder(".to.copy-Short.staged", "-", false);
+  fs::create_directory(root.path() + "/empty");
+  fs::create_directory_symlink(root.path() + "/empty", at + ".to.copy-Link01.staged");
+  WriteFile(at + ".to.copy-File01.staged", "mine");
+  if (::geteuid() == 0) {  // only root can give a folder to another user
+    folder(".to.copy-Owner1.staged", "-", false);
+    ASSERT_EQ(::chown((at + ".to.copy-Owner1.staged").c_str(), 65534, 65534), 0);
+  }
+  std::map<std::string, std::string> players = Tree(root.path());
+  std::vector<std::string> gone = suites;
+  gone.push_back(made.substr(at.size()));
+  for (const std::string& name : gone)
+    for (auto it = players.begin(); it != players.end();)
+      it = it->first.rfind("/" + name, 0) == 0 ? players.erase(it) : std::next(it);
+
+  EXPECT_TRUE(plat::HasMarkedFoldersLeft(prefix));
+  EXPECT_EQ(plat::RemoveMarkedFoldersLeft(prefix, [](const std::string&) { return false; }), 4);
+  EXPECT_TRUE(plat::IsMarkedFolder(made, prefix));
+  EXPECT_TRUE(plat::HasMarkedFoldersLeft(prefix));
+  EXPECT_EQ(plat::RemoveMarkedFoldersLeft(prefix), 1);
+  EXPECT_FALSE(plat::HasMarkedFoldersLeft(prefix));
+  EXPECT_EQ(Tree(root.path()), players);
+}
+
 // Where the file system refuses rename flags (NFS, CIFS and many FUSE file
-// systems answer EINVAL; support/refuse_calls stands in for one), a folder
-// is swapped in with two moves, without its mark, and the link it replaces
-// is still never moved over what is at its new name.
+// systems answer EINVAL; support/refuse_calls stands in for one), a marked
+// folder is still made under its staged name and named marked, a folder is
+// swapped in with two moves, and the link it replaces is still never moved
+// over what is at its new name.
 TEST(Files, SwappingAFolderInWhereRenameFlagsAreRefused) {
   namespace fs = std::filesystem;
   EnvVar refuse("ZEPH_REFUSE_CALLS", "rename-flags");
@@ -345,22 +411,27 @@ TEST(Files, SwappingAFolderInWhereRenameFlagsAreRefused) {
   std::string error;
   const std::string made = plat::MakeMarkedFolder(folder + ".copy-", error);
   ASSERT_FALSE(made.empty()) << error;
-  WriteFile(made + "/Settings.ino", "copied");
+  EXPECT_TRUE(plat::IsMarkedFolder(made, folder + ".copy-"));
+  const std::string copy = made + "/to";
+  ASSERT_TRUE(plat::CreateDirectories(copy));
+  WriteFile(copy + "/Settings.ino", "copied");
 
   std::string aside = folder + ".other-home";
   WriteFile(aside, "the player's");
   errno = 0;
-  EXPECT_FALSE(plat::SwapInFolder(made, folder, aside));
+  EXPECT_FALSE(plat::SwapInFolder(copy, folder, aside));
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(fs::read_symlink(folder), from);
-  EXPECT_EQ(Tree(made), (std::map<std::string, std::string>{{"/Settings.ino", "copied"}}));
+  EXPECT_EQ(Tree(copy), (std::map<std::string, std::string>{{"/Settings.ino", "copied"}}));
   EXPECT_EQ(ReadText(aside), "the player's");
 
   aside = folder + ".other-home.1";
-  ASSERT_TRUE(plat::SwapInFolder(made, folder, aside));
+  ASSERT_TRUE(plat::SwapInFolder(copy, folder, aside));
   EXPECT_EQ(aside, folder + ".other-home.1");
   EXPECT_EQ(Tree(folder), (std::map<std::string, std::string>{{"/Settings.ino", "copied"}}));
   EXPECT_EQ(fs::read_symlink(aside), from);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
+  EXPECT_TRUE(plat::RemoveMarkedFolder(made, folder + ".copy-"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
   EXPECT_EQ(Tree(from), (std::map<std::string, std::string>{{"/Settings.ino", "theirs"}}));
 }

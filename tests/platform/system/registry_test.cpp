@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "registry_files.h"
 #include "platform/system/temp_home.h"
