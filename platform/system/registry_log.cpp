@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/notices.h"
 
 namespace plat::registry {
