@@ -178,23 +178,28 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
 
 std::string UnshownNoticesFile() { return plat::JoinPath(plat::SuiteHome(), "notices.unshown"); }
 
-bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft) {
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft,
+                      const std::string& shownAs) {
   std::string error;
   const std::string aside = KeepFileAside(file, error);
+  const std::string said = std::string("The ") + what + "\n" + (shownAs.empty() ? BaseName(file) : shownAs) + " " + how;
   if (aside.empty()) {
     if (error.empty()) return false;  // nothing there any more
     // Not ours to move (a folder that is not ours to write): nothing is
     // written over it either.
     std::fprintf(stderr, "%s %s; %s\n", file.c_str(), how, error.c_str());
-    if (tellWhenLeft)
-      plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how +
-                       ".\nIt cannot be moved aside;\nit is left as it is.");
+    if (tellWhenLeft) plat::PostNotice(said + ".\nIt cannot be moved aside;\nit is left as it is.");
     return false;
   }
   std::fprintf(stderr, "%s %s; kept as %s\n", file.c_str(), how, aside.c_str());
-  plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how + ".\nIt is kept as\n" +
-                   BaseName(aside) + ".");
+  plat::PostNotice(said + ".\nIt is kept as\n" + BaseName(aside) + ".");
   return true;
+}
+
+std::string NameInItsFolder(const std::string& file) {
+  std::string folder = plat::FolderOfPath(file);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return BaseName(file) + " in the folder " + BaseName(folder);
 }
 
 const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome) {

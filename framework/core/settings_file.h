@@ -85,7 +85,16 @@ const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome);
 // and the notice says so, unless `tellWhenLeft` is false (a caller that
 // finds the same file again and again and told the player already); stderr
 // says so either way. True when it was moved.
-bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft = true);
+// `shownAs` names the file in the notice in place of its name (as
+// NameInItsFolder gives it, for a kind of file that stands in several
+// folders).
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft = true,
+                      const std::string& shownAs = "");
+
+// A file as a notice names one of a kind that stands in several folders
+// (the earnings reports): "<name> in the folder <the folder's name>", so
+// that two folders' files are told apart, never taken for one told twice.
+std::string NameInItsFolder(const std::string& file);
 
 // Loads the settings file: the one the registry names (`registered`, may be
 // empty or stale; outside the suite home, the fixed place is the file, and

@@ -7,9 +7,14 @@
 // island runs it, or by the island itself) credits every report exactly
 // once and leaves no report file behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -216,6 +221,18 @@ void StartAsThePlayer(zeph_test::ProgramRunner& runner, std::string& output) {
   output = island->Output();
 }
 
+// The notices of a start's output that name `folder`.
+int NoticesNaming(const std::string& output, const std::string& folder) {
+  int told = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("island: box notice: ") != std::string::npos && line.find(folder) != std::string::npos) ++told;
+  return told;
+}
+
+const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
 // A report file in a game's folder that the island cannot read (left by a
 // run of another user) beside the earnings of three rounds of play, each
 // round 30 reports of 1 wood and then a start of the island, which pays
@@ -258,7 +275,8 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
     // No report is left but the one that was left as it was.
     EXPECT_EQ(ReportFiles(runner.Home()),
               c.folderWritable ? std::vector<std::string>{} : std::vector<std::string>{"caromix/PlugInData.ino"});
-    const std::string said = "island: box notice: The island's earnings report PlugInData.ino cannot be read. ";
+    const std::string said =
+        "island: box notice: The island's earnings report PlugInData.ino in the folder caromix cannot be read. ";
     const std::string kept = c.folderWritable ? odd + ".broken" : odd;
     if (c.folderWritable) {
       EXPECT_NE(outputs[0].find(said + "It is kept as PlugInData.ino.broken."), std::string::npos) << outputs[0];
@@ -292,9 +310,7 @@ TEST(Earnings, AFolderTheIslandCannotClearStopsNoEarning) {
     CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
     ASSERT_TRUE(key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"));
   }
-  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(caromix, readOnly);  // 0555
+  fs::permissions(caromix, kReadOnly);  // 0555
 
   int told = 0;
   for (int start = 0; start < 4; ++start) {
@@ -303,11 +319,134 @@ TEST(Earnings, AFolderTheIslandCannotClearStopsNoEarning) {
     }
     std::string output;
     ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-      if (line.find("island: box notice: ") != std::string::npos && line.find("caromix") != std::string::npos) ++told;
+    told += NoticesNaming(output, "caromix");
   }
   EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 160);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
+  fs::permissions(caromix, fs::perms::owner_all);
+}
+
+// A report of `wood` wood as another writer writes one, in the documented
+// format and without an id, appended to the report in `folder` of the
+// runner's home (started with "main" when there is none there), which the
+// registry then names.
+void WriteReportWithoutId(const zeph_test::ProgramRunner& runner, const std::string& folder, int wood) {
+  const InTheRunnersHome here(runner);
+  fs::create_directories(folder);
+  const std::u16string path = plat::Utf8ToUtf16(folder + "PlugInData.ino");
+  CInoFile loaded, report;
+  loaded.SetScramble(1);
+  int document = -1;
+  if (loaded.LoadFile(path.c_str()) >= 0) {
+    document = report.CopyFrom(loaded);
+  } else {
+    document = report.NewDocument(1);
+    CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
+    ASSERT_NE(main, nullptr);
+    main->SetValue("Version", "1.0");
+  }
+  ASSERT_GE(document, 0);
+  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
+  ASSERT_NE(info, nullptr);
+  info->SetValue("plugin_name", "Tessel II");
+  info->SetInt("res_count", 1);
+  info->SetValue("1_res_name", "wood");
+  info->SetInt("1_res_add", wood);
+  ASSERT_EQ(report.SaveDocument(document, path.c_str()), 1);
+  CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true).SetString(u"PlugInData", path.c_str());
+}
+
+// A report without an id is known by what it says only in the file it was
+// read from. One of 5 wood, paid at a start of the island, then written
+// again (the same game earning the same), three rounds; then the same in
+// two games' folders before one start: 25 of 25 are paid. Then two alike
+// in a game's folder the island may read but not write, where they stay:
+// paid at the first of three starts only, and the folder told once.
+TEST(Earnings, AReportWithoutAnIdIsPaidEachTimeItIsWritten) {
+  zeph_test::ProgramRunner runner;
+  int wood = 0;
+  ASSERT_NO_FATAL_FAILURE(StartTheFirstIsland(runner, wood));
+  const std::string tessel = runner.Home() + "/tessel/", caromix = runner.Home() + "/caromix/";
+  std::string output;
+  for (int round = 1; round <= 4; ++round) {
+    ASSERT_NO_FATAL_FAILURE(WriteReportWithoutId(runner, tessel, 5));
+    if (round == 4) {
+      ASSERT_NO_FATAL_FAILURE(WriteReportWithoutId(runner, caromix, 5));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+  }
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 25);
+  EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
+
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(WriteReportWithoutId(runner, caromix, 5));
+  fs::permissions(caromix, kReadOnly);
+  int told = 0;
+  for (int start = 0; start < 3; ++start) {
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+    told += NoticesNaming(output, "caromix");
+    EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 35) << "start " << start;
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
+  fs::permissions(caromix, fs::perms::owner_all);
+}
+
+// While this lives, this process keeps `file` from being opened by any
+// other (a lease, as a file server takes one), and lets the lease be broken
+// only after the kernel's wait, which outlasts what the test waits for.
+class KeptFromOpening {
+ public:
+  explicit KeptFromOpening(const std::string& file) {
+    // The holder is told of an open that breaks the lease (SIGIO).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    EXPECT_EQ(::sigaction(SIGIO, &ignore, &before_), 0);
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd_, 0) << file;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+    EXPECT_TRUE(held_) << std::strerror(errno);
+  }
+  ~KeptFromOpening() {
+    if (held_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    if (fd_ >= 0) ::close(fd_);
+    ::sigaction(SIGIO, &before_, nullptr);
+  }
+  KeptFromOpening(const KeptFromOpening&) = delete;
+  KeptFromOpening& operator=(const KeptFromOpening&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  struct sigaction before_ {};
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// A game's folder the island may read but not write holds 40 earnings,
+// which a start pays. At the next start another program keeps that report
+// from being opened, while 33 new earnings wait in another game's folder;
+// at a third it can be read again. 73 are paid, each once, and the folder
+// is told once.
+TEST(Earnings, AFolderTheIslandCannotClearNotReadAtOneStartPaysNothingAgain) {
+  zeph_test::ProgramRunner runner;
+  int wood = 0;
+  ASSERT_NO_FATAL_FAILURE(StartTheFirstIsland(runner, wood));
+  const std::string tessel = runner.Home() + "/tessel/", caromix = runner.Home() + "/caromix/";
+  ASSERT_NO_FATAL_FAILURE(EarnInto(runner, caromix, "Caromix", 40));
+  fs::permissions(caromix, kReadOnly);
+  std::string output;
+  ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+  int told = NoticesNaming(output, "caromix");
+  ASSERT_NO_FATAL_FAILURE(EarnInto(runner, tessel, "Tessel", 33));
+  {
+    const KeptFromOpening lease(caromix + "PlugInData.ino");
+    ASSERT_TRUE(lease.Held());
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+    told += NoticesNaming(output, "caromix");
+  }
+  ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+  told += NoticesNaming(output, "caromix");
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 73);
   EXPECT_EQ(told, 1);
   EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
   fs::permissions(caromix, fs::perms::owner_all);
