@@ -239,36 +239,45 @@ ZRESULT AddReport(CInoFile& report, int document, const std::string& id, const c
 // document in `document`): the file the value names, else the one in the
 // program folder (`own`); a value lost or reset (a registry started
 // afresh) leaves earnings waiting there, which are appended to, never
-// written over. `path` stays empty when neither loads. A candidate that
-// does not load may still hold earnings: it is kept aside, never written
-// over (nothing is moved when it is not there); ZE_FAIL, and `why`, when
-// that cannot be done or the copy fails.
+// written over. `path` stays empty when neither loads. A named one that is
+// there in a folder this game may not write (read-only: it could not be
+// written back) is left as it is for the island, which collects it and
+// tells the player of the folder, and `namedLeft` is set: the game's own
+// report takes the earning. A candidate that does not load may still hold
+// earnings: it is kept aside, never written over (nothing is moved when
+// it is not there); ZE_FAIL, and `why`, when that cannot be done or the
+// copy fails.
 ZRESULT FindPlugInReport(const CWideString& named, const CWideString& own, CInoFile& report, CWideString& path,
-                         int& document, std::string& why) {
+                         int& document, bool& namedLeft, std::string& why) {
   for (const CWideString& candidate : {named, own}) {
     if (candidate.IsEmpty()) continue;
+    struct stat st;
+    const std::string file = candidate.ToUtf8();
+    if (!(candidate == own) && ::lstat(file.c_str(), &st) == 0 && !plat::MayWriteIn(plat::FolderOfPath(file))) {
+      namedLeft = true;
+      continue;
+    }
     CInoFile loaded;
     loaded.SetScramble(1);
     if (loaded.LoadFile(candidate.c_str()) >= 0) {
       document = report.CopyFrom(loaded);
       if (document < 0) {
-        why = "the earnings report " + candidate.ToUtf8() + " cannot be copied (no memory)";
+        why = "the earnings report " + file + " cannot be copied (no memory)";
         return ZE_FAIL;
       }
       path = candidate;
       return 0;
     }
     std::string error;
-    const std::string aside = KeepFileAside(candidate.ToUtf8(), error);
+    const std::string aside = KeepFileAside(file, error);
     if (!error.empty()) {
       why = "the earnings report does not load and " + error;
       return ZE_FAIL;
     }
     if (!aside.empty()) {
-      std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", candidate.ToUtf8().c_str(),
-                   aside.c_str());
-      plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
-                       aside.substr(aside.rfind('/') + 1) + ".");
+      std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", file.c_str(), aside.c_str());
+      plat::PostNotice("The island's earnings report\n" + NameInItsFolder(file) +
+                       " was damaged.\nIt is kept as\n" + plat::FileNameOfPath(aside) + ".");
     }
   }
   return 0;
@@ -363,25 +372,28 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   report.SetScramble(1);
   int document = -1;
   CWideString path;
+  bool namedLeft = false;
   std::string why;
-  if (FindPlugInReport(named, own, report, path, document, why) != 0) return keepApart(why);
+  if (FindPlugInReport(named, own, report, path, document, namedLeft, why) != 0) return keepApart(why);
   if (path.IsEmpty()) {
     path = own;
     document = StartReport(report);
     if (document < 0) return keepApart("no memory for the earnings report");
     // A failed first save is not the end: the report's own save below may
-    // still succeed, and the value is written once it has.
-    if (SaveReport(report, document, path).empty()) key.SetString(u"PlugInData", path.c_str());
+    // still succeed, and the value is written once it has (below).
+    if (SaveReport(report, document, path).empty() && !namedLeft) key.SetString(u"PlugInData", path.c_str());
   }
   if (AddReport(report, document, NewReportId(), pluginName, resource, amount) != 0)
     return keepApart("no memory for the earnings report");
   why = SaveReport(report, document, path);
   if (!why.empty()) return keepApart(why);
   // The value names the shared report, so that the next append (of any
-  // game) goes into this one rather than starting another.
+  // game) goes into this one rather than starting another; one that names
+  // a report left for the island keeps naming it, so that the island
+  // finds it wherever it is.
   CWideString current;
   key.GetString(current, u"PlugInData", nullptr);
-  if (!(current == path)) key.SetString(u"PlugInData", path.c_str());
+  if (!(current == path) && !namedLeft) key.SetString(u"PlugInData", path.c_str());
   return 0;
 }
 

@@ -160,9 +160,11 @@ int RemoveStaleReportTemps(const std::string& folder);
 // no file (AppendPlugInReport).
 ZRESULT WritePlugInReport(int32_t amount);
 // The same for any program and resource, holding CPlugInReportLock. When
-// the registry names no file that is there, the report is "PlugInData.ino"
-// in `folder` (ending in '/'): appended to when one loads there, else
-// started; the registry is pointed at it again. When the lock cannot be
+// the registry names no file that is there, or one in a folder the game
+// may not write (which stays as it is, for the island, and named), the
+// report is "PlugInData.ino" in `folder` (ending in '/'): appended to when
+// one loads there, else started; the registry is pointed at it again
+// (unless it names one left so). When the lock cannot be
 // had (another holder kept it past its wait, or no lock can be made) the
 // shared report is left alone: the report goes to a new file of its own,
 // "PlugInData.<id>.ino" in `folder`, and stderr says so. So does a report
