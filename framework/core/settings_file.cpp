@@ -36,7 +36,30 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether two looks at a file saw it as it was: the same file, neither
+// written nor replaced in between.
+bool Unchanged(const struct stat& before, const struct stat& after) {
+  return plat::SameFile(before, after) && before.st_size == after.st_size &&
+         before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
 }  // namespace
+
+int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& seen, uint64_t maxBytes) {
+  if (::stat(file.c_str(), &seen) != 0) return -3;
+  const int loaded = store.LoadFile(CWideString::FromUtf8(file).c_str(), maxBytes);
+  if (loaded == -3) return loaded;  // gone meanwhile
+  struct stat after;
+  return ::stat(file.c_str(), &after) == 0 && Unchanged(seen, after) ? loaded : kChangedWhileRead;
+}
+
+bool MayLoadLater(const std::string& file, int loaded) {
+  if (loaded == kChangedWhileRead || loaded == -4) return true;
+  if (loaded != -12) return false;
+  // Kept from being opened (a lease), or a read error that passed.
+  const plat::ReadOnlyFile again(file);
+  return again.IsOpen() || again.error() == EWOULDBLOCK;
+}
 
 CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
   CWideString registered;

@@ -234,39 +234,23 @@ void TellNotCleared(const std::string& file, int why, CLeftReports& left) {
                    "\ncannot be deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left as it is.");
 }
 
-// What LoadReportFile answers for a file that changed while it was read.
-constexpr int kChangedWhileRead = -100;
-
-// Whether a report file that did not load (`loaded`, LoadReportFile's
-// result) may load at a later import: it changed while it was read, it
-// found no memory, another program keeps it from being opened (a lease:
-// not a file that cannot be read), or it opens now (a read error that
-// passed).
-bool MayLoadLater(const std::string& file, int loaded) {
-  if (loaded == kChangedWhileRead || loaded == -4) return true;
-  if (loaded != -12) return false;
-  const plat::ReadOnlyFile again(file);
-  return again.IsOpen() || again.error() == EWOULDBLOCK;
-}
-
 // Whether anything is at the path (a link that leads nowhere too).
 bool SomethingAt(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Loads a report file into `report` (CInoFile::LoadFile's result, or
-// kChangedWhileRead), and gives the version (FileVersion) of the file read
-// and its tag.
+// Loads a report file into `report` (LoadFileAsItStands's result: a file
+// that changed while it was read is read at a later import), and gives the
+// version (FileVersion) of the file read and its tag.
 int LoadReportFile(const std::string& file, CInoFile& report, std::string& version, std::string& tag) {
-  struct stat before, after;
-  if (::stat(file.c_str(), &before) != 0) return -3;
   report.SetScramble(1);
-  const int loaded = report.LoadFile(CWideString::FromUtf8(file).c_str());
+  struct stat seen;
+  const int loaded = LoadFileAsItStands(report, file, seen);
   if (loaded < 0) return loaded;
-  version = FileVersion(before);
-  tag = FileTag(before);
-  return ::stat(file.c_str(), &after) == 0 && FileVersion(after) == version ? loaded : kChangedWhileRead;
+  version = FileVersion(seen);
+  tag = FileTag(seen);
+  return loaded;
 }
 
 // Whether a report file that did not load stays unread where it is. One
@@ -274,7 +258,8 @@ int LoadReportFile(const std::string& file, CInoFile& report, std::string& versi
 // file, one that cannot be read) is kept aside and the player told, as any
 // file of the program's own (when it cannot be moved, only the first
 // time: `left`), and then stays only when it could not be moved; one that
-// may load later stays for a later import.
+// may load later (MayLoadLater, as a mini-game's append decides it) stays
+// for a later import, as it is.
 bool StaysUnread(const std::string& file, int loaded, CLeftReports& left) {
   if (loaded == -3) return false;  // gone meanwhile: nothing waits there
   if (MayLoadLater(file, loaded)) return true;

@@ -1,20 +1,16 @@
 // Earnings the mini-games report reach the island once, whatever happened
 // between the games: a registry value lost between them leaves reports in
 // several games' folders, another program may keep the report locked past
-// an append's wait, and a report file may lie in a game's folder that the
-// island cannot read. The mini-games are a stand-in program run from
+// an append's wait or keep a report file from being opened, and a report
+// file may lie in a game's folder that the island cannot read. The mini-games are a stand-in program run from
 // several program folders; the island's next import (run here as the
 // island runs it, or by the island itself) credits every report exactly
 // once and leaves no report file behind.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +26,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "island/core/resources.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "suite/game_services.h"
@@ -392,35 +389,7 @@ TEST(Earnings, AReportWithoutAnIdIsPaidEachTimeItIsWritten) {
   fs::permissions(caromix, fs::perms::owner_all);
 }
 
-// While this lives, this process keeps `file` from being opened by any
-// other (a lease, as a file server takes one), and lets the lease be broken
-// only after the kernel's wait, which outlasts what the test waits for.
-class KeptFromOpening {
- public:
-  explicit KeptFromOpening(const std::string& file) {
-    // The holder is told of an open that breaks the lease (SIGIO).
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    EXPECT_EQ(::sigaction(SIGIO, &ignore, &before_), 0);
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd_, 0) << file;
-    held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
-    EXPECT_TRUE(held_) << std::strerror(errno);
-  }
-  ~KeptFromOpening() {
-    if (held_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
-    if (fd_ >= 0) ::close(fd_);
-    ::sigaction(SIGIO, &before_, nullptr);
-  }
-  KeptFromOpening(const KeptFromOpening&) = delete;
-  KeptFromOpening& operator=(const KeptFromOpening&) = delete;
-  bool Held() const { return held_; }
-
- private:
-  struct sigaction before_ {};
-  int fd_ = -1;
-  bool held_ = false;
-};
+using testutil::KeptFromOpening;
 
 // A game's folder the island may read but not write holds 40 earnings,
 // which a start pays. At the next start another program keeps that report
@@ -450,6 +419,60 @@ TEST(Earnings, AFolderTheIslandCannotClearNotReadAtOneStartPaysNothingAgain) {
   EXPECT_EQ(told, 1);
   EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
   fs::permissions(caromix, fs::perms::owner_all);
+}
+
+// The files anywhere in the home that were kept aside as damaged.
+std::vector<std::string> KeptAside(const std::string& home) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().find(".broken") != std::string::npos)
+      found.push_back(it->path().string().substr(home.size() + 1));
+  return found;
+}
+
+// A game ends while another program keeps a report waiting with 5 wood
+// from being opened (a lease, as a file server takes one): the report
+// the value names in another game's folder, or the game's own. That
+// report is not damaged: it stays as it was, byte for byte, nothing is
+// kept aside, and the game's 7 wood go into its own report, or (its own
+// being the one kept) into a report of its own beside it. Once the report
+// can be read again the island pays 5 and 7, each once.
+TEST(Earnings, AnEarningWhileAnotherProgramKeepsTheReportFromOpeningIsPaid) {
+  const struct {
+    const char* name;
+    const char* kept;  // the game's folder whose report is kept from being opened
+  } cases[] = {
+      {"the report the value names, in another game's folder", "caromix"},
+      {"the game's own report", "tessel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    Earn(runner, c.kept, 5);
+    const std::string kept = runner.Home() + "/" + c.kept + "/PlugInData.ino";
+    {
+      const InTheRunnersHome here(runner);
+      ASSERT_EQ(NamedReport(), kept);
+    }
+    const std::string before = ReadBytes(kept);
+    {
+      const KeptFromOpening lease(kept);
+      ASSERT_TRUE(lease.Held());
+      Earn(runner, "tessel", 7);
+    }
+    EXPECT_TRUE(ReadBytes(kept) == before) << "the report kept from opening was not left as it was";
+    EXPECT_EQ(KeptAside(runner.Home()), std::vector<std::string>{});
+    EXPECT_EQ(ReportFiles(runner.Home()).size(), 2u);
+    const InTheRunnersHome here(runner);
+    IslandGoods island;
+    // 5 and 7, each once: no other choice of them, none, one or two times
+    // each, adds up to 12.
+    EXPECT_EQ(island.ImportWood(), 5 + 7);
+    EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
+    EXPECT_EQ(island.ImportWood(), -1);  // nothing more
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "suite/game_services.h"
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/text.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
@@ -161,6 +162,11 @@ std::string NamedReport() {
   return path.ToUtf8();
 }
 
+std::string BytesOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The report files waiting for the island (WaitingPlugInReports) and the
 // wood they hold.
 int WoodWaiting(std::vector<std::string>& waiting) {
@@ -268,8 +274,7 @@ TEST(PlugInReport, OneInAFolderTheGameMayNotWriteIsLeftForTheIsland) {
   ASSERT_EQ(AppendPlugInReport("Caromix", "brick", 3, CWideString::FromUtf8(left)), 0);
   const std::string named = NamedReport();
   ASSERT_EQ(named, left + "PlugInData.ino");
-  std::ifstream before(named, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  const std::string bytes = BytesOf(named);
   fs::permissions(left, fs::perms::owner_read | fs::perms::owner_exec);
   plat::TakeNotices();
   for (int game = 0; game < 2; ++game) {
@@ -282,8 +287,56 @@ TEST(PlugInReport, OneInAFolderTheGameMayNotWriteIsLeftForTheIsland) {
   EXPECT_EQ(WoodWaiting(waiting), 14);
   EXPECT_EQ(waiting, (std::vector<std::string>{named, tessel + "PlugInData.ino"}));
   EXPECT_EQ(NamedReport(), named);
-  std::ifstream after(named, std::ios::binary);
-  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()) == bytes);
+  EXPECT_TRUE(BytesOf(named) == bytes);
+}
+
+// A report that another program keeps from being opened (a lease, as a file
+// server takes one) is no damaged one: an append leaves it as it is, byte
+// for byte and still named, keeps nothing aside and says nothing (nothing
+// is lost: the island collects every report file). The earning goes into
+// the game's own report when the one kept is the report the value names in
+// another folder, into a report of its own beside it when it is the game's
+// own.
+TEST(PlugInReport, OneAnotherProgramKeepsFromOpeningIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* kept;  // the folder of the report kept from being opened
+  } cases[] = {
+      {"the report the value names, in another folder", "zephyrholms"},
+      {"the game's own report", "tessel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TempHome home;
+    const std::string tessel = home.path() + "/tessel/", kept = home.path() + "/" + c.kept + "/";
+    for (const std::string& folder : {tessel, kept}) fs::create_directories(folder);
+    ASSERT_EQ(AppendPlugInReport("Caromix", "wood", 3, CWideString::FromUtf8(kept)), 0);
+    const std::string named = NamedReport();
+    ASSERT_EQ(named, kept + "PlugInData.ino");
+    const std::string bytes = BytesOf(named);
+    plat::TakeNotices();
+    {
+      const testutil::KeptFromOpening lease(named);
+      ASSERT_TRUE(lease.Held());
+      EXPECT_EQ(AppendPlugInReport("Tessel", "wood", 7, CWideString::FromUtf8(tessel)), 0);
+    }
+    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(named + ".broken"));
+    EXPECT_TRUE(BytesOf(named) == bytes);
+    EXPECT_EQ(NamedReport(), named);
+    std::vector<std::string> waiting;
+    EXPECT_EQ(WoodWaiting(waiting), 3 + 7);
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0], named);
+    // The new earning: in the game's own report, or beside it in one of its own.
+    if (named == tessel + "PlugInData.ino") {
+      EXPECT_EQ(fs::path(waiting[1]).parent_path().string() + "/", tessel);
+      EXPECT_NE(fs::path(waiting[1]).filename().string(), "PlugInData.ino");
+    } else {
+      EXPECT_EQ(waiting[1], tessel + "PlugInData.ino");
+    }
+  }
 }
 
 // The island collects every report file of the home: the named one first,

@@ -32,6 +32,7 @@
 #include "island/core/resources.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/notices.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
@@ -786,24 +787,16 @@ TEST_F(PlugInEarnings, ReportsKeptAsideInTwoFoldersAreToldApart) {
 TEST_F(PlugInEarnings, AReportAnotherProgramKeepsFromOpeningIsPaidLater) {
   const std::string leased = ReportsInTwoFolders(home_.path(), 7, 5);
   const std::string bytes = ReadBytes(leased);
-  // The lease's holder is told of an open that breaks it (SIGIO): this
-  // process, which lets the lease be broken only after the kernel's wait.
-  struct sigaction ignore {}, before {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGIO, &ignore, &before), 0);
-  const int holder = ::open(leased.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::fcntl(holder, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
-  plat::TakeNotices();
+  {
+    const testutil::KeptFromOpening lease(leased);
+    ASSERT_TRUE(lease.Held());
+    plat::TakeNotices();
 
-  EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
-  EXPECT_EQ(table_.FindByName("wood")->count, 5u);
-  EXPECT_TRUE(plat::TakeNotices().empty());
-  EXPECT_FALSE(std::filesystem::exists(leased + ".broken"));
-
-  ::fcntl(holder, F_SETLEASE, F_UNLCK);
-  ::close(holder);
-  ::sigaction(SIGIO, &before, nullptr);
+    EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
+    EXPECT_EQ(table_.FindByName("wood")->count, 5u);
+    EXPECT_TRUE(plat::TakeNotices().empty());
+    EXPECT_FALSE(std::filesystem::exists(leased + ".broken"));
+  }
   EXPECT_EQ(ReadBytes(leased), bytes);
   EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
   EXPECT_EQ(table_.FindByName("wood")->count, 12u);
