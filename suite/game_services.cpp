@@ -235,40 +235,71 @@ ZRESULT AddReport(CInoFile& report, int document, const std::string& id, const c
   return 0;
 }
 
-// The shared report an append goes into, copied into `report` (its
-// document in `document`): the file the value names, else the one in the
-// program folder (`own`); a value lost or reset (a registry started
-// afresh) leaves earnings waiting there, which are appended to, never
-// written over. `path` stays empty when neither loads. A candidate that
-// does not load may still hold earnings: it is kept aside, never written
+// The shared report an append goes into (FindPlugInReport).
+struct ZSharedReport {
+  CWideString path;        // the report read; empty: none loads, a new one is the game's own
+  int document = -1;       // its copy in the caller's store
+  bool namedLeft = false;  // the one the value names stays as it is, for the island, and named
+  bool ownLeft = false;    // the game's own is there and may load later: it stays as it is
+  std::string why;         // why it failed
+};
+
+// The shared report an append goes into, copied into `report`: the file
+// the value names, else the one in the program folder (`own`); a value
+// lost or reset (a registry started afresh) leaves earnings waiting there,
+// which are appended to, never written over. `path` stays empty when
+// neither loads. A named one that is there in a folder this game may not
+// write (read-only: it could not be written back), or that may load later
+// (another program keeps it from being opened, no memory, it changed while
+// it was read: MayLoadLater), is left as it is for the island, which
+// collects it, and `namedLeft` is set: the game's own report takes the
+// earning. The game's own one that may load later is left as it is too
+// (`ownLeft`): the earning goes elsewhere. A candidate that does not load
+// and never will may still hold earnings: it is kept aside, never written
 // over (nothing is moved when it is not there); ZE_FAIL, and `why`, when
 // that cannot be done or the copy fails.
-ZRESULT FindPlugInReport(const CWideString& named, const CWideString& own, CInoFile& report, CWideString& path,
-                         int& document, std::string& why) {
+ZRESULT FindPlugInReport(const CWideString& named, const CWideString& own, CInoFile& report, ZSharedReport& found) {
   for (const CWideString& candidate : {named, own}) {
     if (candidate.IsEmpty()) continue;
+    const bool isOwn = candidate == own;
+    struct stat st;
+    const std::string file = candidate.ToUtf8();
+    if (!isOwn && ::lstat(file.c_str(), &st) == 0 && !plat::MayWriteIn(plat::FolderOfPath(file))) {
+      found.namedLeft = true;
+      continue;
+    }
     CInoFile loaded;
     loaded.SetScramble(1);
-    if (loaded.LoadFile(candidate.c_str()) >= 0) {
-      document = report.CopyFrom(loaded);
-      if (document < 0) {
-        why = "the earnings report " + candidate.ToUtf8() + " cannot be copied (no memory)";
+    const int result = LoadFileAsItStands(loaded, file, st);
+    if (result >= 0) {
+      found.document = report.CopyFrom(loaded);
+      if (found.document < 0) {
+        found.why = "the earnings report " + file + " cannot be copied (no memory)";
         return ZE_FAIL;
       }
-      path = candidate;
+      found.path = candidate;
       return 0;
     }
+    if (MayLoadLater(file, result)) {
+      // The game's own is the last to try.
+      if (isOwn) {
+        found.ownLeft = true;
+        return 0;
+      }
+      std::fprintf(stderr, "earnings report %s cannot be read now; left as it is for the island\n", file.c_str());
+      found.namedLeft = true;
+      continue;
+    }
     std::string error;
-    const std::string aside = KeepFileAside(candidate.ToUtf8(), error);
+    const std::string aside = KeepFileAside(file, error);
     if (!error.empty()) {
-      why = "the earnings report does not load and " + error;
+      found.why = "the earnings report does not load and " + error;
       return ZE_FAIL;
     }
     if (!aside.empty()) {
-      std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", candidate.ToUtf8().c_str(),
-                   aside.c_str());
-      plat::PostNotice("The island's earnings report was damaged.\nIt is kept as\n" +
-                       aside.substr(aside.rfind('/') + 1) + ".");
+      std::fprintf(stderr, "earnings report %s does not load; kept as %s\n", file.c_str(), aside.c_str());
+      plat::PostNotice("The island's earnings report\n" + NameInItsFolder(file) +
+                       " was damaged.\nIt is kept as\n" + plat::FileNameOfPath(aside) + ".");
     }
   }
   return 0;
@@ -361,27 +392,34 @@ ZRESULT AppendPlugInReport(const char* pluginName, const char* resource, int32_t
   // The reader takes the report scrambled, so it is written scrambled.
   CInoFile report;
   report.SetScramble(1);
-  int document = -1;
-  CWideString path;
-  std::string why;
-  if (FindPlugInReport(named, own, report, path, document, why) != 0) return keepApart(why);
-  if (path.IsEmpty()) {
-    path = own;
-    document = StartReport(report);
-    if (document < 0) return keepApart("no memory for the earnings report");
+  ZSharedReport found;
+  if (FindPlugInReport(named, own, report, found) != 0) return keepApart(found.why);
+  // The game's own report stays for the island as it is (nothing is
+  // written over it), and this one waits beside it: nothing failed, so
+  // the window says nothing.
+  if (found.ownLeft)
+    return WriteReportApart(pluginName, resource, amount, folder,
+                            "the earnings report " + own.ToUtf8() + " cannot be read now", false);
+  if (found.path.IsEmpty()) {
+    found.path = own;
+    found.document = StartReport(report);
+    if (found.document < 0) return keepApart("no memory for the earnings report");
     // A failed first save is not the end: the report's own save below may
-    // still succeed, and the value is written once it has.
-    if (SaveReport(report, document, path).empty()) key.SetString(u"PlugInData", path.c_str());
+    // still succeed, and the value is written once it has (below).
+    if (SaveReport(report, found.document, found.path).empty() && !found.namedLeft)
+      key.SetString(u"PlugInData", found.path.c_str());
   }
-  if (AddReport(report, document, NewReportId(), pluginName, resource, amount) != 0)
+  if (AddReport(report, found.document, NewReportId(), pluginName, resource, amount) != 0)
     return keepApart("no memory for the earnings report");
-  why = SaveReport(report, document, path);
+  const std::string why = SaveReport(report, found.document, found.path);
   if (!why.empty()) return keepApart(why);
   // The value names the shared report, so that the next append (of any
-  // game) goes into this one rather than starting another.
+  // game) goes into this one rather than starting another; one that names
+  // a report left for the island keeps naming it, so that the island
+  // finds it wherever it is.
   CWideString current;
   key.GetString(current, u"PlugInData", nullptr);
-  if (!(current == path)) key.SetString(u"PlugInData", path.c_str());
+  if (!(current == found.path) && !found.namedLeft) key.SetString(u"PlugInData", found.path.c_str());
   return 0;
 }
 

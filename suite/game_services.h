@@ -17,7 +17,9 @@
 // registry of a copied home) stands for the same file in this home
 // (HomePlaces::SamePlace). A value that is empty or names a missing or damaged file
 // gives way to "PlugInData.ino" in the writer's program folder: a report
-// that loads there is appended to, never started afresh over. Writers and
+// that loads there is appended to, never started afresh over. A report
+// that does not load now but may later (MayLoadLater) is not damaged: it
+// is left as it is, never kept aside. Writers and
 // the island's import hold CPlugInReportLock; a writer that cannot have it
 // puts its report in a file of its own ("PlugInData.<id>.ino"). The island
 // collects every report file of the home and of its program folders
@@ -160,12 +162,17 @@ int RemoveStaleReportTemps(const std::string& folder);
 // no file (AppendPlugInReport).
 ZRESULT WritePlugInReport(int32_t amount);
 // The same for any program and resource, holding CPlugInReportLock. When
-// the registry names no file that is there, the report is "PlugInData.ino"
-// in `folder` (ending in '/'): appended to when one loads there, else
-// started; the registry is pointed at it again. When the lock cannot be
-// had (another holder kept it past its wait, or no lock can be made) the
-// shared report is left alone: the report goes to a new file of its own,
-// "PlugInData.<id>.ino" in `folder`, and stderr says so. So does a report
+// the registry names no file that is there, or one in a folder the game
+// may not write or one that may load later (MayLoadLater: another program
+// keeps it from being opened, no memory, it changed while it was read; no
+// damaged one, it stays as it is, for the island, and named), the report
+// is "PlugInData.ino" in `folder` (ending in '/'): appended to when one
+// loads there, else started; the registry is pointed at it again (unless
+// it names one left so). When the lock cannot be had (another holder kept
+// it past its wait, or no lock can be made), or the game's own report may
+// load later (it stays as it is), the shared report is left alone: the
+// report goes to a new file of its own, "PlugInData.<id>.ino" in
+// `folder`, and stderr says so. So does a report
 // that cannot go into the shared one (it cannot be written, or a damaged
 // one cannot be moved aside), and then the window says where it went. 0
 // once the report is in a file; 0xC8660001 when it is in none (the window

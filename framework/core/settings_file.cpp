@@ -36,7 +36,30 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether two looks at a file saw it as it was: the same file, neither
+// written nor replaced in between.
+bool Unchanged(const struct stat& before, const struct stat& after) {
+  return plat::SameFile(before, after) && before.st_size == after.st_size &&
+         before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
 }  // namespace
+
+int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& seen, uint64_t maxBytes) {
+  if (::stat(file.c_str(), &seen) != 0) return -3;
+  const int loaded = store.LoadFile(CWideString::FromUtf8(file).c_str(), maxBytes);
+  if (loaded == -3) return loaded;  // gone meanwhile
+  struct stat after;
+  return ::stat(file.c_str(), &after) == 0 && Unchanged(seen, after) ? loaded : kChangedWhileRead;
+}
+
+bool MayLoadLater(const std::string& file, int loaded) {
+  if (loaded == kChangedWhileRead || loaded == -4) return true;
+  if (loaded != -12) return false;
+  // Kept from being opened (a lease), or a read error that passed.
+  const plat::ReadOnlyFile again(file);
+  return again.IsOpen() || again.error() == EWOULDBLOCK;
+}
 
 CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
   CWideString registered;
@@ -178,23 +201,28 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
 
 std::string UnshownNoticesFile() { return plat::JoinPath(plat::SuiteHome(), "notices.unshown"); }
 
-bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft) {
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft,
+                      const std::string& shownAs) {
   std::string error;
   const std::string aside = KeepFileAside(file, error);
+  const std::string said = std::string("The ") + what + "\n" + (shownAs.empty() ? BaseName(file) : shownAs) + " " + how;
   if (aside.empty()) {
     if (error.empty()) return false;  // nothing there any more
     // Not ours to move (a folder that is not ours to write): nothing is
     // written over it either.
     std::fprintf(stderr, "%s %s; %s\n", file.c_str(), how, error.c_str());
-    if (tellWhenLeft)
-      plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how +
-                       ".\nIt cannot be moved aside;\nit is left as it is.");
+    if (tellWhenLeft) plat::PostNotice(said + ".\nIt cannot be moved aside;\nit is left as it is.");
     return false;
   }
   std::fprintf(stderr, "%s %s; kept as %s\n", file.c_str(), how, aside.c_str());
-  plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) + " " + how + ".\nIt is kept as\n" +
-                   BaseName(aside) + ".");
+  plat::PostNotice(said + ".\nIt is kept as\n" + BaseName(aside) + ".");
   return true;
+}
+
+std::string NameInItsFolder(const std::string& file) {
+  std::string folder = plat::FolderOfPath(file);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return BaseName(file) + " in the folder " + BaseName(folder);
 }
 
 const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome) {

@@ -9,6 +9,9 @@
 // never written over by a new game.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -78,6 +81,29 @@ std::string KeepFileAside(const std::string& file, std::string& error);
 const char* HowItFailed(int loadResult);
 const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome);
 
+// What LoadFileAsItStands answers for a file that changed while it was read.
+constexpr int kChangedWhileRead = -100;
+
+// Loads `file` into `store` (a fresh one; its scramble flag as set) as
+// CInoFile::LoadFile does, and tells a file that changed while it was read
+// (another put in its place, or one written meanwhile: its device, inode,
+// size or modification time differ after the read) by kChangedWhileRead,
+// whatever the read gave: bytes read while they were written may not
+// parse, and what was read is not to be used. Else LoadFile's result.
+// `seen` is the file as it was before the read (when not -3).
+int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& seen,
+                       uint64_t maxBytes = kMaxSavedGameBytes);
+
+// Whether a file that did not load (`loaded`, LoadFileAsItStands's result)
+// may load later, and so is not damaged: it is left where it is, as it is.
+// It changed while it was read, no memory was found for it, or it could not
+// be read for a while: another program keeps it from being opened (a
+// lease, as a file server takes one), or it opens now (a read error or a
+// short read that passed). A file that does not load and never will
+// (damaged, empty, too large, not a file, one that cannot be opened) is
+// for KeepAsideAndTell.
+bool MayLoadLater(const std::string& file, int loaded);
+
 // Keeps aside what stands at a program's own file's place and cannot be
 // used, and tells the player: "The <what>\n<file> <how>.\nIt is kept
 // as\n<aside>." When it cannot be moved (a folder not this program's to
@@ -85,7 +111,16 @@ const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome);
 // and the notice says so, unless `tellWhenLeft` is false (a caller that
 // finds the same file again and again and told the player already); stderr
 // says so either way. True when it was moved.
-bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft = true);
+// `shownAs` names the file in the notice in place of its name (as
+// NameInItsFolder gives it, for a kind of file that stands in several
+// folders).
+bool KeepAsideAndTell(const std::string& file, const char* what, const char* how, bool tellWhenLeft = true,
+                      const std::string& shownAs = "");
+
+// A file as a notice names one of a kind that stands in several folders
+// (the earnings reports): "<name> in the folder <the folder's name>", so
+// that two folders' files are told apart, never taken for one told twice.
+std::string NameInItsFolder(const std::string& file);
 
 // Loads the settings file: the one the registry names (`registered`, may be
 // empty or stale; outside the suite home, the fixed place is the file, and

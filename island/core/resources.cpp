@@ -46,27 +46,64 @@ int AbsValue(const CInoSection* s, const std::string& key) {
 
 // The credited ids are saved 64 to a key: "credited_reports" (the oldest,
 // all an island that lists no more than 64 reads), then
-// "credited_reports_2", "_3", ...
+// "credited_reports_2", "_3", ...; beside each, under the same name and
+// "_files", the file each was read from, in the same order ("-" when not
+// known). An island that knows no such key finds its ids there as ever.
 constexpr char kCreditedKey[] = "credited_reports";
 constexpr size_t kIdsPerKey = 64;
+constexpr char kUnknownFile[] = "-";
 
 std::string CreditedKey(size_t chunk) {
   return chunk == 0 ? std::string(kCreditedKey) : std::string(kCreditedKey) + "_" + std::to_string(chunk + 1);
+}
+
+std::string CreditedFilesKey(size_t chunk) { return CreditedKey(chunk) + "_files"; }
+
+// The words of a saved value, no more than `most`.
+std::vector<std::string> SavedWords(const char* text, size_t most) {
+  std::vector<std::string> words;
+  std::istringstream in(text != nullptr ? text : "");
+  for (std::string word; words.size() < most && in >> word;) words.push_back(std::move(word));
+  return words;
+}
+
+// A file's tag: its device and inode, which name it while it is there.
+std::string FileTag(const struct stat& st) { return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino); }
+
+// A file's version: its tag and its modification time (a file written
+// since is another).
+std::string FileVersion(const struct stat& st) {
+  return FileTag(st) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The tag of the file at `path` ("" when nothing is there).
+std::string FileTagAt(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? FileTag(st) : "";
 }
 
 // A report section of a file read: its index and its identity.
 struct ReadReport {
   int section;
   std::string id;
+  bool said;  // known by what it says (IdentifyReports)
 };
 
 // A report file read for crediting.
 struct PendingReport {
   std::string file;
-  bool named;  // the one the registry value names
+  bool named;       // the one the registry value names
+  std::string tag;  // FileTag
   std::unique_ptr<CInoFile> report;
   std::vector<ReadReport> reports;  // its report sections ("ZephPlugInInfo"), in order
   std::vector<size_t> waiting;      // those left for a later import (indexes into `reports`)
+};
+
+// The waiting report files of one import: those read, and the tags of those
+// that stay unread (they may hold reports credited before).
+struct WaitingFiles {
+  std::vector<PendingReport> read;
+  std::vector<std::string> unread;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -95,11 +132,14 @@ bool UsableReportId(const char* id) {
 
 // The identity of each report of a file, in order. A report carries its
 // id (report_id); one longer than a usable id or with other characters is
-// known by its hash ("h<digits>"); one without (written before reports had
-// ids) by what it says and how many alike come before it in the file
-// ("x<digits>-<n>"): read again unchanged, a file gives the same
-// identities, so a file that cannot be deleted never pays a report twice.
-std::vector<ReadReport> IdentifyReports(const CInoFile& file) {
+// known by its hash ("h<digits>"); one without (a writer that gives none)
+// by what it says, how many alike come before it in the file, and the
+// file's version (`version`, FileVersion): "x<digits>-<n>". Read again
+// unchanged, a file gives the same identities, so a file that cannot be
+// deleted never pays a report twice; the same words in another file, or
+// in a file written since, are another report, and paid. Such an identity
+// is listed only while its file stays (ClearReports).
+std::vector<ReadReport> IdentifyReports(const CInoFile& file, const std::string& version) {
   std::vector<ReadReport> out;
   std::unordered_map<std::string, int> alike;
   for (int i = 0; i < file.GetSectionCount(); ++i) {
@@ -107,10 +147,10 @@ std::vector<ReadReport> IdentifyReports(const CInoFile& file) {
     if (s == nullptr || std::strcmp(s->GetName(), "ZephPlugInInfo") != 0) continue;
     const char* id = s->FindValue("report_id");
     if (id != nullptr && *id != 0) {
-      out.push_back({i, UsableReportId(id) ? std::string(id) : "h" + HashDigits(id)});
+      out.push_back({i, UsableReportId(id) ? std::string(id) : "h" + HashDigits(id), false});
       continue;
     }
-    std::string says;
+    std::string says = version + "\n";
     uint32_t at = 0;
     const char *key = nullptr, *value = nullptr;
     while (s->NextRecord(&at, &key, &value)) {
@@ -120,7 +160,7 @@ std::vector<ReadReport> IdentifyReports(const CInoFile& file) {
       says += '\n';
     }
     const std::string digits = HashDigits(says);
-    out.push_back({i, "x" + digits + "-" + std::to_string(alike[digits]++)});
+    out.push_back({i, "x" + digits + "-" + std::to_string(alike[digits]++), true});
   }
   return out;
 }
@@ -146,8 +186,7 @@ class CLeftReports {
   static std::string Entry(const std::string& file, Kind kind) {
     struct stat st;
     if (::lstat(file.c_str(), &st) != 0) return "";
-    return std::string(1, kind) + ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    return std::string(1, kind) + ":" + FileVersion(st);
   }
   bool Told(const std::string& entry) const { return std::find(m_told.begin(), m_told.end(), entry) != m_told.end(); }
   // The file is left at this import (told now, or before).
@@ -189,24 +228,10 @@ void TellNotCleared(const std::string& file, int why, CLeftReports& left) {
   const bool told = left.Told(entry);
   left.Note(entry);
   if (told) return;
-  std::string folder = FolderOf(file);
-  if (folder.size() > 1) folder.pop_back();
   std::fprintf(stderr, "zephyrholms: the earnings report %s cannot be deleted (%s); it is left as it is\n",
                file.c_str(), std::strerror(why));
-  plat::PostNotice("The island's earnings report\n" + plat::FileNameOfPath(file) + "\nin the folder " +
-                   plat::FileNameOfPath(folder) +
+  plat::PostNotice("The island's earnings report\n" + NameInItsFolder(file) +
                    "\ncannot be deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left as it is.");
-}
-
-// Whether a report file that did not load (`loaded`, CInoFile::LoadFile's
-// result) may load at a later import: it found no memory, another program
-// keeps it from being opened (a lease: not a file that cannot be read), or
-// it opens now (a read error that passed).
-bool MayLoadLater(const std::string& file, int loaded) {
-  if (loaded == -4) return true;
-  if (loaded != -12) return false;
-  const plat::ReadOnlyFile again(file);
-  return again.IsOpen() || again.error() == EWOULDBLOCK;
 }
 
 // Whether anything is at the path (a link that leads nowhere too).
@@ -215,20 +240,46 @@ bool SomethingAt(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Loads a report file into `report` (LoadFileAsItStands's result: a file
+// that changed while it was read is read at a later import), and gives the
+// version (FileVersion) of the file read and its tag.
+int LoadReportFile(const std::string& file, CInoFile& report, std::string& version, std::string& tag) {
+  report.SetScramble(1);
+  struct stat seen;
+  const int loaded = LoadFileAsItStands(report, file, seen);
+  if (loaded < 0) return loaded;
+  version = FileVersion(seen);
+  tag = FileTag(seen);
+  return loaded;
+}
+
+// Whether a report file that did not load stays unread where it is. One
+// that does not load and never will (damaged, empty, too large, not a
+// file, one that cannot be read) is kept aside and the player told, as any
+// file of the program's own (when it cannot be moved, only the first
+// time: `left`), and then stays only when it could not be moved; one that
+// may load later (MayLoadLater, as a mini-game's append decides it) stays
+// for a later import, as it is.
+bool StaysUnread(const std::string& file, int loaded, CLeftReports& left) {
+  if (loaded == -3) return false;  // gone meanwhile: nothing waits there
+  if (MayLoadLater(file, loaded)) return true;
+  const std::string entry = CLeftReports::Entry(file, CLeftReports::kUnread);
+  const bool stays = !KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded), !left.Told(entry),
+                                       NameInItsFolder(file)) &&
+                     SomethingAt(file);
+  if (stays) left.Note(entry);
+  return stays;
+}
+
 // Reads the report the value names and every other one waiting in the home
 // (one a lost value left in a mini-game's folder, one a writer kept apart;
 // WaitingPlugInReports). One of another version is deleted unread (the
-// named one only once the value is gone). One that does not load and
-// never will (damaged, empty, too large, not a file, one that cannot be
-// read) is kept aside and the player told, as any file of the program's
-// own (when it cannot be moved, only the first time: `left`); one that
-// may load later stays for a later import. `allRead` is cleared when a
-// file stays unread (it may load later, or cannot be moved aside): it may
-// hold reports. What writers killed while saving a report left beside
-// these files goes.
-std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const std::function<bool()>& deleteValue,
-                                              CLeftReports& left, bool& allRead) {
-  std::vector<PendingReport> pending;
+// named one only once the value is gone). One that does not load stays
+// unread or is kept aside (StaysUnread). What writers killed while saving
+// a report left beside these files goes.
+WaitingFiles LoadWaitingReports(const CWideString& named, const std::function<bool()>& deleteValue,
+                                CLeftReports& left) {
+  WaitingFiles out;
   const std::vector<CWideString> waiting = WaitingPlugInReports(named);
   std::vector<std::string> folders;
   for (const CWideString& path : waiting) {
@@ -237,33 +288,47 @@ std::vector<PendingReport> LoadWaitingReports(const CWideString& named, const st
   }
   for (const std::string& folder : folders) RemoveStaleReportTemps(folder);
   for (const CWideString& path : waiting) {
+    const std::string file = path.ToUtf8();
     auto report = std::make_unique<CInoFile>();
-    report->SetScramble(1);
-    const int loaded = report->LoadFile(path.c_str());
+    std::string version, tag;
+    const int loaded = LoadReportFile(file, *report, version, tag);
     if (loaded < 0) {
-      const std::string file = path.ToUtf8();
-      if (loaded == -3) continue;  // gone meanwhile: nothing waits there
-      bool unread = MayLoadLater(file, loaded);
-      if (!unread) {
-        const std::string entry = CLeftReports::Entry(file, CLeftReports::kUnread);
-        unread = !KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded), !left.Told(entry)) &&
-                 SomethingAt(file);
-        if (unread) left.Note(entry);
-      }
-      allRead = allRead && !unread;
+      const std::string unread = StaysUnread(file, loaded, left) ? FileTagAt(file) : "";
+      if (!unread.empty()) out.unread.push_back(unread);
       continue;
     }
     const bool isNamed = path == named;
     const CInoSection* main = report->FindSection("main");
-    const char* version = main ? main->FindValue("Version") : nullptr;
-    if (version == nullptr || std::strcmp(version, "1.0") != 0) {
-      if (!isNamed || deleteValue()) plat::DeleteFile(path.ToUtf8());
+    const char* format = main ? main->FindValue("Version") : nullptr;
+    if (format == nullptr || std::strcmp(format, "1.0") != 0) {
+      if (!isNamed || deleteValue()) plat::DeleteFile(file);
       continue;
     }
-    std::vector<ReadReport> reports = IdentifyReports(*report);
-    pending.push_back({path.ToUtf8(), isNamed, std::move(report), std::move(reports), {}});
+    std::vector<ReadReport> reports = IdentifyReports(*report, version);
+    out.read.push_back({file, isNamed, tag, std::move(report), std::move(reports), {}});
   }
-  return pending;
+  return out;
+}
+
+// What this import credits (PlanReportCredits): the reports left for
+// later are marked in their files, `listed` becomes the list of credited
+// ids after the import, and the sections to credit now come back in file
+// order.
+std::vector<const CInoSection*> PlanCredit(WaitingFiles& files, std::vector<ZReportIn>& listed) {
+  std::vector<std::pair<PendingReport*, size_t>> at;  // each report read: its file and its index there
+  std::vector<ZReportIn> read;
+  for (PendingReport& p : files.read)
+    for (size_t r = 0; r < p.reports.size(); ++r) {
+      at.emplace_back(&p, r);
+      read.push_back({p.reports[r].id, p.tag});
+    }
+  ZCreditPlan plan = PlanReportCredits(listed, read, files.unread, CResourceTable::kMaxCreditedReports,
+                                       CResourceTable::kMaxListedReports);
+  std::vector<const CInoSection*> now;
+  for (size_t i : plan.now) now.push_back(at[i].first->report->GetSection(at[i].first->reports[at[i].second].section));
+  for (size_t i : plan.waiting) at[i].first->waiting.push_back(at[i].second);
+  listed = std::move(plan.credited);
+  return now;
 }
 
 // Writes a report file again with only its reports left for later (and
@@ -297,6 +362,37 @@ bool KeepOnlyWaiting(const PendingReport& p) {
     }
   }
   return rest.SaveDocument(document, CWideString::FromUtf8(p.file).c_str()) == 1;
+}
+
+// What was credited must never be credited again: the files read go first,
+// whatever becomes of the value (their ids stay listed: PlanReportCredits);
+// a file with reports left for later keeps only those. One whose folder
+// refuses the island's writes stays as it is, its reports listed, and the
+// player is told once (`left`, which keeps what it was told of, and with
+// `everyFileSeen` false what it was told of before as well). The
+// identities of reports known by what they say in the files cleared are
+// added to `forget`: they name nothing any more, and the same words in a
+// file written later are a report of its own. Whether every file read and
+// the value (when the file it names was read) went.
+bool ClearReports(const std::vector<PendingReport>& files, CLeftReports& left, bool everyFileSeen,
+                  const std::function<bool()>& deleteValue, std::unordered_set<std::string>& forget) {
+  bool gone = true, namedDone = false;
+  for (const PendingReport& p : files) {
+    bool cleared = true;
+    if (p.waiting.empty()) {
+      cleared = plat::DeleteFile(p.file);
+      namedDone = namedDone || p.named;
+    } else if (p.waiting.size() < p.reports.size()) {
+      cleared = KeepOnlyWaiting(p);
+    }
+    gone = gone && cleared;
+    if (!cleared && !plat::MayWriteIn(FolderOf(p.file))) TellNotCleared(p.file, errno, left);
+    for (const ReadReport& r : p.reports)
+      if (cleared && r.said) forget.insert(r.id);
+  }
+  left.Keep(everyFileSeen);
+  if (namedDone) gone = deleteValue() && gone;
+  return gone;
 }
 }  // namespace
 
@@ -469,15 +565,24 @@ ZRESULT CResourceTable::Save(CInoSection* section) const {
   section->SetUInt("days_in_game", m_nDaysInGame);
   size_t chunk = 0;
   for (; chunk * kIdsPerKey < m_credited.size(); ++chunk) {
-    std::string ids;
+    std::string ids, files;
     const size_t end = std::min(m_credited.size(), (chunk + 1) * kIdsPerKey);
-    for (size_t i = chunk * kIdsPerKey; i < end; ++i) ids += (ids.empty() ? "" : " ") + m_credited[i];
-    const std::string key = CreditedKey(chunk);
-    section->DeleteKey(key.c_str());
-    section->SetValue(key.c_str(), ids.c_str());
+    for (size_t i = chunk * kIdsPerKey; i < end; ++i) {
+      const char* space = i == chunk * kIdsPerKey ? "" : " ";
+      ids += space + m_credited[i].id;
+      files += space + (m_credited[i].file.empty() ? kUnknownFile : m_credited[i].file);
+    }
+    const std::string idsKey = CreditedKey(chunk), filesKey = CreditedFilesKey(chunk);
+    section->DeleteKey(idsKey.c_str());
+    section->SetValue(idsKey.c_str(), ids.c_str());
+    section->DeleteKey(filesKey.c_str());
+    section->SetValue(filesKey.c_str(), files.c_str());
   }
   // Nothing of a longer list saved there before stays.
-  while (section->DeleteKey(CreditedKey(chunk).c_str()) == 1) ++chunk;
+  for (;; ++chunk) {
+    const bool ids = section->DeleteKey(CreditedKey(chunk).c_str()) == 1;
+    if (section->DeleteKey(CreditedFilesKey(chunk).c_str()) != 1 && !ids) break;
+  }
   return 0;
 }
 
@@ -508,9 +613,12 @@ ZRESULT CResourceTable::Load(CInoSection* section) {
   for (size_t chunk = 0; m_credited.size() < kMaxListedReports; ++chunk) {
     const char* credited = section->FindValue(CreditedKey(chunk).c_str());
     if (credited == nullptr) break;
-    std::istringstream in(credited);
-    std::string id;
-    while (m_credited.size() < kMaxListedReports && in >> id) m_credited.push_back(id);
+    const std::vector<std::string> ids = SavedWords(credited, kMaxListedReports - m_credited.size());
+    // The files beside them, when there are as many (a save of an island
+    // that knew no files, or an edited one, gives none).
+    std::vector<std::string> files = SavedWords(section->FindValue(CreditedFilesKey(chunk).c_str()), ids.size() + 1);
+    if (files.size() != ids.size()) files.assign(ids.size(), kUnknownFile);
+    for (size_t i = 0; i < ids.size(); ++i) m_credited.push_back({ids[i], files[i] == kUnknownFile ? "" : files[i]});
   }
   return 0;
 }
@@ -562,36 +670,43 @@ void CResourceTable::CreditReport(const CInoSection* report) {
   }
 }
 
-ZCreditPlan PlanReportCredits(const std::vector<std::string>& creditedBefore, const std::vector<std::string>& read,
-                              const std::vector<size_t>& files, bool allRead, size_t room, size_t most) {
-  const std::unordered_set<std::string> present(read.begin(), read.end());
+ZCreditPlan PlanReportCredits(const std::vector<ZReportIn>& listed, const std::vector<ZReportIn>& read,
+                              const std::vector<std::string>& unread, size_t room, size_t most) {
+  std::unordered_map<std::string, const std::string*> held;  // an id read: the file of the first report holding it
+  for (const ZReportIn& r : read) held.emplace(r.id, &r.file);
+  const std::unordered_set<std::string> notRead(unread.begin(), unread.end());
+  // A listed id takes no room while a report read holds it (a report
+  // credited and found again, as the program died before its file went,
+  // or its file cannot be deleted, pays nothing), or while its file was
+  // not read (it may still hold it, and is read again later).
+  auto takesNoRoom = [&](const ZReportIn& e) { return held.count(e.id) != 0 || notRead.count(e.file) != 0; };
   ZCreditPlan plan;
-  std::unordered_set<std::string> listed;
-  // Ids are kept while a report read holds them: a report credited and
-  // found again (the program died before its file went, or its file
-  // cannot be deleted) pays nothing. They take no room.
-  size_t held = 0;
-  for (const std::string& id : creditedBefore) {
-    const bool holds = present.count(id) != 0;
-    if ((allRead && !holds) || !listed.insert(id).second) continue;
-    plan.credited.push_back(id);
-    if (holds) ++held;
+  std::unordered_set<std::string> listedIds;
+  size_t kept = 0;  // the ids listed that take no room
+  for (const ZReportIn& e : listed) {
+    // Any other goes: its file is gone or was read without it. Only one
+    // whose file is not known stays while a file was not read.
+    const bool stays = takesNoRoom(e);
+    if ((!stays && (!e.file.empty() || unread.empty())) || !listedIds.insert(e.id).second) continue;
+    const auto in = held.find(e.id);
+    plan.credited.push_back({e.id, in != held.end() ? *in->second : e.file});
+    if (stays) ++kept;
   }
-  std::unordered_set<size_t> foundAgain;
-  for (size_t i = 0; i < read.size() && i < files.size(); ++i)
-    if (listed.count(read[i]) != 0) foundAgain.insert(files[i]);
-  // Room for an id within `limit`: the oldest ids that no report read
-  // holds make it, so that a file that stays unread never stops crediting
-  // for good (none goes when that makes no room). Whether there is room.
-  size_t inFiles = held;  // the ids listed that reports read hold
+  std::unordered_set<std::string> foundAgain;  // the files holding a listed id
+  for (const ZReportIn& r : read)
+    if (listedIds.count(r.id) != 0) foundAgain.insert(r.file);
+  // Room for an id within `limit`: the oldest ids that take room make it,
+  // so that a file that stays unread never stops crediting for good (none
+  // goes when that makes no room). Whether there is room.
+  size_t inFiles = kept;  // the ids listed that take no room, with those credited now
   auto makeRoom = [&](size_t limit) {
-    const size_t cap = std::min(held + room, limit);
+    const size_t cap = std::min(kept + room, limit);
     if (inFiles >= cap) return false;
     while (plan.credited.size() >= cap) {
       const auto gone = std::find_if(plan.credited.begin(), plan.credited.end(),
-                                     [&present](const std::string& old) { return present.count(old) == 0; });
+                                     [&](const ZReportIn& old) { return !takesNoRoom(old); });
       if (gone == plan.credited.end()) return false;
-      listed.erase(*gone);
+      listedIds.erase(gone->id);
       plan.credited.erase(gone);
     }
     return true;
@@ -601,19 +716,41 @@ ZCreditPlan PlanReportCredits(const std::vector<std::string>& creditedBefore, co
     const size_t limit = again ? most - std::min(most, room) : most;
     bool full = false;
     for (size_t i = 0; i < read.size(); ++i) {
-      const std::string& id = read[i];
-      if ((i < files.size() && foundAgain.count(files[i]) != 0) != again || listed.count(id) != 0) continue;
+      const ZReportIn& r = read[i];
+      if ((foundAgain.count(r.file) != 0) != again || listedIds.count(r.id) != 0) continue;
       full = full || !makeRoom(limit);
       (full ? plan.waiting : plan.now).push_back(i);
       if (full) continue;
-      plan.credited.push_back(id);
-      listed.insert(id);
+      plan.credited.push_back(r);
+      listedIds.insert(r.id);
       ++inFiles;
     }
   }
   std::sort(plan.now.begin(), plan.now.end());
   std::sort(plan.waiting.begin(), plan.waiting.end());
   return plan;
+}
+
+void CResourceTable::RemoveEmptyHeaders() {
+  for (int i = m_Lines.GetSize() - 1; i >= 0; --i) {
+    const bool last = i == m_Lines.GetSize() - 1;
+    if (m_Lines[i]->kind == CIncomeLine::kHeader && (last || m_Lines[i + 1]->kind == CIncomeLine::kHeader)) {
+      delete m_Lines[i];
+      m_Lines.RemoveAt(i);
+    }
+  }
+}
+
+bool CResourceTable::PersistCredit() {
+  // The credit reaches the disk before the reports go: a program killed
+  // in between finds them again and their ids in the save.
+  if (!m_bCreditUnsaved || !m_persist) return true;
+  if (!m_persist()) return false;
+  m_bCreditUnsaved = false;
+  // Test builds: the program dies here, its credit saved and the reports
+  // still there, as a kill or a power loss may leave them.
+  if (TestHook("ZEPH_DIE_AFTER_CREDIT_SAVED")) ::raise(SIGKILL);
+  return true;
 }
 
 ZRESULT CResourceTable::ImportPlugInEarnings() {
@@ -637,69 +774,25 @@ ZRESULT CResourceTable::ImportPlugInEarnings() {
   auto deleteValue = [&key]() { return key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"); };
 
   CLeftReports left(key);
-  bool allRead = true;
-  std::vector<PendingReport> pending = LoadWaitingReports(named, deleteValue, left, allRead);
-  if (pending.empty()) {
-    left.Keep(true);
+  WaitingFiles files = LoadWaitingReports(named, deleteValue, left);
+  const bool everyFileSeen = files.unread.empty();
+  if (files.read.empty()) {
+    left.Keep(everyFileSeen);
     return ZE_FAIL;
   }
-
-  // Every report read, in file order, and which of them are credited now.
-  std::vector<std::pair<PendingReport*, size_t>> reads;  // the file and its report
-  std::vector<std::string> ids;
-  std::vector<size_t> files;
-  for (size_t f = 0; f < pending.size(); ++f)
-    for (size_t r = 0; r < pending[f].reports.size(); ++r) {
-      reads.emplace_back(&pending[f], r);
-      ids.push_back(pending[f].reports[r].id);
-      files.push_back(f);
-    }
-  ZCreditPlan plan = PlanReportCredits(m_credited, ids, files, allRead, kMaxCreditedReports, kMaxListedReports);
-  for (size_t i : plan.now) {
-    const auto& [file, r] = reads[i];
-    CreditReport(file->report->GetSection(file->reports[r].section));
+  for (const CInoSection* report : PlanCredit(files, m_credited)) {
+    CreditReport(report);
+    m_bCreditUnsaved = true;
   }
-  for (size_t i : plan.waiting) reads[i].first->waiting.push_back(reads[i].second);
-  m_bCreditUnsaved = m_bCreditUnsaved || !plan.now.empty();
-  m_credited = std::move(plan.credited);
-  // A header left without lines goes.
-  for (int i = m_Lines.GetSize() - 1; i >= 0; --i) {
-    const bool last = i == m_Lines.GetSize() - 1;
-    if (m_Lines[i]->kind == CIncomeLine::kHeader && (last || m_Lines[i + 1]->kind == CIncomeLine::kHeader)) {
-      delete m_Lines[i];
-      m_Lines.RemoveAt(i);
-    }
+  RemoveEmptyHeaders();
+  if (!PersistCredit()) {  // the reports stay for a later start
+    left.Keep(false);
+    return ZE_FAIL;
   }
-  // The credit reaches the disk before the reports go: a program killed
-  // in between finds them again and their ids in the save.
-  if (m_bCreditUnsaved && m_persist) {
-    if (!m_persist()) {  // the reports stay for a later start
-      left.Keep(false);
-      return ZE_FAIL;
-    }
-    m_bCreditUnsaved = false;
-    // Test builds: the program dies here, its credit saved and the reports
-    // still there, as a kill or a power loss may leave them.
-    if (TestHook("ZEPH_DIE_AFTER_CREDIT_SAVED")) ::raise(SIGKILL);
-  }
-  // What was credited must never be credited again: the files go first,
-  // whatever becomes of the value. Their ids stay listed (above). A file
-  // with reports left for later keeps only those. One whose folder refuses
-  // the island's writes stays as it is, its reports listed; the player is
-  // told once.
-  bool gone = true, namedDone = false;
-  for (const PendingReport& p : pending) {
-    bool cleared = true;
-    if (p.waiting.empty()) {
-      cleared = plat::DeleteFile(p.file);
-      namedDone = namedDone || p.named;
-    } else if (p.waiting.size() < p.reports.size()) {
-      cleared = KeepOnlyWaiting(p);
-    }
-    gone = gone && cleared;
-    if (!cleared && !plat::MayWriteIn(FolderOf(p.file))) TellNotCleared(p.file, errno, left);
-  }
-  left.Keep(true);
-  if (namedDone) gone = deleteValue() && gone;
+  std::unordered_set<std::string> forget;
+  const bool gone = ClearReports(files.read, left, everyFileSeen, deleteValue, forget);
+  m_credited.erase(std::remove_if(m_credited.begin(), m_credited.end(),
+                                  [&forget](const ZReportIn& e) { return forget.count(e.id) != 0; }),
+                   m_credited.end());
   return gone ? 0 : ZE_FAIL;
 }

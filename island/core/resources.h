@@ -91,35 +91,47 @@ struct CIncomeLine {
   int kind = 0;
 };
 
-// What one import of the mini-games' reports credits (PlanReportCredits).
-struct ZCreditPlan {
-  std::vector<size_t> now;            // the reports to credit now (indexes into the ids read)
-  std::vector<size_t> waiting;        // those left in their files for a later import
-  std::vector<std::string> credited;  // the ids listed as credited afterwards, oldest first
+// A report read, or listed as credited: its identity and the file it was
+// read from (device and inode, as FileTag in resources.cpp gives them; ""
+// when not known: a list saved by an older island).
+struct ZReportIn {
+  std::string id;
+  std::string file;
+  bool operator==(const ZReportIn& other) const { return id == other.id && file == other.file; }
 };
 
-// Which of the reports read to credit now. `creditedBefore`: the ids listed
-// as credited (oldest first); `read`: the ids of the reports read, in file
-// order, and `files` the file of each (any numbers, one per file);
-// `allRead`: whether every waiting file was read. A report whose id is
-// listed (or met earlier in `read`) was credited and is neither credited
-// nor left waiting: it goes with its file, or stays listed while a file
-// that cannot be cleared keeps it. The listed ids that reports read hold
-// stay listed, however many: they take no room, so that a file read again
-// at every import (one the island cannot delete) never keeps another
-// report from being paid. Beside them the list holds at most `room` ids:
-// those credited now, and those no report read holds, which are dropped
-// when every file was read (their reports are gone) and else stay (a file
-// not read may hold them) until they make room for new ones, oldest
-// first. The whole list never holds more than `most`, and a file found
-// again (one holding a listed id) gets no more than `most` less `room`:
-// files found again never take the last room, and the others' reports go
-// first. A report is credited only while its id can be listed (never by
-// dropping an id a report read holds); from the first that cannot, it and
-// every report after it (of files found again, or of the others) wait.
-// `now` and `waiting` are in the order of `read`.
-ZCreditPlan PlanReportCredits(const std::vector<std::string>& creditedBefore, const std::vector<std::string>& read,
-                              const std::vector<size_t>& files, bool allRead, size_t room, size_t most);
+// What one import of the mini-games' reports credits (PlanReportCredits).
+struct ZCreditPlan {
+  std::vector<size_t> now;          // the reports to credit now (indexes into the reports read)
+  std::vector<size_t> waiting;      // those left in their files for a later import
+  std::vector<ZReportIn> credited;  // the ids listed as credited afterwards, oldest first
+};
+
+// Which of the reports read to credit now. `listed`: the ids listed as
+// credited (oldest first), each with the file it was last read from;
+// `read`: the reports read, in file order, each with its file; `unread`:
+// the waiting files that could not be read (empty when every one was).
+// A report whose id is listed (or met earlier in `read`) was credited and
+// is neither credited nor left waiting: it goes with its file, or stays
+// listed while a file that cannot be cleared keeps it. A listed id stays
+// listed, taking no room, while a report read holds it (it takes that
+// report's file) or while its file is one not read (it may still hold
+// it), however many they are: so a file read again at every import (one
+// the island cannot delete) never keeps another report from being paid,
+// and one not read at an import is not paid again at the next. Any other
+// listed id is dropped: its file is gone, or was read without it; only
+// one whose file is not known stays while a file was not read, until it
+// makes room for a new one, oldest first. Beside the ids that take no
+// room the list holds at most `room`. The whole list never holds more
+// than `most`, and a file found again (one holding a listed id) gets no
+// more than `most` less `room`: files found again never take the last
+// room, and the others' reports go first. A report is credited only while
+// its id can be listed (never by dropping an id that takes no room); from
+// the first that cannot, it and every report after it (of files found
+// again, or of the others) wait. `now` and `waiting` are in the order of
+// `read`.
+ZCreditPlan PlanReportCredits(const std::vector<ZReportIn>& listed, const std::vector<ZReportIn>& read,
+                              const std::vector<std::string>& unread, size_t room, size_t most);
 
 class CResourceTable {
  public:
@@ -159,11 +171,14 @@ class CResourceTable {
   // one kept by another program past kImportLockWaitMs leaves the reports
   // for later; with no lock to be had at all it credits anyway and says so
   // on stderr). Each report is known by its identity (its report_id; one
-  // without a usable id by what it says): one credited is listed (and saved
-  // with the table) until the report files read no longer hold it, so a
-  // report is never credited twice, also when the program dies between
-  // crediting and deleting it, or when its file cannot be deleted at all
-  // and is read again at every import. With a persist step set, the credit
+  // without a usable id by what it says in the file it is in: the same
+  // words in another file, or in this one written again, are another
+  // report): one credited is listed (and saved with the table, with the
+  // file it was read from) until the report files read no longer hold it
+  // and its file is gone or was read, so a report is never credited twice,
+  // also when the program dies between crediting and deleting it, or when
+  // its file cannot be deleted at all and is read again at every import
+  // (or is kept from being read at one). With a persist step set, the credit
   // is made durable (the island saved) before the files go; when that
   // fails they stay for a later start. One import credits no more reports
   // than kMaxCreditedReports; the rest stay in their files (rewritten with
@@ -179,8 +194,8 @@ class CResourceTable {
   // left beside the reports read go.
   ZRESULT ImportPlugInEarnings();
   static constexpr uint32_t kImportLockWaitMs = 200;
-  // The credited ids listed beside those the report files read hold: the
-  // most one import credits, and the most kept for a file not read.
+  // The credited ids listed beside those the report files hold: the most
+  // one import credits, and the most kept whose file is not known.
   static constexpr size_t kMaxCreditedReports = 64;
   // The most ids ever listed (and saved with the island), however many
   // reports files the island cannot clear hold: a report file is outside
@@ -192,7 +207,7 @@ class CResourceTable {
   // The step that writes the island with its credit to disk; true when it
   // is there. Unset: the report is deleted once credited.
   void SetPersist(std::function<bool()> persist) { m_persist = std::move(persist); }
-  const std::vector<std::string>& GetCreditedReports() const { return m_credited; }
+  const std::vector<ZReportIn>& GetCreditedReports() const { return m_credited; }
 
   // The most one report may pay of one good: a bigger (or damaged) amount
   // is cut to it.
@@ -200,6 +215,11 @@ class CResourceTable {
 
  private:
   void CreditReport(const CInoSection* report);
+  // A header line left without lines of its own goes.
+  void RemoveEmptyHeaders();
+  // The credit made durable (SetPersist) before the reports go: whether it
+  // is, or there is nothing to make durable.
+  bool PersistCredit();
   int Remove(CResource* r);
 
   CPointerArray<CResource*> m_Resources;
@@ -208,6 +228,6 @@ class CResourceTable {
   uint32_t m_nDaysInGame = 0;
   uint32_t m_nPreviousDay = 0;
   std::function<bool()> m_persist;
-  std::vector<std::string> m_credited;  // report ids credited, not yet seen gone
-  bool m_bCreditUnsaved = false;        // a credit not yet made durable
+  std::vector<ZReportIn> m_credited;  // reports credited, not yet seen gone
+  bool m_bCreditUnsaved = false;      // a credit not yet made durable
 };

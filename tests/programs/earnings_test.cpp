@@ -1,13 +1,14 @@
 // Earnings the mini-games report reach the island once, whatever happened
 // between the games: a registry value lost between them leaves reports in
 // several games' folders, another program may keep the report locked past
-// an append's wait, and a report file may lie in a game's folder that the
-// island cannot read. The mini-games are a stand-in program run from
+// an append's wait or keep a report file from being opened, and a report
+// file may lie in a game's folder that the island cannot read. The mini-games are a stand-in program run from
 // several program folders; the island's next import (run here as the
 // island runs it, or by the island itself) credits every report exactly
 // once and leaves no report file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "framework/core/res_pack.h"
 #include "framework/core/stores.h"
 #include "island/core/resources.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "suite/game_services.h"
@@ -216,6 +218,18 @@ void StartAsThePlayer(zeph_test::ProgramRunner& runner, std::string& output) {
   output = island->Output();
 }
 
+// The notices of a start's output that name `folder`.
+int NoticesNaming(const std::string& output, const std::string& folder) {
+  int told = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("island: box notice: ") != std::string::npos && line.find(folder) != std::string::npos) ++told;
+  return told;
+}
+
+const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
 // A report file in a game's folder that the island cannot read (left by a
 // run of another user) beside the earnings of three rounds of play, each
 // round 30 reports of 1 wood and then a start of the island, which pays
@@ -258,7 +272,8 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
     // No report is left but the one that was left as it was.
     EXPECT_EQ(ReportFiles(runner.Home()),
               c.folderWritable ? std::vector<std::string>{} : std::vector<std::string>{"caromix/PlugInData.ino"});
-    const std::string said = "island: box notice: The island's earnings report PlugInData.ino cannot be read. ";
+    const std::string said =
+        "island: box notice: The island's earnings report PlugInData.ino in the folder caromix cannot be read. ";
     const std::string kept = c.folderWritable ? odd + ".broken" : odd;
     if (c.folderWritable) {
       EXPECT_NE(outputs[0].find(said + "It is kept as PlugInData.ino.broken."), std::string::npos) << outputs[0];
@@ -292,9 +307,7 @@ TEST(Earnings, AFolderTheIslandCannotClearStopsNoEarning) {
     CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
     ASSERT_TRUE(key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"));
   }
-  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(caromix, readOnly);  // 0555
+  fs::permissions(caromix, kReadOnly);  // 0555
 
   int told = 0;
   for (int start = 0; start < 4; ++start) {
@@ -303,14 +316,163 @@ TEST(Earnings, AFolderTheIslandCannotClearStopsNoEarning) {
     }
     std::string output;
     ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-      if (line.find("island: box notice: ") != std::string::npos && line.find("caromix") != std::string::npos) ++told;
+    told += NoticesNaming(output, "caromix");
   }
   EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 160);
   EXPECT_EQ(told, 1);
   EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
   fs::permissions(caromix, fs::perms::owner_all);
+}
+
+// A report of `wood` wood as another writer writes one, in the documented
+// format and without an id, appended to the report in `folder` of the
+// runner's home (started with "main" when there is none there), which the
+// registry then names.
+void WriteReportWithoutId(const zeph_test::ProgramRunner& runner, const std::string& folder, int wood) {
+  const InTheRunnersHome here(runner);
+  fs::create_directories(folder);
+  const std::u16string path = plat::Utf8ToUtf16(folder + "PlugInData.ino");
+  CInoFile loaded, report;
+  loaded.SetScramble(1);
+  int document = -1;
+  if (loaded.LoadFile(path.c_str()) >= 0) {
+    document = report.CopyFrom(loaded);
+  } else {
+    document = report.NewDocument(1);
+    CInoSection* main = report.GetSection(report.AddSection(document, "main", CInoFile::kSectionRoom));
+    ASSERT_NE(main, nullptr);
+    main->SetValue("Version", "1.0");
+  }
+  ASSERT_GE(document, 0);
+  CInoSection* info = report.GetSection(report.AddSection(document, "ZephPlugInInfo", CInoFile::kSectionRoom));
+  ASSERT_NE(info, nullptr);
+  info->SetValue("plugin_name", "Tessel II");
+  info->SetInt("res_count", 1);
+  info->SetValue("1_res_name", "wood");
+  info->SetInt("1_res_add", wood);
+  ASSERT_EQ(report.SaveDocument(document, path.c_str()), 1);
+  CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true).SetString(u"PlugInData", path.c_str());
+}
+
+// A report without an id is known by what it says only in the file it was
+// read from. One of 5 wood, paid at a start of the island, then written
+// again (the same game earning the same), three rounds; then the same in
+// two games' folders before one start: 25 of 25 are paid. Then two alike
+// in a game's folder the island may read but not write, where they stay:
+// paid at the first of three starts only, and the folder told once.
+TEST(Earnings, AReportWithoutAnIdIsPaidEachTimeItIsWritten) {
+  zeph_test::ProgramRunner runner;
+  int wood = 0;
+  ASSERT_NO_FATAL_FAILURE(StartTheFirstIsland(runner, wood));
+  const std::string tessel = runner.Home() + "/tessel/", caromix = runner.Home() + "/caromix/";
+  std::string output;
+  for (int round = 1; round <= 4; ++round) {
+    ASSERT_NO_FATAL_FAILURE(WriteReportWithoutId(runner, tessel, 5));
+    if (round == 4) {
+      ASSERT_NO_FATAL_FAILURE(WriteReportWithoutId(runner, caromix, 5));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+  }
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 25);
+  EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
+
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(WriteReportWithoutId(runner, caromix, 5));
+  fs::permissions(caromix, kReadOnly);
+  int told = 0;
+  for (int start = 0; start < 3; ++start) {
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+    told += NoticesNaming(output, "caromix");
+    EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 35) << "start " << start;
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
+  fs::permissions(caromix, fs::perms::owner_all);
+}
+
+using testutil::KeptFromOpening;
+
+// A game's folder the island may read but not write holds 40 earnings,
+// which a start pays. At the next start another program keeps that report
+// from being opened, while 33 new earnings wait in another game's folder;
+// at a third it can be read again. 73 are paid, each once, and the folder
+// is told once.
+TEST(Earnings, AFolderTheIslandCannotClearNotReadAtOneStartPaysNothingAgain) {
+  zeph_test::ProgramRunner runner;
+  int wood = 0;
+  ASSERT_NO_FATAL_FAILURE(StartTheFirstIsland(runner, wood));
+  const std::string tessel = runner.Home() + "/tessel/", caromix = runner.Home() + "/caromix/";
+  ASSERT_NO_FATAL_FAILURE(EarnInto(runner, caromix, "Caromix", 40));
+  fs::permissions(caromix, kReadOnly);
+  std::string output;
+  ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+  int told = NoticesNaming(output, "caromix");
+  ASSERT_NO_FATAL_FAILURE(EarnInto(runner, tessel, "Tessel", 33));
+  {
+    const KeptFromOpening lease(caromix + "PlugInData.ino");
+    ASSERT_TRUE(lease.Held());
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+    told += NoticesNaming(output, "caromix");
+  }
+  ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+  told += NoticesNaming(output, "caromix");
+  EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 73);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
+  fs::permissions(caromix, fs::perms::owner_all);
+}
+
+// The files anywhere in the home that were kept aside as damaged.
+std::vector<std::string> KeptAside(const std::string& home) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().find(".broken") != std::string::npos)
+      found.push_back(it->path().string().substr(home.size() + 1));
+  return found;
+}
+
+// A game ends while another program keeps a report waiting with 5 wood
+// from being opened (a lease, as a file server takes one): the report
+// the value names in another game's folder, or the game's own. That
+// report is not damaged: it stays as it was, byte for byte, nothing is
+// kept aside, and the game's 7 wood go into its own report, or (its own
+// being the one kept) into a report of its own beside it. Once the report
+// can be read again the island pays 5 and 7, each once.
+TEST(Earnings, AnEarningWhileAnotherProgramKeepsTheReportFromOpeningIsPaid) {
+  const struct {
+    const char* name;
+    const char* kept;  // the game's folder whose report is kept from being opened
+  } cases[] = {
+      {"the report the value names, in another game's folder", "caromix"},
+      {"the game's own report", "tessel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    Earn(runner, c.kept, 5);
+    const std::string kept = runner.Home() + "/" + c.kept + "/PlugInData.ino";
+    {
+      const InTheRunnersHome here(runner);
+      ASSERT_EQ(NamedReport(), kept);
+    }
+    const std::string before = ReadBytes(kept);
+    {
+      const KeptFromOpening lease(kept);
+      ASSERT_TRUE(lease.Held());
+      Earn(runner, "tessel", 7);
+    }
+    EXPECT_TRUE(ReadBytes(kept) == before) << "the report kept from opening was not left as it was";
+    EXPECT_EQ(KeptAside(runner.Home()), std::vector<std::string>{});
+    EXPECT_EQ(ReportFiles(runner.Home()).size(), 2u);
+    const InTheRunnersHome here(runner);
+    IslandGoods island;
+    // 5 and 7, each once: no other choice of them, none, one or two times
+    // each, adds up to 12.
+    EXPECT_EQ(island.ImportWood(), 5 + 7);
+    EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
+    EXPECT_EQ(island.ImportWood(), -1);  // nothing more
+  }
 }
 
 }  // namespace

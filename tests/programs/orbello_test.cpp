@@ -225,7 +225,8 @@ TEST(OrbelloProgram, StartedByTheIslandItsPointsArriveAsWaterOnce) {
 
 // The notice the report's writer posts when it moves the folder aside.
 const char kReportKeptAside[] =
-    "box notice: The island's earnings report was damaged. It is kept as PlugInData.ino.broken.";
+    "box notice: The island's earnings report PlugInData.ino in the folder orbello was damaged. It is kept as "
+    "PlugInData.ino.broken.";
 
 // A folder at the report's place (the value names it), which the game's end
 // moves aside when it reports its points; its window is gone by then.

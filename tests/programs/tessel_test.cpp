@@ -259,8 +259,8 @@ TEST(TesselProgram, PointsThatCannotGoIntoTheReportArePaidAtTheIslandsNextRun) {
   script += "at " + std::to_string(f) + "\nkey return\nat " + std::to_string(f + 60) + "\ndump notice\nquit\n";
   zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), script);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("tessel: box notice: The island's earnings report was damaged. It is kept as "
-                          "PlugInData.ino.broken."),
+  EXPECT_NE(r.output.find("tessel: box notice: The island's earnings report PlugInData.ino in the folder tessel "
+                          "was damaged. It is kept as PlugInData.ino.broken."),
             std::string::npos)
       << r.output;
   zeph_test::KeepFrame(r, "notice", "tessel_report_kept_aside");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "suite/game_services.h"
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/text.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
@@ -152,14 +154,49 @@ TEST(PlugInReport, IsWrittenScrambledAndAppended) {
   SetProgramFolder(CWideString());
 }
 
+// The report file the registry names.
+std::string NamedReport() {
+  CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
+  CWideString path;
+  key.GetString(path, u"PlugInData", nullptr);
+  return path.ToUtf8();
+}
+
+std::string BytesOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The report files waiting for the island (WaitingPlugInReports) and the
+// wood they hold.
+int WoodWaiting(std::vector<std::string>& waiting) {
+  waiting.clear();
+  for (const CWideString& file : WaitingPlugInReports(CWideString::FromUtf8(NamedReport())))
+    waiting.push_back(file.ToUtf8());
+  int wood = 0;
+  for (const std::string& file : waiting) {
+    CInoFile report;
+    report.SetScramble(1);
+    EXPECT_GE(report.LoadFile(CWideString::FromUtf8(file).c_str()), 0) << file;
+    for (int i = 0; i < report.GetSectionCount(); ++i) {
+      const CInoSection* section = report.GetSection(i);
+      const char* resource = section->FindValue("1_res_name");
+      if (std::string(section->GetName()) == "ZephPlugInInfo" && resource && std::string(resource) == "wood")
+        wood += section->GetInt("1_res_add", 0);
+    }
+  }
+  return wood;
+}
+
 // A report that cannot be written into the shared one goes into a report
 // of its own beside it, which the island collects, and the window says
 // where; when that cannot be written either, the window says the earnings
 // are lost. A folder in the shared report's place is kept aside as a
-// damaged report is, and the report goes into a fresh one.
+// damaged report is, said with its folder, and the report goes into a
+// fresh one.
 TEST(PlugInReport, OneThatCannotBeWrittenIsKeptApartAndSaid) {
   namespace fs = std::filesystem;
-  enum class Odd { kFolderAtTheReport, kReportsFolderReadOnly, kNoFolderToWriteIn };
+  enum class Odd { kFolderAtTheReport, kNoFileBesideTheReport, kNoFolderToWriteIn };
   const struct {
     const char* name;
     Odd odd;
@@ -169,8 +206,9 @@ TEST(PlugInReport, OneThatCannotBeWrittenIsKeptApartAndSaid) {
     const char* said;
   } cases[] = {
       {"a folder at the report", Odd::kFolderAtTheReport, "tessel", 0, 1,
-       "The island's earnings report was damaged.\nIt is kept as\nPlugInData.ino.broken."},
-      {"the report's folder read-only", Odd::kReportsFolderReadOnly, "tessel", 0, 2,
+       "The island's earnings report\nPlugInData.ino in the folder tessel was damaged.\nIt is kept as\n"
+       "PlugInData.ino.broken."},
+      {"a report whose name leaves no room for a file beside it", Odd::kNoFileBesideTheReport, "tessel", 0, 2,
        "This game's 7 wood are kept in\nPlugInData."},
       {"no folder to write in", Odd::kNoFolderToWriteIn, "gone", ZE_FAIL, 0, "7 wood of this game are lost."},
   };
@@ -179,38 +217,27 @@ TEST(PlugInReport, OneThatCannotBeWrittenIsKeptApartAndSaid) {
     testutil::TempHome home;
     plat::TakeNotices();
     const std::string folder = home.path() + "/" + c.folder + "/";
-    const std::string named = home.path() + "/zephyrholms/PlugInData.ino";
+    // The longest name a file may have: a save's file beside it would need
+    // a longer one.
+    const std::string named = home.path() + "/zephyrholms/" + std::string(251, 'P') + ".ino";
     if (c.odd == Odd::kFolderAtTheReport) fs::create_directories(folder + "PlugInData.ino/inside");
-    if (c.odd == Odd::kReportsFolderReadOnly) {
-      // The report the registry names loads, in a folder nobody may write.
+    if (c.odd == Odd::kNoFileBesideTheReport) {
+      // The report the registry names loads, and cannot be written again.
       fs::create_directories(folder);
       fs::create_directories(home.path() + "/zephyrholms");
       ASSERT_EQ(AppendPlugInReport("Caromix", "brick", 3, CWideString::FromUtf8(home.path() + "/zephyrholms/")), 0);
-      ASSERT_TRUE(fs::is_regular_file(named));
-      fs::permissions(home.path() + "/zephyrholms", fs::perms::owner_read | fs::perms::owner_exec);
+      fs::rename(home.path() + "/zephyrholms/PlugInData.ino", named);
+      CRegistryKey(RegRoot::kLocalMachine, kIslandMainKey, true)
+          .SetString(u"PlugInData", plat::Utf8ToUtf16(named).c_str());
       plat::TakeNotices();
     }
     {
       const testutil::CannotReadEverything asAUser;
       EXPECT_EQ(AppendPlugInReport("Tessel", "wood", 7, CWideString::FromUtf8(folder)), c.status);
     }
-    if (c.odd == Odd::kReportsFolderReadOnly) fs::permissions(home.path() + "/zephyrholms", fs::perms::owner_all);
     std::vector<std::string> waiting;
-    for (const CWideString& file : WaitingPlugInReports(CWideString())) waiting.push_back(file.ToUtf8());
+    EXPECT_EQ(WoodWaiting(waiting), c.status == 0 ? 7 : 0);
     ASSERT_EQ(waiting.size(), c.waiting);
-    int wood = 0;
-    for (const std::string& file : waiting) {
-      CInoFile report;
-      report.SetScramble(1);
-      ASSERT_GE(report.LoadFile(CWideString::FromUtf8(file).c_str()), 0) << file;
-      for (int i = 0; i < report.GetSectionCount(); ++i) {
-        const CInoSection* section = report.GetSection(i);
-        const char* resource = section->FindValue("1_res_name");
-        if (std::string(section->GetName()) == "ZephPlugInInfo" && resource && std::string(resource) == "wood")
-          wood += section->GetInt("1_res_add", 0);
-      }
-    }
-    EXPECT_EQ(wood, c.status == 0 ? 7 : 0);
     // The folder and what it holds are kept, under the name of a kept report.
     if (c.odd == Odd::kFolderAtTheReport) {
       EXPECT_TRUE(fs::is_directory(folder + "PlugInData.ino.broken/inside"));
@@ -223,13 +250,91 @@ TEST(PlugInReport, OneThatCannotBeWrittenIsKeptApartAndSaid) {
     if (c.odd != Odd::kFolderAtTheReport) {
       EXPECT_NE(notices[0].find("\nPlugInData."), std::string::npos) << notices[0];
     }
-    if (c.odd == Odd::kReportsFolderReadOnly) {
+    if (c.odd == Odd::kNoFileBesideTheReport) {
       // The named report as it was, and the one kept apart in the game's
       // folder, by its name.
       ASSERT_NE(std::find(waiting.begin(), waiting.end(), named), waiting.end());
       const std::string apart = waiting[waiting[0] == named ? 1 : 0];
       EXPECT_EQ(fs::path(apart).parent_path().string() + "/", folder);
       EXPECT_NE(notices[0].find(fs::path(apart).filename().string()), std::string::npos) << notices[0];
+    }
+  }
+}
+
+// The report the registry names lies in a folder the game may not write
+// (made read-only, a backup restored so): it could not be written back.
+// It is left as it is for the island, still named, and the earning goes
+// into the game's own report; nothing failed, so nothing is said (the
+// island tells of the folder, and pays both).
+TEST(PlugInReport, OneInAFolderTheGameMayNotWriteIsLeftForTheIsland) {
+  namespace fs = std::filesystem;
+  testutil::TempHome home;
+  const std::string tessel = home.path() + "/tessel/", left = home.path() + "/zephyrholms/";
+  for (const std::string& folder : {tessel, left}) fs::create_directories(folder);
+  ASSERT_EQ(AppendPlugInReport("Caromix", "brick", 3, CWideString::FromUtf8(left)), 0);
+  const std::string named = NamedReport();
+  ASSERT_EQ(named, left + "PlugInData.ino");
+  const std::string bytes = BytesOf(named);
+  fs::permissions(left, fs::perms::owner_read | fs::perms::owner_exec);
+  plat::TakeNotices();
+  for (int game = 0; game < 2; ++game) {
+    const testutil::CannotReadEverything asAUser;
+    EXPECT_EQ(AppendPlugInReport("Tessel", "wood", 7, CWideString::FromUtf8(tessel)), 0);
+  }
+  fs::permissions(left, fs::perms::owner_all);
+  EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{});
+  std::vector<std::string> waiting;
+  EXPECT_EQ(WoodWaiting(waiting), 14);
+  EXPECT_EQ(waiting, (std::vector<std::string>{named, tessel + "PlugInData.ino"}));
+  EXPECT_EQ(NamedReport(), named);
+  EXPECT_TRUE(BytesOf(named) == bytes);
+}
+
+// A report that another program keeps from being opened (a lease, as a file
+// server takes one) is no damaged one: an append leaves it as it is, byte
+// for byte and still named, keeps nothing aside and says nothing (nothing
+// is lost: the island collects every report file). The earning goes into
+// the game's own report when the one kept is the report the value names in
+// another folder, into a report of its own beside it when it is the game's
+// own.
+TEST(PlugInReport, OneAnotherProgramKeepsFromOpeningIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* kept;  // the folder of the report kept from being opened
+  } cases[] = {
+      {"the report the value names, in another folder", "zephyrholms"},
+      {"the game's own report", "tessel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testutil::TempHome home;
+    const std::string tessel = home.path() + "/tessel/", kept = home.path() + "/" + c.kept + "/";
+    for (const std::string& folder : {tessel, kept}) fs::create_directories(folder);
+    ASSERT_EQ(AppendPlugInReport("Caromix", "wood", 3, CWideString::FromUtf8(kept)), 0);
+    const std::string named = NamedReport();
+    ASSERT_EQ(named, kept + "PlugInData.ino");
+    const std::string bytes = BytesOf(named);
+    plat::TakeNotices();
+    {
+      const testutil::KeptFromOpening lease(named);
+      ASSERT_TRUE(lease.Held());
+      EXPECT_EQ(AppendPlugInReport("Tessel", "wood", 7, CWideString::FromUtf8(tessel)), 0);
+    }
+    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(named + ".broken"));
+    EXPECT_TRUE(BytesOf(named) == bytes);
+    EXPECT_EQ(NamedReport(), named);
+    std::vector<std::string> waiting;
+    EXPECT_EQ(WoodWaiting(waiting), 3 + 7);
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0], named);
+    // The new earning: in the game's own report, or beside it in one of its own.
+    if (named == tessel + "PlugInData.ino") {
+      EXPECT_EQ(fs::path(waiting[1]).parent_path().string() + "/", tessel);
+      EXPECT_NE(fs::path(waiting[1]).filename().string(), "PlugInData.ino");
+    } else {
+      EXPECT_EQ(waiting[1], tessel + "PlugInData.ino");
     }
   }
 }

@@ -613,7 +613,9 @@ std::string RegistryNotice(const std::string& aside) {
 const std::string kSuiteNotices[] = {
     RegistryNotice("registry.db.corrupt-20261215-102616"),
     "The saved game\nSettings.ino was damaged.\nIt is kept as\nSettings.ino.broken.999;\na new game starts.",
-    "The island's earnings report was damaged.\nIt is kept as\nPlugInData.ino.broken.999.",
+    // The report a game appends to, kept aside, with its folder.
+    "The island's earnings report\nPlugInData.ino in the folder zephyrholms was damaged.\nIt is kept as\n"
+    "PlugInData.ino.broken.999.",
     "The game cannot be saved\n(Settings.ino).\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.",
     // A home restored beside the original: its registry names the
     // original's island (a path as a player's home gives it).
@@ -625,8 +627,14 @@ const std::string kSuiteNotices[] = {
     "The score list\nhscores_classic.ino is too large.\nIt is kept as\nhscores_classic.ino.broken.999.",
     "The menu state\ncontinue_menu.ino cannot be read.\nIt cannot be moved aside;\nit is left as it is.",
     "The high-score table\nHighScores.sco cannot be read.\nIt is kept as\nHighScores.sco.broken.999.",
+    // An earnings report the island reads that does not load, kept aside
+    // or left in a folder the island cannot write, with its folder.
+    "The island's earnings report\nPlugInData.ino in the folder zephyrholms cannot be read.\nIt is kept as\n"
+    "PlugInData.ino.broken.999.",
+    "The island's earnings report\nPlugInData.ino in the folder zephyrholms is too large.\nIt cannot be moved "
+    "aside;\nit is left as it is.",
     // An earnings report kept apart, in a folder the island cannot write.
-    "The island's earnings report\nPlugInData.0F3A1B2C-1234-5678-9ABC-DEF012345678-4194304.ino\nin the folder "
+    "The island's earnings report\nPlugInData.0F3A1B2C-1234-5678-9ABC-DEF012345678-4194304.ino in the folder "
     "zephyrholms\ncannot be deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left as it "
     "is.",
     "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.999.",

@@ -32,6 +32,7 @@
 #include "island/core/resources.h"
 #include "platform/kit/blit.h"
 #include "platform/system/files.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/notices.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
@@ -523,21 +524,27 @@ std::vector<std::string> Words(const char* text) {
   return out;
 }
 
-// The reports read: their ids in file order, the files' apart by "|".
-struct ReportsRead {
-  std::vector<std::string> ids;
-  std::vector<size_t> files;
-};
-ReportsRead Read(const char* text) {
-  ReportsRead out;
+// The reports read: their ids in file order, the files' apart by "|",
+// each file named by its number ("0", "1", ...).
+std::vector<ZReportIn> Read(const char* text) {
+  std::vector<ZReportIn> out;
   size_t file = 0;
   for (const std::string& word : Words(text)) {
     if (word == "|") {
       ++file;
       continue;
     }
-    out.ids.push_back(word);
-    out.files.push_back(file);
+    out.push_back({word, std::to_string(file)});
+  }
+  return out;
+}
+
+// Ids listed, each as "<id>@<file>", or "<id>" when its file is not known.
+std::vector<ZReportIn> Listed(const char* text) {
+  std::vector<ZReportIn> out;
+  for (const std::string& word : Words(text)) {
+    const size_t at = word.find('@');
+    out.push_back(at == std::string::npos ? ZReportIn{word, ""} : ZReportIn{word.substr(0, at), word.substr(at + 1)});
   }
   return out;
 }
@@ -548,51 +555,58 @@ std::string Joined(const std::vector<size_t>& indexes) {
   return out;
 }
 
-std::string Joined(const std::vector<std::string>& ids) {
+std::string Joined(const std::vector<ZReportIn>& listed) {
   std::string out;
-  for (const std::string& id : ids) out += (out.empty() ? "" : " ") + id;
+  for (const ZReportIn& e : listed) out += (out.empty() ? "" : " ") + e.id + (e.file.empty() ? "" : "@" + e.file);
   return out;
 }
 
-// With room for three ids beside those reports read hold, and a list of
-// at most eight: which reports read are credited now, which wait, and what
-// the list holds afterwards.
+// With room for three ids beside those that take none, and a list of at
+// most eight: which reports read are credited now, which wait, and what
+// the list holds afterwards. The files not read are named "u" and "v".
 TEST(CreditPlan, WhatOneImportCredits) {
   const struct {
     const char* name;
     const char* before;  // the ids listed as credited, oldest first
     const char* read;    // the ids of the reports read, in file order, "|" between files
-    bool allRead;
+    const char* unread;  // the files that could not be read
     const char* now;      // indexes into the ids read
     const char* waiting;  // indexes into the ids read
     const char* after;
   } cases[] = {
-      {"new reports", "", "a b", true, "0 1", "", "a b"},
-      {"ids no file read holds go", "x y", "a", true, "0", "", "a"},
-      {"a report found again pays nothing and stays listed", "a x", "a b", true, "1", "", "a b"},
-      {"a file not read: its reports may be listed, the ids stay", "x y", "a", false, "0", "", "x y a"},
-      {"room taken by ids no report read holds: the oldest make room", "x y z", "a b", false, "0 1", "", "z a b"},
-      {"ids reports read hold take no room", "a x b", "a b c d", false, "2 3", "", "a x b c d"},
-      {"a file found again with two paid reports: three more are paid beside them", "a b", "a b c d e f", true,
-       "2 3 4", "5", "a b c d e"},
-      {"from the first that waits, every report after it waits", "", "a b c | d | e f", true, "0 1 2", "3 4 5",
-       "a b c"},
-      {"an id read twice pays once", "", "a a", true, "0", "", "a"},
-      {"a list longer than it may be (an edited save) makes room as far as needed", "w x y z", "a", false, "0", "",
-       "y z a"},
-      {"the reports of a file not found again go first", "a b", "a b c d | e f", true, "2 4 5", "3",
-       "a b e f c"},
+      {"new reports", "", "a b", "", "0 1", "", "a@0 b@0"},
+      {"ids no file read holds go", "x y@3", "a", "", "0", "", "a@0"},
+      {"a report found again pays nothing, stays listed and takes its file", "a@7 x", "a b", "", "1", "",
+       "a@0 b@0"},
+      {"a file not read: ids whose file is not known stay", "x y", "a", "u", "0", "", "x y a@0"},
+      {"room taken by ids whose file is not known: the oldest make room", "x y z", "a b", "u", "0 1", "",
+       "z a@0 b@0"},
+      {"ids reports read hold take no room", "a x b", "a b c d", "u", "2 3", "", "a@0 x b@0 c@0 d@0"},
+      {"ids of a file not read take no room and never make room", "a@u b@u c@u x", "d e f", "u", "0 1 2", "",
+       "a@u b@u c@u d@0 e@0 f@0"},
+      {"ids of a file not read stay, more of them than the room", "a@u b@u c@u d@u e@u", "f", "u", "0", "",
+       "a@u b@u c@u d@u e@u f@0"},
+      {"a file not read keeps no other file's ids: theirs are gone", "a@1 b@u c@v", "d", "u", "0", "",
+       "b@u d@0"},
+      {"a file found again with two paid reports: three more are paid beside them", "a b", "a b c d e f", "",
+       "2 3 4", "5", "a@0 b@0 c@0 d@0 e@0"},
+      {"from the first that waits, every report after it waits", "", "a b c | d | e f", "", "0 1 2", "3 4 5",
+       "a@0 b@0 c@0"},
+      {"an id read twice pays once", "", "a a", "", "0", "", "a@0"},
+      {"a list longer than it may be (an edited save) makes room as far as needed", "w x y z", "a", "u", "0", "",
+       "y z a@0"},
+      {"the reports of a file not found again go first", "a b", "a b c d | e f", "", "2 4 5", "3",
+       "a@0 b@0 e@1 f@1 c@0"},
       {"files found again get no more than five: the last three are the others'", "a b c d e",
-       "a b c d e f | g h i", false, "6 7 8", "5", "a b c d e g h i"},
-      {"files found again hold eight: the others' wait too", "a b c d e f g h", "a b c d e | f g h | i", true, "",
-       "8", "a b c d e f g h"},
-      {"ids no report read holds go only when that makes room", "x a b c d e f g h", "a b c d e f g h i", false, "",
-       "8", "x a b c d e f g h"},
+       "a b c d e f | g h i", "u", "6 7 8", "5", "a@0 b@0 c@0 d@0 e@0 g@1 h@1 i@1"},
+      {"files found again hold eight: the others' wait too", "a b c d e f g h", "a b c d e | f g h | i", "", "",
+       "8", "a@0 b@0 c@0 d@0 e@0 f@1 g@1 h@1"},
+      {"ids that take room go only when that makes room", "x a b c d e f g h", "a b c d e f g h i", "u", "", "8",
+       "x a@0 b@0 c@0 d@0 e@0 f@0 g@0 h@0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReportsRead read = Read(c.read);
-    const ZCreditPlan plan = PlanReportCredits(Words(c.before), read.ids, read.files, c.allRead, 3, 8);
+    const ZCreditPlan plan = PlanReportCredits(Listed(c.before), Read(c.read), Words(c.unread), 3, 8);
     EXPECT_EQ(Joined(plan.now), c.now);
     EXPECT_EQ(Joined(plan.waiting), c.waiting);
     EXPECT_EQ(Joined(plan.credited), c.after);
@@ -612,17 +626,20 @@ std::vector<std::string> NumberedIds(const std::string& prefix, int count) {
 TEST(CreditPlan, AFullListWithAFileNotReadPaysEveryReportWithinTwoImports) {
   for (const bool allRead : {false, true}) {
     SCOPED_TRACE(allRead ? "every file read" : "a file not read");
-    const std::vector<std::string> earlier = NumberedIds("gone-", 64), reports = NumberedIds("new-", 90);
-    const std::vector<size_t> oneFile(90, 0);
-    const ZCreditPlan first = PlanReportCredits(earlier, reports, oneFile, false, CResourceTable::kMaxCreditedReports,
+    // Listed by an older island, which saved no files.
+    std::vector<ZReportIn> earlier, reports;
+    for (const std::string& id : NumberedIds("gone-", 64)) earlier.push_back({id, ""});
+    for (const std::string& id : NumberedIds("new-", 90)) reports.push_back({id, "0"});
+    const ZCreditPlan first = PlanReportCredits(earlier, reports, {"unread"}, CResourceTable::kMaxCreditedReports,
                                                 CResourceTable::kMaxListedReports);
     EXPECT_EQ(first.now.size(), 64u);
     ASSERT_EQ(first.waiting.size(), 26u);
-    EXPECT_EQ(first.credited, std::vector<std::string>(reports.begin(), reports.begin() + 64));
+    EXPECT_EQ(first.credited, std::vector<ZReportIn>(reports.begin(), reports.begin() + 64));
     // The next import reads what waited, the files of those paid gone.
-    const std::vector<std::string> rest(reports.begin() + 64, reports.end());
-    const ZCreditPlan second = PlanReportCredits(first.credited, rest, std::vector<size_t>(26, 0), allRead,
-                                                 CResourceTable::kMaxCreditedReports, CResourceTable::kMaxListedReports);
+    const std::vector<ZReportIn> rest(reports.begin() + 64, reports.end());
+    const std::vector<std::string> unread = allRead ? std::vector<std::string>{} : std::vector<std::string>{"unread"};
+    const ZCreditPlan second = PlanReportCredits(first.credited, rest, unread, CResourceTable::kMaxCreditedReports,
+                                                 CResourceTable::kMaxListedReports);
     EXPECT_EQ(second.now.size(), 26u);
     EXPECT_TRUE(second.waiting.empty());
   }
@@ -650,25 +667,25 @@ TEST(CreditPlan, AFileTheIslandCannotClearKeepsNoOtherReportFromBeingPaid) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> stuck = NumberedIds("stuck-", static_cast<int>(c.stuck));
-    std::vector<std::string> listed, fresh, before;  // `before`: the round before's
+    std::vector<std::string> fresh, before;  // `before`: the round before's
+    std::vector<ZReportIn> listed;
     std::map<std::string, int> paid;
     for (size_t round = 0; round < c.rounds + 3; ++round) {  // three imports without new reports last
       const std::vector<std::string> earned =
           round < c.rounds ? NumberedIds("round-" + std::to_string(round) + "-", 30) : std::vector<std::string>{};
       fresh.insert(fresh.end(), earned.begin(), earned.end());
-      std::vector<std::string> read = stuck;
-      read.insert(read.end(), fresh.begin(), fresh.end());
-      std::vector<size_t> files(stuck.size(), 0);
-      files.resize(read.size(), 1);
-      const ZCreditPlan plan = PlanReportCredits(listed, read, files, true, kRoom, kMost);
-      for (size_t i : plan.now) ++paid[read[i]];
+      std::vector<ZReportIn> read;
+      for (const std::string& id : stuck) read.push_back({id, "stuck"});
+      for (const std::string& id : fresh) read.push_back({id, "fresh"});
+      const ZCreditPlan plan = PlanReportCredits(listed, read, {}, kRoom, kMost);
+      for (size_t i : plan.now) ++paid[read[i].id];
       listed = plan.credited;
       ASSERT_LE(listed.size(), kMost);
       for (const std::string& id : before) ASSERT_EQ(paid[id], 1) << id << " at the round after";
       before = earned;
       std::vector<std::string> waiting;  // what the fresh file keeps
       for (size_t i : plan.waiting)
-        if (i >= stuck.size()) waiting.push_back(read[i]);
+        if (i >= stuck.size()) waiting.push_back(read[i].id);
       fresh = waiting;
     }
     size_t stuckPaid = 0;
@@ -721,9 +738,46 @@ TEST_F(PlugInEarnings, AReportFileThatNeverLoadsIsKeptAsideAndSaid) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(odd)));
     std::error_code error;
     EXPECT_EQ(std::filesystem::file_size(odd + ".broken", error), size) << error.message();
-    EXPECT_EQ(plat::TakeNotices(),
-              std::vector<std::string>{std::string("The island's earnings report\nPlugInData.ino ") + c.how +
-                                       ".\nIt is kept as\nPlugInData.ino.broken."});
+    const std::string said = std::string("The island's earnings report\nPlugInData.ino in the folder caromix ") +
+                             c.how + ".\nIt is kept as\nPlugInData.ino.broken.";
+    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{said});
+  }
+}
+
+// Damaged reports in two games' folders are two reports kept aside, or
+// left where they cannot be moved: each notice names its folder, so that
+// the two are never told as one said twice.
+TEST_F(PlugInEarnings, ReportsKeptAsideInTwoFoldersAreToldApart) {
+  const struct {
+    const char* name;
+    bool foldersWritable;
+    const char* said;
+  } cases[] = {
+      {"kept aside", true, " was damaged.\nIt is kept as\nPlugInData.ino.broken."},
+      {"left where they cannot be moved", false, " was damaged.\nIt cannot be moved aside;\nit is left as it is."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    island_test::TempHome home;
+    const std::string caromix = ReportsInTwoFolders(home.path(), 1000, 5);
+    const std::string tessel = home.path() + "/tessel/PlugInData.ino";
+    for (const std::string& report : {caromix, tessel}) {
+      std::ofstream(report, std::ios::binary | std::ios::app) << "scribbled";
+      if (!c.foldersWritable) {
+        std::filesystem::permissions(std::filesystem::path(report).parent_path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+      }
+    }
+    plat::TakeNotices();
+    {
+      const testutil::CannotReadEverything asAPlayer;
+      EXPECT_NE(table_.ImportPlugInEarnings(), 0);
+    }
+    for (const char* folder : {"tessel", "caromix"})
+      std::filesystem::permissions(home.path() + "/" + folder, std::filesystem::perms::owner_all);
+    const std::string report = "The island's earnings report\nPlugInData.ino in the folder ";
+    // The one the registry names first.
+    EXPECT_EQ(plat::TakeNotices(), (std::vector<std::string>{report + "tessel" + c.said, report + "caromix" + c.said}));
   }
 }
 
@@ -733,24 +787,16 @@ TEST_F(PlugInEarnings, AReportFileThatNeverLoadsIsKeptAsideAndSaid) {
 TEST_F(PlugInEarnings, AReportAnotherProgramKeepsFromOpeningIsPaidLater) {
   const std::string leased = ReportsInTwoFolders(home_.path(), 7, 5);
   const std::string bytes = ReadBytes(leased);
-  // The lease's holder is told of an open that breaks it (SIGIO): this
-  // process, which lets the lease be broken only after the kernel's wait.
-  struct sigaction ignore {}, before {};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGIO, &ignore, &before), 0);
-  const int holder = ::open(leased.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::fcntl(holder, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
-  plat::TakeNotices();
+  {
+    const testutil::KeptFromOpening lease(leased);
+    ASSERT_TRUE(lease.Held());
+    plat::TakeNotices();
 
-  EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
-  EXPECT_EQ(table_.FindByName("wood")->count, 5u);
-  EXPECT_TRUE(plat::TakeNotices().empty());
-  EXPECT_FALSE(std::filesystem::exists(leased + ".broken"));
-
-  ::fcntl(holder, F_SETLEASE, F_UNLCK);
-  ::close(holder);
-  ::sigaction(SIGIO, &before, nullptr);
+    EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
+    EXPECT_EQ(table_.FindByName("wood")->count, 5u);
+    EXPECT_TRUE(plat::TakeNotices().empty());
+    EXPECT_FALSE(std::filesystem::exists(leased + ".broken"));
+  }
   EXPECT_EQ(ReadBytes(leased), bytes);
   EXPECT_EQ(table_.ImportPlugInEarnings(), 0);
   EXPECT_EQ(table_.FindByName("wood")->count, 12u);
@@ -832,7 +878,7 @@ TEST_F(PlugInEarnings, AFolderTheIslandCannotClearStopsNoEarningAndIsSaidOnce) {
   EXPECT_FALSE(std::filesystem::exists(tessel + "PlugInData.ino"));
   EXPECT_TRUE(std::filesystem::exists(caromix + "PlugInData.ino"));
   EXPECT_EQ(island.Notices(), std::vector<std::string>{
-                                  "The island's earnings report\nPlugInData.ino\nin the folder caromix\ncannot be "
+                                  "The island's earnings report\nPlugInData.ino in the folder caromix\ncannot be "
                                   "deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left "
                                   "as it is."});
 
