@@ -9,6 +9,7 @@
 
 #include "framework/core/home_places.h"
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "platform/system/safe_save.h"
 #include "platform/system/text.h"
