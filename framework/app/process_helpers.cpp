@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/test_hooks.h"
+#include "platform/system/files.h"
 #include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/text.h"
+#include "platform/system/thread.h"
 
 namespace {
 // Guards taken stay held until the process ends.
@@ -22,6 +25,14 @@ std::vector<std::unique_ptr<plat::SingleInstanceLock>>& HeldGuards() {
 }
 std::mutex g_messageBoxMutex;
 SystemMessageBoxFn g_messageBox;
+
+// Test builds (ZEPH_HOLD_START=<path>): a start stops where its runtime
+// folder is made and its guard's lock file not yet, says so by making
+// "<path>.held", and goes on once "<path>.go" is there (a minute at most).
+void HoldStart(const std::string& path) {
+  if (FILE* held = std::fopen((path + ".held").c_str(), "w")) std::fclose(held);
+  for (int waited = 0; waited < 60000 && !plat::FileExists(path + ".go"); waited += 10) plat::Sleep(10);
+}
 }  // namespace
 
 void SetSystemMessageBox(SystemMessageBoxFn fn) {
@@ -58,7 +69,10 @@ int EnsureSingleInstance(const WCHAR* name, std::string* error) {
 
   std::string guard = "VrnRunOnce V1.0 " + plat::Utf16ToUtf8(name);
   auto lock = std::make_unique<plat::SingleInstanceLock>();
+  const char* hold = TestHook("ZEPH_HOLD_START");
+  if (hold) plat::SetRuntimeDirHeldHookForTests([hold](const std::string&) { HoldStart(hold); });
   const plat::SingleInstanceLock::Result result = lock->Acquire(guard);
+  if (hold) plat::SetRuntimeDirHeldHookForTests({});
   if (result == plat::SingleInstanceLock::Result::kAcquired) {
     std::lock_guard<std::mutex> l(g_guardMu);
     HeldGuards().push_back(std::move(lock));

@@ -98,7 +98,11 @@ void CThreadedApp::StopGameThread() {
     m_bStop = 1;
   }
   m_gateCv.notify_all();
-  m_tickTimer.Start(EffectiveTickRate());  // ends a wait in progress
+  // Rate 0: ends a wait in progress, and every later one returns at once. A
+  // thread that looked at the flag before it was set (in its tick) comes to
+  // its wait after this: it must not wait for a tick that never comes (in
+  // virtual time the clock stands still while this thread waits for it).
+  m_tickTimer.Start(0);
   if (LeavingWithLockHeld())
     m_thread.detach();
   else

@@ -4,10 +4,11 @@
 // ZEPH_SLOW_COPY_MS: milliseconds a program folder's copy-in waits before
 // each file, HomePlaces::MakeOwn; ZEPH_KILL_COPY_AT: the step of a copy-in
 // at which the program kills itself with SIGKILL, a step name of
-// plat::SetFolderStepHookForTests). They exist only in builds made
-// with the CMake option ZEPH_TEST_HOOKS, which is on with the tests and off
-// in the release ./zeph run builds: there every hook reads as unset, so a
-// shipped program ignores these variables.
+// plat::SetFolderStepHookForTests; ZEPH_HOLD_START: a start held between
+// making its runtime folder and its guard's lock file, EnsureSingleInstance).
+// They exist only in builds made with the CMake option ZEPH_TEST_HOOKS,
+// which is on with the tests and off in the release ./zeph run builds: there
+// every hook reads as unset, so a shipped program ignores these variables.
 #pragma once
 
 // The hook's value: the environment variable when the build has the hooks

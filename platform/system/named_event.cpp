@@ -19,11 +19,18 @@ namespace plat {
 
 namespace {
 
+// The events' folder, made while the runtime folder is held (a program of
+// the home that ends meanwhile never takes the runtime folder away before
+// it is in); no clean-up removes it.
 std::string EventDir() {
-  const std::string run = RuntimeDir();
-  if (run.empty()) return std::string();
-  std::string dir = run + "/events";
-  return MakePrivateDir(dir) ? dir : std::string();
+  std::string dir;
+  InRuntimeDir([&dir](const std::string& run) {
+    dir = run + "/events";
+    if (MakePrivateDir(dir)) return true;
+    dir.clear();
+    return false;
+  });
+  return dir;
 }
 
 std::string FileNameFor(const std::string& name) {

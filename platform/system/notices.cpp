@@ -64,17 +64,17 @@ std::function<void()> Waiting(bool taking) {
 enum class Place { kFree, kFile, kOdd };
 
 // kOdd for anything there but a file this program can read and write: a
-// FIFO, a socket or a device (never opened), a folder, a link (also one
-// that leads nowhere), a file that cannot be read. (Nothing of this
-// program holds the file meanwhile: see g_mu.)
+// FIFO, a socket or a device, a folder, a link (also one that leads
+// nowhere), a file that cannot be read. Only looked at and asked about,
+// never opened: closing a descriptor of the file would drop every POSIX
+// lock the process holds on it (a lock as NFS makes it).
 Place LookAt(const std::string& file) {
   struct stat st;
   if (::lstat(file.c_str(), &st) != 0) return Place::kFree;
   if (!S_ISREG(st.st_mode)) return Place::kOdd;
-  const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? Place::kFree : errno == EACCES || errno == EPERM ? Place::kOdd : Place::kFile;
-  ::close(fd);
-  return Place::kFile;
+  // As this process would open it: its effective user and capabilities.
+  if (::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return Place::kFile;
+  return errno == ENOENT ? Place::kFree : errno == EACCES || errno == EPERM ? Place::kOdd : Place::kFile;
 }
 
 // Keeps aside what stands at the kept file's place and is not a file this

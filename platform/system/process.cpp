@@ -150,26 +150,35 @@ std::string JoinCommandLine(int argc, const char* const* argv) {
 
 SingleInstanceLock::~SingleInstanceLock() { Release(); }
 
-std::string SingleInstanceLock::PathFor(const std::string& name) {
+std::string SingleInstanceLock::PathIn(const std::string& dir, const std::string& name) {
   std::string file = name;
   for (char& c : file)
     if (c == '/') c = '_';
+  return JoinPath(dir, file + ".lock");
+}
+
+std::string SingleInstanceLock::PathFor(const std::string& name) {
   // Locks live with the window entries, in the user's private runtime
   // folder: nobody else can plant or hold a lock there. Without that folder
   // there is no lock (the acquire fails and says so).
   const std::string dir = RuntimeDir();
-  if (dir.empty()) return std::string();
-  return JoinPath(dir, file + ".lock");
+  return dir.empty() ? std::string() : PathIn(dir, name);
 }
 
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) {
-  const std::string path = PathFor(name);
-  if (path.empty()) {
-    Release();
-    error_ = "no private runtime folder for the lock of " + name;
-    return Result::kFailed;
-  }
-  return AcquireFile(path);
+  Release();
+  // Made in the folder while it is held: a program of the home that ends
+  // meanwhile never removes the folder between its making and the lock
+  // file's.
+  bool folder = false;
+  Result result = Result::kFailed;
+  InRuntimeDir([&](const std::string& dir) {
+    folder = true;
+    result = AcquireFile(PathIn(dir, name));
+    return result != Result::kFailed;
+  });
+  if (!folder) error_ = "no private runtime folder for the lock of " + name;
+  return result;
 }
 
 SingleInstanceLock::Result SingleInstanceLock::AcquireFile(const std::string& path) {

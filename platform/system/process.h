@@ -88,7 +88,9 @@ class SingleInstanceLock {
   // The lock file is opened (created when missing) and locked in one
   // step: of any number of processes that try at once, exactly one gets
   // it. A lock on a file that was removed meanwhile (by a holder letting
-  // go) does not count: the try is made again on the new file.
+  // go) does not count: the try is made again on the new file. The file is
+  // made in the runtime folder while it is held (InRuntimeDir): another
+  // program of the home that ends meanwhile never takes the folder away.
   Result Acquire(const std::string& name);
   // The same on the lock file at `path` (one that every process that is to
   // be kept out finds there, whatever its runtime folder). After the lock is
@@ -106,11 +108,14 @@ class SingleInstanceLock {
   // After kFailed: the lock file's path and why it could not be used.
   const std::string& error() const { return error_; }
 
-  // The lock file's path for the name: the one place that says where the
-  // locks live.
+  // The lock file's path for the name: where the locks live (PathIn, in
+  // the runtime folder).
   static std::string PathFor(const std::string& name);
 
  private:
+  // The lock file of the name in the runtime folder `dir`: the one place
+  // that names it.
+  static std::string PathIn(const std::string& dir, const std::string& name);
   static bool IsFileAtPath(int fd, const std::string& path);
 
   int fd_ = -1;

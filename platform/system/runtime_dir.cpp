@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/system/files.h"
@@ -78,6 +80,46 @@ std::string HomeKey() {
   return name;
 }
 
+// The home's folder in the runtime base (made); empty when there is none,
+// said once on stderr with the folders `tried`.
+std::string HomeFolderIn(const std::string& base, std::vector<std::string>& tried) {
+  std::string dir = base.empty() ? std::string() : JoinPath(base, HomeKey());
+  if (!dir.empty() && MakePrivateDir(dir)) return dir;
+  if (!dir.empty()) tried.push_back(dir);
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true)) {
+    std::string list;
+    for (const std::string& t : tried) list += (list.empty() ? "" : ", ") + t;
+    std::fprintf(stderr,
+                 "zephyrholms: no private runtime folder (%s): not a folder of this user's "
+                 "that only this user can write; windows of other programs cannot be found\n",
+                 list.empty() ? "no usable temporary folder" : list.c_str());
+  }
+  return std::string();
+}
+
+// A program putting something in a home's folder and a program's clean-up
+// take turns through a lock on the base, which is never removed. Each holds
+// it for a few steps on the file system: a start waits for a clean-up at
+// most this long (one stopped while it holds the lock, by a debugger or
+// Ctrl-Z, never stops a start), and a clean-up never waits (what is being
+// put in keeps the folder anyway).
+constexpr uint32_t kCleanUpWaitMs = 2000;
+// How often a make whose folder went meanwhile (where the base cannot be
+// locked) is tried again: a clean-up removes the folder once.
+constexpr int kMakeTries = 10;
+
+std::mutex g_hookMu;
+std::function<void(const std::string& dir)>& HeldHook() {
+  static auto* hook = new std::function<void(const std::string& dir)>();
+  return *hook;
+}
+
+bool IsRealFolder(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 bool MakePrivateDir(const std::string& path) {
@@ -96,24 +138,41 @@ bool MakePrivateDir(const std::string& path) {
 
 std::string RuntimeDir() {
   std::vector<std::string> tried;
-  std::string base = UserRuntimeBase(&tried);
-  std::string dir = base.empty() ? std::string() : JoinPath(base, HomeKey());
-  if (!dir.empty() && MakePrivateDir(dir)) return dir;
-  if (!dir.empty()) tried.push_back(dir);
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true)) {
-    std::string list;
-    for (const std::string& t : tried) list += (list.empty() ? "" : ", ") + t;
-    std::fprintf(stderr,
-                 "zephyrholms: no private runtime folder (%s): not a folder of this user's "
-                 "that only this user can write; windows of other programs cannot be found\n",
-                 list.empty() ? "no usable temporary folder" : list.c_str());
+  return HomeFolderIn(UserRuntimeBase(&tried), tried);
+}
+
+bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make) {
+  for (int tries = 0; tries < kMakeTries; ++tries) {
+    std::vector<std::string> tried;
+    const std::string base = UserRuntimeBase(&tried);
+    std::optional<FolderLock> turn;
+    if (!base.empty()) turn.emplace(base, kCleanUpWaitMs);
+    // Made under the lock: a clean-up that removed it just before is over.
+    const std::string dir = HomeFolderIn(base, tried);
+    if (dir.empty()) return false;
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard<std::mutex> hold(g_hookMu);
+      hook = HeldHook();
+    }
+    if (hook) hook(dir);
+    if (make(dir)) return true;
+    // Failed for a reason of its own, or (a base without locks, or a
+    // clean-up that kept its lock past the wait) because the folder went.
+    if (IsRealFolder(dir)) return false;
   }
-  return std::string();
+  return false;
 }
 
 void RemoveRuntimeDirIfUnused() {
-  const std::string dir = RuntimeDir();
+  std::vector<std::string> tried;
+  const std::string base = UserRuntimeBase(&tried);
+  // A program putting something in the folder now: it stays, for that
+  // program's end to remove.
+  std::optional<FolderLock> turn;
+  if (!base.empty()) turn.emplace(base, 0);
+  if (turn && turn->busy()) return;
+  const std::string dir = HomeFolderIn(base, tried);
   if (dir.empty()) return;
   if (DIR* d = ::opendir(dir.c_str())) {
     std::vector<std::string> locks;
@@ -126,6 +185,11 @@ void RemoveRuntimeDirIfUnused() {
   }
   ::rmdir(JoinPath(dir, "windows").c_str());
   ::rmdir(dir.c_str());  // only when empty
+}
+
+void SetRuntimeDirHeldHookForTests(std::function<void(const std::string& dir)> hook) {
+  std::lock_guard<std::mutex> hold(g_hookMu);
+  HeldHook() = std::move(hook);
 }
 
 }  // namespace plat

@@ -96,13 +96,16 @@ bool Unhex(const std::string& hex, size_t digits, std::vector<uint32_t>& units) 
   return true;
 }
 
-// The folder of the entries; empty when there is no private runtime folder.
-std::string WindowsFolder() {
-  std::string run = RuntimeDir();
+// The folder of the entries in the runtime folder `run`, made; empty when
+// it cannot be.
+std::string WindowsFolderIn(const std::string& run) {
   if (run.empty()) return run;
   std::string dir = JoinPath(run, "windows");
   return MakePrivateDir(dir) ? dir : std::string();
 }
+
+// The folder of the entries; empty when there is no private runtime folder.
+std::string WindowsFolder() { return WindowsFolderIn(RuntimeDir()); }
 
 // An entry's file name is "<pid>-<n>", both decimal without a leading zero;
 // the pid is returned. Anything else in the folder is not an entry.
@@ -258,7 +261,24 @@ bool StartsWithNoCase(const std::u16string& s, const std::u16string& prefix) {
 std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16string& className,
                                                                  const std::u16string& title,
                                                                  const std::string& programPath) {
-  std::string dir = WindowsFolder();
+  // The entries' folder, the socket and the entry are made while the
+  // runtime folder is held: a program of the home that ends meanwhile never
+  // removes the folder, or the entries' folder while it is still empty.
+  std::unique_ptr<WindowRegistration> made;
+  InRuntimeDir([&](const std::string& run) {
+    // Where the folder cannot be held, an end may take the entries' folder
+    // (empty) away between its making and the socket's: made again once.
+    for (int tries = 0; tries < 2 && !made; ++tries)
+      made = RegisterIn(WindowsFolderIn(run), className, title, programPath);
+    return made != nullptr;
+  });
+  return made;
+}
+
+std::unique_ptr<WindowRegistration> WindowRegistration::RegisterIn(const std::string& dir,
+                                                                   const std::u16string& className,
+                                                                   const std::u16string& title,
+                                                                   const std::string& programPath) {
   if (dir.empty()) return nullptr;
   std::unique_ptr<WindowRegistration> reg(new WindowRegistration());
   WindowHandle& w = reg->handle_;

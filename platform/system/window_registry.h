@@ -65,6 +65,10 @@ class WindowRegistration {
 
  private:
   WindowRegistration() = default;
+  // Registers the window with its entry in the folder `dir`.
+  static std::unique_ptr<WindowRegistration> RegisterIn(const std::string& dir, const std::u16string& className,
+                                                        const std::u16string& title,
+                                                        const std::string& programPath);
   bool WriteEntry();
   WindowHandle handle_;
   int fd_ = -1;

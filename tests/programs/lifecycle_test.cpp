@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/system/temp_home.h"
 #include "run_program.h"
 
 extern char** environ;
@@ -173,6 +175,37 @@ TEST_F(Lifecycle, OfTwentySimultaneousStartsOneRuns) {
   ASSERT_EQ(::kill(running->pid(), SIGTERM), 0);
   EXPECT_EQ(running->Wait(), 0) << running->Output();
   EXPECT_NE(running->Output().find("island: exit"), std::string::npos) << running->Output();
+}
+
+// A game starts while another game of the home ends: the start has made
+// the home's runtime folder and not yet its lock file (held there by a test
+// hook) as the other game, at its end, finds the folder holding nothing of
+// its own. The folder stays, and the start goes on and runs. Once both have
+// ended, the folder is gone.
+TEST_F(Lifecycle, AGameStartsWhileAnotherGameOfTheHomeEnds) {
+  const char kScript[] = "at 10\ntap 240 320\nat 150\ndump shown\nat 10000000\nquit\n";
+  const auto ending = runner_.Start(zeph_test::BuiltProgram("tessel"), kScript);
+  ASSERT_TRUE(ending->Shows("shown", 60000)) << "never showed its window\n" << ending->Output();
+  const std::string hold = runner_.Root() + "/hold";
+  const auto starting = runner_.Start(zeph_test::BuiltProgram("caromix"), kScript, "", "ZEPH_HOLD_START='" + hold + "'");
+  // Let go also when the test stops early: the start ends with the test.
+  struct Go {
+    std::string file;
+    ~Go() { std::ofstream{file}; }
+  } go{hold + ".go"};
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return std::filesystem::exists(hold + ".held") || starting->EndsWithin(0); }))
+      << starting->Output();
+  ASSERT_TRUE(std::filesystem::exists(hold + ".held")) << "the start was not held\n" << starting->Output();
+
+  ASSERT_TRUE(ending->Signal(SIGTERM));
+  EXPECT_EQ(ending->EndsWithin(30000), std::optional<uint32_t>(0)) << ending->Output();
+  std::ofstream{go.file};
+  EXPECT_TRUE(starting->Shows("shown", 60000)) << "the start did not go on\n" << starting->Output();
+  ASSERT_TRUE(starting->Signal(SIGTERM)) << starting->Output();
+  EXPECT_EQ(starting->EndsWithin(30000), std::optional<uint32_t>(0)) << starting->Output();
+  EXPECT_EQ(starting->Output().find("single-instance lock"), std::string::npos) << starting->Output();
+  EXPECT_EQ(testutil::FolderEntries(runner_.Runtime() + "/zephyrholms"), std::vector<std::string>{})
+      << "a runtime folder was left";
 }
 
 // Each signal that asks a program to end goes through the same exit path as

@@ -27,6 +27,7 @@
 #include "platform/null/null_speaker.h"
 #include "platform/null/null_window.h"
 #include "platform/system/temp_home.h"
+#include "platform/system/time.h"
 #include "platform/system/window_registry.h"
 #include "support/wait.h"
 
@@ -83,6 +84,7 @@ class TestApp : public CThreadedApp {
   std::function<void(TestApp&, int frame)> onFrame;
   std::function<void(TestApp&)> onPreInit;
   std::function<ZRESULT(uint32_t)> onTick;
+  std::function<void(TestApp&)> onExit;
   std::vector<uint32_t> keysDown, keysUp;
   std::vector<std::pair<int, int>> taps, moves;
   struct Wheel {
@@ -122,6 +124,7 @@ class TestApp : public CThreadedApp {
   ZRESULT OnExit() override {
     ++exits;
     stopAtExit = StopFlag();
+    if (onExit) onExit(*this);
     return CThreadedApp::OnExit();
   }
   ZRESULT CreateSurfaces(plat::Display*, uintptr_t) override { return 0; }
@@ -585,17 +588,63 @@ TEST_F(AppShell, QuitSignalsEndTheRunThroughTheCloseAndTheExitHook) {
   }
 }
 
+// A quit that comes while the game thread is in a tick (past its look at
+// the stop flag, before its wait for the next tick) ends the game thread as
+// soon as the tick returns: also in virtual time (a scripted run), where the
+// clock stands still while the window thread waits for the game thread, and
+// a wait for the next tick lasted until the timer gave up on the clock
+// (5 s). The tick is held until the exit stops the game thread, as the
+// games' exit hooks do.
+TEST_F(AppShell, AQuitDuringATickEndsTheGameThreadOnceTheTickReturns) {
+  for (const bool virtualTime : {false, true}) {
+    SCOPED_TRACE(virtualTime ? "virtual time" : "real time");
+    TestApp app(TestConfig());
+    std::atomic<bool> inTick{false}, stopping{false};
+    app.onFrame = [&](TestApp& a, int frame) {
+      if (frame == 0) a.ResumeGameThread();
+      if (inTick.load() && !a.IsQuitting()) a.RequestQuit();
+    };
+    app.onTick = [&](uint32_t) {
+      if (!inTick.exchange(true)) {
+        EXPECT_TRUE(testutil::WaitUntil(60000, [&] { return stopping.load(); }, 1));
+        // Its stop flag and its timer's wake come at once after.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return ZRESULT{0};
+    };
+    std::chrono::steady_clock::duration stop{};
+    app.onExit = [&](TestApp& a) {
+      const auto begun = std::chrono::steady_clock::now();
+      stopping = true;
+      a.StopGameThread();
+      stop = std::chrono::steady_clock::now() - begun;
+    };
+    plat::SetVirtualTime(virtualTime);
+    app.Run();
+    plat::SetVirtualTime(false);
+    EXPECT_TRUE(inTick.load());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop).count(), 3000)
+        << "ms the game thread took to end";
+  }
+}
+
 TEST_F(AppShell, TickRateZeroMeansFrameRateAndSetTickRateRefusesZero) {
   CAppConfig config = TestConfig();
   config.tickRate = 0;
   TestApp app(config);
   EXPECT_EQ(app.SetTickRate(0), Z_E_FAIL);
-  app.onFrame = [](TestApp& a, int frame) {
+  // The game ticks at that rate while it runs (a stopped game thread's
+  // timer waits no more).
+  uint32_t rate = 0;
+  app.onFrame = [&rate](TestApp& a, int frame) {
     if (frame == 0) a.ResumeGameThread();
-    if (frame == 50) a.RequestQuit();
+    if (frame == 50) {
+      rate = a.GetTickTimer()->Rate();
+      a.RequestQuit();
+    }
   };
   app.Run();
-  EXPECT_EQ(app.GetTickTimer()->Rate(), 1000u);
+  EXPECT_EQ(rate, 1000u);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/files.h"
 #include "platform/system/process.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
@@ -219,6 +222,9 @@ TEST_F(Notices, ANoticeToldAgainIsShownOnceWithHowManyTimes) {
       {"two files whose names differ in a number",
        {damaged("Zephyrholm.3", "Zephyrholm.3.broken"), damaged("Zephyrholm.4", "Zephyrholm.4.broken")},
        {damaged("Zephyrholm.3", "Zephyrholm.3.broken"), damaged("Zephyrholm.4", "Zephyrholm.4.broken")}},
+      {"two files named only by the names they are kept as",
+       {"A saved game is kept as\nZephyrholm.3.broken.", "A saved game is kept as\nZephyrholm.4.broken."},
+       {"A saved game is kept as\nZephyrholm.3.broken.", "A saved game is kept as\nZephyrholm.4.broken."}},
       {"one amount kept apart in two files",
        {apart("PlugInData.3F2A0110-1001.ino"), apart("PlugInData.3F2A0110-1002.ino")},
        {apart("PlugInData.3F2A0110-1001.ino"), apart("PlugInData.3F2A0110-1002.ino")}},
@@ -324,6 +330,63 @@ TEST_F(Notices, AnOddThingAtTheKeptFilesPlaceIsKeptAsideAndAFreshFileStarted) {
       }
       EXPECT_EQ(testutil::FolderEntries(home_.path()), std::vector<std::string>{"xdg-run"});
     }
+  }
+}
+
+// Whether a POSIX lock on the whole file stands in another process's way:
+// asked by a child of this one (a process's own locks never stand in its
+// own way), which only opens the file and asks (F_GETLK), never locks it.
+// -1 when the child could not ask.
+int LockedForAnotherProcess(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::_exit(fd < 0 || ::fcntl(fd, F_GETLK, &lock) != 0 ? 2 : lock.l_type == F_UNLCK ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) < 2 ? WEXITSTATUS(status) : -1;
+}
+
+// Where locks are POSIX ones (NFS), closing any descriptor of a file drops
+// every lock the process holds on it: whether the kept file can be read and
+// written is asked, never tried with an open. This process holds the kept
+// file's lock here (as a program of it adding or taking would) when a
+// notice is added, and when the file is taken: neither opens the file a
+// second time, the notice stays in the program's list, the file at its
+// place, and the lock with its holder.
+TEST_F(Notices, LookingAtTheKeptFileLeavesTheLockTheProgramHoldsOnIt) {
+  testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", "nfs-flock");
+  const std::string before = std::string("Kept before.") + '\0';
+  for (const bool taking : {false, true}) {
+    SCOPED_TRACE(taking ? "taking" : "adding");
+    WriteBytes(Kept(), before);
+    plat::LockedOpen how;
+    how.flags = O_RDWR | O_NOFOLLOW;
+    plat::LockedOpenResult result;
+    const int held = plat::OpenAndLock(Kept(), how, result);
+    ASSERT_EQ(result, plat::LockedOpenResult::kHeld);
+    ASSERT_EQ(LockedForAnotherProcess(Kept()), 1) << "the lock is not a POSIX one";
+    if (taking) {
+      plat::TakeKeptNotices(Kept());
+      EXPECT_TRUE(plat::TakeNotices().empty());
+    } else {
+      plat::KeepNoticesFor(Kept());
+      plat::PostNotice("Posted while the file is held.");
+      plat::KeepNoticesFor("");
+      EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"Posted while the file is held."});
+    }
+    EXPECT_EQ(LockedForAnotherProcess(Kept()), 1) << "the program's lock was dropped";
+    EXPECT_EQ(ReadBytes(Kept()), before);
+    plat::LetGoAndClose(held);
+    plat::TakeKeptNotices(Kept());
+    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"Kept before."});
+    EXPECT_EQ(testutil::FolderEntries(home_.path()), std::vector<std::string>{"xdg-run"});
   }
 }
 

@@ -14,12 +14,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/system/files.h"
+#include "platform/system/named_event.h"
 #include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/temp_home.h"
@@ -394,6 +397,79 @@ TEST(RuntimeDir, WithTheTemporaryNameTakenTheSuiteHomeServes) {
   plat::SingleInstanceLock first, second;
   EXPECT_EQ(first.Acquire("fallback"), plat::SingleInstanceLock::Result::kAcquired);
   EXPECT_EQ(second.Acquire("fallback"), plat::SingleInstanceLock::Result::kHeldElsewhere);
+}
+
+// Child role: another program of the home at its end.
+TEST(RuntimeDirChild, DISABLED_End) { plat::RemoveRuntimeDirIfUnused(); }
+
+// What a program puts in the runtime folder (its single-instance lock file,
+// a window's entry and socket, the events' folder) is made while the folder
+// is held: another program of the home that ends just as the folder is made,
+// and finds nothing in it, never takes it away; where folders take no locks
+// (as NFS makes them) the folder it took is made again. Once nothing in it
+// is used, a program's end removes it.
+TEST(RuntimeDir, WhatAProgramPutsInItOutlastsAnotherProgramsEnd) {
+  const struct {
+    const char* what;
+    // Made and kept while it is used; null when it could not be made.
+    std::function<std::shared_ptr<void>()> make;
+    // Whether what was made is of use.
+    std::function<bool()> works;
+    // Whether it keeps the folder when it is no longer used.
+    bool stays;
+  } kinds[] = {
+      {"a single-instance lock",
+       [] {
+         auto lock = std::make_shared<plat::SingleInstanceLock>();
+         return lock->Acquire("held") == plat::SingleInstanceLock::Result::kAcquired ? lock : nullptr;
+       },
+       [] {
+         plat::SingleInstanceLock second;
+         return second.Acquire("held") == plat::SingleInstanceLock::Result::kHeldElsewhere &&
+                plat::FileExists(plat::SingleInstanceLock::PathFor("held"));
+       },
+       false},
+      {"a window", [] { return std::shared_ptr<void>(plat::WindowRegistration::Register(u"ZephHeld", u"T")); },
+       [] { return plat::FindWindow(u"ZephHeld", u"T", nullptr); }, false},
+      {"an event",
+       [] {
+         std::shared_ptr<plat::NamedEvent> event = plat::NamedEvent::Open("zeph-held");
+         return event && event->Set() ? event : nullptr;
+       },
+       [] {
+         const std::unique_ptr<plat::NamedEvent> event = plat::NamedEvent::Open("zeph-held");
+         return event && event->IsSet();
+       },
+       true},
+  };
+  for (const char* locks : {"", "nfs-flock"}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + (*locks ? ", folders without locks" : ""));
+      testutil::TempHome home;
+      testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", *locks ? locks : nullptr);
+      std::string dir;
+      int held = 0;
+      plat::SetRuntimeDirHeldHookForTests([&](const std::string& at) {
+        if (held++ > 0) return;
+        dir = at;
+        auto other = testutil::StartChildRole("RuntimeDirChild.DISABLED_End");
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->Wait(), 0u);
+      });
+      std::shared_ptr<void> made = kind.make();
+      plat::SetRuntimeDirHeldHookForTests({});
+      EXPECT_GE(held, 1) << "never made in a folder held";
+      if (!made) {
+        ADD_FAILURE() << "not made";
+        continue;
+      }
+      EXPECT_TRUE(kind.works());
+      EXPECT_EQ(plat::RuntimeDir(), dir);
+      made.reset();
+      plat::RemoveRuntimeDirIfUnused();
+      EXPECT_EQ(plat::IsDirectory(dir), kind.stays);
+    }
+  }
 }
 
 // A window takes exactly one message of ours per datagram, and of those only
