@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/process.h"
 
 namespace plat {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/files.h"
+#include "platform/system/locks.h"
 #include "platform/system/process.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/unreadable.h"
