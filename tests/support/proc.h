@@ -2,6 +2,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -31,6 +32,29 @@ inline bool ProcessMaps(int pid, const std::string& file) {
   return false;
 }
 
+// The lines of /proc/locks at one moment. The kernel makes the list anew
+// at each read(2) call, walking the locks of the whole system as they are
+// then: read in pieces while other programs take and let go of locks, a
+// lock could come twice or not at all. One read large enough for all of it
+// sees one moment.
+inline std::vector<std::string> LocksNow() {
+  for (size_t size = 1 << 16; size <= (64u << 20); size *= 4) {
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text(size, '\0');
+    const ssize_t n = ::read(fd, &text[0], size);
+    ::close(fd);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) == size) continue;  // perhaps not all of it: larger
+    text.resize(static_cast<size_t>(n));
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  return {};
+}
+
 // The POSIX (fcntl) locks that the process holds on the file now at `path`,
 // as /proc/locks lists them ("1: POSIX  ADVISORY  READ 1234 fd:01:5678 0 EOF"):
 // their kinds (READ, WRITE), one a lock; none when nothing is at the path.
@@ -42,8 +66,7 @@ inline std::vector<std::string> PosixLocksOn(int pid, const std::string& path) {
   char file[64];
   std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
+  for (const std::string& line : LocksNow()) {
     std::istringstream words(line);
     std::string number, kind, mode, access, owner, where;
     words >> number >> kind;

@@ -917,8 +917,7 @@ bool SomeoneWaitsToLock(const std::string& dir) {
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) return false;
   const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);)
+  for (const std::string& line : testutil::LocksNow())
     if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
   return false;
 }
