@@ -32,27 +32,15 @@ inline bool ProcessMaps(int pid, const std::string& file) {
   return false;
 }
 
-// The lines of /proc/locks at one moment. The kernel makes the list anew
-// at each read(2) call, walking the locks of the whole system as they are
-// then: read in pieces while other programs take and let go of locks, a
-// lock could come twice or not at all. One read large enough for all of it
-// sees one moment.
+// The lines of /proc/locks. The kernel makes the list a page at a time,
+// walking the locks of the whole system as they are at each read: while
+// other programs take and let go of locks, a lock may come twice or not at
+// all in one reading.
 inline std::vector<std::string> LocksNow() {
-  for (size_t size = 1 << 16; size <= (64u << 20); size *= 4) {
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text(size, '\0');
-    const ssize_t n = ::read(fd, &text[0], size);
-    ::close(fd);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) == size) continue;  // perhaps not all of it: larger
-    text.resize(static_cast<size_t>(n));
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  return {};
+  std::vector<std::string> lines;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) lines.push_back(line);
+  return lines;
 }
 
 // The POSIX (fcntl) locks that the process holds on the file now at `path`,
@@ -60,20 +48,35 @@ inline std::vector<std::string> LocksNow() {
 // their kinds (READ, WRITE), one a lock; none when nothing is at the path.
 // A lock the process waits for ("->") is not one it holds.
 inline std::vector<std::string> PosixLocksOn(int pid, const std::string& path) {
-  std::vector<std::string> held;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return held;
+  if (::stat(path.c_str(), &st) != 0) return {};
   char file[64];
   std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  for (const std::string& line : LocksNow()) {
-    std::istringstream words(line);
-    std::string number, kind, mode, access, owner, where;
-    words >> number >> kind;
-    if (kind == "->") continue;
-    words >> mode >> access >> owner >> where;
-    if ((kind == "POSIX" || kind == "OFDLCK") && owner == std::to_string(pid) && where == file) held.push_back(access);
+  // One process's locks on one file never overlap: each is its own range.
+  // A range read twice is one lock, and readings are taken until two agree
+  // (one in which a lock was passed over differs from the next).
+  auto reading = [&] {
+    std::map<std::string, std::string> ranges;  // "start end" -> kind
+    for (const std::string& line : LocksNow()) {
+      std::istringstream words(line);
+      std::string number, kind, mode, access, owner, where, start, end;
+      words >> number >> kind;
+      if (kind == "->") continue;
+      words >> mode >> access >> owner >> where >> start >> end;
+      if ((kind == "POSIX" || kind == "OFDLCK") && owner == std::to_string(pid) && where == file)
+        ranges[start + " " + end] = access;
+    }
+    return ranges;
+  };
+  std::map<std::string, std::string> last = reading();
+  for (int i = 0; i < 20; ++i) {
+    std::map<std::string, std::string> now = reading();
+    if (now == last) break;
+    last = std::move(now);
   }
+  std::vector<std::string> held;
+  for (const auto& [range, access] : last) held.push_back(access);
   return held;
 }
 
