@@ -271,18 +271,23 @@ int CInoFile::AdoptImage(uint8_t* image, int size, const CWideString& path, bool
   return index;
 }
 
-int CInoFile::LoadFile(const WCHAR* path, uint64_t maxBytes) {
-  if (path == nullptr || path[0] == 0) return -3;
+int CInoFile::LoadResultOf(plat::ReadOnlyFile::Outcome outcome) {
   using Outcome = plat::ReadOnlyFile::Outcome;
-  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path), std::min<uint64_t>(maxBytes, kMaxImage));
-  switch (file.outcome()) {
-    case Outcome::kOpen: break;
+  switch (outcome) {
+    case Outcome::kOpen: return 0;
     case Outcome::kMissing: return -3;
     case Outcome::kSpecial:
     case Outcome::kFolder: return -11;
     case Outcome::kUnreadable: return -12;
     case Outcome::kTooBig: return -13;
   }
+  return -12;
+}
+
+int CInoFile::LoadFile(const WCHAR* path, uint64_t maxBytes) {
+  if (path == nullptr || path[0] == 0) return -3;
+  plat::ReadOnlyFile file(plat::Utf16ToUtf8(path), std::min<uint64_t>(maxBytes, kMaxImage));
+  if (const int refused = LoadResultOf(file.outcome())) return refused;
   if (file.size() == 0) return -5;
   const size_t size = static_cast<size_t>(file.size());
   auto* image = static_cast<uint8_t*>(std::malloc(size));

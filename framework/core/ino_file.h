@@ -35,6 +35,7 @@
 #include "framework/core/pointer_array.h"
 #include "framework/core/wide_string.h"
 #include "platform/kit/surface.h"
+#include "platform/system/files.h"
 #include "platform/system/safe_save.h"
 #include "platform/system/types.h"
 
@@ -226,6 +227,9 @@ class CInoFile {
   // the default is the largest of the suite's own kinds, a saved game). No
   // document is added on failure.
   int LoadFile(const WCHAR* path, uint64_t maxBytes = kMaxSavedGameBytes);
+  // LoadFile's code for what a reader found at a path: 0 for a file it may
+  // read (kOpen), else -3, -11, -12 or -13 as above.
+  static int LoadResultOf(plat::ReadOnlyFile::Outcome outcome);
   // Adopts a block from the C heap (std::malloc) as a new document named
   // `name`; the store frees it, also when the load fails. Description texts
   // ship without a header and load so: only an image that has the header

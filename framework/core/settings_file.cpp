@@ -1,14 +1,18 @@
 #include "framework/core/settings_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 
 #include "framework/core/home_places.h"
 #include "platform/system/files.h"
+#include "platform/system/left_alone.h"
 #include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "platform/system/safe_save.h"
@@ -32,6 +36,13 @@ const char* HowItFailed(int loadResult) {
 
 namespace {
 
+// How long a file that may load later is read again before it is left as
+// it is, and how often: a file read while it was written reads whole the
+// next time, and a program that keeps a file from being opened (a lease)
+// is told of the open and may let go of it.
+constexpr auto kReadAgainFor = std::chrono::milliseconds(500);
+constexpr auto kReadAgainEvery = std::chrono::milliseconds(50);
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -42,6 +53,39 @@ std::string BaseName(const std::string& path) {
 bool Unchanged(const struct stat& before, const struct stat& after) {
   return plat::SameFile(before, after) && before.st_size == after.st_size &&
          before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
+// Reads `file` through `read` (LoadFile's codes) and again, for a moment,
+// while it does not load but may load later; `later` tells whether the last
+// read's file may. The last read's result.
+int ReadForAMoment(const std::string& file, const std::function<int()>& read, bool& later) {
+  const auto until = std::chrono::steady_clock::now() + kReadAgainFor;
+  for (;;) {
+    const int result = read();
+    later = result < 0 && result != -3 && MayLoadLater(file, result);
+    if (!later || std::chrono::steady_clock::now() >= until) return result;
+    std::this_thread::sleep_for(kReadAgainEvery);
+  }
+}
+
+// What the readers of a program's own files share: a file this run leaves
+// alone is not read again; one that may load later is read again for a
+// moment, then left alone and said. `read`'s result otherwise.
+int ReadOwn(const std::string& file, const char* what, const std::function<int()>& read) {
+  if (plat::LeftAloneThisRun(file)) return kCannotReadNow;
+  bool later = false;
+  const int result = ReadForAMoment(file, read, later);
+  if (!later) return result;
+  LeaveAloneAndTell(file, what);
+  return kCannotReadNow;
+}
+
+// The start-up error for a settings file that cannot be read now: what and
+// where.
+std::string CannotReadNow(const std::string& file) {
+  return "The saved game\n" + file +
+         "\ncannot be read now: another program\nkeeps it, or reading it failed.\nIt is left as it is. Start the "
+         "game\nagain once it can be read.";
 }
 
 }  // namespace
@@ -62,6 +106,27 @@ bool MayLoadLater(const std::string& file, int loaded) {
   return again.IsOpen() || again.error() == EWOULDBLOCK;
 }
 
+int ReadFileAsItStands(const std::string& file, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
+  bytes.clear();
+  struct stat seen, after;
+  if (::stat(file.c_str(), &seen) != 0) return -3;
+  plat::ReadOnlyFile::Outcome outcome = plat::ReadOnlyFile::Outcome::kOpen;
+  plat::ReadWholeFile(file, bytes, maxBytes, &outcome);
+  const int read = CInoFile::LoadResultOf(outcome);
+  if (read == -3) return read;  // gone meanwhile
+  if (::stat(file.c_str(), &after) == 0 && Unchanged(seen, after)) return read;
+  bytes.clear();
+  return kChangedWhileRead;
+}
+
+void LeaveAloneAndTell(const std::string& file, const char* what) {
+  plat::LeaveAloneThisRun(file);
+  std::fprintf(stderr, "%s cannot be read now; left as it is, and not written in this run\n", file.c_str());
+  plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) +
+                   " cannot be read now.\nIt is left as it is; nothing\nis written over it until\n"
+                   "the game starts again.");
+}
+
 CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
   CWideString registered;
   key.GetString(registered, valueName, nullptr);
@@ -73,24 +138,26 @@ CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName,
 
 namespace {
 
-// Loads a saved game whole into the store, with every required section:
-// CInoFile::LoadFile's result, -10 for a file without a required section
-// (the store is then empty).
+// Loads a saved game whole into the store, as it stands, with every
+// required section: LoadFileAsItStands's result, -10 for a file without a
+// required section (the store is then empty). One that may load later is
+// read again for a moment (`later` tells whether it still may).
 int LoadWhole(CInoFile& store, const CWideString& file, bool scrambled,
-              std::initializer_list<const char*> required) {
-  store.RemoveAll();
-  store.SetScramble(scrambled ? 1 : 0);
-  int result = store.LoadFile(file.c_str(), kMaxSavedGameBytes);
-  for (const char* section : required)
-    if (result >= 0 && store.FindSection(section) == nullptr) result = -10;
-  if (result < 0) store.RemoveAll();
-  return result;
-}
-
-// Whether the store holds the file whole, with every required section.
-bool LoadsWhole(CInoFile& store, const CWideString& file, bool scrambled,
-                std::initializer_list<const char*> required) {
-  return LoadWhole(store, file, scrambled, required) >= 0;
+              std::initializer_list<const char*> required, bool& later) {
+  const std::string path = file.ToUtf8();
+  return ReadForAMoment(
+      path,
+      [&] {
+        store.RemoveAll();
+        store.SetScramble(scrambled ? 1 : 0);
+        struct stat seen;
+        int result = LoadFileAsItStands(store, path, seen, kMaxSavedGameBytes);
+        for (const char* section : required)
+          if (result >= 0 && store.FindSection(section) == nullptr) result = -10;
+        if (result < 0) store.RemoveAll();
+        return result;
+      },
+      later);
 }
 
 }  // namespace
@@ -129,7 +196,18 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
   out.outside = theirs;
   CInoFile store;
   std::vector<uint8_t> bytes;
-  if (!LoadsWhole(store, registered, scrambled, required) || store.FileImage(0, bytes) != 1) {
+  bool later = false;
+  const int loaded = LoadWhole(store, registered, scrambled, required, later);
+  if (later) {
+    // Not damaged: a new game must not start in its stead.
+    std::fprintf(stderr, "%s: %s lies outside the suite home and cannot be read now; left as it is\n", name,
+                 theirs.c_str());
+    out.outcome = CopyIn::kFailed;
+    out.error = CannotReadNow(theirs);
+    out.path.Empty();
+    return out;
+  }
+  if (loaded < 0 || store.FileImage(0, bytes) != 1) {
     std::fprintf(stderr, "%s: %s lies outside the suite home and does not load; left as it is\n", name,
                  theirs.c_str());
     out.outcome = CopyIn::kLeftOutside;
@@ -170,17 +248,34 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
   if (!named.path.IsEmpty()) candidates.push_back(named.path);
   if (named.path.IsEmpty() || !(named.path == fixedPath)) candidates.push_back(fixedPath);
   std::vector<std::pair<std::string, int>> damaged;  // the file and how it failed
+  const auto tellKept = [&] {
+    for (size_t i = 0; i < damaged.size(); ++i)
+      plat::PostNotice("The saved game\n" + BaseName(damaged[i].first) + " " + HowItFailed(damaged[i].second) +
+                       ".\nIt is kept as\n" + BaseName(out.keptAside[i]) +
+                       (out.loaded || !out.error.empty() ? "." : ";\na new game starts."));
+  };
   for (const CWideString& candidate : candidates) {
     const std::string file = candidate.ToUtf8();
-    // Whatever is there and does not load is kept aside: a file that
-    // cannot be read or is too large as a damaged one, a folder or a FIFO.
-    const int result = LoadWhole(store, candidate, scrambled, required);
+    // Whatever is there and does not load, and never will, is kept aside:
+    // a file that cannot be read or is too large as a damaged one, a
+    // folder or a FIFO.
+    bool later = false;
+    const int result = LoadWhole(store, candidate, scrambled, required, later);
     if (result >= 0) {
       out.path = candidate;
       out.loaded = true;
       break;
     }
     if (result == -3) continue;
+    if (later) {
+      // Not damaged, only not to be read now: left exactly as it is, and
+      // no new game starts over it (the caller's start ends).
+      std::fprintf(stderr, "%s: %s cannot be read now (%d); left as it is\n", program ? program : "", file.c_str(),
+                   result);
+      out.error = CannotReadNow(file);
+      tellKept();
+      return out;
+    }
     const std::string aside = KeepFileAside(file, out.error);
     if (aside.empty()) {
       if (out.error.empty()) continue;  // gone meanwhile
@@ -192,10 +287,7 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
     damaged.emplace_back(file, result);
     out.keptAside.push_back(aside);
   }
-  for (size_t i = 0; i < damaged.size(); ++i) {
-    plat::PostNotice("The saved game\n" + BaseName(damaged[i].first) + " " + HowItFailed(damaged[i].second) +
-                     ".\nIt is kept as\n" + BaseName(out.keptAside[i]) + (out.loaded ? "." : ";\na new game starts."));
-  }
+  tellKept();
   if (!out.loaded) out.path = fixedPath;
   return out;
 }
@@ -226,17 +318,23 @@ std::string NameInItsFolder(const std::string& file) {
   return BaseName(file) + " in the folder " + BaseName(folder);
 }
 
-const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome) {
-  using Outcome = plat::ReadOnlyFile::Outcome;
-  return HowItFailed(outcome == Outcome::kUnreadable ? -12 : outcome == Outcome::kTooBig ? -13 : -10);
+int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what, uint64_t maxBytes) {
+  const std::string file = path.ToUtf8();
+  const int result = ReadOwn(file, what, [&] {
+    struct stat seen;
+    const int loaded = LoadFileAsItStands(store, file, seen, maxBytes);
+    if (loaded < 0) store.RemoveAll();  // one read while it changed is not to be used
+    return loaded;
+  });
+  // Whatever stands at its place and does not load, and never will
+  // (damaged, not a file, a file that cannot be read or is too large), is
+  // kept aside: the next save does not write over it.
+  if (result == -10 || result == -11 || result == -12 || result == -13)
+    KeepAsideAndTell(file, what, HowItFailed(result));
+  return result;
 }
 
-int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what, uint64_t maxBytes) {
-  const int result = store.LoadFile(path.c_str(), maxBytes);
-  // Whatever stands at its place and does not load (damaged, not a file,
-  // a file that cannot be read or is too large) is kept aside: the next
-  // save does not write over it.
-  if (result == -10 || result == -11 || result == -12 || result == -13)
-    KeepAsideAndTell(path.ToUtf8(), what, HowItFailed(result));
-  return result;
+int ReadOwnFile(const std::string& file, std::vector<uint8_t>& bytes, uint64_t maxBytes, const char* what) {
+  bytes.clear();
+  return ReadOwn(file, what, [&] { return ReadFileAsItStands(file, bytes, maxBytes); });
 }

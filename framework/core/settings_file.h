@@ -26,7 +26,7 @@ struct CSettingsFileLoad {
   bool loaded = false;                 // the store given holds it (one document)
   std::vector<std::string> keptAside;  // damaged files, by their new names
   std::string copiedFrom;              // the file outside the home it was copied from
-  std::string error;                   // set when a damaged file could not be moved
+  std::string error;                   // set when a file cannot be used (nothing may be written): what and where
 };
 
 // A suite home uses its own files, and a program never writes, renames,
@@ -48,8 +48,10 @@ CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName,
 // LoadSettingsFile checks, `required` sections included) is copied to
 // `ownPath` (written beside and renamed, as saving does) and the player is
 // told where it came from (plat::PostNotice); one that does not load is
-// left as it is (for the caller to tell). When `ownPath`'s folder is a link
-// to the very folder the registered path names in another home, that
+// left as it is (for the caller to tell); one that cannot be read now
+// (MayLoadLater) is left as it is too, and nothing may be used (kFailed:
+// a new game must not start in its stead). When `ownPath`'s folder is a
+// link to the very folder the registered path names in another home, that
 // folder is made this home's own first (HomePlaces::MakeOwn). The file
 // outside is only ever read.
 enum class CopyIn {
@@ -76,10 +78,9 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
 std::string KeepFileAside(const std::string& file, std::string& error);
 
 // How a notice says what is wrong with a file: "cannot be read" (LoadFile's
-// -12, ReadOnlyFile's kUnreadable), "is too large" (-13, kTooBig), else
-// "was damaged" (a FIFO, a folder, bytes that do not load).
+// -12), "is too large" (-13), else "was damaged" (a FIFO, a folder, bytes
+// that do not load).
 const char* HowItFailed(int loadResult);
-const char* HowItFailed(plat::ReadOnlyFile::Outcome outcome);
 
 // What LoadFileAsItStands answers for a file that changed while it was read.
 constexpr int kChangedWhileRead = -100;
@@ -104,6 +105,24 @@ int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& se
 // for KeepAsideAndTell.
 bool MayLoadLater(const std::string& file, int loaded);
 
+// Reads `file` whole (at most `maxBytes`) into `bytes` as LoadFileAsItStands
+// loads one: 0 when read, kChangedWhileRead for a file that changed while
+// it was read (`bytes` then empty), else LoadFile's code of what is there
+// and cannot be read (-3 nothing, -11, -12, -13).
+int ReadFileAsItStands(const std::string& file, std::vector<uint8_t>& bytes, uint64_t maxBytes);
+
+// What the readers of a program's own files answer for one that did not
+// load but may load later (MayLoadLater), and for one this run leaves alone.
+constexpr int kCannotReadNow = -101;
+
+// Leaves a program's own file that cannot be read now exactly as it stands
+// for the rest of the run (plat::LeaveAloneThisRun: nothing of the process
+// replaces, moves or deletes it, and the readers here no longer read it;
+// the next run does), and tells the player: "The <what>\n<file> cannot be
+// read now.\nIt is left as it is; nothing\nis written over it until\nthe
+// game starts again."
+void LeaveAloneAndTell(const std::string& file, const char* what);
+
 // Keeps aside what stands at a program's own file's place and cannot be
 // used, and tells the player: "The <what>\n<file> <how>.\nIt is kept
 // as\n<aside>." When it cannot be moved (a folder not this program's to
@@ -126,12 +145,18 @@ std::string NameInItsFolder(const std::string& file);
 // empty or stale; outside the suite home, the fixed place is the file, and
 // one outside is copied in when the fixed place has none, see
 // BringIntoHome), else the one at its fixed place. A candidate that exists
-// but does not load whole (CInoFile::LoadFile) or lacks one of `required`
-// sections is kept aside, and the player is told (plat::PostNotice, with
-// `program` on stderr). On return, either `loaded` (the file at `path` is in
+// but does not load whole (CInoFile::LoadFile, as it stands:
+// LoadFileAsItStands) or lacks one of `required` sections is kept aside,
+// and the player is told (plat::PostNotice, with `program` on stderr). Only
+// damage is damage: a candidate that may load later (MayLoadLater: another
+// program keeps it from being opened, a read error that passed, it changed
+// while it was read, no memory) is read again for a moment, and then left
+// exactly as it is, and the start cannot go on: `error` names it. On return, either `loaded` (the file at `path` is in
 // `store`), or `path` is the fixed place and no file is there any more (a
-// new one may be written), or `error` says which damaged file could not be
-// moved or what could not be copied in (nothing may be written then).
+// new one may be written), or `error` says which file cannot be read now,
+// which damaged file could not be moved or what could not be copied in
+// (nothing may be written then; the program says it as a start that cannot
+// go on, CAppBase::FailStart).
 CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideString& fixedPath, bool scrambled,
                                    std::initializer_list<const char*> required, CInoFile& store,
                                    const char* program);
@@ -142,11 +167,26 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
 std::string UnshownNoticesFile();
 
 // Loads one of the program's own files (a score list, a saved game, a
-// menu's state) into `store` (scramble flag as set), refusing one larger
-// than `maxBytes` (its kind's bound, file_limits.h): CInoFile::LoadFile's
-// result. Whatever is there but does not load, damaged (-10), not a file
-// (-11, a FIFO, a folder), a file that cannot be read (-12) or one too
-// large (-13), is kept aside first and the player told
-// (KeepAsideAndTell), so that the next save does not write over it.
+// menu's state) into `store` (a fresh one, scramble flag as set; left
+// empty when nothing loads), as it stands (LoadFileAsItStands), refusing
+// one larger than `maxBytes` (its kind's bound, file_limits.h):
+// CInoFile::LoadFile's result. Whatever is there but does not load and
+// never will, damaged (-10), not a file (-11, a FIFO, a folder), a file
+// that cannot be read (-12: no permission) or one too large (-13), is kept
+// aside first and the player told (KeepAsideAndTell), so that the next
+// save does not write over it. One that may load later (MayLoadLater) is
+// read again for a moment, then left alone for the rest of the run and
+// said (LeaveAloneAndTell): kCannotReadNow, as for every later load of it
+// in this run. The program goes on without it (as without a file), and
+// nothing it saves there replaces the file.
 int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what, uint64_t maxBytes);
+
+// Reads one of the program's own files that is not a ".ino" file (the
+// high-score table, a picture) whole into `bytes`, as LoadOwnFile loads
+// one: 0 when read; kCannotReadNow for one that may load later (left alone
+// for the rest of the run and said, LeaveAloneAndTell) or was left alone
+// before; else ReadFileAsItStands's code (-3 nothing there; -11, -12, -13:
+// the caller keeps aside what is there, as it keeps aside what it cannot
+// parse). `what` names the kind in the notice.
+int ReadOwnFile(const std::string& file, std::vector<uint8_t>& bytes, uint64_t maxBytes, const char* what);
 

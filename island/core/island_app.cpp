@@ -140,14 +140,19 @@ ZRESULT CIslandApp::OnPreInit() {
                          DescStoreId::kTerrain, DescStoreId::kHuman}) {
     if (DescStore(id).GetDocumentCount() == 0) return FailStart(u"Not all resource files found.\nReinslall program.");
   }
-  if (ZFailed(LoadSettingsFile())) {
+  // A saved island that cannot be read now, or a damaged one that cannot be
+  // moved aside, is never played over: the start says what and where, and
+  // ends.
+  CWideString error;
+  if (ZFailed(LoadSettingsFile(&error))) {
+    if (!error.IsEmpty()) return FailStart(error.c_str());
     SetErrorText(u"The settings file cannot be loaded or kept aside.", 0);
     return ZE_FAIL;
   }
   return 0;
 }
 
-ZRESULT CIslandApp::LoadSettingsFile() {
+ZRESULT CIslandApp::LoadSettingsFile(CWideString* error) {
   CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
   CWideString registered;
   key.GetString(registered, u"UserSettings", nullptr);
@@ -174,7 +179,11 @@ ZRESULT CIslandApp::LoadSettingsFile() {
   const CSettingsFileLoad found =
       ::LoadSettingsFile(registered, fixedPath, true, {"main", "world_save"}, loaded, "zephyrholms");
   if (!found.error.empty()) {
-    ShowSystemMessageBox(CWideString(plat::Utf8ToUtf16(found.error).c_str()), u"Zephyrholms Error");
+    const CWideString said(plat::Utf8ToUtf16(found.error).c_str());
+    if (error)
+      *error = said;
+    else
+      ShowSystemMessageBox(said, u"Zephyrholms Error");
     return ZE_FAIL;
   }
   CWideString path = found.loaded ? found.path : CWideString();

@@ -114,8 +114,11 @@ class CIslandApp : public CThreadedApp {
   // Loads the settings file named by `UserSettings` (in screen-saver mode 1
   // `SS_UserSettings` when that file exists) or starts a new game. A file
   // that does not load, or has no section "main", is renamed aside first
-  // (never overwritten). 0, or ZE_FAIL.
-  ZRESULT LoadSettingsFile();
+  // (never overwritten). 0, or ZE_FAIL. A file that cannot be used and must
+  // not be written over (one that cannot be read now, one damaged that
+  // cannot be moved): ZE_FAIL, with what and where in `error` when given
+  // (the start says it and ends), else in a box.
+  ZRESULT LoadSettingsFile(CWideString* error = nullptr);
   // Throws the island away; with recreate a new game follows.
   void ResetGame(bool recreate);
   // The saved island's fixed place: "Settings.ino" in the program folder.

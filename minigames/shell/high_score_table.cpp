@@ -10,6 +10,7 @@
 #include "suite/game_services.h"
 #include "minigames/shell/md5.h"
 #include "platform/system/files.h"
+#include "platform/system/left_alone.h"
 #include "platform/system/safe_save.h"
 
 const WCHAR kTesselScoreTitle[] = u"Vrn Tessel II";
@@ -20,6 +21,8 @@ namespace {
 constexpr size_t kMaxPath = 260;
 constexpr size_t kMaxField = 1023;
 constexpr size_t kMaxDigestLine = 55;
+// The table's kind, as the player is told of it.
+constexpr char kTableKind[] = "high-score table";
 
 std::string Ansi(const CWideString& text) {
   char* bytes = text.ToAnsi();
@@ -164,6 +167,8 @@ int CHighScoreTable::WriteFile(const CWideString& folder, bool force) const {
   CWideString path;
   if (!BuildHighScoresPath(folder, path)) return kPathTooLong;
   KeepUnusableHighScoresAside(folder);
+  // A table that could not be read now holds records this one lacks.
+  if (plat::LeftAloneThisRun(path.ToUtf8())) return kNotNow;
   const std::string text = Format(force);
   const plat::SafeSaveResult saved = plat::SafeSaveFile(path.ToUtf8(), text.data(), text.size());
   if (saved.Ok()) return kOk;
@@ -175,9 +180,10 @@ int CHighScoreTable::ReadFile(const CWideString& folder) {
   CWideString path;
   if (!BuildHighScoresPath(folder, path)) return kPathTooLong;
   std::vector<uint8_t> bytes;
-  plat::ReadOnlyFile::Outcome outcome;
-  if (!plat::ReadWholeFile(path.ToUtf8(), bytes, kMaxScoreListBytes, &outcome))
-    return outcome == plat::ReadOnlyFile::Outcome::kMissing ? kCannotOpen : kBadText;
+  const int read = ReadOwnFile(path.ToUtf8(), bytes, kMaxScoreListBytes, kTableKind);
+  if (read == -3) return kCannotOpen;
+  if (read == kCannotReadNow) return kNotNow;
+  if (read < 0) return kBadText;
   if (bytes.empty()) return kOk;  // an empty file is an empty table
   return Parse(std::string(bytes.begin(), bytes.end())) ? kOk : kBadText;
 }
@@ -187,15 +193,15 @@ bool KeepUnusableHighScoresAside(const CWideString& folder) {
   if (!BuildHighScoresPath(folder, path)) return false;
   const std::string file = path.ToUtf8();
   std::vector<uint8_t> bytes;
-  plat::ReadOnlyFile::Outcome outcome;
   const char* how = nullptr;
-  if (plat::ReadWholeFile(file, bytes, kMaxScoreListBytes, &outcome)) {
+  const int read = ReadOwnFile(file, bytes, kMaxScoreListBytes, kTableKind);
+  if (read == 0) {
     CHighScoreTable table(0, CWideString());
     if (!bytes.empty() && !table.Parse(std::string(bytes.begin(), bytes.end()))) how = HowItFailed(-10);
-  } else if (outcome != plat::ReadOnlyFile::Outcome::kMissing) {
-    how = HowItFailed(outcome);
+  } else if (read != -3 && read != kCannotReadNow) {
+    how = HowItFailed(read);
   }
-  return how != nullptr && KeepAsideAndTell(file, "high-score table", how);
+  return how != nullptr && KeepAsideAndTell(file, kTableKind, how);
 }
 
 int SaveAndExportHighScores(const CHighScoreList& list, CInoFile& store, const CWideString& folder) {

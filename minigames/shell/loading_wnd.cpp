@@ -23,12 +23,14 @@ void CLoadingWnd::LoadSnapshot() {
   path += u"LastSnapshot.bmp";
   const std::string file = path.ToUtf8();
   std::vector<uint8_t> bytes;
-  plat::ReadOnlyFile::Outcome outcome;
-  if (plat::ReadWholeFile(file, bytes, plat::kMaxPictureFileBytes, &outcome)) {
+  // One that cannot be read now is left as it is (and said); the window
+  // shows its own picture.
+  const int read = ReadOwnFile(file, bytes, plat::kMaxPictureFileBytes, "picture");
+  if (read == 0) {
     if (LoadImageData(bytes.data(), bytes.size(), m_snapshot) == Z_OK) return;
     m_snapshot.Destroy();
     KeepAsideAndTell(file, "picture", HowItFailed(-10));
-  } else if (outcome != plat::ReadOnlyFile::Outcome::kMissing) {
-    KeepAsideAndTell(file, "picture", HowItFailed(outcome));
+  } else if (read != -3 && read != kCannotReadNow) {
+    KeepAsideAndTell(file, "picture", HowItFailed(read));
   }
 }

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/system/kept_aside.h"
+#include "platform/system/left_alone.h"
 #include "platform/system/locks.h"
 #include "platform/system/safe_save.h"
 
@@ -641,6 +642,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 }
 
 bool DeleteFile(const std::string& path) {
+  if (LeftAloneThisRun(path)) {
+    errno = EBUSY;
+    return false;
+  }
   return !path.empty() && !IsDirectory(path) && ::unlink(path.c_str()) == 0;
 }
 

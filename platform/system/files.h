@@ -228,7 +228,8 @@ class ReadOnlyFile {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes,
                    ReadOnlyFile::Outcome* outcome = nullptr);
 
-// Removes a file (not a folder). True when it was removed.
+// Removes a file (not a folder). True when it was removed; never one this
+// run leaves alone (LeftAloneThisRun, left_alone.h: false, errno EBUSY).
 bool DeleteFile(const std::string& path);
 
 // Whether this process may make, rename and remove files in the folder: its

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/system/left_alone.h"
 #include "platform/system/locks.h"
 
 namespace plat {
@@ -177,6 +178,12 @@ int RemoveStaleSafeSaveTempsIn(const std::string& folder, const std::function<bo
 SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t size,
                             const SafeSaveHooks& hooks) {
   SafeSaveResult result;
+  // A file this run leaves alone is never replaced: the old file stays.
+  if (LeftAloneThisRun(path)) {
+    result.failed = SaveStep::kRename;
+    result.error = EBUSY;
+    return result;
+  }
   RemoveStaleSafeSaveTemps(path);
 
   std::string temp;

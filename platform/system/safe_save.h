@@ -80,7 +80,9 @@ int RemoveStaleSafeSaveTemps(const std::string& path);
 int RemoveStaleSafeSaveTempsIn(const std::string& folder,
                                const std::function<bool(const std::string& target)>& isTarget);
 
-// Saves `size` bytes of `data` (null allowed when size is 0) to `path`.
+// Saves `size` bytes of `data` (null allowed when size is 0) to `path`. A
+// file this run leaves alone (LeftAloneThisRun, left_alone.h) is not
+// replaced: kRename with EBUSY, nothing written.
 SafeSaveResult SafeSaveFile(const std::string& path, const void* data, size_t size,
                             const SafeSaveHooks& hooks = SafeSaveHooks());
 

@@ -421,16 +421,7 @@ TEST(Earnings, AFolderTheIslandCannotClearNotReadAtOneStartPaysNothingAgain) {
   fs::permissions(caromix, fs::perms::owner_all);
 }
 
-// The files anywhere in the home that were kept aside as damaged.
-std::vector<std::string> KeptAside(const std::string& home) {
-  std::vector<std::string> found;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->path().filename().string().find(".broken") != std::string::npos)
-      found.push_back(it->path().string().substr(home.size() + 1));
-  return found;
-}
+using zeph_test::KeptAside;
 
 // A game ends while another program keeps a report waiting with 5 wood
 // from being opened (a lease, as a file server takes one): the report

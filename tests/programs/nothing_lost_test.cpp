@@ -22,6 +22,7 @@
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
 #include "suite/game_services.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/text.h"
 #include "platform/system/window_registry.h"
 #include "program_home.h"
@@ -598,6 +599,161 @@ TEST(NothingLost, ACopyWithoutItsOwnSaveLeavesEveryFileOutsideItAsItWas) {
       }
     }
     EXPECT_EQ(Changes(before, FilesUnder(original.Root())), "") << "outside the copy";
+  }
+}
+
+// --- Files that cannot be read now -----------------------------------------------------
+
+// The paddle game's menu (centres): New game, or Continue when a saved game
+// loads; the close button; the field. A game started is left at once; or
+// so after the OK of a box over the menu.
+const char kCaromixLeftAGame[] =
+    "at 10\ntap 240 320\nat 60\ntap 240 216\nat 100\ntap 240 600\nat 160\ntap 458 22\nat 400\nquit\n";
+const char kCaromixLeftAGameAfterABox[] =
+    "at 10\ntap 240 320\nat 55\ntap 240 370\nat 75\ntap 240 216\nat 115\ntap 240 600\nat 175\ntap 458 22\n"
+    "at 400\nquit\n";
+// A mini-game started and its window shown, then ended.
+const char kMiniGameShown[] = "at 10\ntap 240 320\nat 150\ndump shown\nquit\n";
+
+// A file in a mini-game's folder: what a section of it holds ("" when it
+// does not load or lacks it).
+std::string SavedValue(const std::string& file, const char* section, const char* key) {
+  CInoFile f;
+  f.SetScramble(1);
+  if (f.LoadFile(plat::Utf8ToUtf16(file).c_str()) < 0) return "";
+  const CInoSection* s = f.FindSection(section);
+  return s && s->FindValue(key) ? s->FindValue(key) : "";
+}
+
+// A file of the player's that another program keeps from being opened
+// while a program starts (a lease, as a file server takes one) is no
+// damaged file: it stays as it is, byte for byte, nothing is kept aside,
+// and nothing of that run is written over it. The saved game a program
+// starts from stops the start, which says what and where and ends with
+// status 1 (no new game); without one of its own files (a score list, the
+// high-score table, a saved game to continue) the game plays on, says so
+// in its window, and writes nothing there (a new game played and left,
+// the list and the table it writes at its end). Once the file can be read,
+// the next start has it as it was.
+TEST(NothingLost, AFileThatCannotBeReadNowIsLeftAsItIsAndPlayedAgainOnceItCanBe) {
+  struct Case {
+    const char* name;
+    const char* program;
+    const char* file;  // below the home
+    std::function<void(zeph_test::ProgramRunner&)> make;
+    const char* run;   // the start while the file is kept from being opened
+    const char* what;  // the kind of file the window names; null: the start ends
+    // The next start, once the file can be read: "" when it has the file
+    // as it was.
+    std::function<std::string(zeph_test::ProgramRunner&)> next;
+  };
+  const auto tesselWithAScore = [](zeph_test::ProgramRunner& runner) {
+    ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+    ASSERT_TRUE(EditSettings(runner.Home() + "/tessel/Settings.ino", [](CInoFile& f) {
+      f.DeleteSectionsNamed("high_scores");
+      CInoSection* scores = f.GetSection(f.AddSection(0, "high_scores", 256));
+      scores->SetValue("count", "1");
+      scores->SetValue("1_name", "Ann");
+      scores->SetValue("1_score", "777");
+    }));
+    // Its end writes the table from the list.
+    ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+    ASSERT_NE(ReadText(runner.Home() + "/tessel/HighScores.sco").find("\nAnn|777|"), std::string::npos);
+  };
+  const auto tesselHasItsScore = [](zeph_test::ProgramRunner& runner) -> std::string {
+    const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
+    if (r.status != 0) return "the start failed: " + r.output;
+    if (SavedValue(runner.Home() + "/tessel/Settings.ino", "high_scores", "1_name") != "Ann") return "no score";
+    if (ReadText(runner.Home() + "/tessel/HighScores.sco").find("\nAnn|777|") == std::string::npos)
+      return "no score in the table";
+    return "";
+  };
+  const Case cases[] = {
+      {"the saved island", "zephyrholms", "zephyrholms/Settings.ino", [](zeph_test::ProgramRunner& r) { CopyHome(r); },
+       kNewGameRun, nullptr,
+       [](zeph_test::ProgramRunner& runner) -> std::string {
+         const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun);
+         if (r.status != 0 || r.output.find("island: settings loaded") == std::string::npos) return r.output;
+         return WhatIsMissing(runner.Home());
+       }},
+      {"a mini-game's settings with its scores", "tessel", "tessel/Settings.ino", tesselWithAScore, "at 30\nquit\n",
+       nullptr, tesselHasItsScore},
+      {"a mini-game's high-score table", "tessel", "tessel/HighScores.sco", tesselWithAScore, kMiniGameShown,
+       "high-score table", tesselHasItsScore},
+      {"a saved game to continue", "caromix", "caromix/savedstate.ino",
+       [](zeph_test::ProgramRunner& runner) {
+         ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("caromix"), kCaromixLeftAGame).status, 0);
+         // A score no new game has.
+         ASSERT_TRUE(EditSettings(runner.Home() + "/caromix/savedstate.ino", [](CInoFile& f) {
+           CInoSection* state = f.FindSection("gamestate");
+           state->DeleteKey("m_nScore");
+           state->SetValue("m_nScore", "4321");
+         }));
+       },
+       kCaromixLeftAGameAfterABox, "saved game",
+       [](zeph_test::ProgramRunner& runner) -> std::string {
+         // Continued (where New game was) and left again, no ball launched.
+         const zeph_test::ProgramRun r =
+             runner.Run(zeph_test::BuiltProgram("caromix"),
+                        "at 10\ntap 240 320\nat 60\ntap 240 216\nat 110\ntap 458 22\nat 400\nquit\n");
+         if (r.status != 0) return r.output;
+         const std::string score = SavedValue(runner.Home() + "/caromix/savedstate.ino", "gamestate", "m_nScore");
+         return score == "4321" ? "" : "the saved game's score is " + score;
+       }},
+      {"a score list", "caromix", "caromix/hscores_classic.ino",
+       [](zeph_test::ProgramRunner& runner) {
+         ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("caromix"), "at 5\nquit\n").status, 0);
+         CInoFile list;
+         const int doc = list.NewDocument(1);
+         list.GetSection(list.AddSection(doc, "highscores", 64))->SetInt("total_scores", 1);
+         CInoSection* first = list.GetSection(list.AddSection(doc, "0", 64));
+         first->SetValue("player_name", "Ann");
+         first->SetInt("player_score", 500);
+         ASSERT_EQ(list.SaveDocument(doc, plat::Utf8ToUtf16(runner.Home() + "/caromix/hscores_classic.ino").c_str()),
+                   1);
+       },
+       kMiniGameShown, "score list",
+       [](zeph_test::ProgramRunner& runner) -> std::string {
+         // The list is written again at the end from what was read.
+         const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), kMiniGameShown);
+         if (r.status != 0) return r.output;
+         const std::string file = runner.Home() + "/caromix/hscores_classic.ino";
+         return SavedValue(file, "0", "player_name") == "Ann" && SavedValue(file, "0", "player_score") == "500"
+                    ? ""
+                    : "the list lost its score";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    ASSERT_NO_FATAL_FAILURE(c.make(runner));
+    const std::string file = runner.Home() + "/" + c.file;
+    const std::string bytes = ReadText(file);
+    ASSERT_FALSE(bytes.empty());
+
+    zeph_test::ProgramRun r;
+    {
+      const testutil::KeptFromOpening lease(file);
+      ASSERT_TRUE(lease.Held());
+      r = runner.Run(zeph_test::BuiltProgram(c.program), c.run);
+    }
+    EXPECT_TRUE(ReadText(file) == bytes) << "the file changed";
+    EXPECT_EQ(zeph_test::KeptAside(runner.Home()), std::vector<std::string>{});
+    if (c.what == nullptr) {
+      // The start says what and where, and ends.
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_NE(r.output.find("The saved game\n" + file + "\ncannot be read now"), std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find("new game"), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.status, 0) << r.output;
+      const std::string name = fs::path(file).filename().string();
+      EXPECT_NE(r.output.find(std::string(c.program) + ": box notice: The " + c.what + " " + name +
+                              " cannot be read now. It is left as it is; nothing is written over it until the "
+                              "game starts again."),
+                std::string::npos)
+          << r.output;
+    }
+    EXPECT_EQ(c.next(runner), "");
   }
 }
 

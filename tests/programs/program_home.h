@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "framework/core/ino_file.h"
 #include "framework/core/registry_key.h"
@@ -85,6 +86,19 @@ inline std::map<std::string, std::string> FilesUnder(const std::string& root) {
     out[path.substr(root.size())] = what;
   }
   return out;
+}
+
+// The files anywhere under `home` that were kept aside as damaged, below
+// it ("tessel/PlugInData.ino.broken").
+inline std::vector<std::string> KeptAside(const std::string& home) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(home, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().find(".broken") != std::string::npos)
+      found.push_back(it->path().string().substr(home.size() + 1));
+  return found;
 }
 
 // What differs between two listings of FilesUnder ("" when nothing).

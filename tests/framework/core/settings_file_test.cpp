@@ -14,13 +14,16 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framework/core/home_places.h"
 #include "platform/system/fifo.h"
 #include "platform/system/files.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/notices.h"
+#include "platform/system/safe_save.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/text.h"
 #include "platform/system/unreadable.h"
@@ -449,6 +452,128 @@ TEST_F(SettingsFile, ASavedGameThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], c.said);
     fs::remove(Path("Settings.ino.broken"));
+  }
+}
+
+// Every name in the folder that marks a file kept aside.
+std::vector<std::string> KeptAsideIn(const std::string& folder) {
+  std::vector<std::string> kept;
+  for (const std::string& name : testutil::FolderEntries(folder))
+    if (name.find(".broken") != std::string::npos) kept.push_back(name);
+  return kept;
+}
+
+// A saved game that does not load now but may later is no damaged one:
+// another program keeps it from being opened (a lease, as a file server
+// takes one). It is left as it is, byte for byte, nothing is kept aside,
+// and no other file is loaded in its stead (a sound one at the fixed
+// place, another home's copied in) nor a new game started: the start
+// cannot go on, and the error says what and where. Once it can be read,
+// it loads.
+TEST_F(SettingsFile, ASavedGameThatCannotBeReadNowIsLeftAsItIsAndNothingStartsInItsStead) {
+  testutil::TempHome other;
+  testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
+  std::ofstream(other.path() + "/" + HomePlaces::kRegistryFileName) << "SQLite format 3";
+  const std::string theirs = other.path() + "/Settings.ino";
+  const struct {
+    const char* what;
+    std::string registered;
+    std::string leased;
+    bool soundAtItsPlace;  // a sound file at the fixed place too
+  } cases[] = {
+      {"the file at its place", "", Path("Settings.ino"), false},
+      {"the file the registry names, a sound one at its place", Path("named.ino"), Path("named.ino"), true},
+      {"another home's file, this home without one", theirs, theirs, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : testutil::FolderEntries(home_.path()))
+      if (name.find(".ino") != std::string::npos) fs::remove(Path(name.c_str()));
+    WriteSettings(c.leased, {"main", "world_save"}, "the player's");
+    if (c.soundAtItsPlace) WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "older");
+    const std::string bytes = ReadText(c.leased);
+    const std::map<std::string, std::string> before = FolderBytes(home_.path());
+    plat::TakeNotices();
+
+    CSettingsFileLoad found;
+    {
+      const testutil::KeptFromOpening lease(c.leased);
+      ASSERT_TRUE(lease.Held());
+      found = Load(c.registered);
+    }
+    EXPECT_FALSE(found.loaded);
+    EXPECT_NE(found.error.find(c.leased + "\ncannot be read now"), std::string::npos) << found.error;
+    EXPECT_TRUE(found.keptAside.empty());
+    EXPECT_EQ(ReadText(c.leased), bytes);
+    EXPECT_EQ(FolderBytes(home_.path()), before) << "this home's folder changed";
+    EXPECT_EQ(KeptAsideIn(fs::path(c.leased).parent_path().string()), std::vector<std::string>{});
+    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{});
+
+    found = Load(c.registered);
+    EXPECT_TRUE(found.loaded) << found.error;
+    EXPECT_EQ(Owner(), "the player's");
+    plat::TakeNotices();
+  }
+}
+
+// One of the program's own files (a score list, a saved game, a menu's
+// state, the high-score table, a picture) that cannot be read now is no
+// damaged one: it is left as it is, byte for byte, nothing is kept aside,
+// and the player is told once. For the rest of the run it stays so: a
+// later read of it answers at once without it (also once it could be read:
+// the program already goes on without it), and what the program saves
+// there or deletes, by whatever path leads to it, leaves it as it is.
+TEST_F(SettingsFile, AnOwnFileThatCannotBeReadNowIsLeftAsItIsForTheRun) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::function<int(const std::string& file)> read;
+  } readers[] = {
+      {"score list", "scores.ino",
+       [](const std::string& file) {
+         CInoFile store;
+         store.SetScramble(1);
+         const int read = LoadOwnFile(store, Wide(file), "score list", kMaxScoreListBytes);
+         EXPECT_EQ(store.GetDocumentCount(), read >= 0 ? 1 : 0);
+         return read;
+       }},
+      {"picture", "LastSnapshot.bmp",
+       [](const std::string& file) {
+         std::vector<uint8_t> bytes;
+         const int read = ReadOwnFile(file, bytes, kMaxScoreListBytes, "picture");
+         EXPECT_EQ(bytes.empty(), read != 0);
+         return read;
+       }},
+  };
+  for (const auto& r : readers) {
+    SCOPED_TRACE(r.what);
+    const std::string folder = Path(r.what), file = folder + "/" + r.name;
+    fs::create_directories(folder);
+    WriteSettings(file, {"highscores"}, "the player's");
+    const std::string bytes = ReadText(file);
+    plat::TakeNotices();
+    {
+      const testutil::KeptFromOpening lease(file);
+      ASSERT_TRUE(lease.Held());
+      EXPECT_EQ(r.read(file), kCannotReadNow);
+      // What the program would write there later was made without it.
+      CInoFile later;
+      const int doc = later.NewDocument(1);
+      later.GetSection(later.AddSection(doc, "highscores", 64))->SetValue("owner", "a new game");
+      EXPECT_NE(later.SaveDocument(doc, Wide(file).c_str()), 1);
+      EXPECT_NE(later.SaveDocument(doc, Wide(folder + "/./" + r.name).c_str()), 1);
+      EXPECT_FALSE(plat::DeleteFile(folder + "//" + r.name));
+    }
+    EXPECT_EQ(r.read(file), kCannotReadNow);
+    EXPECT_FALSE(plat::DeleteFile(file));
+    EXPECT_EQ(ReadText(file), bytes);
+    EXPECT_EQ(KeptAsideIn(folder), std::vector<std::string>{});
+    EXPECT_EQ(plat::TakeNotices(),
+              std::vector<std::string>{std::string("The ") + r.what + "\n" + r.name +
+                                       " cannot be read now.\nIt is left as it is; nothing\nis written over it "
+                                       "until\nthe game starts again."});
+    // Another file of the same folder is the program's to write.
+    EXPECT_TRUE(plat::SafeSaveFile(folder + "/other.ino", "x", 1).Ok());
   }
 }
 

@@ -638,6 +638,11 @@ const std::string kSuiteNotices[] = {
     "zephyrholms\ncannot be deleted: the folder\ncannot be written. Its earnings\nare paid once; it is left as it "
     "is.",
     "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.999.",
+    // A program's own file that cannot be read now: left alone for the run.
+    "The score list\nhscores_classic.ino cannot be read now.\nIt is left as it is; nothing\nis written over it "
+    "until\nthe game starts again.",
+    "The high-score table\nHighScores.sco cannot be read now.\nIt is left as it is; nothing\nis written over it "
+    "until\nthe game starts again.",
     // A file of notices kept for the window past its size (not the suite's),
     // and something else at its place.
     "Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n"

@@ -14,6 +14,7 @@
 #include "minigames/shell/md5.h"
 #include "island/core/temp_home.h"
 #include "platform/system/fifo.h"
+#include "platform/system/kept_from_opening.h"
 #include "platform/system/notices.h"
 #include "platform/system/unreadable.h"
 
@@ -264,6 +265,39 @@ TEST(HighScoreTable, WhatIsNoTableIsKeptAsideBeforeItIsWrittenOver) {
       EXPECT_FALSE(fs::exists(file + ".broken"));
     }
   }
+}
+
+// A table that cannot be read now (another program keeps it from being
+// opened, as a file server does) is no damaged one: a game's start leaves
+// it as it is, and no record is written over it in the run, also once it
+// can be read again (the table written then would lack the records it
+// holds, which were never read). The player is told once.
+TEST(HighScoreTable, OneThatCannotBeReadNowIsNeitherKeptAsideNorWrittenOver) {
+  namespace fs = std::filesystem;
+  island_test::TempHome home;
+  const std::string file = home.path() + "/HighScores.sco";
+  ASSERT_EQ(WriteTwoEntries(home.path()), CHighScoreTable::kOk);
+  const std::string bytes = ReadText(file);
+  plat::TakeNotices();
+  const auto addARecord = [&] {
+    CHighScoreTable table = TesselTable();
+    EXPECT_EQ(table.ReadFile(Folder(home.path())), CHighScoreTable::kNotNow);
+    EXPECT_EQ(table.GetCount(), 0);
+    table.AddRecord(u"C", 900);
+    EXPECT_EQ(table.WriteFile(Folder(home.path()), false), CHighScoreTable::kNotNow);
+  };
+  {
+    const testutil::KeptFromOpening lease(file);
+    ASSERT_TRUE(lease.Held());
+    EXPECT_FALSE(KeepUnusableHighScoresAside(Folder(home.path())));
+    addARecord();
+  }
+  addARecord();
+  EXPECT_EQ(ReadText(file), bytes);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".broken")));
+  EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"The high-score table\nHighScores.sco cannot be read now.\n"
+                                                          "It is left as it is; nothing\nis written over it until\n"
+                                                          "the game starts again."});
 }
 
 }  // namespace
