@@ -69,6 +69,42 @@ bool ReadIndexHeader(sqlite3* conn, uint8_t header[kHeaderBytes], bool& none) {
 
 }  // namespace
 
+namespace {
+
+// The log at `logPath` judged against the index header `header`, which
+// names `lastFrame` frames: kSound, or kStale with `look.why` (kUnknown when
+// the log cannot be read). The log holds no locks of SQLite's (they are on
+// the database and the index), so it is read here by hand.
+IndexLook::Verdict JudgeLog(const std::string& logPath, const uint8_t* header, uint32_t lastFrame, IndexLook& look) {
+  const uint16_t pageField = Field<uint16_t>(header, kPageSize);
+  const uint64_t pageSize = pageField == 1 ? 65536 : pageField;
+  look.logOfAnother = false;
+  ReadOnlyFile log(logPath);
+  if (!log.IsOpen()) {
+    // Anything but nothing there is ExamineRegistryPlace's to judge.
+    if (log.outcome() != ReadOnlyFile::Outcome::kMissing) return IndexLook::Verdict::kUnknown;
+    look.why = "its log is gone";
+    return IndexLook::Verdict::kStale;
+  }
+  uint8_t logHeader[kLogHeaderBytes];
+  if (log.size() < kLogHeaderBytes || log.Read(logHeader, sizeof logHeader) != sizeof logHeader) {
+    look.why = "its log is cut short";
+    return IndexLook::Verdict::kStale;
+  }
+  if (std::memcmp(logHeader + kLogSalts, header + kSalts, kSaltBytes) != 0) {
+    look.why = "the log at its place is another log";
+    look.logOfAnother = log.size() >= kLogHeaderBytes + kFrameHeaderBytes + pageSize;
+    return IndexLook::Verdict::kStale;
+  }
+  if (log.size() < kLogHeaderBytes + lastFrame * (kFrameHeaderBytes + pageSize)) {
+    look.why = "its log is cut short";
+    return IndexLook::Verdict::kStale;
+  }
+  return IndexLook::Verdict::kSound;
+}
+
+}  // namespace
+
 IndexLook LookAtIndex(sqlite3* conn, const std::string& path) {
   IndexLook look;
   const std::string indexPath = path + "-shm", logPath = path + "-wal";
@@ -76,45 +112,30 @@ IndexLook LookAtIndex(sqlite3* conn, const std::string& path) {
     look.verdict = IndexLook::Verdict::kSound;  // none: the first connection makes it
     return look;
   }
-  uint8_t header[kHeaderBytes];
-  bool none = false;
-  if (!ReadIndexHeader(conn, header, none)) return look;
-  struct stat after;
-  if (::lstat(indexPath.c_str(), &after) != 0 || !SameFile(after, look.index)) return look;  // replaced meanwhile
-  const uint32_t lastFrame = none ? 0 : Field<uint32_t>(header, kLastFrame);
-  if (none || header[kInitialised] == 0 || lastFrame == 0) {
-    look.verdict = IndexLook::Verdict::kSound;  // it indexes nothing (yet)
-    return look;
-  }
-  const uint16_t pageField = Field<uint16_t>(header, kPageSize);
-  const uint64_t pageSize = pageField == 1 ? 65536 : pageField;
-
-  look.verdict = IndexLook::Verdict::kStale;
-  ReadOnlyFile log(logPath);
-  if (!log.IsOpen()) {
-    if (log.outcome() != ReadOnlyFile::Outcome::kMissing) {
-      look.verdict = IndexLook::Verdict::kUnknown;  // ExamineRegistryPlace's to judge
+  // Programs that hold the registry go on writing while it is looked at:
+  // a writer that begins the log anew changes the index's header before it
+  // writes the log's. The log is judged only against a header that stayed
+  // the same while the log was read, so a log begun anew meanwhile is never
+  // taken for another's or for one cut short.
+  for (int tries = 0; tries < 10; ++tries) {
+    uint8_t header[kHeaderBytes], again[kHeaderBytes];
+    bool none = false, noneAgain = false;
+    if (!ReadIndexHeader(conn, header, none)) return look;
+    struct stat after;
+    if (::lstat(indexPath.c_str(), &after) != 0 || !SameFile(after, look.index)) return look;  // replaced meanwhile
+    const uint32_t lastFrame = none ? 0 : Field<uint32_t>(header, kLastFrame);
+    if (none || header[kInitialised] == 0 || lastFrame == 0) {
+      look.verdict = IndexLook::Verdict::kSound;  // it indexes nothing (yet)
       return look;
     }
-    look.why = "its log is gone";
-    return look;
+    const IndexLook::Verdict verdict = JudgeLog(logPath, header, lastFrame, look);
+    if (!ReadIndexHeader(conn, again, noneAgain)) return look;
+    if (!noneAgain && std::memcmp(header, again, kHeaderBytes) == 0) {
+      look.verdict = verdict;
+      return look;
+    }
   }
-  uint8_t logHeader[kLogHeaderBytes];
-  if (log.size() < kLogHeaderBytes || log.Read(logHeader, sizeof logHeader) != sizeof logHeader) {
-    look.why = "its log is cut short";
-    return look;
-  }
-  if (std::memcmp(logHeader + kLogSalts, header + kSalts, kSaltBytes) != 0) {
-    look.why = "the log at its place is another log";
-    look.logOfAnother = log.size() >= kLogHeaderBytes + kFrameHeaderBytes + pageSize;
-    return look;
-  }
-  if (log.size() < kLogHeaderBytes + lastFrame * (kFrameHeaderBytes + pageSize)) {
-    look.why = "its log is cut short";
-    return look;
-  }
-  look.verdict = IndexLook::Verdict::kSound;
-  return look;
+  return look;  // written to all the while: judged at a later look
 }
 
 namespace {
