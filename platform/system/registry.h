@@ -24,28 +24,28 @@
 // that handle's operations fail. Read-modify-write sequences of several calls
 // are not atomic; AddDword is the one atomic update.
 //
+// The file is the registry: a write that returns is in "registry.db" itself
+// (SQLite's rollback journal, synced at each commit). Nothing beside the
+// file holds anything between writes; a journal left by a program killed in
+// the middle of a write is rolled back by the next program that reads. No
+// connection holds the file between operations, so readers never keep a
+// writer of another program waiting longer than their own read. A registry
+// an earlier build left in SQLite's write-ahead log's mode is converted,
+// its log folded in, by the first program that opens it alone; until then
+// SQLite's rules for that mode hold, and a connection to it is let go after
+// each operation so that it never keeps the file from being converted.
+//
 // A registry is read where its path leads, whatever happened there since
 // it was opened: a registry that another program replaces while this one
 // runs (kept aside and made anew, another file put at its path, its link
 // led elsewhere, a copy put back) is followed before the next operation, by
 // every object and key of every copy of this code in the process (a key
 // finds its row in the new file by its path; a key that is not there is
-// one deleted). A connection whose file, "-wal" or "-shm" is no longer the
-// one at the path is closed without folding its log in, and opened again on
-// what is there as a starting program opens it; no removed file stays open.
-// A program that puts another file at the path takes the old one's "-wal"
-// and "-shm" away with it, as the keeping aside of a damaged one does.
+// one deleted). A write whose file left the path while it ran is run again
+// on the file there now. No removed file stays open.
 //
-// A log removed or replaced under running programs (a clean-up tool, a
-// player deleting "a leftover log") costs at most what was only in it: the
-// index they share, which names frames of the log that went, is removed by
-// the first program that opens the registry after it, and every program
-// then reads and writes one registry. A log found in its place that holds
-// frames of another log (another home's) is never read in: it is kept as
-// "registry.db-wal.broken" and the player is told.
-//
-// A program keeps SQLite's locks on the registry while it has it open:
-// nothing here opens the file or its index outside SQLite (closing any
+// A program keeps SQLite's locks on the registry while it has a transaction
+// under way: nothing here opens the file outside SQLite (closing any
 // descriptor of a file drops every POSIX lock the process holds on it). An
 // operation that cannot have a connection on what the path leads to fails
 // rather than read where no other program writes.
@@ -121,14 +121,18 @@ class RegistryKey;
 // - Anything else is damage (`damage` says what): a link that leads
 //   nowhere (the database is never made where it points), loops or leads
 //   to a folder, a FIFO, a socket or a device; a folder, FIFO, socket or
-//   device in its place; a file that cannot be read. So is a companion
-//   SQLite keeps beside the file it opens ("-wal", "-journal", "-shm") that
-//   is not a regular file it can read (a link, a folder, a socket, a device).
+//   device in its place. So is a companion SQLite keeps beside the file it
+//   opens ("-wal", "-journal", "-shm") that is not a regular file (a link,
+//   a folder, a socket, a device).
+// - A file, or a companion, that this user may not read (its owner or mode
+//   shuts the program out) is no damage: it is left as it is, and nothing is
+//   opened (`refused` says why and what to do).
 struct RegistryPlace {
-  std::string open;        // the file SQLite opens, links resolved; "" when damaged
+  std::string open;        // the file SQLite opens, links resolved; "" when damaged or refused
   bool mayCreate = false;  // nothing is there yet: SQLite makes it
   bool noLinks = false;    // `open` holds no link: SQLite refuses one put there meanwhile
   std::string damage;      // why what stands there is no usable registry; "" when it is
+  std::string refused;     // why this user may not use what stands there; "" when it may
 };
 RegistryPlace ExamineRegistryPlace(const std::string& file);
 
@@ -149,14 +153,15 @@ class Registry : public std::enable_shared_from_this<Registry> {
   //
   // A damaged file (SQLite finds it damaged, or not a registry's: not a
   // database, cut short, overwritten; a folder in its place, anything
-  // ExamineRegistryPlace refuses; a link is moved, not what it leads to) is
-  // moved aside to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>",
-  // with its log ("-wal", "-journal") under the same name only when the log
-  // holds something (the "-shm" index and an empty log are removed); stderr
-  // reports them with SQLite's reason, and a fresh, empty database takes
-  // its place: what the damaged one held is lost to the programs, and their
-  // first-run seeding fills the new one again. Programs that find it damaged
-  // at the same time replace it once.
+  // ExamineRegistryPlace finds damaged; a link is moved, not what it leads
+  // to) is moved aside to "<file>.corrupt-<local time YYYYMMDD-HHMMSS>",
+  // with its journal or log ("-journal", "-wal") under the same name only
+  // when it holds something (an index "-shm" and an empty one are removed);
+  // stderr reports them with SQLite's reason, and a fresh, empty database
+  // takes its place: what the damaged one held is lost to the programs, and
+  // their first-run seeding fills the new one again. Programs that find it
+  // damaged at the same time replace it once. A file this user may not read
+  // is no damaged one: the call fails saying so, and the file stays.
   static std::shared_ptr<Registry> OpenFile(const std::string& dbFile,
                                             std::string* error = nullptr);
 

@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -71,14 +71,27 @@ uint64_t WorkerSleeps(int pid) {
   return 0;
 }
 
-// What is wrong with the host's hold on the registry `db`: SQLite's locks
-// of a live connection on the file and on its index, and no descriptor of
-// a registry file removed since. "" when nothing is.
+// What is wrong with the host's hold on the registry `db`: its connection
+// has the file at the path open, and no registry file removed or kept
+// aside since. "" when nothing is.
 std::string HostsHold(int pid, const std::string& db) {
+  struct stat there;
+  if (::stat(db.c_str(), &there) != 0) return "no registry at " + db;
   std::string wrong;
-  for (const char* part : {"", "-shm"})
-    if (testutil::PosixLocksOn(pid, db + part).empty()) wrong += "no lock on registry.db" + std::string(part) + "; ";
-  for (const std::string& removed : testutil::OpenRemovedFiles(pid, "registry.db")) wrong += "holds " + removed + "; ";
+  bool holds = false;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+    const std::string link = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (link.find("registry.db") == std::string::npos || link.find("registry.db-") != std::string::npos) continue;
+    struct stat held;
+    if (::stat(entry.path().c_str(), &held) != 0) continue;  // closed meanwhile
+    if (held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+      holds = true;
+    else
+      wrong += "holds " + link + "; ";
+  }
+  if (!holds) wrong += "registry.db is not open; ";
   return wrong;
 }
 
@@ -202,7 +215,7 @@ void PutInPlace(const std::string& path, const std::string& bytes) {
 
 // The registry replaced under the running host: found damaged and kept
 // aside by another program (which starts a fresh one), then put back from a
-// copy of the file and its log. Soon after the options program closed, the
+// copy of the file. Soon after the options program closed, the
 // host holds no removed file of the registry, and it goes by the option set.
 TEST(HostSession, TheRunningHostFollowsARegistryKeptAsideOrPutBack) {
   testutil::XSession session;
@@ -215,7 +228,7 @@ TEST(HostSession, TheRunningHostFollowsARegistryKeptAsideOrPutBack) {
   ASSERT_NE(started, nullptr) << why;
   zeph_test::StartedProgram& host = *started;
   ASSERT_EQ(HostsHold(host.pid(), db), "") << "after the host's start";
-  const std::string copyOfFile = Bytes(db), copyOfLog = Bytes(db + "-wal");
+  const std::string copyOfFile = Bytes(db);
   ASSERT_FALSE(copyOfFile.empty());
 
   struct Step {
@@ -226,21 +239,13 @@ TEST(HostSession, TheRunningHostFollowsARegistryKeptAsideOrPutBack) {
   const Step steps[] = {
       {"found damaged and kept aside by another program",
        [&] {
-         // Every page in the file itself, then the file overwritten where
-         // it stands: the options program finds it damaged.
-         sqlite3* conn = nullptr;
-         ASSERT_EQ(sqlite3_open(db.c_str(), &conn), SQLITE_OK);
-         sqlite3_busy_timeout(conn, 10000);
-         EXPECT_EQ(sqlite3_exec(conn, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
-         sqlite3_close(conn);
+         // The file overwritten where it stands: the options program finds
+         // it damaged.
          std::ofstream(db, std::ios::binary | std::ios::in) << std::string(Bytes(db).size(), 'J');
        },
        Setting{"switched on, 10 seconds", "check 1000 1\ntime 0 0 10\n", 10}},
-      {"put back from a copy of the file and its log",
-       [&] {
-         PutInPlace(db + "-wal", copyOfLog);
-         PutInPlace(db, copyOfFile);
-       },
+      {"put back from a copy of the file",
+       [&] { PutInPlace(db, copyOfFile); },
        Setting{"switched on, 20 seconds", "check 1000 1\ntime 0 0 20\n", 20}},
   };
   for (const Step& step : steps) {
@@ -250,10 +255,14 @@ TEST(HostSession, TheRunningHostFollowsARegistryKeptAsideOrPutBack) {
     ASSERT_EQ(SetOptions(runner, session, step.next.script, true), "");
     const Clock::time_point idleSince = Clock::now();
     // The worker looks at the settings once a second: the host lets the
-    // removed files go at a look, and holds the registry at its place.
+    // removed file go at a look, and holds the registry at its place. The
+    // time it takes is kept with the test's results (a second or two on a
+    // machine at rest); the bound is one a loaded machine meets.
     std::string held;
-    EXPECT_TRUE(testutil::WaitUntil(30000, [&] { return (held = HostsHold(host.pid(), db)).empty(); }))
-        << "after the options program closed: " << held;
+    const std::optional<uint32_t> letGo =
+        testutil::TimeUntil(30000, [&] { return (held = HostsHold(host.pid(), db)).empty(); });
+    EXPECT_TRUE(letGo) << "after the options program closed: " << held;
+    if (letGo) RecordProperty(std::string("let_go_ms_") + (&step == steps ? "kept_aside" : "put_back"), *letGo);
     ExpectTheHostFollows(runner, host, step.next, idleSince);
   }
   ASSERT_TRUE(host.Signal(SIGTERM));

@@ -149,6 +149,12 @@ TEST(ScreenSaverSessionRest, WithOnlyGnomesIdleMonitorOnlyTheWorkerWakesAtRest) 
   // counts as away.
   ASSERT_TRUE(testutil::WaitUntil(10000, [&] { return saver_e2e::WorkerSleeps(host.pid()).has_value(); }))
       << "the service's worker did not start";
+  // Its first reading of the settings writes back the mode it takes by
+  // default (a first start's), before the rest.
+  ASSERT_TRUE(testutil::WaitUntil(10000, [] {
+    CRegistryKey settings(RegRoot::kLocalMachine, kSaverSettingsKey, false);
+    return settings.GetDWord(u"propNameScreenSaverMode", REG_DWORD_NO_DEFAULT) != REG_DWORD_NO_DEFAULT;
+  })) << "the worker did not read its settings";
   auto activity = plat::NamedEvent::Open(kUserActivityEventName);
   ASSERT_TRUE(activity);
   // The user's last input: the feeder holds the activity for a second and

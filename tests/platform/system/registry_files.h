@@ -3,11 +3,13 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,11 @@ inline std::vector<std::string> Entries(const std::string& dir, const std::strin
 }
 
 // Whether the value is in the registry file at `db`, read by a connection
-// of its own.
-inline bool HoldsValue(const std::string& db, const char* name) {
+// of its own (`flags`: how it opens the file).
+inline bool HoldsValue(const std::string& db, const char* name, int flags = SQLITE_OPEN_READONLY) {
   sqlite3* conn = nullptr;
   bool found = false;
-  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(db.c_str(), &conn, flags, nullptr) == SQLITE_OK) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(conn, "SELECT 1 FROM vals WHERE name = ?1", -1, &s, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
@@ -69,6 +71,26 @@ inline bool HoldsValue(const std::string& db, const char* name) {
   }
   sqlite3_close(conn);
   return found;
+}
+
+// Whether the value is in the registry file at `db` read alone: a copy of
+// the file without anything that stands beside it (a journal, a log), as a
+// backup of the file alone holds it.
+inline bool InTheFileAlone(const std::string& db, const char* name) {
+  char folder[] = "/tmp/zeph-file-alone-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return false;
+  const std::string copy = std::string(folder) + "/copy.db";
+  std::error_code ec;
+  const bool copied = std::filesystem::copy_file(db, copy, ec);
+  const bool found = copied && HoldsValue(copy, name, SQLITE_OPEN_READWRITE);
+  std::filesystem::remove_all(folder, ec);
+  return found;
+}
+
+// The entries beside the registry file at `db`: its journal, log or index.
+inline std::vector<std::string> BesideTheFile(const std::string& db) {
+  const std::string name = plat::FileNameOfPath(db);
+  return Entries(plat::FolderOfPath(db), name + "-");
 }
 
 // The number of values MakeRegistryOfSeveralPages writes.

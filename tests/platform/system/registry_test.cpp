@@ -521,8 +521,8 @@ TEST(Registry, AddDwordCountsAtomicallyAcrossProcesses) {
 // outside the home. A link to a registry file the player put elsewhere
 // stays in use.
 enum class Place {
-  kDanglingLink, kLinkLoop, kLinkToDevice, kLinkToFolder, kFifo, kUnreadable,
-  kCompanionSocket, kCompanionFolder, kCompanionDanglingLink, kCompanionDevice, kCompanionUnreadable,
+  kDanglingLink, kLinkLoop, kLinkToDevice, kLinkToFolder, kFifo,
+  kCompanionSocket, kCompanionFolder, kCompanionDanglingLink, kCompanionDevice,
   kLinkedRegistryWithASocketLog, kLinkedRegistry,
 };
 struct PlaceCase {
@@ -572,15 +572,10 @@ TEST_P(RegistryPlaceTest, WhatCannotBeUsedIsKeptAsideAndNothingIsWrittenOutsideT
     case Place::kLinkToDevice: std::filesystem::create_symlink("/dev/null", db); break;
     case Place::kLinkToFolder: std::filesystem::create_directory_symlink(outside.path(), db); break;
     case Place::kFifo: ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0); break;
-    case Place::kUnreadable:
-      MakeRegistry(db);
-      testutil::MakeUnreadable(db);
-      break;
     case Place::kCompanionSocket:
     case Place::kCompanionFolder:
     case Place::kCompanionDanglingLink:
-    case Place::kCompanionDevice:
-    case Place::kCompanionUnreadable: {
+    case Place::kCompanionDevice: {
       MakeRegistry(db);
       const std::string companion = db + c.companion;
       std::filesystem::remove(companion);
@@ -591,10 +586,6 @@ TEST_P(RegistryPlaceTest, WhatCannotBeUsedIsKeptAsideAndNothingIsWrittenOutsideT
       if (c.place == Place::kCompanionDanglingLink)
         std::filesystem::create_symlink(outside.path() + "/none" + c.companion, companion);
       if (c.place == Place::kCompanionDevice) std::filesystem::create_symlink("/dev/null", companion);
-      if (c.place == Place::kCompanionUnreadable) {
-        WriteBytes(companion, "a log of another user's");
-        testutil::MakeUnreadable(companion);
-      }
       break;
     }
     case Place::kLinkedRegistryWithASocketLog:
@@ -655,12 +646,10 @@ const PlaceCase kPlaceCases[] = {
     {"ALinkToADevice", Place::kLinkToDevice, nullptr},
     {"ALinkToAFolder", Place::kLinkToFolder, nullptr},
     {"AFifo", Place::kFifo, nullptr},
-    {"AFileThatCannotBeRead", Place::kUnreadable, nullptr},
     {"ALogThatIsASocket", Place::kCompanionSocket, "-wal"},
     {"ALogThatIsAFolder", Place::kCompanionFolder, "-wal"},
     {"ALogThatIsADanglingLink", Place::kCompanionDanglingLink, "-wal"},
     {"ALogThatIsADevice", Place::kCompanionDevice, "-wal"},
-    {"ALogThatCannotBeRead", Place::kCompanionUnreadable, "-wal"},
     {"AnIndexThatIsAFolder", Place::kCompanionFolder, "-shm"},
     {"AJournalThatIsADanglingLink", Place::kCompanionDanglingLink, "-journal"},
     {"ALinkedRegistryWithASocketLog", Place::kLinkedRegistryWithASocketLog, "-wal"},
@@ -669,6 +658,64 @@ const PlaceCase kPlaceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Places, RegistryPlaceTest, testing::ValuesIn(kPlaceCases),
                          [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+// A registry, or a journal beside it, that this user may not read (a home
+// restored or copied with another owner or mode) is no damaged one: it is
+// left as it is, nothing is kept aside or made in its place, and the open
+// fails saying which file and what to do. Once its mode is put right, every
+// value is there.
+TEST(Registry, ARegistryThisUserMayNotReadIsLeftAsItIs) {
+  for (const char* part : {"", "-journal"}) {
+    SCOPED_TRACE(std::string("registry.db") + part);
+    testutil::TempHome home;
+    const std::string db = home.path() + "/" + plat::kRegistryFileName;
+    const std::string shut = db + part;
+    MakeRegistry(db);
+    if (*part) WriteBytes(shut, "a journal of another user's");
+    const auto before = Listing(home.path());
+    testutil::MakeUnreadable(shut);
+    plat::TakeNotices();
+
+    std::string error, said;
+    {
+      testutil::CannotReadEverything asAUser;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(plat::Registry::Home(&error), nullptr);
+      said = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_NE(error.find(shut + ": it may not be read"), std::string::npos) << error;
+    EXPECT_EQ(Entries(home.path(), "registry.db.corrupt-"), std::vector<std::string>{}) << said;
+    EXPECT_TRUE(plat::TakeNotices().empty());
+    ASSERT_EQ(::chmod(shut.c_str(), 0644), 0);
+    EXPECT_EQ(Listing(home.path()), before);
+
+    if (*part) {
+      ASSERT_EQ(::unlink(shut.c_str()), 0);
+    }
+    auto key = plat::OpenRegistryKey(kGame);
+    uint32_t n = 0;
+    EXPECT_TRUE(key && key->ReadDword(u"Before", n));
+  }
+}
+
+// A registry whose mode refuses writes when a program opens it is read;
+// a write is refused while the mode stands, and succeeds, on the same
+// connection's key, once the file may be written again.
+TEST(Registry, AWriteRefusedByTheFilesModeSucceedsOnceItMayBeWritten) {
+  testutil::TempHome home;
+  const std::string db = home.path() + "/" + plat::kRegistryFileName;
+  MakeRegistry(db);
+  ASSERT_EQ(::chmod(db.c_str(), 0444), 0);
+  testutil::CannotReadEverything asAUser;
+  auto key = plat::OpenRegistryKey(kGame);
+  ASSERT_NE(key, nullptr);
+  uint32_t n = 0;
+  EXPECT_TRUE(key->ReadDword(u"Before", n));
+  EXPECT_FALSE(key->SetDword(u"After", 1)) << "the file's mode refuses writes";
+  ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+  EXPECT_TRUE(key->SetDword(u"After", 2)) << "the file may be written again";
+  EXPECT_TRUE(HoldsValue(db, "After"));
+}
 
 // Child role: a program that opens the suite home's registry (keeping aside
 // a damaged one) and writes "New".
@@ -680,7 +727,7 @@ TEST(RegistryChild, DISABLED_WriteNew) {
 
 // A registry that another program replaced while this one has it open is
 // opened anew at the next open: never read where the old file went. The
-// old connection, closed afterwards, leaves the new file and its log alone.
+// old connection, closed afterwards, leaves the new file alone.
 TEST(Registry, AReplacedRegistryIsOpenedAnew) {
   enum class Way { kKeptAsideByAnother, kAnotherPutInItsPlace, kLinkLedElsewhere };
   struct Case {
@@ -707,9 +754,8 @@ TEST(Registry, AReplacedRegistryIsOpenedAnew) {
 
     switch (c.way) {
       case Way::kKeptAsideByAnother: {
-        // Every page in the file itself, then the file overwritten where it
-        // stands: the other program finds it damaged.
-        ASSERT_TRUE(ExecSql(db, "PRAGMA wal_checkpoint(TRUNCATE)"));
+        // The file overwritten where it stands: the other program finds it
+        // damaged.
         WriteBytes(db, std::string(ReadBytes(db).size(), 'J'));
         auto child = testutil::StartChildRole("RegistryChild.DISABLED_WriteNew");
         ASSERT_NE(child, nullptr);
@@ -718,10 +764,6 @@ TEST(Registry, AReplacedRegistryIsOpenedAnew) {
         break;
       }
       case Way::kAnotherPutInItsPlace:
-        // As a program that replaces a registry must: the old file's log
-        // and index go with it.
-        ASSERT_EQ(::rename((db + "-wal").c_str(), (home.path() + "/old-wal").c_str()), 0);
-        ASSERT_EQ(::unlink((db + "-shm").c_str()), 0);
         ASSERT_EQ(::rename(other.c_str(), db.c_str()), 0);
         break;
       case Way::kLinkLedElsewhere:
@@ -735,38 +777,38 @@ TEST(Registry, AReplacedRegistryIsOpenedAnew) {
     EXPECT_TRUE(key && key->ReadDword(u"New", n)) << "the replaced registry is still read";
     EXPECT_FALSE(key && key->ReadDword(u"Old", n));
     if (!key) continue;
-    ASSERT_TRUE(key->SetDword(u"Later", 1));  // in the new file's log while it is open
-    held.reset();                             // the old connection closes
+    ASSERT_TRUE(key->SetDword(u"Later", 1));
+    held.reset();  // the old connection closes
     EXPECT_TRUE(HoldsValue(db, "Later"));
     EXPECT_TRUE(HoldsValue(db, "New"));
   }
 }
 
-// The locks SQLite holds for a connection stay while the program goes on:
+// The locks SQLite holds for a transaction stay while the program goes on:
 // looking at the registry's place again (as every new connection does) and
 // a second connection opened and closed leave them. Closing any descriptor
 // of a file drops every POSIX lock the process holds on it; without them,
-// another program that closes its connection takes itself for the last
-// one, folds the log into the file and removes the log and its index,
-// while this connection goes on reading and writing them.
-TEST(Registry, LookingAgainAndASecondConnectionLeaveTheFirstConnectionsLocks) {
+// another program would write into the file under a transaction of this
+// one.
+TEST(Registry, LookingAgainAndASecondConnectionLeaveTheLocksOfATransaction) {
   testutil::TempHome home;
   const std::string db = home.path() + "/" + plat::kRegistryFileName;
   const std::string alias = home.path() + "/alias";  // the home by another name: another connection
   std::filesystem::create_symlink(".", alias);
-  auto first = plat::Registry::Home();
-  ASSERT_NE(first, nullptr);
-  auto key = first->CreateKey(kGame);
-  ASSERT_TRUE(key && key->SetDword(u"Mine", 1));
+  {
+    auto first = plat::Registry::Home();
+    ASSERT_NE(first, nullptr);
+    auto key = first->CreateKey(kGame);
+    ASSERT_TRUE(key && key->SetDword(u"Mine", 1));
+  }
+  // A transaction of this program under way, holding the write lock.
+  sqlite3* writing = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &writing), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writing, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   const int me = static_cast<int>(::getpid());
   const std::vector<std::string> onFile = testutil::PosixLocksOn(me, db);
-  const std::vector<std::string> onIndex = testutil::PosixLocksOn(me, db + "-shm");
-  ASSERT_FALSE(onFile.empty()) << "the connection holds no lock on the registry";
-  ASSERT_FALSE(onIndex.empty()) << "the connection holds no lock on the registry's index";
+  ASSERT_FALSE(onFile.empty()) << "the transaction holds no lock on the registry";
 
-  struct stat log, index;
-  ASSERT_EQ(::stat((db + "-wal").c_str(), &log), 0);
-  ASSERT_EQ(::stat((db + "-shm").c_str(), &index), 0);
   const struct {
     const char* what;
     std::function<void()> step;
@@ -776,77 +818,24 @@ TEST(Registry, LookingAgainAndASecondConnectionLeaveTheFirstConnectionsLocks) {
        [&] {
          auto second = plat::Registry::OpenFile(alias + "/" + plat::kRegistryFileName);
          ASSERT_NE(second, nullptr);
-         ASSERT_NE(second->OpenKey(kGame), nullptr);
+         auto key = second->OpenKey(kGame);
+         uint32_t n = 0;
+         EXPECT_TRUE(key && key->ReadDword(u"Mine", n));
        }},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
     s.step();
     EXPECT_EQ(testutil::PosixLocksOn(me, db), onFile);
-    EXPECT_EQ(testutil::PosixLocksOn(me, db + "-shm"), onIndex);
   }
-
-  // Another program opens and closes the registry: the log and index this
-  // connection reads stay, and each sees what the other wrote.
-  auto child = testutil::StartChildRole("RegistryChild.DISABLED_WriteNew");
-  ASSERT_NE(child, nullptr);
-  ASSERT_EQ(child->Wait(), 0u);
-  struct stat logAfter, indexAfter;
-  ASSERT_EQ(::stat((db + "-wal").c_str(), &logAfter), 0) << "the log was removed from under the connection";
-  ASSERT_EQ(::stat((db + "-shm").c_str(), &indexAfter), 0) << "the index was removed from under the connection";
-  EXPECT_TRUE(plat::SameFile(log, logAfter));
-  EXPECT_TRUE(plat::SameFile(index, indexAfter));
-  uint32_t n = 0;
-  EXPECT_TRUE(key->ReadDword(u"New", n)) << "what the other program wrote is not read";
-  ASSERT_TRUE(key->SetDword(u"Later", 1));
-  EXPECT_TRUE(HoldsValue(db, "Later")) << "what this program writes is not read by others";
+  EXPECT_EQ(sqlite3_exec(writing, "INSERT INTO vals (key, name, type, data) VALUES (1, 'Held', 4, x'01000000');"
+                                  "COMMIT",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(writing);
+  sqlite3_close(writing);
+  EXPECT_TRUE(HoldsValue(db, "Held"));
   EXPECT_TRUE(testutil::OpenRemovedFiles(me, plat::kRegistryFileName).empty());
-}
-
-// Child role: another program that reads "Later" in the suite home's
-// registry.
-TEST(RegistryChild, DISABLED_ReadLater) {
-  auto key = plat::OpenRegistryKey(kGame);
-  uint32_t n = 0;
-  ASSERT_TRUE(key && key->ReadDword(u"Later", n));
-}
-
-// A connection whose log and index were removed from under it (by a
-// program that took itself for the last one and folded the log in) opens
-// anew before it reads or writes again, and so does every other connection
-// of the program to that file: SQLite shares one index between them, and
-// one left on the removed index would hold it for the rest.
-TEST(Registry, AConnectionWhoseLogAndIndexWereRemovedUnderItOpensAnew) {
-  testutil::TempHome home;
-  const std::string db = home.path() + "/" + plat::kRegistryFileName;
-  const std::string alias = home.path() + "/alias";
-  std::filesystem::create_symlink(".", alias);
-  auto first = plat::Registry::Home();
-  ASSERT_NE(first, nullptr);
-  auto key = first->CreateKey(kGame);
-  ASSERT_TRUE(key && key->SetDword(u"Mine", 1));
-  auto second = plat::Registry::OpenFile(alias + "/" + plat::kRegistryFileName);
-  ASSERT_NE(second, nullptr);
-  auto idle = second->OpenKey(kGame);  // a connection that stays unused
-  ASSERT_NE(idle, nullptr);
-
-  ASSERT_TRUE(ExecSql(db, "PRAGMA wal_checkpoint(TRUNCATE)"));
-  ASSERT_EQ(::unlink((db + "-wal").c_str()), 0);
-  ASSERT_EQ(::unlink((db + "-shm").c_str()), 0);
-  auto writer = testutil::StartChildRole("RegistryChild.DISABLED_WriteNew");
-  ASSERT_NE(writer, nullptr);
-  ASSERT_EQ(writer->Wait(), 0u);
-
-  uint32_t n = 0;
-  EXPECT_TRUE(key->ReadDword(u"New", n)) << "what another program wrote since is not read";
-  EXPECT_TRUE(key->ReadDword(u"Mine", n));
-  ASSERT_TRUE(key->SetDword(u"Later", 1));
-  auto reader = testutil::StartChildRole("RegistryChild.DISABLED_ReadLater");
-  ASSERT_NE(reader, nullptr);
-  EXPECT_EQ(reader->Wait(), 0u) << "what this program wrote is not read by others";
-  EXPECT_EQ(testutil::OpenRemovedFiles(static_cast<int>(::getpid()), plat::kRegistryFileName),
-            std::vector<std::string>{});
-  EXPECT_TRUE(idle->ReadDword(u"Later", n)) << "the other connection does not read on when used again";
 }
 
 // SQLite's default file system, with steps of another program's taken

@@ -1,0 +1,224 @@
+// Inside the registry (registry.h): the connection a Registry reads and
+// writes through, its statements and transactions. Nothing outside
+// platform/system/registry*.cpp uses it.
+//
+// The file is the registry: SQLite's rollback journal ("-journal") exists
+// only while a write is under way, so every committed option is in the
+// database file itself and nothing beside it holds anything between writes.
+// A file still in the write-ahead log's mode (made by an earlier build of
+// the suite) is read and written by SQLite's rules for that mode until the
+// first program that opens it alone converts it.
+#pragma once
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/system/registry.h"
+
+namespace plat {
+
+// One connection per database file, serialised by a mutex: a connection
+// carries one transaction at a time, so two threads must not interleave
+// statements on it. It reads the registry at its path: a connection whose
+// file is no longer the one at the path opens again on what is there
+// before its next use.
+struct Registry::Db {
+  explicit Db(std::string registry) : given(std::move(registry)) {}
+  ~Db();
+
+  // The registry's path as the program names it (Registry::file()).
+  const std::string given;
+  sqlite3* conn = nullptr;  // null while closed, to be opened again before the next use
+  // Counts the connection's opens: a key's row id holds in what the file
+  // held when it was found (RegistryKey::IdIn).
+  uint64_t generation = 0;
+  // The file the connection has open, by device and inode (unknown when
+  // its place changed each time it was looked at, and then never used
+  // again).
+  bool known = false;
+  struct stat file {};
+  // Where SQLite opened it (links resolved) and how.
+  std::string path;
+  int flags = 0;
+  // The file is still in the write-ahead log's mode: another program held
+  // it when this one opened it. Such a connection is let go after each
+  // operation, so that it never keeps the file from being converted. An
+  // earlier build of the suite may put the file back in that mode while
+  // this connection is open: looked at again now and then, not at every
+  // operation (a read costs a few microseconds).
+  bool wal = false;
+  std::chrono::steady_clock::time_point modeSeen;
+  // Being opened: its transactions use it as it is.
+  bool opening = false;
+  // Held by the operation on the connection; taken again by the opening it
+  // may run from inside it.
+  std::recursive_mutex mu;
+  // The first failure SQLite reported in the running transaction (SQLITE_OK
+  // when none): tells a busy database, worth another try, from the rest.
+  int err = SQLITE_OK;
+  std::string errText;  // SQLite's words for err
+  // When the current wait for a lock began (the busy handler's clock).
+  std::chrono::steady_clock::time_point busySince;
+  // Prepared statements kept for the next use, by their SQL text (with
+  // whether one is in use now): preparing costs more than running them.
+  // A kept statement is reset when its use ends, so that it holds no lock
+  // on the file between operations.
+  std::map<std::string, std::pair<sqlite3_stmt*, bool>, std::less<>> prepared;
+
+  // Closes the connection. A stale one (its file no longer at its path)
+  // closes without folding a write-ahead log into the file: SQLite would
+  // remove the log at the path, which is another file's.
+  void Close(bool stale);
+  void Note(int rc) {
+    if (err != SQLITE_OK || rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    err = rc;
+    errText = sqlite3_errmsg(conn);
+  }
+};
+
+namespace registry {
+
+using Db = Registry::Db;
+using Clock = std::chrono::steady_clock;
+
+// How long one operation waits for other programs' transactions before it
+// gives up. Transactions are short: only a program stopped in the middle of
+// one holds the database that long.
+constexpr auto kBusyTimeout = std::chrono::seconds(30);
+
+inline bool IsBusy(int rc) {
+  rc &= 0xFF;
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+inline bool IsDamage(int rc) {
+  rc &= 0xFF;
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// Sleeps a short random while, longer the more often it has waited (about
+// 0.1 to 2 ms): programs that wait for one another do not wake in step.
+void WaitABit(int count);
+
+// The busy handler of every connection: short jittered sleeps until
+// kBusyTimeout has passed.
+int OnBusy(void* db, int count);
+
+// One statement of SQL, prepared once per connection and reset for the next
+// use on scope exit. Failures are noted on the connection's record.
+class Stmt {
+ public:
+  Stmt(Db& db, const char* sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  bool ok() const { return s_ != nullptr; }
+
+  void BindInt(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); }
+  void BindName(int i, const RegName& n);
+  void BindBlob(int i, const void* data, size_t size);
+
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int Step();
+  bool Run() { return Step() == SQLITE_DONE; }
+
+  int64_t ColInt(int i) const { return sqlite3_column_int64(s_, i); }
+  std::string ColText(int i) const;
+  std::u16string ColText16(int i) const;
+  std::vector<uint8_t> ColBlob(int i) const;
+
+ private:
+  Db& db_;
+  sqlite3_stmt* s_ = nullptr;
+  std::pair<sqlite3_stmt*, bool>* cached_ = nullptr;  // the kept statement in use
+};
+
+// Runs SQL that returns no rows (one statement, or several when `once`:
+// then it is not kept prepared).
+bool Exec(Db& db, const char* sql, bool once = false);
+
+// One transaction; rolled back unless committed. A write transaction takes
+// the write lock at its start (BEGIN IMMEDIATE): a read transaction that
+// later writes would have to upgrade its lock, and two programs upgrading
+// at once would each wait for the other.
+class Txn {
+ public:
+  Txn(Db& db, bool write);
+  ~Txn();
+  bool active() const { return active_; }
+  bool Commit();
+
+ private:
+  Db& db_;
+  bool active_ = false;
+};
+
+// Whether the connection reads the registry at its path: its file is the
+// one the path leads to.
+bool Current(const Db& db);
+
+// Opens the registry at `db.given` into `db` (closed); a damaged one is
+// kept aside (and said so on stderr and in the window) and a fresh one
+// started in its place. False with `error` when none can be opened
+// (registry_open.cpp).
+bool OpenOrReplace(Db& db, std::string& error);
+
+// Makes the connection read the registry at its path before it is used
+// (registry_open.cpp): a closed connection, or one whose file is no longer
+// the one at the path (removed, kept aside, replaced, put back from a
+// copy), is opened again on what the path leads to now, as a program
+// starting now would open it; so is one SQLite opened read-only, for a
+// write (the file may be writable again). False with `error` when it
+// cannot be opened: the operation fails rather than read where no program
+// writes.
+bool OpenAgainIfStale(Db& db, bool write, std::string* error = nullptr);
+
+// Lets a connection to a file still in the write-ahead log's mode go after
+// an operation (registry_open.cpp).
+void LetGoIfStillLogged(Db& db);
+
+// How often a write whose file left the path while it was written is run
+// again on the file there now before it fails.
+constexpr int kMovedWrites = 3;
+
+// Runs body (returning true to commit) as one transaction on the locked
+// connection. A transaction that failed because the database was busy is
+// rolled back and run again from the start, until kBusyTimeout has passed:
+// SQLite returns "busy" without waiting in a few cases (a commit that met a
+// reader holding on), so one busy wait is not enough. A write whose file
+// was moved from the path while it ran (kept aside, a copy put back) is run
+// again on the file at the path: a write that returns is in the registry
+// that every program reads.
+template <typename Body>
+bool Transact(Db& db, bool write, Body&& body) {
+  std::lock_guard<std::recursive_mutex> lock(db.mu);
+  const auto start = Clock::now();
+  int moved = 0;
+  for (int attempt = 0;; ++attempt) {
+    if (!OpenAgainIfStale(db, write)) return false;
+    db.err = SQLITE_OK;
+    bool done = false;
+    {
+      Txn t(db, write);
+      done = t.active() && body() && t.Commit();
+    }
+    if (done && write && !db.opening && !Current(db) && ++moved <= kMovedWrites) continue;
+    LetGoIfStillLogged(db);
+    if (done) return moved <= kMovedWrites;
+    if (!IsBusy(db.err) || Clock::now() - start > kBusyTimeout) return false;
+    WaitABit(attempt);
+  }
+}
+
+}  // namespace registry
+}  // namespace plat

@@ -1,0 +1,579 @@
+// Which file a registry is, whether it is sound, and opening it: the look
+// at its place, SQLite's check, keeping a damaged one aside, and following
+// the file at the path while a program runs (registry_db.h).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "platform/system/files.h"
+#include "platform/system/locks.h"
+#include "platform/system/notices.h"
+#include "platform/system/registry_db.h"
+
+namespace plat {
+
+using registry::Db;
+using registry::Exec;
+using registry::IsDamage;
+using registry::Stmt;
+using registry::Transact;
+
+namespace {
+
+bool InitSchema(Db& db) {
+  // Row ids are never reused (AUTOINCREMENT): a handle to a deleted key must
+  // not come to name a key created later, and value ids give creation order.
+  return Transact(db, true, [&] {
+    return Exec(db,
+                "CREATE TABLE IF NOT EXISTS keys ("
+                " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                " parent INTEGER NOT NULL,"
+                " name TEXT NOT NULL COLLATE NOCASE,"
+                " UNIQUE (parent, name));"
+                "CREATE TABLE IF NOT EXISTS vals ("
+                " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                " key INTEGER NOT NULL,"
+                " name TEXT NOT NULL COLLATE NOCASE,"
+                " type INTEGER NOT NULL,"
+                " data BLOB NOT NULL,"
+                " UNIQUE (key, name));",
+                true);
+  });
+}
+
+// Whether the database's tables are ours, column for column: a file of
+// another program (or another shape) that happens to have tables of these
+// names is not a registry, and every later statement would fail on it.
+// kNone for a new file, without tables yet; kUnread when they could not be
+// read (the reason in db.err).
+enum class Schema { kNone, kOurs, kNotOurs, kUnread };
+Schema SchemaOf(Db& db) {
+  auto columns = [&db](const char* table, std::string& names) {
+    Stmt s(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+    int rc = SQLITE_ERROR;
+    while (s.ok() && (rc = s.Step()) == SQLITE_ROW) names += s.ColText(1) + " ";
+    return rc == SQLITE_DONE;
+  };
+  bool ours = false, none = false;
+  const bool read = Transact(db, false, [&] {
+    std::string tables, keys, vals;
+    Stmt s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    int rc = SQLITE_ERROR;
+    while (s.ok() && (rc = s.Step()) == SQLITE_ROW) tables += s.ColText(0) + " ";
+    if (rc != SQLITE_DONE) return false;
+    // A new file has no tables yet; ours has exactly these two.
+    if (tables.empty()) {
+      none = true;
+      return true;
+    }
+    if (tables != "keys vals ") return true;
+    if (!columns("keys", keys) || !columns("vals", vals)) return false;
+    ours = keys == "id parent name " && vals == "id key name type data ";
+    return true;
+  });
+  return !read ? Schema::kUnread : none ? Schema::kNone : ours ? Schema::kOurs : Schema::kNotOurs;
+}
+
+// The companions SQLite keeps beside a database file: its journal or
+// write-ahead log, which may hold a write in progress (or, for a log of an
+// earlier build, changes not yet written into the file), and the log's
+// shared index, which SQLite builds again from the log.
+constexpr const char* kLogs[] = {"-wal", "-journal"};
+constexpr const char* kIndex = "-shm";
+
+// What a thing that is not a regular file is, for a reason given.
+std::string KindOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISLNK(st.st_mode)) return "a link";
+  return "not a file";
+}
+
+// Why this user may not read the regular file at `path` ("" when it may),
+// and what to do: asked without opening it, since this program may hold
+// SQLite's locks on the file (the database of a connection open now), and
+// closing any descriptor of a file drops every POSIX lock the process holds
+// on it.
+std::string WhyMayNotRead(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) return "";
+  const int error = errno;
+  struct stat st;
+  char owner[64] = "";
+  if (::stat(path.c_str(), &st) == 0)
+    std::snprintf(owner, sizeof owner, "; owner %u, mode %04o", static_cast<unsigned>(st.st_uid),
+                  static_cast<unsigned>(st.st_mode & 07777));
+  return std::string("it may not be read (") + std::strerror(error) + owner +
+         "): give it back read and write permission for this user";
+}
+
+// The file a link at `file` leads to, links resolved, into `out.open`; or
+// why it is no registry, into `out.damage`.
+void FollowLink(const std::string& file, RegistryPlace& out) {
+  std::string target(4096, '\0');
+  const ssize_t n = ::readlink(file.c_str(), &target[0], target.size());
+  target.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  struct stat there;
+  if (::stat(file.c_str(), &there) != 0) {
+    out.damage = errno == ELOOP    ? "a link that loops"
+                 : errno == ENOENT ? "a link to " + target + ", where nothing is"
+                                   : "a link to " + target + ": " + std::strerror(errno);
+    return;
+  }
+  if (!S_ISREG(there.st_mode)) {
+    out.damage = "a link to " + target + ", " + KindOf(there);
+    return;
+  }
+  char* resolved = ::realpath(file.c_str(), nullptr);
+  if (resolved == nullptr) {
+    out.damage = "a link to " + target + ": " + std::strerror(errno);
+    return;
+  }
+  out.open = resolved;
+  out.noLinks = true;
+  std::free(resolved);
+}
+
+// The place of `file` in its folder without links; the path as it is when
+// the folder cannot be resolved (SQLite then says why it cannot open it).
+void ResolveFolder(const std::string& file, RegistryPlace& out) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  out.open = resolved ? JoinPath(resolved, file.substr(slash == std::string::npos ? 0 : slash + 1)) : file;
+  out.noLinks = resolved != nullptr;
+  std::free(resolved);
+}
+
+// Why a companion SQLite keeps beside the file is no regular file ("" when
+// it is one, or none is there), into `out.damage`; why this user may not
+// read one, into `out.refused`.
+void LookAtCompanions(const std::string& real, RegistryPlace& out) {
+  for (const char* companion : {kLogs[0], kLogs[1], kIndex}) {
+    const std::string path = real + companion;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) {
+      out.damage = std::string("its ") + companion + " is " + KindOf(st);
+      return;
+    }
+    const std::string why = WhyMayNotRead(path);
+    if (!why.empty()) {
+      out.refused = std::string("its ") + companion + " " + path + ": " + why;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+RegistryPlace ExamineRegistryPlace(const std::string& file) {
+  RegistryPlace out;
+  struct stat st;
+  // SQLite is given a path without links (it would follow them itself,
+  // and create the file where a link that leads nowhere points).
+  if (::lstat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      out.damage = std::string("it cannot be looked at: ") + std::strerror(errno);
+      return out;
+    }
+    out.mayCreate = true;
+    ResolveFolder(file, out);
+  } else if (S_ISLNK(st.st_mode)) {
+    // A link to a registry file the player put elsewhere is used where it
+    // leads; nothing is ever made there.
+    FollowLink(file, out);
+  } else if (!S_ISREG(st.st_mode)) {
+    out.damage = KindOf(st) + " is in its place";
+  } else {
+    ResolveFolder(file, out);
+  }
+  if (out.damage.empty() && !out.mayCreate) {
+    const std::string why = WhyMayNotRead(out.open);
+    if (!why.empty()) out.refused = out.open + ": " + why;
+  }
+  // SQLite writes its companions beside the file it opens: each must be a
+  // regular file it can read, or nothing.
+  if (out.damage.empty() && out.refused.empty()) LookAtCompanions(out.open, out);
+  if (!out.damage.empty() || !out.refused.empty()) out.open.clear();
+  return out;
+}
+
+Registry::Db::~Db() {
+  std::lock_guard<std::recursive_mutex> lock(mu);
+  Close(!registry::Current(*this));
+}
+
+void Registry::Db::Close(bool stale) {
+  for (auto& p : prepared) sqlite3_finalize(p.second.first);
+  prepared.clear();
+  if (!conn) return;
+  if (stale) sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_close_v2(conn);
+  conn = nullptr;
+}
+
+namespace registry {
+
+bool Current(const Db& db) {
+  struct stat there;
+  return db.known && ::stat(db.given.c_str(), &there) == 0 && SameFile(there, db.file);
+}
+
+}  // namespace registry
+
+namespace {
+
+// Opens the database file at `path`, and tells which file the connection
+// has: the one the path leads to, as SQLite finds its open file still at
+// the path (it compares inodes) while the path leads to one file before and
+// after it looks. A file put in the place meanwhile (or one SQLite has just
+// made) is opened again; `file` is left unknown (false) when the place never
+// held still, and such a connection is never used again.
+int OpenWhereThePathLeads(const std::string& path, int flags, sqlite3** conn, struct stat& file, bool& known) {
+  known = false;
+  int rc = SQLITE_OK;
+  for (int tries = 0;; ++tries) {
+    rc = sqlite3_open_v2(path.c_str(), conn, flags, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    struct stat before, after;
+    int moved = 1;
+    if (::stat(path.c_str(), &before) == 0 &&
+        sqlite3_file_control(*conn, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved &&
+        ::stat(path.c_str(), &after) == 0 && SameFile(before, after)) {
+      known = true;
+      file = before;
+      return rc;
+    }
+    if (tries == 3) return rc;
+    sqlite3_close_v2(*conn);
+    *conn = nullptr;
+  }
+}
+
+// Whether SQLite's check of a file, not "ok", says the file is damaged.
+// The check goes on past a page it cannot read and says so with SQLite's
+// code ("unable to get the page. error code=522", a short read): a check
+// cut short so (a read error, no memory, a busy file) says nothing of the
+// file, whatever else it found.
+bool CheckFoundDamage(const std::string& verdict) {
+  constexpr std::string_view kCode = "error code";
+  for (size_t at = verdict.find(kCode); at != std::string::npos; at = verdict.find(kCode, at + 1)) {
+    size_t digits = at + kCode.size();
+    while (digits < verdict.size() && (verdict[digits] == '=' || verdict[digits] == ' ')) ++digits;
+    const int code = std::atoi(verdict.c_str() + digits);
+    if (code != SQLITE_OK && !IsDamage(code)) return false;
+  }
+  return true;
+}
+
+// The first line of the check's answer that says something of the file
+// (not the heading that names the database).
+std::string FirstFinding(const std::string& verdict) {
+  size_t at = 0;
+  while (verdict.compare(at, 3, "***") == 0 && verdict.find('\n', at) != std::string::npos)
+    at = verdict.find('\n', at) + 1;
+  return verdict.substr(at, verdict.find('\n', at) - at);
+}
+
+// What opening a database file came to.
+struct Opened {
+  bool ok = false;       // the connection is open and sound
+  bool damaged = false;  // the file is not a sound database
+  bool fresh = false;    // a sound database without the registry's tables yet
+  std::string why;       // SQLite's reason when not usable
+};
+
+// Opens the connection where `place` says; what stands there and cannot be
+// used is damage, found before SQLite opens anything, and so is a folder
+// in the file's place when SQLite comes to it. A file that cannot be
+// opened is not.
+Opened Connect(const RegistryPlace& place, Db& db) {
+  Opened out;
+  if (!place.damage.empty() || !place.refused.empty()) {
+    out.damaged = !place.damage.empty();
+    out.why = out.damaged ? place.damage : place.refused;
+    return out;
+  }
+  db.path = place.open;
+  db.flags = SQLITE_OPEN_READWRITE | (place.mayCreate ? SQLITE_OPEN_CREATE : 0) |
+             (place.noLinks ? SQLITE_OPEN_NOFOLLOW : 0) | SQLITE_OPEN_NOMUTEX;
+  const int rc = OpenWhereThePathLeads(db.path, db.flags, &db.conn, db.file, db.known);
+  if (rc != SQLITE_OK) {
+    out.why = db.conn ? sqlite3_errmsg(db.conn) : sqlite3_errstr(rc);
+    struct stat st;
+    if (::stat(db.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      out.damaged = true;
+      out.why += S_ISDIR(st.st_mode) ? " (a folder is in its place)" : " (not a file)";
+    }
+    return out;
+  }
+  sqlite3_busy_handler(db.conn, registry::OnBusy, &db);
+  // Until the file is known to be sound, closing must not fold a log into
+  // it (nor delete the log): a damaged file is kept as it was found.
+  sqlite3_db_config(db.conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  out.ok = true;
+  return out;
+}
+
+// SQLite's check of the whole file (the registry is small) and of its
+// tables, before anything is written: a file cut short or overwritten in
+// the middle shows here, not when it is opened, and another program's file
+// is kept as it was found. Only what SQLite finds damaged is damage; a
+// check that could not run (busy for too long, out of memory, a read
+// error) says nothing about the file.
+Opened CheckSound(Db& db) {
+  Opened out;
+  // The check's answer, one line a finding; it may name a page it could
+  // not read and then end in that error.
+  std::string verdict;
+  const bool checked = Transact(db, false, [&] {
+    verdict.clear();
+    Stmt s(db, "PRAGMA quick_check(100)");
+    for (int rc = s.Step(); rc == SQLITE_ROW; rc = s.Step()) verdict += (verdict.empty() ? "" : "\n") + s.ColText(0);
+    return !verdict.empty();
+  });
+  if (!verdict.empty() && verdict != "ok") {
+    out.damaged = CheckFoundDamage(verdict);
+    out.why = FirstFinding(verdict);
+    return out;
+  }
+  if (!checked) {
+    out.damaged = IsDamage(db.err);
+    out.why = db.errText;
+    return out;
+  }
+  switch (SchemaOf(db)) {
+    case Schema::kNone:
+      out.ok = true;
+      out.fresh = true;
+      break;
+    case Schema::kOurs:
+      out.ok = true;
+      break;
+    case Schema::kNotOurs:
+      out.damaged = true;
+      out.why = "its tables are not a registry's";
+      break;
+    case Schema::kUnread:
+      out.damaged = IsDamage(db.err);
+      out.why = db.errText;
+      break;
+  }
+  return out;
+}
+
+// Whether the connection reads the file in the write-ahead log's mode.
+bool InLogMode(Db& db) {
+  Stmt s(db, "PRAGMA journal_mode");
+  return s.Step() == SQLITE_ROW && s.ColText(0) == "wal";
+}
+
+// Keeps every option in the file itself: SQLite's rollback journal, synced
+// at each commit. A file an earlier build left in the write-ahead log's
+// mode is converted, its log folded in, where SQLite allows it: only a
+// program that has the file alone may, and none waits for it (another
+// program holding the file makes it fail at once). Until then the log's own
+// rules hold. Whether the file is still in the log's mode.
+bool KeepOptionsInTheFile(Db& db) {
+  sqlite3_exec(db.conn, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  sqlite3_busy_handler(db.conn, nullptr, nullptr);
+  sqlite3_exec(db.conn, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  sqlite3_busy_handler(db.conn, registry::OnBusy, &db);
+  db.err = SQLITE_OK;
+  return InLogMode(db);
+}
+
+// Opens the database where `place` says, into `db` (closed): connects,
+// checks that the file is a sound registry, and sets it up for use. Only
+// what SQLite finds damaged is damage; a file that cannot be read now (a
+// read error, no memory, another program's lock held too long) is not, and
+// leaves `db` closed.
+Opened TryOpen(const RegistryPlace& place, Db& db) {
+  struct Opening {
+    Db& db;
+    bool keep = false;
+    explicit Opening(Db& d) : db(d) { db.opening = true; }
+    ~Opening() {
+      db.opening = false;
+      if (!keep) db.Close(true);
+    }
+  } opening(db);
+  Opened out = Connect(place, db);
+  if (!out.ok) return out;
+  out = CheckSound(db);
+  if (!out.ok) return out;
+  sqlite3_db_config(db.conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  db.wal = KeepOptionsInTheFile(db);
+  db.modeSeen = registry::Clock::now();
+  if (out.fresh && !InitSchema(db)) {
+    out.ok = false;
+    out.damaged = IsDamage(db.err);
+    out.why = db.errText;
+    return out;
+  }
+  opening.keep = true;
+  return out;
+}
+
+bool PathTaken(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether the path is a file that holds nothing.
+bool EmptyFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Moves a damaged database aside, to "<file>.corrupt-<local time>"
+// (numbered when that is taken), with a journal or log beside it that
+// holds something under the same name and its ending. The index and empty
+// logs are removed: they keep nothing. Nothing of the companions may stay
+// beside the file: SQLite would replay an old journal or log into the
+// fresh one. The new name of the file, or "" with `error` set; `keptLogs`
+// gets the logs moved with it.
+std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs, std::string& error) {
+  time_t now = std::time(nullptr);
+  struct tm tm;
+  char stamp[32] = "0";
+  if (localtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string base = file + kCorruptInfix + stamp;
+  std::string aside = base;
+  auto taken = [](const std::string& name) {
+    if (PathTaken(name) || PathTaken(name + kIndex)) return true;
+    for (const char* c : kLogs)
+      if (PathTaken(name + c)) return true;
+    return false;
+  };
+  // A link is moved, not what it leads to; companions left without their
+  // file are moved all the same. Never over anything: a name taken
+  // meanwhile (where the folder lock cannot be had) is passed by.
+  for (int n = 2;; ++n) {
+    if (!taken(aside)) {
+      if (!PathTaken(file) || MoveWithoutReplacing(file, aside)) break;
+      if (errno != EEXIST) {
+        error = std::string("cannot be moved aside: ") + std::strerror(errno);
+        return "";
+      }
+    }
+    if (n > 1000) {
+      error = "cannot be moved aside: every name for it is taken";
+      return "";
+    }
+    aside = base + "-" + std::to_string(n);
+  }
+  auto fail = [&error](const std::string& path) {
+    error = path + ": cannot be moved aside: " + std::strerror(errno);
+    return std::string();
+  };
+  const std::string index = file + kIndex;
+  if (PathTaken(index) && ::unlink(index.c_str()) != 0 && ::rename(index.c_str(), (aside + kIndex).c_str()) != 0)
+    return fail(index);
+  for (const char* c : kLogs) {
+    const std::string from = file + c;
+    if (!PathTaken(from)) continue;
+    if (EmptyFile(from) && ::unlink(from.c_str()) == 0) continue;
+    if (::rename(from.c_str(), (aside + c).c_str()) == 0)
+      keptLogs.push_back(aside + c);
+    else if (::unlink(from.c_str()) != 0)
+      return fail(from);
+  }
+  return aside;
+}
+
+}  // namespace
+
+namespace registry {
+
+bool OpenOrReplace(Db& db, std::string& error) {
+  const std::string& file = db.given;
+  Opened first = TryOpen(ExamineRegistryPlace(file), db);
+  if (first.ok) return true;
+  // Damaged, or not there to be opened any more: another program that
+  // found it damaged may be moving it aside right now (the file looked at
+  // was gone when SQLite came to open it). Under the lock that such a
+  // program holds until its fresh file is made, the place is looked at
+  // again. Programs that find the database damaged at once replace it one
+  // after the other.
+  std::optional<FolderLock> lock(std::in_place, FolderOfPath(file), kWaitAsLongAsItTakes);
+  Opened again = TryOpen(ExamineRegistryPlace(file), db);
+  if (again.ok) return true;
+  if (!again.damaged) {
+    error = file + ": cannot be opened: " + again.why;
+    return false;
+  }
+  std::string why = again.why;
+  std::replace(why.begin(), why.end(), '\n', ' ');  // one line on stderr
+  std::vector<std::string> logs;
+  std::string aside = SetAside(file, logs, error);
+  if (aside.empty()) {
+    error = file + " is damaged (" + why + ") and " + error;
+    return false;
+  }
+  std::string withLogs;
+  for (const std::string& log : logs) withLogs += " and " + log;
+  std::fprintf(stderr,
+               "registry: %s is damaged (%s); kept as %s%s, starting a fresh registry"
+               " (the options it kept are back to their defaults)\n",
+               file.c_str(), why.c_str(), aside.c_str(), withLogs.c_str());
+  std::fflush(stderr);
+  // The window says it too (stderr has the whole line already), and what
+  // the fresh database costs: every option kept only there, by name (what
+  // is saved with a game stays). Seven short lines, so that the games'
+  // message boxes show them whole.
+  const std::string notice = "The settings database was damaged;\nit is kept as\n" + FileNameOfPath(aside) +
+                             ".\nSaved games are kept. Reset to\ndefaults: screen saver time, mode,\n"
+                             "exceptions, island copy, clock skin;\nphone edition option; volumes.";
+  const Opened fresh = TryOpen(ExamineRegistryPlace(file), db);
+  if (!fresh.ok) error = file + ": cannot be created: " + fresh.why;
+  // Told once the folder is let go: keeping the notice for a later window
+  // may move an odd thing at the kept notices' place in this folder aside,
+  // which takes its turn under the same lock.
+  lock.reset();
+  PostNotice(notice);
+  return fresh.ok;
+}
+
+bool OpenAgainIfStale(Db& db, bool write, std::string* error) {
+  if (db.opening) return db.conn != nullptr;
+  const bool refusesWrites = write && db.conn && sqlite3_db_readonly(db.conn, "main") == 1;
+  if (db.conn && !refusesWrites && Current(db)) return true;
+  db.Close(!Current(db));
+  db.wal = false;
+  std::string why;
+  if (!OpenOrReplace(db, why)) {
+    if (error) *error = why;
+    return false;
+  }
+  // Keys find their rows again: another file holds other rows.
+  ++db.generation;
+  return true;
+}
+
+void LetGoIfStillLogged(Db& db) {
+  if (db.opening || !db.conn) return;
+  if (!db.wal) {
+    constexpr auto kLookEvery = std::chrono::seconds(5);
+    const auto now = Clock::now();
+    if (now - db.modeSeen < kLookEvery) return;
+    db.modeSeen = now;
+    if (!InLogMode(db)) return;
+  }
+  db.Close(!Current(db));
+}
+
+}  // namespace registry
+
+}  // namespace plat
