@@ -11,7 +11,9 @@
 //   a scheme takes around it (and the floor stays the same whatever journal
 //   the registry uses).
 // - write/*: one dword, its own transaction. `ours`: RegistryKey::SetDword.
-//   `peer`: BEGIN IMMEDIATE, the same upsert, COMMIT. `floor`: a 4 KiB
+//   `peer`: BEGIN IMMEDIATE, the same upsert, COMMIT. Each side's reads
+//   and, after its writes, a read outside the timing must give the value it
+//   wrote last, or the case ends with an error. `floor`: a 4 KiB
 //   pwrite and fdatasync of a file beside them: one durable write.
 //
 // The registry lives in a suite home of the benchmark's own, in a temporary
@@ -387,6 +389,9 @@ void BM_WriteOurs(benchmark::State& state) {
     }
     ++s->oursValue;
   }
+  uint32_t stored = 0;
+  if (!state.error_occurred() && (!s->key().ReadDword(kValue, stored) || stored != s->oursValue))
+    state.SkipWithError("the registry's writes did not keep the last value");
 }
 
 void BM_WritePeer(benchmark::State& state) {
@@ -401,6 +406,9 @@ void BM_WritePeer(benchmark::State& state) {
     }
     ++s->peerValue;
   }
+  uint32_t stored = 0;
+  if (!state.error_occurred() && (!s->PeerRead(stored, why) || stored != s->peerValue))
+    state.SkipWithError("the peer's writes did not keep the last value");
 }
 
 void BM_WriteFloor(benchmark::State& state) {
