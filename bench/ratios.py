@@ -12,29 +12,20 @@ table gives the median over the runs of those figures and of ours / SDL,
 with the spread (lowest and highest run) of the ratio; below 1 ours is
 faster. The floor rows give memcpy and memset of a whole screen.
 """
-import json
 import statistics
 import sys
 
-SCALE = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+from figures import one_run as times_of_run
 
 
 def one_run(path, stat):
-    """{case: {who: time in µs}} and the cases' order, from one JSON file."""
-    with open(path) as f:
-        data = json.load(f)
-    runs, order = {}, {}
-    for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
-            continue  # aggregates are worked out here from the repetitions
-        name = b.get("run_name", b["name"])
-        order.setdefault(name.rsplit("/", 1)[0], b.get("family_index", len(order)))
-        runs.setdefault(name, []).append(b["cpu_time"] * SCALE[b["time_unit"]])
-    pick = (lambda v: v[0]) if stat == "min" else (lambda v: v[len(v) // 2])
-    cases = {}
-    for name, times in runs.items():
+    """{case: {who: CPU time in µs}} and {case: its place in the program}, from one JSON file."""
+    times, names = times_of_run(path, stat, "cpu_time")
+    cases, order = {}, {}
+    for name in names:
         case, who = name.rsplit("/", 1)
-        cases.setdefault(case, {})[who] = pick(sorted(times))
+        order.setdefault(case, len(order))
+        cases.setdefault(case, {})[who] = times[name]
     return cases, order
 
 
