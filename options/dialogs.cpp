@@ -31,16 +31,27 @@ const char kVolumeRangeError[] = "The screen saver volumes must lie between 0 an
 const char kNotAProgramError[] = "Please choose a program file. A folder cannot be added to the exceptions.";
 const char kNotAFolderError[] = "Please choose a folder.";
 
+// The settings as the user sees them named.
+const char kSoundSetting[] = "Screen Saver Options: sound volume";
+const char kMusicSetting[] = "Screen Saver Options: music volume";
+const char kIslandCopySetting[] = "Screen Saver Options: the screen saver's island copy";
+const char kExceptionsSetting[] = "Screen Saver Exceptions: the list of programs";
+
 bool EqualNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 // A file of the island game that an island key's value names, as this
 // suite home uses it: never another home's (the island game copies such a
-// file in at its next start).
-std::string IslandFile(const char* value, const char* ownName) {
+// file in at its next start). "" when none is named or the value could not
+// be read (`read`).
+std::string IslandFile(const char* value, const char* ownName, RegRead& read) {
+  std::string named;
+  read = ReadText(suite::kIslandKey, value, named);
   const HomePlaces places;
-  return places.FileFor(ReadText(suite::kIslandKey, value),
-                        plat::JoinPath(places.ProgramFolder(suite::kIslandFolder), ownName));
+  return places.FileFor(named, plat::JoinPath(places.ProgramFolder(suite::kIslandFolder), ownName));
 }
+
+// The stored volume, at most the greatest.
+int Volume(uint32_t stored) { return static_cast<int>(std::min<uint32_t>(stored, suite::kMaxVolume)); }
 
 }  // namespace
 
@@ -48,28 +59,38 @@ std::string IslandFile(const char* value, const char* ownName) {
 
 std::string AdvancedOptionsDlg::title() const { return LoadTranslatedString(kStrSaverOptionsTitle); }
 
-int AdvancedOptionsDlg::GameVolume(const char* gameValue) {
+int AdvancedOptionsDlg::GameVolume(const char* gameValue, RegRead& read) {
   uint32_t v = 0;
-  return ReadDword(suite::kIslandKey, gameValue, v) ? static_cast<int>(std::min<uint32_t>(v, suite::kMaxVolume))
-                                                    : suite::kDefaultVolume;
+  read = ReadDword(suite::kIslandKey, gameValue, v);
+  return read == RegRead::kFound ? Volume(v) : suite::kDefaultVolume;
 }
 
-int AdvancedOptionsDlg::SaverVolume(const char* saverValue, const char* gameValue) {
+int AdvancedOptionsDlg::SaverVolume(const char* saverValue, const char* gameValue, RegRead& read) {
   uint32_t v = 0;
-  if (ReadDword(suite::kIslandKey, saverValue, v)) return static_cast<int>(std::min<uint32_t>(v, suite::kMaxVolume));
-  return GameVolume(gameValue);
+  read = ReadDword(suite::kIslandKey, saverValue, v);
+  if (read == RegRead::kFound) return Volume(v);
+  if (read == RegRead::kFailed) return suite::kDefaultVolume;
+  return GameVolume(gameValue, read);
 }
 
 void AdvancedOptionsDlg::Init(View& view) {
   view_ = &view;
+  UnreadSettings unread;
   view.SetCheck(kIdLivingIsland, mode_ && (*mode_ & suite::kModeLivingIsland) != 0);
-  const std::string copy = IslandFile(suite::kSaverIslandValue, suite::kSaverIslandFile);
+  RegRead read = RegRead::kFound;
+  const std::string copy = IslandFile(suite::kSaverIslandValue, suite::kSaverIslandFile, read);
+  NoteUnread(read, kIslandCopySetting, unread);
   copyInUse_ = !copy.empty() && plat::FileExists(copy);
   view.SetText(kIdIslandButton, copyInUse_ ? kUseCurrentText : kCopyIslandText);
   view.SetRange(kIdSoundVolume, 0, suite::kMaxVolume);
   view.SetRange(kIdMusicVolume, 0, suite::kMaxVolume);
-  view.SetPos(kIdSoundVolume, SaverVolume(suite::kSaverSoundVolumeValue, suite::kSoundVolumeValue));
-  view.SetPos(kIdMusicVolume, SaverVolume(suite::kSaverMusicVolumeValue, suite::kMusicVolumeValue));
+  sound_.shown = SaverVolume(suite::kSaverSoundVolumeValue, suite::kSoundVolumeValue, read);
+  sound_.unread = NoteUnread(read, kSoundSetting, unread);
+  music_.shown = SaverVolume(suite::kSaverMusicVolumeValue, suite::kMusicVolumeValue, read);
+  music_.unread = NoteUnread(read, kMusicSetting, unread);
+  view.SetPos(kIdSoundVolume, sound_.shown);
+  view.SetPos(kIdMusicVolume, music_.shown);
+  ShowUnreadNote(view, unread);
   UpdateIslandButton();
 }
 
@@ -86,16 +107,18 @@ void AdvancedOptionsDlg::UpdateIslandButton() {
 }
 
 void AdvancedOptionsDlg::SetDefaultVolumes() {
-  view_->SetPos(kIdSoundVolume, GameVolume(suite::kSoundVolumeValue));
-  view_->SetPos(kIdMusicVolume, GameVolume(suite::kMusicVolumeValue));
+  RegRead read = RegRead::kFound;
+  view_->SetPos(kIdSoundVolume, GameVolume(suite::kSoundVolumeValue, read));
+  view_->SetPos(kIdMusicVolume, GameVolume(suite::kMusicVolumeValue, read));
 }
 
 std::string AdvancedOptionsDlg::CopySavedIsland(std::string& why) const {
-  const std::string island = IslandFile(suite::kUserSettingsValue, suite::kIslandSettingsFile);
+  RegRead read = RegRead::kFound;
+  const std::string island = IslandFile(suite::kUserSettingsValue, suite::kIslandSettingsFile, read);
   const size_t slash = island.rfind('/');
   struct stat st {};
   if (island.empty() || slash == std::string::npos) {
-    why = "no saved island is known";
+    why = read == RegRead::kFailed ? RegistryFailureReason() : "no saved island is known";
     return "";
   }
   // A saved island larger than a saved game may be is no island of ours.
@@ -145,10 +168,12 @@ bool AdvancedOptionsDlg::OnOk() {
     return false;
   }
   UnsavedSettings unsaved;
-  NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverSoundVolumeValue, static_cast<uint32_t>(sound)),
-              "Screen Saver Options: sound volume", unsaved);
-  NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverMusicVolumeValue, static_cast<uint32_t>(music)),
-              "Screen Saver Options: music volume", unsaved);
+  if (sound_.Writes(sound))
+    NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverSoundVolumeValue, static_cast<uint32_t>(sound)),
+                kSoundSetting, unsaved);
+  if (music_.Writes(music))
+    NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverMusicVolumeValue, static_cast<uint32_t>(music)),
+                kMusicSetting, unsaved);
   if (!unsaved.empty()) {
     // The dialog stays open: its Cancel then leaves the page's mode word
     // as it was.
@@ -268,10 +293,13 @@ std::string PickProgramFile(const OptionsEnv& env) {
 
 std::string ExceptionsDlg::title() const { return LoadTranslatedString(kStrExceptionsTitle); }
 
-void ExceptionsDlg::LoadList() {
+RegRead ExceptionsDlg::LoadList() {
   items_.clear();
-  for (const auto& nv : ReadAllTexts(suite::kServiceExceptionsKey))
+  std::vector<std::pair<std::string, std::string>> stored;
+  const RegRead read = ReadAllTexts(suite::kServiceExceptionsKey, stored);
+  for (const auto& nv : stored)
     if (!nv.second.empty()) AddName(nv.second);
+  return read;
 }
 
 bool ExceptionsDlg::SaveList() const { return ReplaceWithNumberedTexts(suite::kServiceExceptionsKey, items_); }
@@ -304,8 +332,11 @@ void ExceptionsDlg::UpdateRemoveButton() { view_->Enable(kIdRemove, view_->GetSe
 
 void ExceptionsDlg::Init(View& view) {
   view_ = nullptr;
-  LoadList();
+  UnreadSettings unread;
+  shown_.unread = NoteUnread(LoadList(), kExceptionsSetting, unread);
+  shown_.shown = items_;
   view_ = &view;
+  ShowUnreadNote(view, unread);
   ShowItems(-1);
   UpdateRemoveButton();
   view.Focus(kIdList);
@@ -324,8 +355,8 @@ void ExceptionsDlg::OnCommand(int id) {
 }
 
 bool ExceptionsDlg::OnOk() {
-  if (SaveList()) return true;
-  view_->Message(MessageKind::kError, UnsavedSettingsMessage({"Screen Saver Exceptions: the list of programs"}));
+  if (!shown_.Writes(items_) || SaveList()) return true;
+  view_->Message(MessageKind::kError, UnsavedSettingsMessage({kExceptionsSetting}));
   return false;
 }
 

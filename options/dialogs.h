@@ -11,6 +11,7 @@
 
 #include "options/folder_list.h"
 #include "options/options_env.h"
+#include "options/registry_values.h"
 #include "options/view.h"
 
 namespace options {
@@ -18,8 +19,9 @@ namespace options {
 // The screen-saver options beyond the page: the living-island bit of the
 // page's mode word (it reaches the registry with the page's OK), the
 // screen-saver volumes (written at this dialog's OK, which says in a box a
-// volume the registry did not take and keeps the dialog open) and the
-// screen-saver copy of the saved island (made or dropped at the click).
+// volume the registry did not take and keeps the dialog open; a volume that
+// could not be read is named on the dialog and written only when moved) and
+// the screen-saver copy of the saved island (made or dropped at the click).
 class AdvancedOptionsDlg : public Dialog {
  public:
   // `mode`: the Screen Saver page's mode word, or null (the check box then
@@ -34,10 +36,11 @@ class AdvancedOptionsDlg : public Dialog {
   bool OnOk() override;
 
   // The volume shown at start: the screen-saver value, else the game's,
-  // else 50. Reads only.
-  static int SaverVolume(const char* saverValue, const char* gameValue);
+  // else 50. Reads only. `read` is kFailed when the volume in effect (the
+  // screen-saver value, or the game's in its absence) could not be read.
+  static int SaverVolume(const char* saverValue, const char* gameValue, RegRead& read);
   // The game's volume, or 50. Reads only.
-  static int GameVolume(const char* gameValue);
+  static int GameVolume(const char* gameValue, RegRead& read);
 
   bool island_copy_in_use() const { return copyInUse_; }
 
@@ -53,6 +56,7 @@ class AdvancedOptionsDlg : public Dialog {
   uint32_t* mode_;
   View* view_ = nullptr;
   bool copyInUse_ = true;
+  ShownSetting<int> sound_, music_;
 };
 
 // Picks a file, or a folder, in a tree of folders below a root. Folders are
@@ -107,7 +111,9 @@ std::string PickProgramFile(const OptionsEnv& env);
 
 // The programs in front of which the screen saver never starts: a list kept
 // sorted without regard to case, written to the registry at OK (a list the
-// registry did not take is said in a box, and the dialog stays open).
+// registry did not take is said in a box, and the dialog stays open). A
+// list that could not be read shows empty, is said on the dialog, and is
+// written only when the user changed it.
 class ExceptionsDlg : public Dialog {
  public:
   explicit ExceptionsDlg(const OptionsEnv& env) : env_(env) {}
@@ -119,7 +125,8 @@ class ExceptionsDlg : public Dialog {
   void OnCommand(int id) override;
   bool OnOk() override;
 
-  void LoadList();
+  // The stored list; kFailed (and an empty list) when it could not be read.
+  RegRead LoadList();
   // Writes the list in one transaction; false when the registry did not
   // take it (the stored list is then as it was).
   bool SaveList() const;
@@ -138,6 +145,7 @@ class ExceptionsDlg : public Dialog {
   const OptionsEnv& env_;
   View* view_ = nullptr;
   std::vector<std::string> items_;
+  ShownSetting<std::vector<std::string>> shown_;
   std::function<std::string()> picker_;
 };
 

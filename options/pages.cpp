@@ -34,6 +34,12 @@ const char kNoIdleSourceNote[] =
     "The screen saver cannot start: this desktop does not tell how long you have been idle "
     "(no idle notifications from its compositor, no idle monitor on the session bus).";
 
+// The settings as the user sees them named.
+const char kPhoneEditionSetting[] = "Game: phone edition support";
+const char kSwitchesSetting[] = "Screen Saver: Enable, AC power, full screen, living island";
+const char kTimeoutSetting[] = "Screen Saver: Timeout";
+const char kSkinSetting[] = "Skins: the screen saver clock's skin";
+
 }  // namespace
 
 // ------------------------------------------------------------ game
@@ -42,15 +48,21 @@ std::string GamePage::caption() const { return LoadTranslatedString(kStrGameTab)
 
 void GamePage::Init(View& view) {
   view_ = &view;
-  uint32_t mode = 1;
-  ReadDword(suite::kServiceSettingsKey, suite::kGameModeValue, mode);
-  view.SetCheck(kIdPhoneEdition, (mode & 1) != 0);
+  uint32_t mode = 1;  // absent: on
+  UnreadSettings unread;
+  on_.unread =
+      NoteUnread(ReadDword(suite::kServiceSettingsKey, suite::kGameModeValue, mode), kPhoneEditionSetting, unread);
+  on_.shown = (mode & 1) != 0;
+  view.SetCheck(kIdPhoneEdition, on_.shown);
+  ShowUnreadNote(view, unread);
 }
 
 UnsavedSettings GamePage::Save() {
+  const bool on = view_->GetCheck(kIdPhoneEdition);
   UnsavedSettings unsaved;
-  NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kGameModeValue, view_->GetCheck(kIdPhoneEdition) ? 1 : 0),
-              "Game: phone edition support", unsaved);
+  if (on_.Writes(on))
+    NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kGameModeValue, on ? 1 : 0), kPhoneEditionSetting,
+                unsaved);
   return unsaved;
 }
 
@@ -68,10 +80,17 @@ uint32_t ScreenSaverPage::ModeFromSwitches(uint32_t mode, bool enable, bool acPo
 
 void ScreenSaverPage::Init(View& view) {
   view_ = &view;
-  mode_ = ReadDwordWithDefault(suite::kServiceSettingsKey, suite::kScreenSaverModeValue,
-                               suite::kDefaultScreenSaverMode);
-  timeout_ = ReadDwordWithDefault(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue,
-                                  suite::kDefaultScreenSaverTimeout);
+  UnreadSettings unread;
+  shownMode_.unread = NoteUnread(ReadDwordWithDefault(suite::kServiceSettingsKey, suite::kScreenSaverModeValue,
+                                                      suite::kDefaultScreenSaverMode, mode_),
+                                 kSwitchesSetting, unread);
+  shownTimeout_.unread = NoteUnread(ReadDwordWithDefault(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue,
+                                                         suite::kDefaultScreenSaverTimeout, timeout_),
+                                    kTimeoutSetting, unread);
+  // As Save would store them unchanged.
+  shownMode_.shown = mode_;
+  shownTimeout_.shown = StoredTimeout(SecondsOfDay(TimeOfDayFromSeconds(timeout_)));
+  ShowUnreadNote(view, unread);
   view.SetCheck(kIdEnable, (mode_ & suite::kModeDisabled) == 0);
   view.SetCheck(kIdAcPowerOnly, (mode_ & suite::kModeAcPowerOnly) != 0);
   view.SetCheck(kIdNoFullScreen, (mode_ & suite::kModeNotOverFullScreen) != 0);
@@ -131,10 +150,12 @@ UnsavedSettings ScreenSaverPage::Save() {
                            view_->GetCheck(kIdNoFullScreen));
   timeout_ = StoredTimeout(SecondsOfDay(view_->GetTime(kIdTimePicker)));
   UnsavedSettings unsaved;
-  NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverModeValue, mode_),
-              "Screen Saver: Enable, AC power, full screen, living island", unsaved);
-  NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue, timeout_),
-              "Screen Saver: Timeout", unsaved);
+  if (shownMode_.Writes(mode_))
+    NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverModeValue, mode_), kSwitchesSetting,
+                unsaved);
+  if (shownTimeout_.Writes(timeout_))
+    NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue, timeout_), kTimeoutSetting,
+                unsaved);
   return unsaved;
 }
 
@@ -161,7 +182,9 @@ void SkinsPage::Init(View& view) {
   std::vector<std::string> names;
   for (const Item& i : items_) names.push_back(i.name);
   view.SetItems(kIdList, names);
-  const std::string stored = ReadText(suite::kIslandKey, suite::kClockSkinValue);
+  std::string stored;
+  UnreadSettings unread;
+  folder_.unread = NoteUnread(ReadText(suite::kIslandKey, suite::kClockSkinValue, stored), kSkinSetting, unread);
   int selected = 0;
   for (size_t i = 1; i < items_.size() && !stored.empty(); ++i)
     if (strcasecmp(items_[i].folder.c_str(), stored.c_str()) == 0) {
@@ -169,16 +192,22 @@ void SkinsPage::Init(View& view) {
       break;
     }
   view.SetSelection(kIdList, selected);
+  folder_.shown = SelectedFolder();
+  ShowUnreadNote(view, unread);
   view.Focus(kIdList);
 }
 
-UnsavedSettings SkinsPage::Save() {
+std::string SkinsPage::SelectedFolder() const {
   const int selected = view_->GetSelection(kIdList);
-  const std::string folder =
-      selected > 0 && selected < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(selected)].folder : "";
+  return selected > 0 && selected < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(selected)].folder
+                                                                     : "";
+}
+
+UnsavedSettings SkinsPage::Save() {
+  const std::string folder = SelectedFolder();
   UnsavedSettings unsaved;
-  NoteUnsaved(WriteText(suite::kIslandKey, suite::kClockSkinValue, folder), "Skins: the screen saver clock's skin",
-              unsaved);
+  if (folder_.Writes(folder))
+    NoteUnsaved(WriteText(suite::kIslandKey, suite::kClockSkinValue, folder), kSkinSetting, unsaved);
   return unsaved;
 }
 

@@ -2,7 +2,9 @@
 // its settings when it is first shown (Init) and writes them at the sheet's
 // OK: first every shown page validates what it holds (a refusal says why
 // and nothing is written), then every shown page saves, naming what the
-// registry did not take.
+// registry did not take. A setting the page could not read shows its
+// default, is named on the page (kIdUnreadNote), and is written only when
+// the user changed what the page showed.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,7 @@ class GamePage : public Page {
 
  private:
   View* view_ = nullptr;
+  ShownSetting<bool> on_;
 };
 
 // The screen saver's switches and idle time.
@@ -65,6 +68,7 @@ class ScreenSaverPage : public Page {
   View* view_ = nullptr;
   uint32_t mode_ = 0;
   uint32_t timeout_ = 0;
+  ShownSetting<uint32_t> shownMode_, shownTimeout_;
 };
 
 // The clock skin of the screen saver: a folder below TimeSkins/ that holds
@@ -87,9 +91,13 @@ class SkinsPage : public Page {
  private:
   void LoadSkins();
 
+  // The selected item's folder ("" for the default skin).
+  std::string SelectedFolder() const;
+
   const OptionsEnv& env_;
   View* view_ = nullptr;
   std::vector<Item> items_;
+  ShownSetting<std::string> folder_;
 };
 
 }  // namespace options

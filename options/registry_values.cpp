@@ -4,33 +4,125 @@
 #include <cstdio>
 #include <memory>
 
-#include "framework/core/registry_key.h"
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
 
 namespace options {
 
-bool ReadDword(const char* key, const char* name, uint32_t& out) {
-  std::unique_ptr<plat::RegistryKey> k = plat::OpenRegistryKey(key);
-  return k && k->ReadDword(name, out);
+namespace {
+
+using Values = std::vector<std::pair<std::u16string, plat::RegValue>>;
+
+// Names compare as the registry compares them: without regard to ASCII case.
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
 }
 
-uint32_t ReadDwordWithDefault(const char* key, const char* name, uint32_t def) {
-  uint32_t v = 0;
-  if (ReadDword(key, name, v)) return v;
+std::vector<std::string> PathParts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The key at the path, walked to from the root, where OpenKey gave none:
+// kAbsent when the registry, read now, holds no such key (the names of the
+// sub-keys of the last key on the way, read at one moment, lack the next
+// name); kFailed when it could not be read. The root opens without a read,
+// so a read of its values tells first whether anything can be read now.
+RegRead FindKey(plat::Registry& registry, const std::string& path, std::unique_ptr<plat::RegistryKey>& found) {
+  std::unique_ptr<plat::RegistryKey> key = registry.OpenKey("");
+  Values probe;
+  if (!key || !key->Values(probe)) return RegRead::kFailed;
+  for (const std::string& part : PathParts(path)) {
+    if (std::unique_ptr<plat::RegistryKey> child = key->OpenSubkey(part)) {
+      key = std::move(child);
+      continue;
+    }
+    const std::vector<std::u16string> names = key->SubkeyNames();
+    const std::u16string wanted = plat::Utf8ToUtf16(part);
+    for (const std::u16string& name : names)
+      if (SameName(name, wanted)) return RegRead::kFailed;  // there, yet it did not open
+    // No names listed is also what a failed read gives: a read of the
+    // key's values that works tells them apart.
+    return names.empty() && !key->Values(probe) ? RegRead::kFailed : RegRead::kAbsent;
+  }
+  found = std::move(key);
+  return RegRead::kFound;
+}
+
+// The key's values, read at one moment; kAbsent when there is no such key.
+RegRead ReadValues(const char* key, Values& out) {
+  out.clear();
+  const std::shared_ptr<plat::Registry> registry = plat::Registry::Home();
+  if (!registry) return RegRead::kFailed;
+  std::unique_ptr<plat::RegistryKey> k = registry->OpenKey(key);
+  const RegRead there = k ? RegRead::kFound : FindKey(*registry, key, k);
+  if (there != RegRead::kFound) return there;
+  return k->Values(out) ? RegRead::kFound : RegRead::kFailed;
+}
+
+// The named value of the key: kFound with `out` set, kAbsent or kFailed.
+RegRead ReadValue(const char* key, const char* name, plat::RegValue& out) {
+  Values values;
+  const RegRead read = ReadValues(key, values);
+  if (read != RegRead::kFound) return read;
+  const std::u16string wanted = plat::Utf8ToUtf16(name);
+  for (auto& [n, v] : values)
+    if (SameName(n, wanted)) {
+      out = std::move(v);
+      return RegRead::kFound;
+    }
+  return RegRead::kAbsent;
+}
+
+}  // namespace
+
+RegRead ReadDword(const char* key, const char* name, uint32_t& out) {
+  plat::RegValue v;
+  const RegRead read = ReadValue(key, name, v);
+  if (read != RegRead::kFound) return read;
+  if (v.data.size() > 4) return RegRead::kAbsent;
+  out = v.AsDword();
+  return RegRead::kFound;
+}
+
+RegRead ReadText(const char* key, const char* name, std::string& out) {
+  plat::RegValue v;
+  const RegRead read = ReadValue(key, name, v);
+  if (read == RegRead::kFound) out = plat::Utf16ToUtf8(v.AsString());
+  return read;
+}
+
+RegRead ReadDwordWithDefault(const char* key, const char* name, uint32_t def, uint32_t& out) {
+  out = def;
+  const RegRead read = ReadDword(key, name, out);
+  if (read != RegRead::kAbsent) return read;
   // The default is stored only where the value is absent, in the
-  // transaction that finds it so: a read that failed (the registry busy,
-  // a read error) never has a value it could not see written over.
+  // transaction that finds it so. One the registry does not take now is
+  // still shown: nothing stored is written over.
   std::unique_ptr<plat::RegistryKey> k = plat::CreateRegistryKey(key);
   uint32_t now = def;
-  return k && k->AddDword(name, 0, def, &now) ? now : def;
+  if (k && k->AddDword(name, 0, def, &now)) out = now;
+  return RegRead::kAbsent;
 }
 
-std::string ReadText(const char* key, const char* name) {
-  std::unique_ptr<plat::RegistryKey> k = plat::OpenRegistryKey(key);
-  plat::RegValue v;
-  if (!k || !k->Query(name, v)) return "";
-  return plat::Utf16ToUtf8(v.AsString());
+RegRead ReadAllTexts(const char* key, std::vector<std::pair<std::string, std::string>>& out) {
+  out.clear();
+  Values values;
+  const RegRead read = ReadValues(key, values);
+  for (const auto& [name, value] : values)
+    out.emplace_back(plat::Utf16ToUtf8(name), plat::Utf16ToUtf8(value.AsString()));
+  return read;
 }
 
 bool WriteDword(const char* key, const char* name, uint32_t value) {
@@ -48,17 +140,6 @@ bool DeleteValue(const char* key, const char* name) {
   return k && k->DeleteValue(name);
 }
 
-std::vector<std::pair<std::string, std::string>> ReadAllTexts(const char* key) {
-  std::vector<std::pair<std::string, std::string>> out;
-  std::unique_ptr<plat::RegistryKey> k = plat::OpenRegistryKey(key);
-  if (!k) return out;
-  for (const std::u16string& name : k->ValueNames()) {
-    plat::RegValue v;
-    if (k->Query(name, v)) out.emplace_back(plat::Utf16ToUtf8(name), plat::Utf16ToUtf8(v.AsString()));
-  }
-  return out;
-}
-
 bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& texts) {
   std::unique_ptr<plat::RegistryKey> k = plat::CreateRegistryKey(key);
   if (!k) return false;
@@ -72,17 +153,46 @@ bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& t
   return k->ReplaceWithStrings(values);
 }
 
+namespace {
+
+// The settings, one an indented line.
+std::string Listed(const SettingNames& settings) {
+  std::string text;
+  for (const std::string& setting : settings) text += "\n    " + setting;
+  return text;
+}
+
+// Why the registry failed, as a sentence.
+std::string FailureSentence() {
+  std::string why = RegistryFailureReason();
+  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+  return why + ".";
+}
+
+}  // namespace
+
 void NoteUnsaved(bool written, const char* setting, UnsavedSettings& unsaved) {
   if (!written) unsaved.emplace_back(setting);
 }
 
 std::string UnsavedSettingsMessage(const UnsavedSettings& unsaved) {
-  std::string text = "These settings could not be saved:";
-  for (const std::string& setting : unsaved) text += "\n    " + setting;
-  std::string why = RegistryFailureReason();
-  if (!why.empty()) why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
-  return text + "\n\n" + why +
-         ".\n\nThe window stays open with your changes: OK tries again, Cancel leaves them unsaved.";
+  return "These settings could not be saved:" + Listed(unsaved) + "\n\n" + FailureSentence() +
+         "\n\nThe window stays open with your changes: OK tries again, Cancel leaves them unsaved.";
+}
+
+bool NoteUnread(RegRead read, const char* setting, UnreadSettings& unread) {
+  if (read != RegRead::kFailed) return false;
+  unread.emplace_back(setting);
+  return true;
+}
+
+void ShowUnreadNote(View& view, const UnreadSettings& unread) {
+  view.SetText(kIdUnreadNote, unread.empty() ? ""
+                                             : "These settings could not be read and show their defaults:" +
+                                                   Listed(unread) +
+                                                   "\nOK leaves them as they are stored unless you change them. " +
+                                                   FailureSentence());
+  view.Show(kIdUnreadNote, !unread.empty());
 }
 
 }  // namespace options

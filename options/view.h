@@ -29,6 +29,9 @@ enum ControlId : int {
   kIdTimePicker = 1058,
   kIdIdleNote = 1020,     // why the screen saver cannot start; hidden otherwise
   kIdSessionNote = 1021,  // what the screen saver sees on a Wayland session; hidden otherwise
+  // Every page and the advanced options and exceptions dialogs: the
+  // settings that could not be read; hidden otherwise
+  kIdUnreadNote = 1022,
   // Advanced options dialog
   kIdLivingIsland = 1007,
   kIdIslandButton = 1012,

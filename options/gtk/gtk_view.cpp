@@ -753,6 +753,14 @@ GtkWidget* Row(GtkWidget* box) {
   return row;
 }
 
+// A line hidden unless the page or dialog has something to say (its Init
+// shows it).
+void PackNote(GtkWidget* box, GtkView& v, int id) {
+  GtkWidget* note = v.AddLabel(id, "");
+  gtk_widget_set_no_show_all(note, TRUE);
+  Pack(box, note);
+}
+
 }  // namespace
 
 GtkWidget* BuildGamePage(GtkView& v, const std::function<void()>& cancel) {
@@ -768,6 +776,7 @@ GtkWidget* BuildGamePage(GtkView& v, const std::function<void()>& cancel) {
   // What the option does to a game on a desktop (app_base.cpp and
   // sound_app.cpp of the framework: the foreground).
   Pack(in, v.AddLabel(kIdPhoneEditionNote, kPhoneEditionDesktopNote));
+  PackNote(in, v, kIdUnreadNote);
   return page;
 }
 
@@ -785,12 +794,7 @@ GtkWidget* BuildScreenSaverPage(GtkView& v, const std::function<void()>& cancel)
   GtkWidget* buttons = Row(in);
   Pack(buttons, v.AddButton(kIdExceptionsButton, "Exceptions..."));
   Pack(buttons, v.AddButton(kIdMoreOptionsButton, "More Options..."));
-  // Hidden unless the page has something to say (ScreenSaverPage::Init).
-  for (int id : {kIdSessionNote, kIdIdleNote}) {
-    GtkWidget* note = v.AddLabel(id, "");
-    gtk_widget_set_no_show_all(note, TRUE);
-    Pack(in, note);
-  }
+  for (int id : {kIdSessionNote, kIdIdleNote, kIdUnreadNote}) PackNote(in, v, id);
   return page;
 }
 
@@ -799,6 +803,7 @@ GtkWidget* BuildSkinsPage(GtkView& v, const std::function<void()>& cancel) {
   GtkWidget* in = Inner(page);
   Pack(in, v.AddLabel(0, "To customize the screen saver clock, tap one of the following skins and press OK."));
   Pack(in, v.AddList(kIdList), true);
+  PackNote(in, v, kIdUnreadNote);
   return page;
 }
 
@@ -836,6 +841,7 @@ GtkWidget* BuildDialogContent(DialogKind kind, const std::string& title, GtkView
     Pack(buttons, v.AddButton(kIdAdd, "Add..."));
     Pack(buttons, v.AddButton(kIdRemove, "Remove"));
   }
+  PackNote(in, v, kIdUnreadNote);
   return page;
 }
 

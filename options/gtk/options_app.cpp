@@ -116,15 +116,17 @@ class GtkDialogHost : public DialogHost {
 // line, on the innermost open window, one line every 100 ms:
 //   page N | check ID 0|1 | click ID | select ID N | slider ID V |
 //   time H M S | field N TEXT | tree PATH | key NAME | text ID | arrows ID |
-//   shot NAME | ok | cancel | dismiss | # ...
+//   shot NAME | wait FILE | ok | cancel | dismiss | # ...
 // "time" sets the time picker's fields' texts; "field" types into one
 // field (0 hours, 1 minutes, 2 seconds), which takes the focus in a window
 // that has it. "text" prints what a control shows as "text ID: ...";
 // "arrows" the time picker's arrows as "arrows ID: -+ -+ -+" ("." for one
 // greyed).
 // "shot" writes NAME.png of the window into ZEPH_DUMP_DIR once it has
-// painted a frame (so it is laid out); "dismiss" closes an open message
-// box. Messages shown go to stdout as "message: ...".
+// painted a frame (so it is laid out); "wait" holds the script until FILE
+// exists (a test's sign that it did what it does meanwhile); "dismiss"
+// closes an open message box. Messages shown go to stdout as
+// "message: ...".
 
 struct Script {
   std::vector<std::string> lines;
@@ -311,6 +313,8 @@ gboolean ScriptStep(gpointer data) {
       gtk_widget_event(w, e);
       gdk_event_free(e);
     });
+  } else if (cmd == "wait" && in >> text) {
+    if (!plat::FileExists(text)) --script->next;  // the same line again at the next step
   } else if (cmd == "dismiss") {
     if (GtkWidget* box = OpenMessageBox()) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   } else {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "options_fixture.h"
 #include "options/dialogs.h"
 
@@ -42,6 +44,7 @@ TEST_F(AdvancedTest, VolumesFallBackToTheGamesAndThenFiftyWithoutWriting) {
     EXPECT_EQ(50, view.GetPos(kIdMusicVolume));
     EXPECT_EQ((std::pair<int, int>{0, 64}), view.ranges[kIdSoundVolume]);
     EXPECT_EQ(before, ValueCount(keys::kIslandKey));
+    EXPECT_FALSE(view.IsVisible(kIdUnreadNote)) << "an absent volume is no volume that could not be read";
   }
   // Default Volume takes the game's values, still writing nothing.
   SetDword(keys::kIslandKey, keys::kMusicVolumeValue, 20);
@@ -243,6 +246,64 @@ TEST_F(AdvancedTest, AnOkTheRegistryRefusesIsSaidAndTheDialogStaysOpen) {
   EXPECT_EQ(12u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
   EXPECT_EQ(34u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
   EXPECT_EQ("tessel", Text(keys::kServiceExceptionsKey, "  0"));
+}
+
+// The dialogs opened while the registry could not be read (the suite home
+// gone meanwhile): each names on itself what it could not read and shows
+// defaults, and its OK with nothing changed leaves the stored volumes and
+// list as they were; what the user changes there is saved. Opened with the
+// registry readable, they name nothing.
+TEST_F(AdvancedTest, WhatTheDialogsCouldNotReadIsNamedAndKeptAtOk) {
+  struct Case {
+    const char* what;
+    bool unreadable, change;
+  };
+  for (const Case& c : {Case{"read", false, false}, Case{"unreadable", true, false},
+                        Case{"unreadable, changed", true, true}}) {
+    SCOPED_TRACE(c.what);
+    SetDword(keys::kIslandKey, keys::kSaverSoundVolumeValue, 7);
+    SetDword(keys::kIslandKey, keys::kSaverMusicVolumeValue, 9);
+    const std::string copy = home.path() + "/zephyrholms/SS_Settings.ino";
+    WriteFile(copy, "the copy");
+    SetText(keys::kIslandKey, keys::kSaverIslandValue, copy);
+    plat::DeleteRegistryKey(keys::kServiceExceptionsKey);
+    SetText(keys::kServiceExceptionsKey, "  0", "a.exe");
+    SetText(keys::kServiceExceptionsKey, "  1", "b.exe");
+
+    uint32_t mode = 6;
+    AdvancedOptionsDlg advanced(env, &mode);
+    ExceptionsDlg exceptions(env);
+    FakeView advancedView, exceptionsView;
+    {
+      std::optional<testutil::HomeGone> gone;
+      if (c.unreadable) gone.emplace(home);
+      advanced.Init(advancedView);
+      exceptions.Init(exceptionsView);
+    }
+    const std::string& advancedNote = advancedView.texts[kIdUnreadNote];
+    const std::string& exceptionsNote = exceptionsView.texts[kIdUnreadNote];
+    EXPECT_EQ(c.unreadable, advancedView.IsVisible(kIdUnreadNote)) << advancedNote;
+    EXPECT_EQ(c.unreadable, exceptionsView.IsVisible(kIdUnreadNote)) << exceptionsNote;
+    for (const char* setting : {"Screen Saver Options: sound volume", "Screen Saver Options: music volume",
+                                "Screen Saver Options: the screen saver's island copy"})
+      EXPECT_EQ(c.unreadable, advancedNote.find(setting) != std::string::npos) << setting << " in " << advancedNote;
+    EXPECT_EQ(c.unreadable, exceptionsNote.find("Screen Saver Exceptions: the list of programs") != std::string::npos)
+        << exceptionsNote;
+    EXPECT_EQ(c.unreadable ? 50 : 7, advancedView.GetPos(kIdSoundVolume));
+    EXPECT_EQ(c.unreadable ? 0u : 2u, exceptionsView.items[kIdList].size());
+    if (c.change) {
+      advancedView.SetPos(kIdSoundVolume, 20);
+      exceptions.AddName("c.exe");
+    }
+    EXPECT_TRUE(advanced.OnOk());
+    EXPECT_TRUE(exceptions.OnOk());
+    EXPECT_TRUE(advancedView.messages.empty() && exceptionsView.messages.empty());
+    EXPECT_EQ(c.change ? 20u : 7u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+    EXPECT_EQ(9u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+    EXPECT_EQ(copy, Text(keys::kIslandKey, keys::kSaverIslandValue));
+    EXPECT_EQ(c.change ? 1u : 2u, ValueCount(keys::kServiceExceptionsKey));
+    EXPECT_EQ(c.change ? "c.exe" : "a.exe", Text(keys::kServiceExceptionsKey, "  0"));
+  }
 }
 
 class ExceptionsTest : public optest::OptionsTest {};

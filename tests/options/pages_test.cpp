@@ -73,6 +73,7 @@ TEST_F(PagesTest, ScreenSaverDefaultsAreWrittenAtStart) {
   EXPECT_EQ((TimeOfDay{0, 2, 0}), view.GetTime(kIdTimePicker));
   EXPECT_EQ(6u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
   EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+  EXPECT_FALSE(view.IsVisible(kIdUnreadNote)) << "absent values are no values that could not be read";
 }
 
 TEST_F(PagesTest, TimeoutIsAtLeastTenSecondsAndTheHourIsClampedAlone) {
@@ -367,6 +368,73 @@ TEST_F(PagesTest, AnOkTheRegistryRefusesIsSaidAndTheSheetStaysOpen) {
     EXPECT_EQ(330u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
     EXPECT_EQ(0u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
     EXPECT_EQ("", Text(keys::kIslandKey, keys::kClockSkinValue));
+  }
+}
+
+// Pages whose reads the registry refused when they were first shown (the
+// suite home gone meanwhile): each shows its defaults and names on the page
+// what it could not read, and an OK with nothing changed leaves every
+// stored value as it was (the phone edition off, the screen saver off with
+// its 300 s, the skin), while the pages that read theirs save them. What
+// the user changes on such a page is saved.
+TEST_F(PagesTest, SettingsAPageCouldNotReadAreNamedAndKeptAtOk) {
+  const std::string kGame = "Game: phone edition support";
+  const std::string kSwitches = "Screen Saver: Enable, AC power, full screen, living island";
+  const std::string kTimeout = "Screen Saver: Timeout";
+  const std::string kSkin = "Skins: the screen saver clock's skin";
+  const std::string skin = env.programFolder + "/TimeSkins/B/", other = env.programFolder + "/TimeSkins/A/";
+  WriteFile(skin + "Time_font.bmp", "x");
+  WriteFile(other + "Time_font.bmp", "x");
+  struct Case {
+    const char* what;
+    std::vector<int> unread;  // the pages first shown while the registry could not be read
+    bool change;              // the user changes every setting of those pages
+  };
+  const Case kCases[] = {
+      {"the Game page", {0}, false},
+      {"the Screen Saver page", {1}, false},
+      {"the Skins page", {2}, false},
+      {"every page", {0, 1, 2}, false},
+      {"every page, every setting changed", {0, 1, 2}, true},
+  };
+  const std::vector<std::string> named[] = {{kGame}, {kSwitches, kTimeout}, {kSkin}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetDword(keys::kServiceSettingsKey, keys::kGameModeValue, 2);  // bit 0 off
+    SetDword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue, 0x16);
+    SetDword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue, 300);
+    SetText(keys::kIslandKey, keys::kClockSkinValue, skin);
+    OptionsSheet sheet(env);
+    FakeView views[3];
+    for (int i = 0; i < 3; ++i) {
+      const bool unread = std::count(c.unread.begin(), c.unread.end(), i) > 0;
+      std::optional<testutil::HomeGone> gone;
+      if (unread) gone.emplace(home);
+      sheet.Activate(i, views[i]);
+      const std::string& note = views[i].texts[kIdUnreadNote];
+      EXPECT_EQ(unread, views[i].IsVisible(kIdUnreadNote)) << i << ": " << note;
+      for (const std::string& setting : named[i])
+        EXPECT_EQ(unread, note.find(setting) != std::string::npos) << setting << " in " << note;
+      if (unread) {
+        EXPECT_NE(std::string::npos, note.find("cannot be written: it is not a folder")) << note;
+        EXPECT_NE(std::string::npos, note.find("OK leaves them as they are stored unless you change them")) << note;
+      }
+    }
+    // The defaults shown: phone edition on, the screen saver on (mode 6),
+    // 00:02:00, the default skin.
+    if (c.change) {
+      views[0].SetCheck(kIdPhoneEdition, false);
+      views[1].SetCheck(kIdAcPowerOnly, false);
+      views[1].SetTime(kIdTimePicker, {0, 3, 0});
+      views[2].SetSelection(kIdList, 1);
+    }
+    ASSERT_TRUE(sheet.Ok());
+    for (const FakeView& v : views) EXPECT_TRUE(v.messages.empty());
+    const bool game = std::count(c.unread.begin(), c.unread.end(), 0) == 0;  // read: the page saves bit 0
+    EXPECT_EQ(c.change ? 0u : game ? 0u : 2u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
+    EXPECT_EQ(c.change ? 4u : 0x16u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
+    EXPECT_EQ(c.change ? 180u : 300u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
+    EXPECT_EQ(c.change ? other : skin, Text(keys::kIslandKey, keys::kClockSkinValue));
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
+#include "platform/system/unreadable.h"
 #include "support/values_refused.h"
 #include "support/wait.h"
 #include "support/x_monitors.h"
@@ -400,6 +401,128 @@ TEST(OptionsProgram, AnOkTheDatabaseRefusesIsSaidAndTheSheetStaysOpen) {
   plat::Surface picture;
   if (zeph_test::LoadDump(run, "options_unsaved", picture))
     zeph_test::KeepFrame(run, "options_unsaved", "options_unsaved");
+}
+
+// How many times the output holds `text`.
+size_t Count(const std::string& output, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+  return n;
+}
+
+// Makes a file the script of a running program waits for ("wait FILE").
+void Signal(const std::string& file) { std::ofstream(file) << "go"; }
+
+// The pages and dialogs first shown while the settings database could not
+// be read (the suite home gone from its place, and back before OK) show
+// defaults and name what they could not read; an OK that changes nothing
+// leaves every stored setting as it was: the screen saver the player
+// switched off stays off with its 300 s, the skin, the volumes and the
+// exceptions stay, and the Game page, read at the start, saves its own.
+TEST(OptionsProgram, SettingsAPageCouldNotReadStayAsStoredAtOk) {
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  const std::string skin = zeph_test::DataDir() + "/TimeSkins/Harbour/";
+  {
+    auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+    ASSERT_TRUE(reg);
+    auto settings = reg->CreateKey(suite::kServiceSettingsKey);
+    auto island = reg->CreateKey(suite::kIslandKey);
+    auto exceptions = reg->CreateKey(suite::kServiceExceptionsKey);
+    ASSERT_TRUE(settings && island && exceptions);
+    ASSERT_TRUE(settings->SetDword(suite::kGameModeValue, 0) && settings->SetDword(suite::kScreenSaverModeValue, 22) &&
+                settings->SetDword(suite::kScreenSaverTimeoutValue, 300));
+    ASSERT_TRUE(island->SetString(suite::kClockSkinValue, plat::Utf8ToUtf16(skin)) &&
+                island->SetDword(suite::kSaverSoundVolumeValue, 7) &&
+                island->SetDword(suite::kSaverMusicVolumeValue, 9));
+    ASSERT_TRUE(exceptions->SetString(u"  0", u"mail.exe"));
+  }
+  const std::string gone = runner.Root() + "/gone", back = runner.Root() + "/back";
+  const std::string note = "text " + std::to_string(options::kIdUnreadNote) + ": ";
+  // The Screen Saver page, its two dialogs and the Skins page, each first
+  // shown while nothing can be read; OK once the home is back.
+  auto program = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
+                              "text 1022\nwait " + gone +
+                                  "\npage 1\ntext 1022\nclick 1014\ntext 1022\nok\nclick 1009\ntext 1022\nok\n"
+                                  "page 2\ntext 1022\nwait " + back + "\nok\n",
+                              "", x.Env());
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return Count(program->Output(), note) == 1; })) << program->Output();
+  EXPECT_EQ(std::vector<std::string>{""}, ShownTexts(program->Output(), options::kIdUnreadNote))
+      << "the Game page read its setting at the start";
+  const std::string away = runner.Home() + "-away";
+  std::filesystem::rename(runner.Home(), away);
+  std::ofstream(runner.Home()) << "a file where the suite home should be";
+  Signal(gone);
+  const bool shown = testutil::WaitUntil(60000, [&] { return Count(program->Output(), note) == 5; });
+  std::filesystem::remove(runner.Home());
+  std::filesystem::rename(away, runner.Home());
+  ASSERT_TRUE(shown) << program->Output();
+  Signal(back);
+  EXPECT_EQ(program->EndsWithin(60000), std::optional<uint32_t>(0)) << program->Output();
+
+  const std::string output = program->Output();
+  EXPECT_EQ(std::string::npos, output.find("message:")) << output;
+  const std::vector<std::vector<const char*>> named = {
+      {"Screen Saver: Enable, AC power, full screen, living island", "Screen Saver: Timeout"},
+      {"Screen Saver Options: sound volume", "Screen Saver Options: music volume"},
+      {"Screen Saver Exceptions: the list of programs"},
+      {"Skins: the screen saver clock's skin"},
+  };
+  size_t at = output.find(note);
+  for (const auto& settings : named) {
+    at = output.find(note, at + 1);
+    ASSERT_NE(std::string::npos, at) << output;
+    const std::string said = output.substr(at, output.find(note, at + 1) - at);
+    for (const char* setting : settings) EXPECT_NE(std::string::npos, said.find(setting)) << setting << " in " << said;
+    EXPECT_NE(std::string::npos, said.find("cannot be written: it is not a folder")) << said;
+  }
+  EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
+  EXPECT_EQ(22, ServiceSetting(runner, suite::kScreenSaverModeValue));
+  EXPECT_EQ(300, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
+  ASSERT_TRUE(reg);
+  auto island = reg->OpenKey(suite::kIslandKey);
+  auto exceptions = reg->OpenKey(suite::kServiceExceptionsKey);
+  ASSERT_TRUE(island && exceptions);
+  std::u16string text;
+  uint32_t v = 0;
+  EXPECT_TRUE(island->ReadString(suite::kClockSkinValue, text) && plat::Utf16ToUtf8(text) == skin)
+      << plat::Utf16ToUtf8(text);
+  EXPECT_TRUE(island->ReadDword(suite::kSaverSoundVolumeValue, v) && v == 7) << v;
+  EXPECT_TRUE(island->ReadDword(suite::kSaverMusicVolumeValue, v) && v == 9) << v;
+  EXPECT_TRUE(exceptions->ReadString(u"  0", text) && text == u"mail.exe") << plat::Utf16ToUtf8(text);
+  EXPECT_EQ(1u, exceptions->ValueNames().size());
+}
+
+// A settings database the program may not write (mode 444, the program
+// without the superuser's power over files): OK says in a box what was not
+// saved; once the file may be written again, the next OK of the same
+// window saves and closes.
+TEST(OptionsProgram, AnOkRefusedByAReadOnlyDatabaseSavesOnceItMayWrite) {
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  // A first run makes the database, with the phone edition on.
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), "ok\n", "", x.Env()).status, 0);
+  ASSERT_EQ(1, ServiceSetting(runner, suite::kGameModeValue));
+  const std::string db = runner.Home() + "/registry.db", writable = runner.Root() + "/writable";
+  std::filesystem::permissions(db, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                       std::filesystem::perms::others_read);
+  auto program = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
+                              "check 1010 0\nok\nwait " + writable + "\ndismiss\nok\n", "", x.Env(),
+                              testutil::WithoutReadingEverything());
+  ASSERT_TRUE(program->Started());
+  const std::string refused = "message: These settings could not be saved:";
+  const bool said = testutil::WaitUntil(60000, [&] { return program->Output().find(refused) != std::string::npos; });
+  std::filesystem::permissions(db, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  ASSERT_TRUE(said) << program->Output();
+  EXPECT_EQ(1, ServiceSetting(runner, suite::kGameModeValue));
+  Signal(writable);
+  EXPECT_EQ(program->EndsWithin(60000), std::optional<uint32_t>(0)) << program->Output();
+  EXPECT_EQ(1u, Count(program->Output(), refused)) << program->Output();
+  EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
 }
 
 // On a desktop of two monitors side by side, the sheet opens on the one
