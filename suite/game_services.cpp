@@ -251,7 +251,8 @@ struct ZSharedReport {
 // neither loads. A named one that is there in a folder this game may not
 // write (read-only: it could not be written back), or that may load later
 // (another program keeps it from being opened, no memory, it changed while
-// it was read: MayLoadLater), is left as it is for the island, which
+// it was read, the game may not read it: MayLoadLater), is left as it is
+// for the island, which
 // collects it, and `namedLeft` is set: the game's own report takes the
 // earning. The game's own one that may load later is left as it is too
 // (`ownLeft`): the earning goes elsewhere. A candidate that does not load

@@ -164,8 +164,8 @@ ZRESULT WritePlugInReport(int32_t amount);
 // The same for any program and resource, holding CPlugInReportLock. When
 // the registry names no file that is there, or one in a folder the game
 // may not write or one that may load later (MayLoadLater: another program
-// keeps it from being opened, no memory, it changed while it was read; no
-// damaged one, it stays as it is, for the island, and named), the report
+// keeps it from being opened, no memory, it changed while it was read, the
+// game may not read it for its owner or mode; no damaged one, it stays as it is, for the island, and named), the report
 // is "PlugInData.ino" in `folder` (ending in '/'): appended to when one
 // loads there, else started; the registry is pointed at it again (unless
 // it names one left so). When the lock cannot be had (another holder kept

@@ -16,6 +16,7 @@
 #include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "platform/system/safe_save.h"
+#include "platform/system/shut_out.h"
 #include "platform/system/text.h"
 
 std::string KeepFileAside(const std::string& file, std::string& error) {
@@ -56,60 +57,78 @@ bool Unchanged(const struct stat& before, const struct stat& after) {
 }
 
 // Reads `file` through `read` (LoadFile's codes) and again, for a moment,
-// while it does not load but may load later; `later` tells whether the last
-// read's file may. The last read's result.
-int ReadForAMoment(const std::string& file, const std::function<int()>& read, bool& later) {
+// while it does not load and cannot be read now (a file this process may
+// not read stays so until the player puts its mode right); `why` tells how
+// the last read's file stands (kDamaged also when it loaded or is not
+// there). The last read's result.
+int ReadForAMoment(const std::string& file, const std::function<int()>& read, Unread& why) {
   const auto until = std::chrono::steady_clock::now() + kReadAgainFor;
   for (;;) {
     const int result = read();
-    later = result < 0 && result != -3 && MayLoadLater(file, result);
-    if (!later || std::chrono::steady_clock::now() >= until) return result;
+    why = result < 0 && result != -3 ? WhyUnread(file, result) : Unread::kDamaged;
+    if (why != Unread::kNotNow || std::chrono::steady_clock::now() >= until) return result;
     std::this_thread::sleep_for(kReadAgainEvery);
   }
 }
 
 // What the readers of a program's own files share: a file this run leaves
-// alone is not read again; one that may load later is read again for a
-// moment, then left alone and said. `read`'s result otherwise.
+// alone is not read again; one that may load later (read again for a
+// moment when it cannot be read now) is left alone and said. `read`'s
+// result otherwise.
 int ReadOwn(const std::string& file, const char* what, const std::function<int()>& read) {
   if (plat::LeftAloneThisRun(file)) return kCannotReadNow;
-  bool later = false;
-  const int result = ReadForAMoment(file, read, later);
-  if (!later) return result;
-  LeaveAloneAndTell(file, what);
+  Unread why = Unread::kDamaged;
+  const int result = ReadForAMoment(file, read, why);
+  if (why == Unread::kDamaged) return result;
+  LeaveAloneAndTell(file, what, why);
   return kCannotReadNow;
 }
 
-// The start-up error for a settings file that cannot be read now: what and
-// where.
-std::string CannotReadNow(const std::string& file) {
+// The start-up error for a settings file that may load later (`why`): what
+// and where, why not now and what to do.
+std::string NotReadAtStart(const std::string& file, Unread why) {
+  if (why == Unread::kShutOut)
+    return "The saved game\n" + file + "\n" +
+           SayMayNotRead(file, "It is left as it is.", ",\nthen start the game again.");
   return "The saved game\n" + file +
          "\ncannot be read now: another program\nkeeps it, or reading it failed.\nIt is left as it is. Start the "
          "game\nagain once it can be read.";
 }
 
+// LoadFile's code for a file that cannot be looked at (stat failed): -12
+// when a folder on its way shuts this process out, else -3 (nothing there).
+int CannotLookAt() { return plat::IsShutOut(errno) ? -12 : -3; }
+
 }  // namespace
 
 int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& seen, uint64_t maxBytes) {
-  if (::stat(file.c_str(), &seen) != 0) return -3;
+  if (::stat(file.c_str(), &seen) != 0) return CannotLookAt();
   const int loaded = store.LoadFile(CWideString::FromUtf8(file).c_str(), maxBytes);
   if (loaded == -3) return loaded;  // gone meanwhile
   struct stat after;
   return ::stat(file.c_str(), &after) == 0 && Unchanged(seen, after) ? loaded : kChangedWhileRead;
 }
 
-bool MayLoadLater(const std::string& file, int loaded) {
-  if (loaded == kChangedWhileRead || loaded == -4) return true;
-  if (loaded != -12) return false;
+Unread WhyUnread(const std::string& file, int loaded) {
+  if (loaded == kChangedWhileRead || loaded == -4) return Unread::kNotNow;
+  if (loaded != -12) return Unread::kDamaged;
   // Kept from being opened (a lease), or a read error that passed.
   const plat::ReadOnlyFile again(file);
-  return again.IsOpen() || again.error() == EWOULDBLOCK;
+  if (again.IsOpen() || again.error() == EWOULDBLOCK) return Unread::kNotNow;
+  return plat::IsShutOut(again.error()) ? Unread::kShutOut : Unread::kDamaged;
+}
+
+bool MayLoadLater(const std::string& file, int loaded) { return WhyUnread(file, loaded) != Unread::kDamaged; }
+
+std::string SayMayNotRead(const std::string& file, const std::string& between, const char* end) {
+  const plat::ShutOut shut = plat::WhatShutsOut(file);
+  return "may not be read:\n" + plat::SayWhyShutOut(shut) + "\n" + between + "\n" + plat::SayHowToLetIn(shut) + end;
 }
 
 int ReadFileAsItStands(const std::string& file, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
   bytes.clear();
   struct stat seen, after;
-  if (::stat(file.c_str(), &seen) != 0) return -3;
+  if (::stat(file.c_str(), &seen) != 0) return CannotLookAt();
   plat::ReadOnlyFile::Outcome outcome = plat::ReadOnlyFile::Outcome::kOpen;
   plat::ReadWholeFile(file, bytes, maxBytes, &outcome);
   const int read = CInoFile::LoadResultOf(outcome);
@@ -119,12 +138,18 @@ int ReadFileAsItStands(const std::string& file, std::vector<uint8_t>& bytes, uin
   return kChangedWhileRead;
 }
 
-void LeaveAloneAndTell(const std::string& file, const char* what) {
+void LeaveAloneAndTell(const std::string& file, const char* what, Unread why) {
   plat::LeaveAloneThisRun(file);
-  std::fprintf(stderr, "%s cannot be read now; left as it is, and not written in this run\n", file.c_str());
-  plat::PostNotice(std::string("The ") + what + "\n" + BaseName(file) +
-                   " cannot be read now.\nIt is left as it is; nothing\nis written over it until\n"
-                   "the game starts again.");
+  const bool shut = why == Unread::kShutOut;
+  std::fprintf(stderr, "%s %s; left as it is, and not written in this run\n", file.c_str(),
+               shut ? "may not be read (its owner or mode)" : "cannot be read now");
+  const std::string named = std::string("The ") + what + "\n" + BaseName(file);
+  if (shut)
+    plat::PostNotice(named + " " + SayMayNotRead(file, "It is left as it is; nothing is written over it.", "."));
+  else
+    plat::PostNotice(named +
+                     " cannot be read now.\nIt is left as it is; nothing\nis written over it until\n"
+                     "the game starts again.");
 }
 
 CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName, const CWideString& ownPath) {
@@ -140,10 +165,10 @@ namespace {
 
 // Loads a saved game whole into the store, as it stands, with every
 // required section: LoadFileAsItStands's result, -10 for a file without a
-// required section (the store is then empty). One that may load later is
-// read again for a moment (`later` tells whether it still may).
+// required section (the store is then empty). One that cannot be read now
+// is read again for a moment (`why` tells how it stands then: ReadForAMoment).
 int LoadWhole(CInoFile& store, const CWideString& file, bool scrambled,
-              std::initializer_list<const char*> required, bool& later) {
+              std::initializer_list<const char*> required, Unread& why) {
   const std::string path = file.ToUtf8();
   return ReadForAMoment(
       path,
@@ -157,7 +182,7 @@ int LoadWhole(CInoFile& store, const CWideString& file, bool scrambled,
         if (result < 0) store.RemoveAll();
         return result;
       },
-      later);
+      why);
 }
 
 }  // namespace
@@ -196,14 +221,14 @@ CRegisteredFile BringIntoHome(const CWideString& registered, const CWideString& 
   out.outside = theirs;
   CInoFile store;
   std::vector<uint8_t> bytes;
-  bool later = false;
-  const int loaded = LoadWhole(store, registered, scrambled, required, later);
-  if (later) {
+  Unread why = Unread::kDamaged;
+  const int loaded = LoadWhole(store, registered, scrambled, required, why);
+  if (why != Unread::kDamaged) {
     // Not damaged: a new game must not start in its stead.
-    std::fprintf(stderr, "%s: %s lies outside the suite home and cannot be read now; left as it is\n", name,
-                 theirs.c_str());
+    std::fprintf(stderr, "%s: %s lies outside the suite home and %s; left as it is\n", name, theirs.c_str(),
+                 why == Unread::kShutOut ? "may not be read" : "cannot be read now");
     out.outcome = CopyIn::kFailed;
-    out.error = CannotReadNow(theirs);
+    out.error = NotReadAtStart(theirs, why);
     out.path.Empty();
     return out;
   }
@@ -257,22 +282,22 @@ CSettingsFileLoad LoadSettingsFile(const CWideString& registered, const CWideStr
   for (const CWideString& candidate : candidates) {
     const std::string file = candidate.ToUtf8();
     // Whatever is there and does not load, and never will, is kept aside:
-    // a file that cannot be read or is too large as a damaged one, a
-    // folder or a FIFO.
-    bool later = false;
-    const int result = LoadWhole(store, candidate, scrambled, required, later);
+    // a file that cannot be opened (not for its owner or mode) or is too
+    // large as a damaged one, a folder or a FIFO.
+    Unread why = Unread::kDamaged;
+    const int result = LoadWhole(store, candidate, scrambled, required, why);
     if (result >= 0) {
       out.path = candidate;
       out.loaded = true;
       break;
     }
     if (result == -3) continue;
-    if (later) {
-      // Not damaged, only not to be read now: left exactly as it is, and
-      // no new game starts over it (the caller's start ends).
-      std::fprintf(stderr, "%s: %s cannot be read now (%d); left as it is\n", program ? program : "", file.c_str(),
-                   result);
-      out.error = CannotReadNow(file);
+    if (why != Unread::kDamaged) {
+      // Not damaged, only not to be read now or by this user: left exactly
+      // as it is, and no new game starts over it (the caller's start ends).
+      std::fprintf(stderr, "%s: %s %s (%d); left as it is\n", program ? program : "", file.c_str(),
+                   why == Unread::kShutOut ? "may not be read (its owner or mode)" : "cannot be read now", result);
+      out.error = NotReadAtStart(file, why);
       tellKept();
       return out;
     }
@@ -327,7 +352,7 @@ int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what, uint
     return loaded;
   });
   // Whatever stands at its place and does not load, and never will
-  // (damaged, not a file, a file that cannot be read or is too large), is
+  // (damaged, not a file, a file that cannot be opened or is too large), is
   // kept aside: the next save does not write over it.
   if (result == -10 || result == -11 || result == -12 || result == -13)
     KeepAsideAndTell(file, what, HowItFailed(result));

@@ -48,9 +48,9 @@ CWideString ForgetValueOutsideHome(CRegistryKey& key, const char16_t* valueName,
 // LoadSettingsFile checks, `required` sections included) is copied to
 // `ownPath` (written beside and renamed, as saving does) and the player is
 // told where it came from (plat::PostNotice); one that does not load is
-// left as it is (for the caller to tell); one that cannot be read now
-// (MayLoadLater) is left as it is too, and nothing may be used (kFailed:
-// a new game must not start in its stead). When `ownPath`'s folder is a
+// left as it is (for the caller to tell); one that cannot be read now or
+// may not be read (MayLoadLater: WhyUnread) is left as it is too, and
+// nothing may be used (kFailed: a new game must not start in its stead). When `ownPath`'s folder is a
 // link to the very folder the registered path names in another home, that
 // folder is made this home's own first (HomePlaces::MakeOwn). The file
 // outside is only ever read.
@@ -90,38 +90,59 @@ constexpr int kChangedWhileRead = -100;
 // (another put in its place, or one written meanwhile: its device, inode,
 // size or modification time differ after the read) by kChangedWhileRead,
 // whatever the read gave: bytes read while they were written may not
-// parse, and what was read is not to be used. Else LoadFile's result.
-// `seen` is the file as it was before the read (when not -3).
+// parse, and what was read is not to be used. Else LoadFile's result; -12
+// also for a file that cannot be looked at for a folder on its way that
+// this process may not open (plat::IsShutOut), -3 only when nothing is
+// there. `seen` is the file as it was before the read (when not -3 or -12).
 int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& seen,
                        uint64_t maxBytes = kMaxSavedGameBytes);
 
-// Whether a file that did not load (`loaded`, LoadFileAsItStands's result)
-// may load later, and so is not damaged: it is left where it is, as it is.
-// It changed while it was read, no memory was found for it, or it could not
-// be read for a while: another program keeps it from being opened (a
-// lease, as a file server takes one), or it opens now (a read error or a
-// short read that passed). A file that does not load and never will
-// (damaged, empty, too large, not a file, one that cannot be opened) is
-// for KeepAsideAndTell.
+// How a file that did not load (`loaded`, LoadFileAsItStands's result)
+// stands. Only damage is damage: a file that does not load and never will
+// (damaged, empty, too large, not a file, one that cannot be opened for
+// any other reason) is for KeepAsideAndTell. One that may load later is
+// left where it is, as it is:
+// - kNotNow: it changed while it was read, no memory was found for it, or
+//   it could not be read for a while: another program keeps it from being
+//   opened (a lease, as a file server takes one), or it opens now (a read
+//   error or a short read that passed);
+// - kShutOut: this process may not read it (plat::IsShutOut): its owner or
+//   mode, or a folder's on its way, shuts the user out; it reads as it was
+//   once the mode is put right (plat::WhatShutsOut says what to put right).
+enum class Unread { kDamaged, kNotNow, kShutOut };
+Unread WhyUnread(const std::string& file, int loaded);
+
+// Whether a file that did not load may load later, and so is not damaged
+// (WhyUnread is not kDamaged).
 bool MayLoadLater(const std::string& file, int loaded);
+
+// How a notice says that this process may not read `file` and what the
+// player does about it (plat::WhatShutsOut): "may not be read:\n<why>\n",
+// then `between` (what the program does with it), then "\n" and what to
+// do, ending with `end` (".", or ",\nthen start the game again.").
+std::string SayMayNotRead(const std::string& file, const std::string& between, const char* end);
 
 // Reads `file` whole (at most `maxBytes`) into `bytes` as LoadFileAsItStands
 // loads one: 0 when read, kChangedWhileRead for a file that changed while
 // it was read (`bytes` then empty), else LoadFile's code of what is there
-// and cannot be read (-3 nothing, -11, -12, -13).
+// and cannot be read (-3 nothing, -11, -12, -13; -12 also as
+// LoadFileAsItStands answers it for a folder on the way).
 int ReadFileAsItStands(const std::string& file, std::vector<uint8_t>& bytes, uint64_t maxBytes);
 
 // What the readers of a program's own files answer for one that did not
 // load but may load later (MayLoadLater), and for one this run leaves alone.
 constexpr int kCannotReadNow = -101;
 
-// Leaves a program's own file that cannot be read now exactly as it stands
-// for the rest of the run (plat::LeaveAloneThisRun: nothing of the process
-// replaces, moves or deletes it, and the readers here no longer read it;
-// the next run does), and tells the player: "The <what>\n<file> cannot be
-// read now.\nIt is left as it is; nothing\nis written over it until\nthe
-// game starts again."
-void LeaveAloneAndTell(const std::string& file, const char* what);
+// Leaves a program's own file that cannot be read now or may not be read
+// (`why`) exactly as it stands for the rest of the run
+// (plat::LeaveAloneThisRun: nothing of the process replaces, moves or
+// deletes it, and the readers here no longer read it; the next run does),
+// and tells the player: "The <what>\n<file> cannot be read now.\nIt is
+// left as it is; nothing\nis written over it until\nthe game starts
+// again." (kNotNow), or "The <what>\n<file> may not be read:\n<why>\nIt is
+// left as it is; nothing is written over it.\n<what to do>." (kShutOut,
+// SayMayNotRead).
+void LeaveAloneAndTell(const std::string& file, const char* what, Unread why = Unread::kNotNow);
 
 // Keeps aside what stands at a program's own file's place and cannot be
 // used, and tells the player: "The <what>\n<file> <how>.\nIt is kept
@@ -148,12 +169,16 @@ std::string NameInItsFolder(const std::string& file);
 // but does not load whole (CInoFile::LoadFile, as it stands:
 // LoadFileAsItStands) or lacks one of `required` sections is kept aside,
 // and the player is told (plat::PostNotice, with `program` on stderr). Only
-// damage is damage: a candidate that may load later (MayLoadLater: another
-// program keeps it from being opened, a read error that passed, it changed
-// while it was read, no memory) is read again for a moment, and then left
-// exactly as it is, and the start cannot go on: `error` names it. On return, either `loaded` (the file at `path` is in
+// damage is damage: a candidate that may load later (WhyUnread) is left
+// exactly as it is, and the start cannot go on: `error` names it and says
+// why. One that cannot be read now (another program keeps it from being
+// opened, a read error that passed, it changed while it was read, no
+// memory) is read again for a moment first; one this process may not read
+// (its owner or mode) is said with what shuts the player out and what to
+// do (SayMayNotRead). On return, either `loaded` (the file at `path` is in
 // `store`), or `path` is the fixed place and no file is there any more (a
-// new one may be written), or `error` says which file cannot be read now,
+// new one may be written), or `error` says which file cannot be read now
+// or may not be read,
 // which damaged file could not be moved or what could not be copied in
 // (nothing may be written then; the program says it as a start that cannot
 // go on, CAppBase::FailStart).
@@ -172,20 +197,21 @@ std::string UnshownNoticesFile();
 // one larger than `maxBytes` (its kind's bound, file_limits.h):
 // CInoFile::LoadFile's result. Whatever is there but does not load and
 // never will, damaged (-10), not a file (-11, a FIFO, a folder), a file
-// that cannot be read (-12: no permission) or one too large (-13), is kept
-// aside first and the player told (KeepAsideAndTell), so that the next
-// save does not write over it. One that may load later (MayLoadLater) is
-// read again for a moment, then left alone for the rest of the run and
-// said (LeaveAloneAndTell): kCannotReadNow, as for every later load of it
-// in this run. The program goes on without it (as without a file), and
-// nothing it saves there replaces the file.
+// that cannot be opened (-12, not for its owner or mode) or one too large
+// (-13), is kept aside first and the player told (KeepAsideAndTell), so
+// that the next save does not write over it. One that may load later
+// (WhyUnread) is left alone for the rest of the run and said
+// (LeaveAloneAndTell), one that cannot be read now after it was read again
+// for a moment: kCannotReadNow, as for every later load of it in this run.
+// The program goes on without it (as without a file), and nothing it saves
+// there replaces the file.
 int LoadOwnFile(CInoFile& store, const CWideString& path, const char* what, uint64_t maxBytes);
 
 // Reads one of the program's own files that is not a ".ino" file (the
 // high-score table, a picture) whole into `bytes`, as LoadOwnFile loads
-// one: 0 when read; kCannotReadNow for one that may load later (left alone
-// for the rest of the run and said, LeaveAloneAndTell) or was left alone
-// before; else ReadFileAsItStands's code (-3 nothing there; -11, -12, -13:
+// one: 0 when read; kCannotReadNow for one that may load later (cannot be
+// read now or may not be read: left alone for the rest of the run and
+// said, LeaveAloneAndTell) or was left alone before; else ReadFileAsItStands's code (-3 nothing there; -11, -12, -13:
 // the caller keeps aside what is there, as it keeps aside what it cannot
 // parse). `what` names the kind in the notice.
 int ReadOwnFile(const std::string& file, std::vector<uint8_t>& bytes, uint64_t maxBytes, const char* what);

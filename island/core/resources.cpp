@@ -167,7 +167,8 @@ std::vector<ReadReport> IdentifyReports(const CInoFile& file, const std::string&
 
 // The report files the island leaves as they are and has told the player
 // of: one it cannot clear after crediting (its folder refuses the island's
-// writes) and one it can neither read nor move aside. Each is told once,
+// writes), one it can neither read nor move aside, and one it may not read
+// (its owner or mode). Each is told once,
 // also across starts: those told are kept in the registry value
 // kLeftReportsValue, each by what it is left as and the file's identity
 // (device, inode and modification time: a file written since is another).
@@ -255,15 +256,27 @@ int LoadReportFile(const std::string& file, CInoFile& report, std::string& versi
 
 // Whether a report file that did not load stays unread where it is. One
 // that does not load and never will (damaged, empty, too large, not a
-// file, one that cannot be read) is kept aside and the player told, as any
-// file of the program's own (when it cannot be moved, only the first
+// file, one that cannot be opened) is kept aside and the player told, as
+// any file of the program's own (when it cannot be moved, only the first
 // time: `left`), and then stays only when it could not be moved; one that
-// may load later (MayLoadLater, as a mini-game's append decides it) stays
-// for a later import, as it is.
+// may load later (WhyUnread, as a mini-game's append decides it) stays
+// for a later import, as it is, and one the island may not read (its
+// owner or mode) is said once too: it is paid once the mode is put right.
 bool StaysUnread(const std::string& file, int loaded, CLeftReports& left) {
   if (loaded == -3) return false;  // gone meanwhile: nothing waits there
-  if (MayLoadLater(file, loaded)) return true;
+  const Unread why = WhyUnread(file, loaded);
+  if (why == Unread::kNotNow) return true;
   const std::string entry = CLeftReports::Entry(file, CLeftReports::kUnread);
+  if (why == Unread::kShutOut) {
+    if (!left.Told(entry)) {
+      std::fprintf(stderr, "zephyrholms: the earnings report %s may not be read (its owner or mode); left as it is\n",
+                   file.c_str());
+      plat::PostNotice("The island's earnings report\n" + NameInItsFolder(file) + " " +
+                       SayMayNotRead(file, "It is paid once it can be read.", "."));
+    }
+    left.Note(entry);
+    return true;
+  }
   const bool stays = !KeepAsideAndTell(file, "island's earnings report", HowItFailed(loaded), !left.Told(entry),
                                        NameInItsFolder(file)) &&
                      SomethingAt(file);

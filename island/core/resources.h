@@ -184,12 +184,14 @@ class CResourceTable {
   // than kMaxCreditedReports; the rest stay in their files (rewritten with
   // only them) for the next import (PlanReportCredits). A report file that
   // does not load and never will (damaged, empty, too large, not a file,
-  // one that cannot be read) is kept aside and the player told
+  // one that cannot be opened) is kept aside and the player told
   // (KeepAsideAndTell); one that another program keeps from being opened,
   // or that finds no memory to load in, stays for a later import. A file
-  // left as it is because its folder refuses the island's writes (one it
-  // cannot clear after crediting, one it can neither read nor move aside)
-  // is told once: the files told are kept in the registry (the value
+  // the island may not read (its owner or mode) stays as it is for an
+  // import once it can be read, and a file left as it is because its
+  // folder refuses the island's writes (one it cannot clear after
+  // crediting, one it can neither read nor move aside) too; each is told
+  // once: the files told are kept in the registry (the value
   // kLeftReportsValue). Temporary files that writers killed while saving
   // left beside the reports read go.
   ZRESULT ImportPlugInEarnings();

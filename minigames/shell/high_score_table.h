@@ -38,8 +38,9 @@ class CHighScoreTable {
   static constexpr int kCannotCreate = 4;
   static constexpr int kShortWrite = 5;
   // The file cannot be read now (another program keeps it from being
-  // opened, a read error that passed): it is left as it is for the rest of
-  // the run, never written over (ReadOwnFile, settings_file.h).
+  // opened, a read error that passed) or may not be read (its owner or
+  // mode): it is left as it is for the rest of the run, never written over
+  // (ReadOwnFile, settings_file.h).
   static constexpr int kNotNow = 6;
 
   CHighScoreTable(int capacity, const CWideString& salt);
@@ -67,11 +68,11 @@ class CHighScoreTable {
 
   // "<folder>HighScores.sco": result codes above. ReadFile: kCannotOpen
   // when nothing is there, kBadText also for what is there but cannot be
-  // read as a table (not a file, a file that cannot be read or is larger
+  // read as a table (not a file, a file that cannot be opened or is larger
   // than a score list may be), kNotNow for a file that cannot be read now
-  // (said to the player) or was so before in this run. WriteFile keeps
-  // such a thing aside first (KeepUnusableHighScoresAside), and writes
-  // nothing over a file that cannot be read now (kNotNow).
+  // or may not be read (said to the player) or was so before in this run.
+  // WriteFile keeps such a thing aside first (KeepUnusableHighScoresAside),
+  // and writes nothing over a file left so (kNotNow).
   int WriteFile(const CWideString& folder, bool force) const;
   int ReadFile(const CWideString& folder);
 
@@ -98,12 +99,12 @@ class CHighScoreTable {
 bool BuildHighScoresPath(const CWideString& folder, CWideString& path);
 
 // Keeps aside what stands at "<folder>HighScores.sco" and is no table a
-// game may write over (a FIFO, a folder, a file that cannot be read or is
-// larger than a score list may be, text that does not parse; a table whose
-// digest is wrong is still a table), and tells the player
-// (KeepAsideAndTell). A table that cannot be read now is no damaged one:
-// it is left as it is for the rest of the run, never written over, and
-// said (ReadOwnFile). Every mini-game does so at its start: the territory
+// game may write over (a FIFO, a folder, a file that cannot be opened or
+// is larger than a score list may be, text that does not parse; a table
+// whose digest is wrong is still a table), and tells the player
+// (KeepAsideAndTell). A table that cannot be read now or may not be read
+// (its owner or mode) is no damaged one: it is left as it is for the rest
+// of the run, never written over, and said (ReadOwnFile). Every mini-game does so at its start: the territory
 // game writes its table at its end, when nothing can be said any more.
 // True when something was kept aside.
 bool KeepUnusableHighScoresAside(const CWideString& folder);

@@ -23,8 +23,8 @@ void CLoadingWnd::LoadSnapshot() {
   path += u"LastSnapshot.bmp";
   const std::string file = path.ToUtf8();
   std::vector<uint8_t> bytes;
-  // One that cannot be read now is left as it is (and said); the window
-  // shows its own picture.
+  // One that cannot be read now or may not be read is left as it is (and
+  // said); the window shows its own picture.
   const int read = ReadOwnFile(file, bytes, plat::kMaxPictureFileBytes, "picture");
   if (read == 0) {
     if (LoadImageData(bytes.data(), bytes.size(), m_snapshot) == Z_OK) return;

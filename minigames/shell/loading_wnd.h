@@ -4,9 +4,11 @@
 // suite writes it), and the section's "back_img" otherwise.
 //
 // The picture is read once, at the first draw. What stands there but
-// cannot be shown (a FIFO, a folder, a file that cannot be read, one larger
-// than a picture file may be, bytes that are no picture) is kept aside and
-// the player told, as a damaged file of the program's is.
+// cannot be shown (a FIFO, a folder, a file that cannot be opened, one
+// larger than a picture file may be, bytes that are no picture) is kept
+// aside and the player told, as a damaged file of the program's is; one
+// that cannot be read now or may not be read (its owner or mode) is left
+// as it is and said (ReadOwnFile).
 //
 // Description: the gui section "start_up_wnd" (keys as in
 // framework/ui/progress_wnd.h).

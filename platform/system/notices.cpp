@@ -19,6 +19,7 @@
 #include "platform/system/files.h"
 #include "platform/system/kept_aside.h"
 #include "platform/system/locks.h"
+#include "platform/system/shut_out.h"
 
 namespace plat {
 namespace {
@@ -61,20 +62,32 @@ std::function<void()> Waiting(bool taking) {
 // --- Adding
 
 // What stands at the kept file's place.
-enum class Place { kFree, kFile, kOdd };
+enum class Place { kFree, kFile, kOdd, kShut };
 
-// kOdd for anything there but a file this program can read and write: a
-// FIFO, a socket or a device, a folder, a link (also one that leads
-// nowhere), a file that cannot be read. Only looked at and asked about,
-// never opened: closing a descriptor of the file would drop every POSIX
-// lock the process holds on it (a lock as NFS makes it).
+// kOdd for anything there but a file: a FIFO, a socket or a device, a
+// folder, a link (also one that leads nowhere); kShut for a file this
+// program may not read and write (its owner or mode), which is not damaged
+// and is left as it is. Only looked at and asked about, never opened:
+// closing a descriptor of the file would drop every POSIX lock the process
+// holds on it (a lock as NFS makes it).
 Place LookAt(const std::string& file) {
   struct stat st;
-  if (::lstat(file.c_str(), &st) != 0) return Place::kFree;
+  if (::lstat(file.c_str(), &st) != 0) return IsShutOut(errno) ? Place::kShut : Place::kFree;
   if (!S_ISREG(st.st_mode)) return Place::kOdd;
   // As this process would open it: its effective user and capabilities.
   if (::faccessat(AT_FDCWD, file.c_str(), R_OK | W_OK, AT_EACCESS) == 0) return Place::kFile;
-  return errno == ENOENT ? Place::kFree : errno == EACCES || errno == EPERM ? Place::kOdd : Place::kFile;
+  return errno == ENOENT ? Place::kFree : IsShutOut(errno) ? Place::kShut : Place::kFile;
+}
+
+// Tells of a kept file this program may not read and write: it is left as
+// it is, what it holds is shown once the player has put its mode right,
+// and what this program posts stays with it (told again, it is shown once:
+// TakeNotices).
+void TellShut(const std::string& file, std::vector<std::string>& told) {
+  std::fprintf(stderr, "notices: %s may not be read and written (its owner or mode); left as it is\n", file.c_str());
+  const ShutOut shut = WhatShutsOut(file);
+  told.push_back("The file of notices for the window\n" + FileNameOfPath(file) + " may not be read or written:\n" +
+                 SayWhyShutOut(shut) + "\nIt is left as it is.\n" + SayHowToLetIn(shut) + ".");
 }
 
 // Keeps aside what stands at the kept file's place and is not a file this
@@ -114,7 +127,12 @@ int OpenKeptForAdding(const std::string& file, std::vector<std::string>& told) {
   how.waiting = Waiting(false);
   for (int tries = 0; tries < 8; ++tries) {
     // Looked at first: a device is never opened, nor a FIFO waited on.
-    if (LookAt(file) == Place::kOdd) {
+    const Place place = LookAt(file);
+    if (place == Place::kShut) {
+      TellShut(file, told);
+      return -1;
+    }
+    if (place == Place::kOdd) {
       if (!KeepOddAside(file, told)) return -1;
       continue;
     }
@@ -396,6 +414,9 @@ void Take(const std::string& file, std::vector<std::string>& notices) {
         return;
       case Place::kOdd:
         KeepOddAsideLocked(file, notices);
+        return;
+      case Place::kShut:
+        TellShut(file, notices);
         return;
       case Place::kFile:
         break;

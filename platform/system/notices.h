@@ -36,10 +36,12 @@ std::vector<std::string> TakeNotices();
 // shows them, instead of in this program's list: those not taken yet and
 // every one posted later. The file (mode 0600) never grows past 64 KiB: a
 // notice that does not fit in it, or cannot be written, stays in the list.
-// What stands at its place and is not a file the program can read and
-// write (a FIFO, a folder, a link, a file that cannot be read) is kept
-// aside as "<file>.broken" (or ".broken.<n>"), never removed, a fresh file
-// starts there, and a notice kept in it says so. "" ends the keeping.
+// What stands at its place and is not a file (a FIFO, a folder, a link)
+// is kept aside as "<file>.broken" (or ".broken.<n>"), never removed, a
+// fresh file starts there, and a notice kept in it says so. A file there
+// that the program may not read and write (its owner or mode) is no
+// damaged one: it is left as it is, the notices stay in the program's
+// list, and a notice says so, with what to do. "" ends the keeping.
 void KeepNoticesFor(const std::string& file);
 // Posts the notices another program kept in `file`, oldest first, and
 // removes the file (taken once, also by programs doing so at the same
@@ -47,7 +49,9 @@ void KeepNoticesFor(const std::string& file);
 // done left under its taken name ("<file>.taken-<pid>", the process gone)
 // is taken first. A file larger than 64 KiB (not written by this suite) is
 // read that far and kept aside, never removed, and a notice says where; so
-// is anything else at the place that is not a file to read and write.
+// is anything else at the place that is not a file. A file the program may
+// not read and write is left as it is, and a notice says so, with what to
+// do.
 void TakeKeptNotices(const std::string& file);
 
 // For tests: called as a program begins to wait for another's lock on a

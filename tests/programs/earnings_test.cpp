@@ -230,18 +230,20 @@ int NoticesNaming(const std::string& output, const std::string& folder) {
 const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
 
-// A report file in a game's folder that the island cannot read (left by a
-// run of another user) beside the earnings of three rounds of play, each
-// round 30 reports of 1 wood and then a start of the island, which pays
-// them: all 90 are paid, once. The file is kept aside and the window says
-// so; in a folder the island may not write it is left as it is, and said
-// at the first start only.
-TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
+// A report file in a game's folder that the island may not read (mode
+// 000, as a home restored with the wrong mode leaves it) beside the
+// earnings of three rounds of play, each round 30 reports of 1 wood and
+// then a start of the island, which pays them: all 90 are paid, once. The
+// file is no damaged one: it stays as it is, byte for byte, also in a
+// folder the island may not write, and the window says so at the first
+// start only, with what to do. Once its mode is put right, the next start
+// pays its 1000 wood, once.
+TEST(Earnings, AReportTheIslandMayNotReadStopsNoCreditAndIsPaidOnceItCanBeRead) {
   const struct {
     const char* name;
     bool folderWritable;
   } cases[] = {
-      {"kept aside", true},
+      {"in a folder the island may write", true},
       {"in a folder the island may not write", false},
   };
   for (const auto& c : cases) {
@@ -259,7 +261,8 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
       CRegistryKey key(RegRoot::kLocalMachine, kIslandMainKey, true);
       ASSERT_TRUE(key.GetHandle() != nullptr && key.GetHandle()->DeleteValue(u"PlugInData"));
     }
-    const uintmax_t size = fs::file_size(odd);
+    std::ifstream in(odd, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     testutil::MakeUnreadable(odd);
     if (!c.folderWritable) fs::permissions(caromix, fs::perms::owner_read | fs::perms::owner_exec);
 
@@ -270,24 +273,32 @@ TEST(Earnings, AReportTheIslandCannotReadStopsNoCredit) {
     }
     EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 90);
     // No report is left but the one that was left as it was.
-    EXPECT_EQ(ReportFiles(runner.Home()),
-              c.folderWritable ? std::vector<std::string>{} : std::vector<std::string>{"caromix/PlugInData.ino"});
-    const std::string said =
-        "island: box notice: The island's earnings report PlugInData.ino in the folder caromix cannot be read. ";
-    const std::string kept = c.folderWritable ? odd + ".broken" : odd;
-    if (c.folderWritable) {
-      EXPECT_NE(outputs[0].find(said + "It is kept as PlugInData.ino.broken."), std::string::npos) << outputs[0];
-    } else {
-      EXPECT_NE(outputs[0].find(said + "It cannot be moved aside; it is left as it is."), std::string::npos)
-          << outputs[0];
-    }
+    EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{"caromix/PlugInData.ino"});
+    std::string said = "The island's earnings report\nPlugInData.ino in the folder caromix " +
+                       testutil::MayNotReadMode000() + "It is paid once it can be read.\n" +
+                       testutil::kGiveItBack + ".";
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    EXPECT_NE(outputs[0].find("island: box notice: " + said), std::string::npos) << outputs[0];
     for (size_t start = 1; start < outputs.size(); ++start)
-      EXPECT_EQ(outputs[start].find(said), std::string::npos) << "said again at start " << start << "\n" << outputs[start];
+      EXPECT_EQ(outputs[start].find("PlugInData.ino in the folder caromix"), std::string::npos)
+          << "said again at start " << start << "\n" << outputs[start];
     // As it was found.
     struct stat st;
-    ASSERT_EQ(::stat(kept.c_str(), &st), 0) << kept;
-    EXPECT_EQ(static_cast<uintmax_t>(st.st_size), size);
+    ASSERT_EQ(::stat(odd.c_str(), &st), 0) << odd;
     EXPECT_EQ(st.st_mode & 0777, 0u);
+    EXPECT_FALSE(fs::exists(odd + ".broken"));
+
+    // Put right, as the player does.
+    fs::permissions(caromix, fs::perms::owner_all);
+    fs::permissions(odd, fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream again(odd, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == bytes)
+        << "the report changed";
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+    ASSERT_NO_FATAL_FAILURE(StartAsThePlayer(runner, output));
+    EXPECT_EQ(zeph_test::ReadSavedIsland(runner.Home()).stock[2], wood + 90 + 1000);
+    EXPECT_EQ(ReportFiles(runner.Home()), std::vector<std::string>{});
   }
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/core/ino_file.h"
@@ -24,6 +25,7 @@
 #include "suite/game_services.h"
 #include "platform/system/kept_from_opening.h"
 #include "platform/system/text.h"
+#include "platform/system/unreadable.h"
 #include "platform/system/window_registry.h"
 #include "program_home.h"
 #include "run_program.h"
@@ -625,137 +627,215 @@ std::string SavedValue(const std::string& file, const char* section, const char*
   return s && s->FindValue(key) ? s->FindValue(key) : "";
 }
 
-// A file of the player's that another program keeps from being opened
-// while a program starts (a lease, as a file server takes one) is no
-// damaged file: it stays as it is, byte for byte, nothing is kept aside,
-// and nothing of that run is written over it. The saved game a program
-// starts from stops the start, which says what and where and ends with
-// status 1 (no new game); without one of its own files (a score list, the
-// high-score table, a saved game to continue) the game plays on, says so
-// in its window, and writes nothing there (a new game played and left,
-// the list and the table it writes at its end). Once the file can be read,
-// the next start has it as it was.
-TEST(NothingLost, AFileThatCannotBeReadNowIsLeftAsItIsAndPlayedAgainOnceItCanBe) {
-  struct Case {
-    const char* name;
-    const char* program;
-    const char* file;  // below the home
-    std::function<void(zeph_test::ProgramRunner&)> make;
-    const char* run;   // the start while the file is kept from being opened
-    const char* what;  // the kind of file the window names; null: the start ends
-    // The next start, once the file can be read: "" when it has the file
-    // as it was.
-    std::function<std::string(zeph_test::ProgramRunner&)> next;
-  };
-  const auto tesselWithAScore = [](zeph_test::ProgramRunner& runner) {
-    ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
-    ASSERT_TRUE(EditSettings(runner.Home() + "/tessel/Settings.ino", [](CInoFile& f) {
-      f.DeleteSectionsNamed("high_scores");
-      CInoSection* scores = f.GetSection(f.AddSection(0, "high_scores", 256));
-      scores->SetValue("count", "1");
-      scores->SetValue("1_name", "Ann");
-      scores->SetValue("1_score", "777");
-    }));
-    // Its end writes the table from the list.
-    ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
-    ASSERT_NE(ReadText(runner.Home() + "/tessel/HighScores.sco").find("\nAnn|777|"), std::string::npos);
-  };
-  const auto tesselHasItsScore = [](zeph_test::ProgramRunner& runner) -> std::string {
-    const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
-    if (r.status != 0) return "the start failed: " + r.output;
-    if (SavedValue(runner.Home() + "/tessel/Settings.ino", "high_scores", "1_name") != "Ann") return "no score";
-    if (ReadText(runner.Home() + "/tessel/HighScores.sco").find("\nAnn|777|") == std::string::npos)
-      return "no score in the table";
-    return "";
-  };
-  const Case cases[] = {
-      {"the saved island", "zephyrholms", "zephyrholms/Settings.ino", [](zeph_test::ProgramRunner& r) { CopyHome(r); },
-       kNewGameRun, nullptr,
-       [](zeph_test::ProgramRunner& runner) -> std::string {
-         const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun);
-         if (r.status != 0 || r.output.find("island: settings loaded") == std::string::npos) return r.output;
-         return WhatIsMissing(runner.Home());
-       }},
-      {"a mini-game's settings with its scores", "tessel", "tessel/Settings.ino", tesselWithAScore, "at 30\nquit\n",
-       nullptr, tesselHasItsScore},
-      {"a mini-game's high-score table", "tessel", "tessel/HighScores.sco", tesselWithAScore, kMiniGameShown,
-       "high-score table", tesselHasItsScore},
-      {"a saved game to continue", "caromix", "caromix/savedstate.ino",
-       [](zeph_test::ProgramRunner& runner) {
-         ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("caromix"), kCaromixLeftAGame).status, 0);
-         // A score no new game has.
-         ASSERT_TRUE(EditSettings(runner.Home() + "/caromix/savedstate.ino", [](CInoFile& f) {
-           CInoSection* state = f.FindSection("gamestate");
-           state->DeleteKey("m_nScore");
-           state->SetValue("m_nScore", "4321");
-         }));
-       },
-       kCaromixLeftAGameAfterABox, "saved game",
-       [](zeph_test::ProgramRunner& runner) -> std::string {
-         // Continued (where New game was) and left again, no ball launched.
-         const zeph_test::ProgramRun r =
-             runner.Run(zeph_test::BuiltProgram("caromix"),
-                        "at 10\ntap 240 320\nat 60\ntap 240 216\nat 110\ntap 458 22\nat 400\nquit\n");
-         if (r.status != 0) return r.output;
-         const std::string score = SavedValue(runner.Home() + "/caromix/savedstate.ino", "gamestate", "m_nScore");
-         return score == "4321" ? "" : "the saved game's score is " + score;
-       }},
-      {"a score list", "caromix", "caromix/hscores_classic.ino",
-       [](zeph_test::ProgramRunner& runner) {
-         ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("caromix"), "at 5\nquit\n").status, 0);
-         CInoFile list;
-         const int doc = list.NewDocument(1);
-         list.GetSection(list.AddSection(doc, "highscores", 64))->SetInt("total_scores", 1);
-         CInoSection* first = list.GetSection(list.AddSection(doc, "0", 64));
-         first->SetValue("player_name", "Ann");
-         first->SetInt("player_score", 500);
-         ASSERT_EQ(list.SaveDocument(doc, plat::Utf8ToUtf16(runner.Home() + "/caromix/hscores_classic.ino").c_str()),
-                   1);
-       },
-       kMiniGameShown, "score list",
-       [](zeph_test::ProgramRunner& runner) -> std::string {
-         // The list is written again at the end from what was read.
-         const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), kMiniGameShown);
-         if (r.status != 0) return r.output;
-         const std::string file = runner.Home() + "/caromix/hscores_classic.ino";
-         return SavedValue(file, "0", "player_name") == "Ann" && SavedValue(file, "0", "player_score") == "500"
-                    ? ""
-                    : "the list lost its score";
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    zeph_test::ProgramRunner runner;
-    ASSERT_NO_FATAL_FAILURE(c.make(runner));
-    const std::string file = runner.Home() + "/" + c.file;
-    const std::string bytes = ReadText(file);
-    ASSERT_FALSE(bytes.empty());
+// How a file of the player's cannot be read while a program starts: another
+// program keeps it from being opened (a lease, as a file server takes one),
+// or the program may not read it (mode 000, as a home restored or copied
+// with the wrong mode leaves it; the program runs without the superuser's
+// power to read every file, platform/system/unreadable.h).
+enum class Shut { kLeased, kMode000 };
 
-    zeph_test::ProgramRun r;
-    {
-      const testutil::KeptFromOpening lease(file);
-      ASSERT_TRUE(lease.Held());
-      r = runner.Run(zeph_test::BuiltProgram(c.program), c.run);
-    }
-    EXPECT_TRUE(ReadText(file) == bytes) << "the file changed";
-    EXPECT_EQ(zeph_test::KeptAside(runner.Home()), std::vector<std::string>{});
-    if (c.what == nullptr) {
-      // The start says what and where, and ends.
-      EXPECT_EQ(r.status, 1) << r.output;
-      EXPECT_NE(r.output.find("The saved game\n" + file + "\ncannot be read now"), std::string::npos) << r.output;
-      EXPECT_EQ(r.output.find("new game"), std::string::npos) << r.output;
-    } else {
-      EXPECT_EQ(r.status, 0) << r.output;
-      const std::string name = fs::path(file).filename().string();
-      EXPECT_NE(r.output.find(std::string(c.program) + ": box notice: The " + c.what + " " + name +
-                              " cannot be read now. It is left as it is; nothing is written over it until the "
-                              "game starts again."),
-                std::string::npos)
-          << r.output;
-    }
-    EXPECT_EQ(c.next(runner), "");
-  }
+// A file of the player's that a program cannot read now or may not read
+// is no damaged file: it stays as it is, byte for byte, nothing is kept
+// aside, and nothing of that run is written over it. The saved game a
+// program starts from stops the start, which says what and where (and,
+// for a file it may not read, its owner and mode and what to do) and ends
+// with status 1 (no new game, the island's snapshot kept); without one of
+// its own files (a score list, the high-score table, a saved game to
+// continue, a menu's state, the loading picture) the game plays on, says
+// so in its window, and writes nothing there (a new game played and left,
+// the list and the table it writes at its end). Once the file can be
+// read, the next start has it as it was.
+struct UnreadCase {
+  const char* name;
+  const char* program;
+  const char* file;  // below the home
+  std::function<void(zeph_test::ProgramRunner&)> make;
+  const char* run;   // the start while the file cannot be read
+  const char* what;  // the kind of file the window names; null: the start ends
+  // The next start, once the file can be read: "" when it has the file
+  // as it was.
+  std::function<std::string(zeph_test::ProgramRunner&)> next;
+  const char* keptToo = nullptr;  // another file below the home that stays as it was (a new game deletes it)
+};
+
+void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+void TesselWithAScore(zeph_test::ProgramRunner& runner) {
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+  ASSERT_TRUE(EditSettings(runner.Home() + "/tessel/Settings.ino", [](CInoFile& f) {
+    f.DeleteSectionsNamed("high_scores");
+    CInoSection* scores = f.GetSection(f.AddSection(0, "high_scores", 256));
+    scores->SetValue("count", "1");
+    scores->SetValue("1_name", "Ann");
+    scores->SetValue("1_score", "777");
+  }));
+  // Its end writes the table from the list.
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n").status, 0);
+  ASSERT_NE(ReadText(runner.Home() + "/tessel/HighScores.sco").find("\nAnn|777|"), std::string::npos);
 }
+
+std::string TesselHasItsScore(zeph_test::ProgramRunner& runner) {
+  const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("tessel"), "at 5\nquit\n");
+  if (r.status != 0) return "the start failed: " + r.output;
+  if (SavedValue(runner.Home() + "/tessel/Settings.ino", "high_scores", "1_name") != "Ann") return "no score";
+  if (ReadText(runner.Home() + "/tessel/HighScores.sco").find("\nAnn|777|") == std::string::npos)
+    return "no score in the table";
+  return "";
+}
+
+// The next start shows its window and says nothing of `file`.
+std::function<std::string(zeph_test::ProgramRunner&)> SaysNothingOf(const char* program, const char* file) {
+  return [program, file](zeph_test::ProgramRunner& runner) -> std::string {
+    const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram(program), kMiniGameShown);
+    if (r.status != 0 || r.frames.count("shown") == 0) return r.output;
+    return r.output.find(fs::path(file).filename().string()) == std::string::npos ? "" : r.output;
+  };
+}
+
+const UnreadCase kUnreadCases[] = {
+    {"TheSavedIsland", "zephyrholms", "zephyrholms/Settings.ino", [](zeph_test::ProgramRunner& r) { CopyHome(r); },
+     kNewGameRun, nullptr,
+     [](zeph_test::ProgramRunner& runner) -> std::string {
+       const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("zephyrholms"), kLoadedRun);
+       if (r.status != 0 || r.output.find("island: settings loaded") == std::string::npos) return r.output;
+       return WhatIsMissing(runner.Home());
+     },
+     "zephyrholms/Data/Zephyrholm.0"},
+    {"AMiniGamesSettingsWithItsScores", "tessel", "tessel/Settings.ino", TesselWithAScore, "at 30\nquit\n", nullptr,
+     TesselHasItsScore},
+    {"AMiniGamesHighScoreTable", "tessel", "tessel/HighScores.sco", TesselWithAScore, kMiniGameShown,
+     "high-score table", TesselHasItsScore},
+    {"ASavedGameToContinue", "caromix", "caromix/savedstate.ino",
+     [](zeph_test::ProgramRunner& runner) {
+       ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("caromix"), kCaromixLeftAGame).status, 0);
+       // A score no new game has.
+       ASSERT_TRUE(EditSettings(runner.Home() + "/caromix/savedstate.ino", [](CInoFile& f) {
+         CInoSection* state = f.FindSection("gamestate");
+         state->DeleteKey("m_nScore");
+         state->SetValue("m_nScore", "4321");
+       }));
+     },
+     kCaromixLeftAGameAfterABox, "saved game",
+     [](zeph_test::ProgramRunner& runner) -> std::string {
+       // Continued (where New game was) and left again, no ball launched.
+       const zeph_test::ProgramRun r =
+           runner.Run(zeph_test::BuiltProgram("caromix"),
+                      "at 10\ntap 240 320\nat 60\ntap 240 216\nat 110\ntap 458 22\nat 400\nquit\n");
+       if (r.status != 0) return r.output;
+       const std::string score = SavedValue(runner.Home() + "/caromix/savedstate.ino", "gamestate", "m_nScore");
+       return score == "4321" ? "" : "the saved game's score is " + score;
+     }},
+    {"AScoreList", "caromix", "caromix/hscores_classic.ino",
+     [](zeph_test::ProgramRunner& runner) {
+       ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("caromix"), "at 5\nquit\n").status, 0);
+       CInoFile list;
+       const int doc = list.NewDocument(1);
+       list.GetSection(list.AddSection(doc, "highscores", 64))->SetInt("total_scores", 1);
+       CInoSection* first = list.GetSection(list.AddSection(doc, "0", 64));
+       first->SetValue("player_name", "Ann");
+       first->SetInt("player_score", 500);
+       ASSERT_EQ(list.SaveDocument(doc, plat::Utf8ToUtf16(runner.Home() + "/caromix/hscores_classic.ino").c_str()),
+                 1);
+     },
+     kMiniGameShown, "score list",
+     [](zeph_test::ProgramRunner& runner) -> std::string {
+       // The list is written again at the end from what was read.
+       const zeph_test::ProgramRun r = runner.Run(zeph_test::BuiltProgram("caromix"), kMiniGameShown);
+       if (r.status != 0) return r.output;
+       const std::string file = runner.Home() + "/caromix/hscores_classic.ino";
+       return SavedValue(file, "0", "player_name") == "Ann" && SavedValue(file, "0", "player_score") == "500"
+                  ? ""
+                  : "the list lost its score";
+     }},
+    {"AMenusState", "orbello", "orbello/main_menu.ino",
+     [](zeph_test::ProgramRunner& runner) {
+       ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("orbello"), kMiniGameShown).status, 0);
+       ASSERT_TRUE(fs::exists(runner.Home() + "/orbello/main_menu.ino"));
+     },
+     kMiniGameShown, "menu state", SaysNothingOf("orbello", "main_menu.ino")},
+    {"TheLoadingPicture", "tessel", "tessel/LastSnapshot.bmp",
+     [](zeph_test::ProgramRunner& runner) {
+       fs::create_directories(runner.Home() + "/tessel");
+       plat::Surface picture(48, 64);
+       picture.Fill(0xF800);
+       ASSERT_EQ(plat::SavePng(picture, runner.Home() + "/tessel/LastSnapshot.bmp"), 0);
+     },
+     kMiniGameShown, "picture", SaysNothingOf("tessel", "LastSnapshot.bmp")},
+};
+
+class UnreadFile : public ::testing::TestWithParam<std::tuple<UnreadCase, Shut>> {};
+
+TEST_P(UnreadFile, IsLeftAsItIsAndPlayedAgainOnceItCanBe) {
+  const UnreadCase& c = std::get<0>(GetParam());
+  const Shut shut = std::get<1>(GetParam());
+  zeph_test::ProgramRunner runner;
+  ASSERT_NO_FATAL_FAILURE(c.make(runner));
+  const std::string file = runner.Home() + "/" + c.file;
+  const std::string bytes = ReadText(file), kept = c.keptToo ? runner.Home() + "/" + c.keptToo : "";
+  ASSERT_FALSE(bytes.empty());
+  const std::string keptBytes = kept.empty() ? "" : ReadText(kept);
+  if (!kept.empty()) {
+    ASSERT_FALSE(keptBytes.empty()) << kept;
+  }
+
+  struct stat before, after;
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  zeph_test::ProgramRun r;
+  if (shut == Shut::kLeased) {
+    const testutil::KeptFromOpening lease(file);
+    ASSERT_TRUE(lease.Held());
+    r = runner.Run(zeph_test::BuiltProgram(c.program), c.run);
+  } else {
+    testutil::MakeUnreadable(file);
+    r = runner.Run(zeph_test::BuiltProgram(c.program), c.run, "", "", testutil::WithoutReadingEverything());
+  }
+  // The very file, never one written in its place (which may hold the same
+  // bytes), with the mode it was found with.
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "another file in its place";
+  EXPECT_EQ(after.st_mode & 07777, shut == Shut::kLeased ? before.st_mode & 07777 : 0u);
+  // Put right, as the player does.
+  ASSERT_EQ(::chmod(file.c_str(), before.st_mode & 07777), 0);
+  EXPECT_TRUE(ReadText(file) == bytes) << "the file changed";
+  if (!kept.empty()) {
+    EXPECT_TRUE(ReadText(kept) == keptBytes) << kept << " changed";
+  }
+  EXPECT_EQ(zeph_test::KeptAside(runner.Home()), std::vector<std::string>{});
+  // Why, as the window says it: what shuts the player out (the owner and
+  // mode of the file the test made) and what to do.
+  const std::string shutOut = testutil::MayNotReadMode000(), letIn = testutil::kGiveItBack;
+  if (c.what == nullptr) {
+    // The start says what and where, and ends.
+    EXPECT_EQ(r.status, 1) << r.output;
+    const std::string said =
+        shut == Shut::kLeased
+            ? "The saved game\n" + file + "\ncannot be read now"
+            : "The saved game\n" + file + "\n" + shutOut + "It is left as it is.\n" + letIn +
+                  ",\nthen start the game again.";
+    EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("new game"), std::string::npos) << r.output;
+  } else {
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string name = fs::path(file).filename().string();
+    std::string said = shut == Shut::kLeased ? " cannot be read now.\nIt is left as it is; nothing\nis written over "
+                                               "it until\nthe game starts again."
+                                             : " " + shutOut + "It is left as it is; nothing is written over it.\n" +
+                                                   letIn + ".";
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    EXPECT_NE(r.output.find(std::string(c.program) + ": box notice: The " + c.what + " " + name + said),
+              std::string::npos)
+        << r.output;
+  }
+  EXPECT_EQ(c.next(runner), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(NothingLost, UnreadFile,
+                         ::testing::Combine(::testing::ValuesIn(kUnreadCases),
+                                            ::testing::Values(Shut::kLeased, Shut::kMode000)),
+                         [](const ::testing::TestParamInfo<std::tuple<UnreadCase, Shut>>& info) {
+                           return std::string(std::get<1>(info.param) == Shut::kLeased ? "Leased" : "Mode000") +
+                                  std::get<0>(info.param).name;
+                         });
 
 // --- Starting --------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // Files that are there but cannot be used, as the shipped programs meet
-// them: a file of a program's own that cannot be read (left by a run of
-// another user) or is larger than its kind may be is kept aside, never read
-// whole and never replaced as if nothing had been there, and said in the
-// window; the program plays on. A registry that cannot be used where the
+// them: a file of a program's own that is larger than its kind may be is
+// kept aside, never read whole and never replaced as if nothing had been
+// there, and said in the window; the program plays on (one it may not read
+// is no damaged file: nothing_lost_test.cpp). A registry that cannot be used where the
 // home keeps it (a link that leads nowhere, loops or to a device, a file
 // that cannot be read, a log beside it that is no file it can read) is kept
 // aside, a fresh one starts in the home and the program says so; nothing is
@@ -67,7 +67,6 @@ std::map<std::string, std::string> Listing(const std::string& root) {
 // --- A file of the program's own that cannot be read or is too large ------------------
 
 enum class Odd {
-  kUnreadable,
   kTooLarge,     // one byte past the most its kind may be
   kFarTooLarge,  // just under 2 GiB: as large as a file that was read whole before may be
 };
@@ -106,7 +105,6 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
   // lets one through; or far past it. Sparse files: they cost no disk.
   if (c.odd == Odd::kTooLarge) fs::resize_file(file, MostBytes(c.what) + 1);
   if (c.odd == Odd::kFarTooLarge) fs::resize_file(file, (uint64_t(1) << 31) - 1);
-  if (c.odd == Odd::kUnreadable) testutil::MakeUnreadable(file);
   const uint64_t size = fs::file_size(file);
 
   const bool island = c.program == std::string("zephyrholms");
@@ -126,7 +124,7 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
   EXPECT_EQ(program.EndsWithin(30000), std::optional<uint32_t>(0)) << program.Output();
 
   const std::string name = fs::path(file).filename().string();
-  const std::string how = c.odd == Odd::kUnreadable ? " cannot be read." : " is too large.";
+  const std::string how = " is too large.";
   const std::string out = program.Output();
   EXPECT_NE(out.find(BoxNotice(c.program, std::string("The ") + c.what + " " + name + how + " It is kept as " +
                                                name + ".broken")),
@@ -136,28 +134,18 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
   // file, if it wrote one.
   ASSERT_TRUE(fs::is_regular_file(file + ".broken"));
   EXPECT_EQ(fs::file_size(file + ".broken"), size);
-  struct stat st;
-  ASSERT_EQ(::stat((file + ".broken").c_str(), &st), 0);
-  if (c.odd == Odd::kUnreadable) {
-    EXPECT_EQ(st.st_mode & 0777, 0u);
-  }
   if (fs::exists(file)) {
     EXPECT_NE(fs::file_size(file), size);
   }
 }
 
 const OwnFileCase kOwnFileCases[] = {
-    {"ScoreListUnreadable", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kUnreadable},
     {"ScoreListTooLarge", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kTooLarge},
     {"ScoreListFarTooLarge", "caromix", "caromix/hscores_classic.ino", "score list", Odd::kFarTooLarge},
-    {"MenuStateUnreadable", "orbello", "orbello/main_menu.ino", "menu state", Odd::kUnreadable},
     {"MenuStateTooLarge", "orbello", "orbello/main_menu.ino", "menu state", Odd::kTooLarge},
-    {"SavedGameUnreadable", "caromix", "caromix/savedstate.ino", "saved game", Odd::kUnreadable},
     {"SavedGameTooLarge", "caromix", "caromix/savedstate.ino", "saved game", Odd::kTooLarge},
-    {"SavedIslandUnreadable", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kUnreadable},
     {"SavedIslandTooLarge", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kTooLarge},
     {"SavedIslandFarTooLarge", "zephyrholms", "zephyrholms/Settings.ino", "saved game", Odd::kFarTooLarge},
-    {"SnapshotUnreadable", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kUnreadable},
     {"SnapshotTooLarge", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kTooLarge},
     {"SnapshotFarTooLarge", "tessel", "tessel/LastSnapshot.bmp", "picture", Odd::kFarTooLarge},
 };

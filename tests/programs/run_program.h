@@ -126,11 +126,12 @@ class ProgramRunner {
   // Runs `program` (a path under the build tree) with `args`, feeding the
   // script text, with the data packages of the build and the extra
   // environment `env` ("NAME='value' ..."). Frames go to <root>/frames-<n>.
+  // `prefix` goes before the program in its shell command, as Start puts it.
   ProgramRun Run(const std::string& program, const std::string& script, const std::string& args = "",
-                 const std::string& env = "") {
+                 const std::string& env = "", const std::string& prefix = "") {
     ProgramRun r;
     r.home = home_;
-    const std::string cmd = Command(program, script, args, env, r.dumpDir) + " 2>&1";
+    const std::string cmd = prefix + Command(program, script, args, env, r.dumpDir) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];

@@ -1,9 +1,14 @@
-// A saved island that another program keeps from being opened (a lease, as
-// a file server takes one) when the player starts the game on a desktop:
-// the game cannot start without it and must not start a new game over it.
-// It says so in a box on the screen, naming the file, and ends with a
-// status that is not 0 once the box is closed; the file stays as it was.
+// A saved game a program starts from that it cannot read when the player
+// starts it on a desktop: another program keeps it from being opened (a
+// lease, as a file server takes one), or the program may not read it (mode
+// 000, as a home restored or copied with the wrong mode leaves it; the
+// program runs without the superuser's power to read every file,
+// platform/system/unreadable.h). The game cannot start without it and must
+// not start a new game over it. It says so in a box on the screen, naming
+// the file, and ends with a status that is not 0 once the box is closed;
+// the file stays as it was, and so does the island's snapshot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,7 @@
 #include <string>
 
 #include "platform/system/kept_from_opening.h"
+#include "platform/system/unreadable.h"
 #include "desktop_program.h"  // last: the X headers
 
 namespace {
@@ -21,41 +27,84 @@ std::string Bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+struct Case {
+  const char* name;
+  const char* program;
+  const char* firstRun;  // makes the saved game
+  const char* file;      // below the home
+  const char* keptToo;   // another file a new game would delete; null: none
+  bool leased;           // else mode 000
+  const char* said;      // what the box says after the file's path; null: why it may not be read, what to do
+};
+
+const Case kCases[] = {
+    {"the saved island, leased", "zephyrholms", SKIP_INTRO "at 300\nquit\n", "zephyrholms/Settings.ino",
+     "zephyrholms/Data/Zephyrholm.0", true, "\ncannot be read now"},
+    {"the saved island, mode 000", "zephyrholms", SKIP_INTRO "at 300\nquit\n", "zephyrholms/Settings.ino",
+     "zephyrholms/Data/Zephyrholm.0", false, nullptr},
+    {"a mini-game's settings, mode 000", "tessel", "at 5\nquit\n", "tessel/Settings.ino", nullptr, false, nullptr},
+};
+
 using NothingLostOnTheDesktop = zeph_test::DesktopTest;
 
-TEST_F(NothingLostOnTheDesktop, ASavedIslandThatCannotBeReadNowIsSaidInABoxAndNoNewGameStarts) {
-  ASSERT_EQ(runner_.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
-  const std::string file = runner_.Home() + "/zephyrholms/Settings.ino";
-  const std::string bytes = Bytes(file);
-  ASSERT_FALSE(bytes.empty());
+TEST_F(NothingLostOnTheDesktop, ASavedGameThatCannotBeReadIsSaidInABoxAndNoNewGameStarts) {
   zeph_test::XClient x(x_->display());
   ASSERT_TRUE(x.Connected());
-  std::optional<uint32_t> status;
-  std::string output;
-  {
-    const testutil::KeptFromOpening lease(file);
-    ASSERT_TRUE(lease.Held());
-    zeph_test::DesktopProgram program(runner_, x_->display(), zeph_test::BuiltProgram("zephyrholms"));
-    ASSERT_TRUE(program.Started());
-    Window box = None;
-    ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] {
-      for (Window w : testutil::ShownClientWindows(x.display()))
-        if (testutil::WindowName(x.display(), w) == "Zephyrholms Error") box = w;
-      return box != None || program.WaitForEnd(0).has_value();
-    })) << "neither a box nor an end within " << kStartMs << " ms\n" << program.Output();
-    ASSERT_NE(box, None) << "it ended with no box\n" << program.Output();
-    // The box waits for the player: the game ends once it is closed.
-    EXPECT_FALSE(program.WaitForEnd(0).has_value()) << program.Output();
-    testutil::AskToClose(x.display(), box);
-    status = program.WaitForEnd(kStartMs);
-    output = program.Output();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    zeph_test::ProgramRunner runner;
+    ASSERT_EQ(runner.Run(zeph_test::BuiltProgram(c.program), c.firstRun).status, 0);
+    const std::string file = runner.Home() + "/" + c.file;
+    const std::string kept = c.keptToo ? runner.Home() + "/" + c.keptToo : "";
+    const std::string bytes = Bytes(file), keptBytes = kept.empty() ? "" : Bytes(kept);
+    ASSERT_FALSE(bytes.empty());
+    if (!kept.empty()) {
+      ASSERT_FALSE(keptBytes.empty()) << kept;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    std::optional<uint32_t> status;
+    std::string output;
+    {
+      std::optional<testutil::KeptFromOpening> lease;
+      if (c.leased) {
+        lease.emplace(file);
+        ASSERT_TRUE(lease->Held());
+      } else {
+        testutil::MakeUnreadable(file);
+      }
+      zeph_test::DesktopProgram program(runner, x_->display(), zeph_test::BuiltProgram(c.program),
+                                        c.leased ? "" : testutil::WithoutReadingEverything());
+      ASSERT_TRUE(program.Started());
+      Window box = None;
+      ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] {
+        for (Window w : testutil::ShownClientWindows(x.display()))
+          if (testutil::WindowName(x.display(), w) == "Zephyrholms Error") box = w;
+        return box != None || program.WaitForEnd(0).has_value();
+      })) << "neither a box nor an end within " << kStartMs << " ms\n" << program.Output();
+      ASSERT_NE(box, None) << "it ended with no box\n" << program.Output();
+      // The box waits for the player: the game ends once it is closed.
+      EXPECT_FALSE(program.WaitForEnd(0).has_value()) << program.Output();
+      testutil::AskToClose(x.display(), box);
+      status = program.WaitForEnd(kStartMs);
+      output = program.Output();
+    }
+    // Put right, as the player does.
+    ASSERT_EQ(::chmod(file.c_str(), st.st_mode & 07777), 0);
+    ASSERT_TRUE(status.has_value()) << "still running after its box was closed\n" << output;
+    EXPECT_EQ(*status, 1u) << output;
+    // The text the box was given.
+    const std::string said = c.said ? c.said
+                                    : "\n" + testutil::MayNotReadMode000() + "It is left as it is.\n" +
+                                          testutil::kGiveItBack + ",\nthen start the game again.";
+    EXPECT_NE(output.find("Zephyrholms Error: The saved game\n" + file + said), std::string::npos) << output;
+    EXPECT_EQ(output.find("new game"), std::string::npos) << output;
+    EXPECT_TRUE(Bytes(file) == bytes) << "the saved game changed";
+    EXPECT_FALSE(std::filesystem::exists(file + ".broken"));
+    if (!kept.empty()) {
+      EXPECT_TRUE(Bytes(kept) == keptBytes) << kept << " changed";
+    }
   }
-  ASSERT_TRUE(status.has_value()) << "still running after its box was closed\n" << output;
-  EXPECT_NE(*status, 0u) << output;
-  EXPECT_NE(output.find("The saved game\n" + file + "\ncannot be read now"), std::string::npos) << output;
-  EXPECT_EQ(output.find("island: new game"), std::string::npos) << output;
-  EXPECT_TRUE(Bytes(file) == bytes) << "the saved island changed";
-  EXPECT_FALSE(std::filesystem::exists(file + ".broken"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -360,13 +361,12 @@ TEST_F(SettingsFile, AnOwnFileThatIsDamagedIsKeptAsideAMissingOneIsNot) {
   EXPECT_NE(notices[0].find("score list"), std::string::npos);
 }
 
-// A file of the program's own that is there but cannot be read, or is
-// larger than its kind may be, is taken as a damaged one is: kept aside
-// (never read whole) and said, so that the next save does not replace it
-// as if nothing had been there. One that cannot be moved is left as it is
-// and said.
-TEST_F(SettingsFile, AnOwnFileThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
-  enum class Make { kUnreadable, kTooLarge, kFolder };
+// A file of the program's own that is there but larger than its kind may
+// be, or no file, is taken as a damaged one is: kept aside (never read
+// whole) and said, so that the next save does not replace it as if nothing
+// had been there. One that cannot be moved is left as it is and said.
+TEST_F(SettingsFile, AnOwnFileThatIsTooLargeOrNoFileIsKeptAsideAndSaid) {
+  enum class Make { kTooLarge, kFolder };
   const struct {
     const char* what;
     Make make;
@@ -374,14 +374,12 @@ TEST_F(SettingsFile, AnOwnFileThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
     int result;
     const char* said;
   } cases[] = {
-      {"a score list that cannot be read", Make::kUnreadable, false, -12,
-       "The score list\nscores.ino cannot be read.\nIt is kept as\nscores.ino.broken."},
       {"a score list too large", Make::kTooLarge, false, -13,
        "The score list\nscores.ino is too large.\nIt is kept as\nscores.ino.broken."},
       {"a folder in its place", Make::kFolder, false, -11,
        "The score list\nscores.ino was damaged.\nIt is kept as\nscores.ino.broken."},
-      {"in a folder not the program's to write", Make::kUnreadable, true, -12,
-       "The score list\nscores.ino cannot be read.\nIt cannot be moved aside;\nit is left as it is."},
+      {"in a folder not the program's to write", Make::kTooLarge, true, -13,
+       "The score list\nscores.ino is too large.\nIt cannot be moved aside;\nit is left as it is."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -396,7 +394,6 @@ TEST_F(SettingsFile, AnOwnFileThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
       ASSERT_EQ(list.SaveDocument(doc, Wide(file).c_str()), 1);
       // A sparse file: its size costs no disk.
       if (c.make == Make::kTooLarge) fs::resize_file(file, kMaxScoreListBytes + 1);
-      if (c.make == Make::kUnreadable) testutil::MakeUnreadable(file);
     }
     if (c.folderLocked) fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     {
@@ -412,47 +409,25 @@ TEST_F(SettingsFile, AnOwnFileThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
     EXPECT_EQ(fs::exists(fs::symlink_status(file)), c.folderLocked);
     EXPECT_EQ(fs::exists(fs::symlink_status(file + ".broken")), !c.folderLocked);
     if (c.make == Make::kTooLarge) {
-      EXPECT_EQ(fs::file_size(file + ".broken"), kMaxScoreListBytes + 1);
+      EXPECT_EQ(fs::file_size(c.folderLocked ? file : file + ".broken"), kMaxScoreListBytes + 1);
     }
     fs::permissions(folder, fs::perms::owner_all);
     fs::remove_all(folder);
   }
 }
 
-// The saved game likewise: one that cannot be read or is too large is
-// kept aside, said in words that tell why, and a new game starts.
-TEST_F(SettingsFile, ASavedGameThatCannotBeReadOrIsTooLargeIsKeptAsideAndSaid) {
-  const struct {
-    const char* what;
-    bool unreadable;
-    const char* said;
-  } cases[] = {
-      {"cannot be read", true,
-       "The saved game\nSettings.ino cannot be read.\nIt is kept as\nSettings.ino.broken;\na new game starts."},
-      {"too large", false,
-       "The saved game\nSettings.ino is too large.\nIt is kept as\nSettings.ino.broken;\na new game starts."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "fixed");
-    if (c.unreadable)
-      testutil::MakeUnreadable(Path("Settings.ino"));
-    else
-      fs::resize_file(Path("Settings.ino"), kMaxSavedGameBytes + 1);
-    CSettingsFileLoad found;
-    {
-      testutil::CannotReadEverything asAUser;
-      found = Load("");
-    }
-    EXPECT_FALSE(found.loaded);
-    EXPECT_TRUE(found.error.empty()) << found.error;
-    EXPECT_FALSE(fs::exists(Path("Settings.ino")));
-    EXPECT_TRUE(fs::exists(Path("Settings.ino.broken")));
-    const auto notices = plat::TakeNotices();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], c.said);
-    fs::remove(Path("Settings.ino.broken"));
-  }
+// The saved game likewise: one that is too large is kept aside, said in
+// words that tell why, and a new game starts.
+TEST_F(SettingsFile, ASavedGameThatIsTooLargeIsKeptAsideAndSaid) {
+  WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "fixed");
+  fs::resize_file(Path("Settings.ino"), kMaxSavedGameBytes + 1);
+  const CSettingsFileLoad found = Load("");
+  EXPECT_FALSE(found.loaded);
+  EXPECT_TRUE(found.error.empty()) << found.error;
+  EXPECT_FALSE(fs::exists(Path("Settings.ino")));
+  EXPECT_TRUE(fs::exists(Path("Settings.ino.broken")));
+  EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"The saved game\nSettings.ino is too large.\nIt is kept "
+                                                          "as\nSettings.ino.broken;\na new game starts."});
 }
 
 // Every name in the folder that marks a file kept aside.
@@ -463,67 +438,133 @@ std::vector<std::string> KeptAsideIn(const std::string& folder) {
   return kept;
 }
 
+// How a test keeps a program from reading a file: another program keeps it
+// from being opened (a lease, as a file server takes one), or the file's
+// mode or its folder's shuts the user out (000; the test's thread reads
+// only what its user may).
+enum class Shut { kLeased, kFileMode000, kFolderMode000 };
+
+// Keeps the program from reading `file` while it lives, as `how` says.
+class Unreadable {
+ public:
+  Unreadable(const std::string& file, Shut how) : how_(how) {
+    if (how == Shut::kLeased) {
+      lease_ = std::make_unique<testutil::KeptFromOpening>(file);
+      EXPECT_TRUE(lease_->Held());
+      return;
+    }
+    shut_ = how == Shut::kFileMode000 ? file : fs::path(file).parent_path().string();
+    struct stat st;
+    EXPECT_EQ(::stat(shut_.c_str(), &st), 0) << shut_;
+    mode_ = st.st_mode & 07777;
+    EXPECT_EQ(::chmod(shut_.c_str(), 0), 0) << shut_;
+    asAUser_ = std::make_unique<testutil::CannotReadEverything>();
+  }
+  ~Unreadable() {
+    asAUser_.reset();
+    if (!shut_.empty()) ::chmod(shut_.c_str(), mode_);
+  }
+  // Why the program cannot read it and what the player does, as the start
+  // says it after the file's path.
+  std::string Said() const {
+    switch (how_) {
+      case Shut::kLeased: return "\ncannot be read now";
+      case Shut::kFileMode000:
+        return "\n" + testutil::MayNotReadMode000() + "It is left as it is.\n" + testutil::kGiveItBack +
+               ",\nthen start the game again.";
+      case Shut::kFolderMode000:
+        return "\nmay not be read:\nthe folder " + shut_ + " may not be opened (its owner is " +
+               testutil::OwnUserName() +
+               ", its mode 000).\nIt is left as it is.\nGive the folder back read, write and search permission for "
+               "you (chmod u+rwx),\nthen start the game again.";
+    }
+    return "";
+  }
+
+ private:
+  Shut how_;
+  std::unique_ptr<testutil::KeptFromOpening> lease_;
+  std::string shut_;
+  mode_t mode_ = 0;
+  std::unique_ptr<testutil::CannotReadEverything> asAUser_;
+};
+
 // A saved game that does not load now but may later is no damaged one:
 // another program keeps it from being opened (a lease, as a file server
-// takes one). It is left as it is, byte for byte, nothing is kept aside,
-// and no other file is loaded in its stead (a sound one at the fixed
-// place, another home's copied in) nor a new game started: the start
-// cannot go on, and the error says what and where. Once it can be read,
-// it loads.
-TEST_F(SettingsFile, ASavedGameThatCannotBeReadNowIsLeftAsItIsAndNothingStartsInItsStead) {
+// takes one), or the program may not read it (its mode, or its folder's,
+// shuts the user out). It is left as it is, byte for byte, nothing is kept
+// aside, and no other file is loaded in its stead (a sound one at the
+// fixed place, another home's copied in) nor a new game started: the
+// start cannot go on, and the error says what and where, why and (when
+// the program may not read it) what to do. Once it can be read, it loads.
+TEST_F(SettingsFile, ASavedGameThatCannotBeReadNowOrMayNotBeReadIsLeftAsItIsAndNothingStartsInItsStead) {
   testutil::TempHome other;
   testutil::EnvVar here("ZEPHYRHOLMS_HOME", home_.path().c_str());
   std::ofstream(other.path() + "/" + HomePlaces::kRegistryFileName) << "SQLite format 3";
   const std::string theirs = other.path() + "/Settings.ino";
+  fs::create_directories(Path("saves"));
   const struct {
     const char* what;
     std::string registered;
-    std::string leased;
+    std::string unread;
     bool soundAtItsPlace;  // a sound file at the fixed place too
   } cases[] = {
       {"the file at its place", "", Path("Settings.ino"), false},
-      {"the file the registry names, a sound one at its place", Path("named.ino"), Path("named.ino"), true},
+      {"the file the registry names, a sound one at its place", Path("saves/named.ino"), Path("saves/named.ino"),
+       true},
       {"another home's file, this home without one", theirs, theirs, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const std::string& name : testutil::FolderEntries(home_.path()))
-      if (name.find(".ino") != std::string::npos) fs::remove(Path(name.c_str()));
-    WriteSettings(c.leased, {"main", "world_save"}, "the player's");
-    if (c.soundAtItsPlace) WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "older");
-    const std::string bytes = ReadText(c.leased);
-    const std::map<std::string, std::string> before = FolderBytes(home_.path());
-    plat::TakeNotices();
+  for (const Shut how : {Shut::kLeased, Shut::kFileMode000, Shut::kFolderMode000}) {
+    for (const auto& c : cases) {
+      // A folder of this home's own shuts the user out (the home itself,
+      // and another home's folder, which a copy of a home has no need of,
+      // stay open).
+      if (how == Shut::kFolderMode000 && fs::path(c.unread).parent_path() != Path("saves")) continue;
+      SCOPED_TRACE(std::string(c.what) + (how == Shut::kLeased        ? ", leased"
+                                          : how == Shut::kFileMode000 ? ", mode 000"
+                                                                      : ", its folder's mode 000"));
+      for (const std::string& folder : {home_.path(), Path("saves")})
+        for (const std::string& name : testutil::FolderEntries(folder))
+          if (name.find(".ino") != std::string::npos) fs::remove(folder + "/" + name);
+      WriteSettings(c.unread, {"main", "world_save"}, "the player's");
+      if (c.soundAtItsPlace) WriteSettings(Path("Settings.ino"), {"main", "world_save"}, "older");
+      const std::string bytes = ReadText(c.unread);
+      const std::map<std::string, std::string> before = FolderBytes(home_.path());
+      plat::TakeNotices();
 
-    CSettingsFileLoad found;
-    {
-      const testutil::KeptFromOpening lease(c.leased);
-      ASSERT_TRUE(lease.Held());
+      CSettingsFileLoad found;
+      std::string said;
+      {
+        const Unreadable unreadable(c.unread, how);
+        found = Load(c.registered);
+        said = unreadable.Said();
+      }
+      EXPECT_FALSE(found.loaded);
+      EXPECT_NE(found.error.find(c.unread + said), std::string::npos) << found.error;
+      EXPECT_TRUE(found.keptAside.empty());
+      EXPECT_EQ(ReadText(c.unread), bytes);
+      EXPECT_EQ(FolderBytes(home_.path()), before) << "this home's folder changed";
+      EXPECT_EQ(KeptAsideIn(fs::path(c.unread).parent_path().string()), std::vector<std::string>{});
+      EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{});
+
       found = Load(c.registered);
+      EXPECT_TRUE(found.loaded) << found.error;
+      EXPECT_EQ(Owner(), "the player's");
+      plat::TakeNotices();
     }
-    EXPECT_FALSE(found.loaded);
-    EXPECT_NE(found.error.find(c.leased + "\ncannot be read now"), std::string::npos) << found.error;
-    EXPECT_TRUE(found.keptAside.empty());
-    EXPECT_EQ(ReadText(c.leased), bytes);
-    EXPECT_EQ(FolderBytes(home_.path()), before) << "this home's folder changed";
-    EXPECT_EQ(KeptAsideIn(fs::path(c.leased).parent_path().string()), std::vector<std::string>{});
-    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{});
-
-    found = Load(c.registered);
-    EXPECT_TRUE(found.loaded) << found.error;
-    EXPECT_EQ(Owner(), "the player's");
-    plat::TakeNotices();
   }
 }
 
 // One of the program's own files (a score list, a saved game, a menu's
-// state, the high-score table, a picture) that cannot be read now is no
-// damaged one: it is left as it is, byte for byte, nothing is kept aside,
-// and the player is told once. For the rest of the run it stays so: a
-// later read of it answers at once without it (also once it could be read:
-// the program already goes on without it), and what the program saves
-// there or deletes, by whatever path leads to it, leaves it as it is.
-TEST_F(SettingsFile, AnOwnFileThatCannotBeReadNowIsLeftAsItIsForTheRun) {
+// state, the high-score table, a picture) that cannot be read now or may
+// not be read (its mode shuts the user out) is no damaged one: it is left
+// as it is, byte for byte, nothing is kept aside, and the player is told
+// once, why and (when it may not be read) what to do. For the rest of the
+// run it stays so: a later read of it answers at once without it (also
+// once it could be read: the program already goes on without it), and
+// what the program saves there or deletes, by whatever path leads to it,
+// leaves it as it is.
+TEST_F(SettingsFile, AnOwnFileThatCannotBeReadNowOrMayNotBeReadIsLeftAsItIsForTheRun) {
   const struct {
     const char* what;
     const char* name;
@@ -545,35 +586,39 @@ TEST_F(SettingsFile, AnOwnFileThatCannotBeReadNowIsLeftAsItIsForTheRun) {
          return read;
        }},
   };
-  for (const auto& r : readers) {
-    SCOPED_TRACE(r.what);
-    const std::string folder = Path(r.what), file = folder + "/" + r.name;
-    fs::create_directories(folder);
-    WriteSettings(file, {"highscores"}, "the player's");
-    const std::string bytes = ReadText(file);
-    plat::TakeNotices();
-    {
-      const testutil::KeptFromOpening lease(file);
-      ASSERT_TRUE(lease.Held());
+  for (const Shut how : {Shut::kLeased, Shut::kFileMode000}) {
+    for (const auto& r : readers) {
+      const bool leased = how == Shut::kLeased;
+      SCOPED_TRACE(std::string(r.what) + (leased ? ", leased" : ", mode 000"));
+      const std::string folder = Path(r.what) + (leased ? " leased" : " shut"), file = folder + "/" + r.name;
+      fs::create_directories(folder);
+      WriteSettings(file, {"highscores"}, "the player's");
+      const std::string bytes = ReadText(file);
+      plat::TakeNotices();
+      {
+        const Unreadable unreadable(file, how);
+        EXPECT_EQ(r.read(file), kCannotReadNow);
+        // What the program would write there later was made without it.
+        CInoFile later;
+        const int doc = later.NewDocument(1);
+        later.GetSection(later.AddSection(doc, "highscores", 64))->SetValue("owner", "a new game");
+        EXPECT_NE(later.SaveDocument(doc, Wide(file).c_str()), 1);
+        EXPECT_NE(later.SaveDocument(doc, Wide(folder + "/./" + r.name).c_str()), 1);
+        EXPECT_FALSE(plat::DeleteFile(folder + "//" + r.name));
+      }
       EXPECT_EQ(r.read(file), kCannotReadNow);
-      // What the program would write there later was made without it.
-      CInoFile later;
-      const int doc = later.NewDocument(1);
-      later.GetSection(later.AddSection(doc, "highscores", 64))->SetValue("owner", "a new game");
-      EXPECT_NE(later.SaveDocument(doc, Wide(file).c_str()), 1);
-      EXPECT_NE(later.SaveDocument(doc, Wide(folder + "/./" + r.name).c_str()), 1);
-      EXPECT_FALSE(plat::DeleteFile(folder + "//" + r.name));
+      EXPECT_FALSE(plat::DeleteFile(file));
+      EXPECT_EQ(ReadText(file), bytes);
+      EXPECT_EQ(KeptAsideIn(folder), std::vector<std::string>{});
+      const std::string why = leased ? " cannot be read now.\nIt is left as it is; nothing\nis written over it "
+                                       "until\nthe game starts again."
+                                     : " " + testutil::MayNotReadMode000() +
+                                           "It is left as it is; nothing is written over it.\n" +
+                                           testutil::kGiveItBack + ".";
+      EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{std::string("The ") + r.what + "\n" + r.name + why});
+      // Another file of the same folder is the program's to write.
+      EXPECT_TRUE(plat::SafeSaveFile(folder + "/other.ino", "x", 1).Ok());
     }
-    EXPECT_EQ(r.read(file), kCannotReadNow);
-    EXPECT_FALSE(plat::DeleteFile(file));
-    EXPECT_EQ(ReadText(file), bytes);
-    EXPECT_EQ(KeptAsideIn(folder), std::vector<std::string>{});
-    EXPECT_EQ(plat::TakeNotices(),
-              std::vector<std::string>{std::string("The ") + r.what + "\n" + r.name +
-                                       " cannot be read now.\nIt is left as it is; nothing\nis written over it "
-                                       "until\nthe game starts again."});
-    // Another file of the same folder is the program's to write.
-    EXPECT_TRUE(plat::SafeSaveFile(folder + "/other.ino", "x", 1).Ok());
   }
 }
 

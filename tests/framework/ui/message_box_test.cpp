@@ -643,6 +643,20 @@ const std::string kSuiteNotices[] = {
     "until\nthe game starts again.",
     "The high-score table\nHighScores.sco cannot be read now.\nIt is left as it is; nothing\nis written over it "
     "until\nthe game starts again.",
+    // A program's own file it may not read (its owner or mode): left alone
+    // for the run, said with why and what to do; the earnings report the
+    // island may not read; the kept notices.
+    "The saved game\nsavedstate.ino may not be read:\nits owner is root, its mode 000.\nIt is left as it is; nothing "
+    "is written over it.\nGive it back read and write permission for you (chmod u+rw).",
+    "The score list\nhscores_classic.ino may not be read:\nits owner is root, its mode 000.\nIt is left as it is; "
+    "nothing is written over it.\nGive it back read and write permission for you (chmod u+rw).",
+    "The high-score table\nHighScores.sco may not be read:\nits owner is player, its mode 600.\nIt is left as it "
+    "is; nothing is written over it.\nMake it yours again, with read and write permission (chown, chmod u+rw).",
+    "The island's earnings report\nPlugInData.ino in the folder zephyrholms may not be read:\nits owner is player, "
+    "its mode 640.\nIt is paid once it can be read.\nMake it yours again, with read and write permission (chown, "
+    "chmod u+rw).",
+    "The file of notices for the window\nnotices.unshown may not be read or written:\nits owner is root, its mode "
+    "000.\nIt is left as it is.\nGive it back read and write permission for you (chmod u+rw).",
     // A file of notices kept for the window past its size (not the suite's),
     // and something else at its place.
     "Not every notice kept for the window\ncould be shown: there were too many.\nThey are kept in\n"

@@ -702,13 +702,12 @@ TEST(CreditPlan, AFileTheIslandCannotClearKeepsNoOtherReportFromBeingPaid) {
 // and the player told, and the others are paid. So that the test reads
 // as the player does, its thread cannot read every file.
 TEST_F(PlugInEarnings, AReportFileThatNeverLoadsIsKeptAsideAndSaid) {
-  enum class Odd { kUnreadable, kTooLarge, kEmpty, kDamaged };
+  enum class Odd { kTooLarge, kEmpty, kDamaged };
   const struct {
     const char* name;
     Odd odd;
     const char* how;
   } cases[] = {
-      {"cannot be read", Odd::kUnreadable, "cannot be read"},
       {"past a report's size", Odd::kTooLarge, "is too large"},
       {"empty", Odd::kEmpty, "was damaged"},
       {"damaged", Odd::kDamaged, "was damaged"},
@@ -718,7 +717,6 @@ TEST_F(PlugInEarnings, AReportFileThatNeverLoadsIsKeptAsideAndSaid) {
     island_test::TempHome home;
     const std::string odd = ReportsInTwoFolders(home.path(), 1000, 5);
     switch (c.odd) {
-      case Odd::kUnreadable: testutil::MakeUnreadable(odd); break;
       // Just past the largest saved game (32 MiB), as large as a report may
       // be. A sparse file: it costs no disk.
       case Odd::kTooLarge: std::filesystem::resize_file(odd, (uint64_t(32) << 20) + 1); break;
@@ -782,7 +780,7 @@ TEST_F(PlugInEarnings, ReportsKeptAsideInTwoFoldersAreToldApart) {
 }
 
 // A report file that another program keeps from being opened (a lease, as
-// a file server takes one) is no file that cannot be read: it stays as it
+// a file server takes one) is no damaged file: it stays as it
 // is, unsaid, and is paid once it can be read.
 TEST_F(PlugInEarnings, AReportAnotherProgramKeepsFromOpeningIsPaidLater) {
   const std::string leased = ReportsInTwoFolders(home_.path(), 7, 5);
@@ -852,6 +850,31 @@ class Restarts {
   CInoSection* save_ = nullptr;
   std::vector<std::string> notices_;
 };
+
+// A report file the island may not read (its mode shuts the user out, as
+// a home restored with the wrong mode leaves it) is no damaged file
+// either: it stays as it is, byte for byte, while the others are paid; the
+// player is told once, whatever the starts meanwhile, why and what to do;
+// and once the mode is put right it is paid.
+TEST_F(PlugInEarnings, AReportTheIslandMayNotReadStaysIsSaidOnceAndIsPaidOnceItCanBeRead) {
+  const std::string shut = ReportsInTwoFolders(home_.path(), 7, 5);
+  const std::string bytes = ReadBytes(shut);
+  testutil::MakeUnreadable(shut);
+  Restarts island(store_);
+  EXPECT_EQ(island.Import("wood"), 5u);
+  EXPECT_EQ(island.Import("wood"), 5u);
+  EXPECT_EQ(island.Notices(), std::vector<std::string>{"The island's earnings report\nPlugInData.ino in the folder "
+                                                       "caromix " +
+                                                       testutil::MayNotReadMode000() +
+                                                       "It is paid once it can be read.\n" +
+                                                       testutil::kGiveItBack + "."});
+  EXPECT_FALSE(std::filesystem::exists(shut + ".broken"));
+  std::filesystem::permissions(shut, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(ReadBytes(shut), bytes);
+  EXPECT_EQ(island.Import("wood"), 12u);
+  EXPECT_FALSE(std::filesystem::exists(shut));
+  EXPECT_EQ(island.Import("wood"), 12u);
+}
 
 // A game's folder the island may read but not write (made read-only, a
 // backup restored so) with 70 earnings waiting, then three rounds of play
@@ -936,8 +959,8 @@ TEST_F(PlugInEarnings, ReportsWithoutAUsableIdInAFolderTheIslandCannotClearArePa
 }
 
 // More reports alike without ids than one import pays, beside a report
-// file the island can neither read nor move aside (so the ids paid stay
-// listed): those left for the next import are written back knowing which
+// file the island may not read, in a folder it cannot write (so the ids
+// paid stay listed): those left for the next import are written back knowing which
 // they are, and every one is paid once.
 TEST_F(PlugInEarnings, ManyReportsAlikeWithoutIdsArePaidOnceEach) {
   const std::string odd = ReportsInTwoFolders(home_.path(), 1000, 1);

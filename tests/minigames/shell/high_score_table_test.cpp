@@ -211,7 +211,7 @@ TEST(HighScoreTable, TheGameExportsItsListToTheSettingsAndTheFile) {
 // an empty one, is a table and is written over.
 TEST(HighScoreTable, WhatIsNoTableIsKeptAsideBeforeItIsWrittenOver) {
   namespace fs = std::filesystem;
-  enum class Make { kFifo, kFolder, kUnreadable, kTooLarge, kBadText, kWrongDigest, kEmpty };
+  enum class Make { kFifo, kFolder, kTooLarge, kBadText, kWrongDigest, kEmpty };
   const struct {
     const char* what;
     Make make;
@@ -219,7 +219,6 @@ TEST(HighScoreTable, WhatIsNoTableIsKeptAsideBeforeItIsWrittenOver) {
   } cases[] = {
       {"a FIFO", Make::kFifo, "HighScores.sco was damaged."},
       {"a folder", Make::kFolder, "HighScores.sco was damaged."},
-      {"a file that cannot be read", Make::kUnreadable, "HighScores.sco cannot be read."},
       {"a file too large", Make::kTooLarge, "HighScores.sco is too large."},
       {"text that does not parse", Make::kBadText, "HighScores.sco was damaged."},
       {"a wrong digest", Make::kWrongDigest, ""},
@@ -232,10 +231,6 @@ TEST(HighScoreTable, WhatIsNoTableIsKeptAsideBeforeItIsWrittenOver) {
     switch (c.make) {
       case Make::kFifo: testutil::MakeFifo(file); break;
       case Make::kFolder: fs::create_directories(file + "/inside"); break;
-      case Make::kUnreadable:
-        WriteText(file, "1004|10|Vrn Tessel II\n");
-        testutil::MakeUnreadable(file);
-        break;
       case Make::kTooLarge:
         WriteText(file, "1004|10|Vrn Tessel II\n");
         fs::resize_file(file, kMaxScoreListBytes + 1);  // sparse: no disk
@@ -268,36 +263,54 @@ TEST(HighScoreTable, WhatIsNoTableIsKeptAsideBeforeItIsWrittenOver) {
 }
 
 // A table that cannot be read now (another program keeps it from being
-// opened, as a file server does) is no damaged one: a game's start leaves
-// it as it is, and no record is written over it in the run, also once it
-// can be read again (the table written then would lack the records it
-// holds, which were never read). The player is told once.
-TEST(HighScoreTable, OneThatCannotBeReadNowIsNeitherKeptAsideNorWrittenOver) {
+// opened, as a file server does) or may not be read (its mode shuts the
+// user out) is no damaged one: a game's start leaves it as it is, and no
+// record is written over it in the run, also once it can be read again
+// (the table written then would lack the records it holds, which were
+// never read). The player is told once, why and what to do.
+TEST(HighScoreTable, OneThatCannotBeReadNowOrMayNotBeReadIsNeitherKeptAsideNorWrittenOver) {
   namespace fs = std::filesystem;
-  island_test::TempHome home;
-  const std::string file = home.path() + "/HighScores.sco";
-  ASSERT_EQ(WriteTwoEntries(home.path()), CHighScoreTable::kOk);
-  const std::string bytes = ReadText(file);
-  plat::TakeNotices();
-  const auto addARecord = [&] {
-    CHighScoreTable table = TesselTable();
-    EXPECT_EQ(table.ReadFile(Folder(home.path())), CHighScoreTable::kNotNow);
-    EXPECT_EQ(table.GetCount(), 0);
-    table.AddRecord(u"C", 900);
-    EXPECT_EQ(table.WriteFile(Folder(home.path()), false), CHighScoreTable::kNotNow);
-  };
-  {
-    const testutil::KeptFromOpening lease(file);
-    ASSERT_TRUE(lease.Held());
-    EXPECT_FALSE(KeepUnusableHighScoresAside(Folder(home.path())));
+  // Both homes live to the end: the file a run leaves alone is known by its
+  // inode too, which the second one's file must not take.
+  island_test::TempHome homes[2];
+  for (const bool leased : {true, false}) {
+    SCOPED_TRACE(leased ? "leased" : "mode 000");
+    const island_test::TempHome& home = homes[leased ? 0 : 1];
+    const std::string file = home.path() + "/HighScores.sco";
+    ASSERT_EQ(WriteTwoEntries(home.path()), CHighScoreTable::kOk);
+    const std::string bytes = ReadText(file);
+    plat::TakeNotices();
+    const auto addARecord = [&] {
+      CHighScoreTable table = TesselTable();
+      EXPECT_EQ(table.ReadFile(Folder(home.path())), CHighScoreTable::kNotNow);
+      EXPECT_EQ(table.GetCount(), 0);
+      table.AddRecord(u"C", 900);
+      EXPECT_EQ(table.WriteFile(Folder(home.path()), false), CHighScoreTable::kNotNow);
+    };
+    if (leased) {
+      const testutil::KeptFromOpening lease(file);
+      ASSERT_TRUE(lease.Held());
+      EXPECT_FALSE(KeepUnusableHighScoresAside(Folder(home.path())));
+      addARecord();
+    } else {
+      testutil::MakeUnreadable(file);
+      {
+        const testutil::CannotReadEverything asAUser;
+        EXPECT_FALSE(KeepUnusableHighScoresAside(Folder(home.path())));
+        addARecord();
+      }
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
     addARecord();
+    EXPECT_EQ(ReadText(file), bytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".broken")));
+    const std::string why = leased ? " cannot be read now.\nIt is left as it is; nothing\nis written over it until\n"
+                                     "the game starts again."
+                                   : " " + testutil::MayNotReadMode000() +
+                                         "It is left as it is; nothing is written over it.\n" +
+                                         testutil::kGiveItBack + ".";
+    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"The high-score table\nHighScores.sco" + why});
   }
-  addARecord();
-  EXPECT_EQ(ReadText(file), bytes);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".broken")));
-  EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"The high-score table\nHighScores.sco cannot be read now.\n"
-                                                          "It is left as it is; nothing\nis written over it until\n"
-                                                          "the game starts again."});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/kit/image_io.h"
 #include "platform/system/notices.h"
@@ -67,22 +68,30 @@ TEST(LoadingWnd, DrawsTheSnapshotElseTheSectionImage) {
     testutil::Bytes file;
     Odd odd;
     uint16_t seen;
-    const char* said;  // "": nothing, the file stays as it is
+    std::string said;  // "": nothing
+    bool keptAside;    // else the file stays as it is
   } cases[] = {
-      {"no snapshot", "start_up_wnd", false, {}, Odd::kNone, kBack, ""},
-      {"a snapshot", "start_up_wnd", true, RedBmp(), Odd::kNone, 0xF800, ""},
+      {"no snapshot", "start_up_wnd", false, {}, Odd::kNone, kBack, "", false},
+      {"a snapshot", "start_up_wnd", true, RedBmp(), Odd::kNone, 0xF800, "", false},
       {"bytes that are no picture", "start_up_wnd", true, {'B', 'M', 1, 2, 3}, Odd::kNone, kBack,
-       "The picture\nLastSnapshot.bmp was damaged.\nIt is kept as\nLastSnapshot.bmp.broken."},
-      {"a snapshot that cannot be read", "start_up_wnd", true, RedBmp(), Odd::kUnreadable, kBack,
-       "The picture\nLastSnapshot.bmp cannot be read.\nIt is kept as\nLastSnapshot.bmp.broken."},
+       "The picture\nLastSnapshot.bmp was damaged.\nIt is kept as\nLastSnapshot.bmp.broken.", true},
+      // Not damaged: its mode shuts the user out.
+      {"a snapshot that may not be read", "start_up_wnd", true, RedBmp(), Odd::kUnreadable, kBack,
+       "The picture\nLastSnapshot.bmp " + testutil::MayNotReadMode000() +
+           "It is left as it is; nothing is written over it.\n" + testutil::kGiveItBack + ".",
+       false},
       {"a snapshot too large", "start_up_wnd", true, RedBmp(), Odd::kTooLarge, kBack,
-       "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken."},
-      {"no back_rect", "no_back", true, RedBmp(), Odd::kNone, kScreen, ""},
+       "The picture\nLastSnapshot.bmp is too large.\nIt is kept as\nLastSnapshot.bmp.broken.", true},
+      {"no back_rect", "no_back", true, RedBmp(), Odd::kNone, kScreen, "", false},
   };
+  // Each case's folder lives to the end: the file a run leaves alone is
+  // known by its inode too, which a later case's file must not take.
+  std::vector<std::unique_ptr<testutil::TempDir>> folders;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     plat::TakeNotices();
-    testutil::TempDir folder;
+    folders.push_back(std::make_unique<testutil::TempDir>());
+    testutil::TempDir& folder = *folders.back();
     const std::string file = folder.path() + "/LastSnapshot.bmp";
     if (c.writeFile) folder.Write("LastSnapshot.bmp", c.file);
     // A sparse file: its size costs no disk, and it is never read.
@@ -99,16 +108,9 @@ TEST(LoadingWnd, DrawsTheSnapshotElseTheSectionImage) {
       EXPECT_EQ(screen.GetPixel(9, 19), kScreen);
       wnd.DrawBackground(*sections[c.section], 10, 20);  // the picture is looked at once
     }
-    const std::vector<std::string> notices = plat::TakeNotices();
-    if (*c.said) {
-      ASSERT_EQ(notices.size(), 1u);
-      EXPECT_EQ(notices[0], c.said);
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
-      EXPECT_TRUE(std::filesystem::exists(file + ".broken"));
-    } else {
-      EXPECT_TRUE(notices.empty());
-      EXPECT_EQ(std::filesystem::exists(file), c.writeFile);
-    }
+    EXPECT_EQ(plat::TakeNotices(), c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(file)), c.writeFile && !c.keptAside);
+    EXPECT_EQ(std::filesystem::exists(file + ".broken"), c.keptAside);
   }
 }
 

@@ -257,8 +257,8 @@ TEST_F(Notices, ANoticeToldAgainIsShownOnceWithHowManyTimes) {
   EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{registry + "* (40 files).\n(said 40 times)"});
 }
 
-// Whatever stands at the kept file's place and is not a file to read and
-// write is kept aside whole, never removed, and a fresh file started there:
+// Whatever stands at the kept file's place and is not a file is kept aside
+// whole, never removed, and a fresh file started there:
 // by a program keeping its notices (none of them is lost), and by one
 // taking them; the next window says where it went.
 TEST_F(Notices, AnOddThingAtTheKeptFilesPlaceIsKeptAsideAndAFreshFileStarted) {
@@ -286,15 +286,6 @@ TEST_F(Notices, AnOddThingAtTheKeptFilesPlaceIsKeptAsideAndAFreshFileStarted) {
        },
        [&](const std::string& at) {
          return fs::is_symlink(at) && fs::read_symlink(at) == elsewhere && ReadBytes(elsewhere) == saved;
-       }},
-      {"a file that cannot be read", [&](const std::string& at) {
-         WriteBytes(at, saved);
-         testutil::MakeUnreadable(at);
-       },
-       [&](const std::string& at) {
-         std::error_code ec;
-         fs::permissions(at, fs::perms::owner_read | fs::perms::owner_write, ec);
-         return !ec && fs::is_regular_file(at) && ReadBytes(at) == saved;
        }},
   };
   const std::string said = "The file of notices for the window\nnotices.unshown cannot be read.\nIt is kept as\n"
@@ -332,6 +323,44 @@ TEST_F(Notices, AnOddThingAtTheKeptFilesPlaceIsKeptAsideAndAFreshFileStarted) {
       EXPECT_EQ(testutil::FolderEntries(home_.path()), std::vector<std::string>{"xdg-run"});
     }
   }
+}
+
+// A kept file the program may not read and write (mode 000, as a home
+// restored with the wrong mode leaves it) is no damaged one: a program
+// keeping its notices and one taking them leave it as it is, byte for
+// byte, and say so, with what to do; the notices of the one keeping stay
+// in its list. Once its mode is put right, what it holds is shown.
+TEST_F(Notices, AKeptFileTheProgramMayNotReadIsLeftAsItIsAndSaid) {
+  const std::string saved = std::string("Kept before.") + '\0';
+  const std::string said = "The file of notices for the window\nnotices.unshown may not be read or written:\n" +
+                           testutil::MayNotReadMode000().substr(std::string("may not be read:\n").size()) +
+                           "It is left as it is.\n" + testutil::kGiveItBack + ".";
+  WriteBytes(Kept(), saved);
+  testutil::MakeUnreadable(Kept());
+  for (const bool taking : {false, true}) {
+    SCOPED_TRACE(taking ? "a taker" : "a program keeping");
+    {
+      const testutil::CannotReadEverything asAUser;
+      if (taking) {
+        plat::TakeKeptNotices(Kept());
+      } else {
+        plat::KeepNoticesFor(Kept());
+        plat::PostNotice("Found while no window was up.");
+        plat::KeepNoticesFor("");
+      }
+    }
+    std::vector<std::string> shown{said};
+    if (!taking) shown.push_back("Found while no window was up.");
+    EXPECT_EQ(plat::TakeNotices(), shown);
+    struct stat st;
+    ASSERT_EQ(::stat(Kept().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u);
+    EXPECT_EQ(testutil::FolderEntries(home_.path()), (std::vector<std::string>{"notices.unshown", "xdg-run"}));
+  }
+  fs::permissions(Kept(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadBytes(Kept()), saved);
+  plat::TakeKeptNotices(Kept());
+  EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"Kept before."});
 }
 
 // Whether a POSIX lock on the whole file stands in another process's way:

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -58,5 +59,21 @@ class CannotReadEverything {
 inline std::string WithoutReadingEverything() {
   return ::geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search " : "";
 }
+
+// The name of the user this process runs as, as the system names it; and
+// why a program may not read a file of this user's that MakeUnreadable made
+// so, as the programs say it: "may not be read:\nits owner is <user>, its
+// mode 000.\n".
+inline std::string OwnUserName() {
+  const struct passwd* user = ::getpwuid(::geteuid());
+  return user != nullptr ? user->pw_name : "user " + std::to_string(::geteuid());
+}
+inline std::string MayNotReadMode000() {
+  return "may not be read:\nits owner is " + OwnUserName() + ", its mode 000.\n";
+}
+
+// What the programs tell the player to do about such a file (the notice
+// or box ends it with its own words).
+constexpr char kGiveItBack[] = "Give it back read and write permission for you (chmod u+rw)";
 
 }  // namespace testutil
