@@ -22,52 +22,14 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-std::vector<std::string> PathParts(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('\\', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-// The key at the path, walked to from the root, where OpenKey gave none:
-// kAbsent when the registry, read now, holds no such key (the names of the
-// sub-keys of the last key on the way, read at one moment, lack the next
-// name); kFailed when it could not be read. The root opens without a read,
-// so a read of its values tells first whether anything can be read now.
-RegRead FindKey(plat::Registry& registry, const std::string& path, std::unique_ptr<plat::RegistryKey>& found) {
-  std::unique_ptr<plat::RegistryKey> key = registry.OpenKey("");
-  Values probe;
-  if (!key || !key->Values(probe)) return RegRead::kFailed;
-  for (const std::string& part : PathParts(path)) {
-    if (std::unique_ptr<plat::RegistryKey> child = key->OpenSubkey(part)) {
-      key = std::move(child);
-      continue;
-    }
-    const std::vector<std::u16string> names = key->SubkeyNames();
-    const std::u16string wanted = plat::Utf8ToUtf16(part);
-    for (const std::u16string& name : names)
-      if (SameName(name, wanted)) return RegRead::kFailed;  // there, yet it did not open
-    // No names listed is also what a failed read gives: a read of the
-    // key's values that works tells them apart.
-    return names.empty() && !key->Values(probe) ? RegRead::kFailed : RegRead::kAbsent;
-  }
-  found = std::move(key);
-  return RegRead::kFound;
-}
-
 // The key's values, read at one moment; kAbsent when there is no such key.
 RegRead ReadValues(const char* key, Values& out) {
   out.clear();
   const std::shared_ptr<plat::Registry> registry = plat::Registry::Home();
   if (!registry) return RegRead::kFailed;
-  std::unique_ptr<plat::RegistryKey> k = registry->OpenKey(key);
-  const RegRead there = k ? RegRead::kFound : FindKey(*registry, key, k);
-  if (there != RegRead::kFound) return there;
+  bool failed = false;
+  std::unique_ptr<plat::RegistryKey> k = registry->OpenKey(key, &failed);
+  if (!k) return failed ? RegRead::kFailed : RegRead::kAbsent;
   return k->Values(out) ? RegRead::kFound : RegRead::kFailed;
 }
 

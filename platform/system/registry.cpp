@@ -228,15 +228,17 @@ std::shared_ptr<Registry> Registry::Home(std::string* error) {
   return reg;
 }
 
-std::unique_ptr<RegistryKey> Registry::OpenKey(RegName path) {
+std::unique_ptr<RegistryKey> Registry::OpenKey(RegName path, bool* failed) {
   int64_t id = kNoKey;
   uint64_t generation = 0;
-  if (!Transact(*db_, false, [&] {
-        id = ResolvePath(*db_, path);
-        generation = db_->generation;
-        return id != kNoKey;
-      }))
-    return nullptr;
+  const bool read = Transact(*db_, false, [&] {
+    const int err = db_->err;
+    id = ResolvePath(*db_, path);
+    generation = db_->generation;
+    return db_->err == err;
+  });
+  if (failed) *failed = !read;
+  if (!read || id == kNoKey) return nullptr;
   return std::unique_ptr<RegistryKey>(new RegistryKey(shared_from_this(), id, OwnedParts(path), generation));
 }
 

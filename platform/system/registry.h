@@ -170,7 +170,9 @@ class Registry : public std::enable_shared_from_this<Registry> {
   Registry& operator=(const Registry&) = delete;
 
   // Opens an existing key; null when the key does not exist or on failure.
-  std::unique_ptr<RegistryKey> OpenKey(RegName path);
+  // `failed` (when given) tells the two apart: true when the registry could
+  // not be read, false when it holds no such key.
+  std::unique_ptr<RegistryKey> OpenKey(RegName path, bool* failed = nullptr);
   // Opens the key, creating it and every missing parent. createdNew (when
   // given) tells whether the key itself was new. Null on failure.
   std::unique_ptr<RegistryKey> CreateKey(RegName path, bool* createdNew = nullptr);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/system/registry.h"
+#include "platform/system/registry_connections.h"
 
 namespace plat {
 
@@ -83,6 +84,12 @@ struct Registry::Db {
     err = rc;
     errText = sqlite3_errmsg(conn);
   }
+  // Closes the connection for another copy of this code (ListedConnection)
+  // when it is not in use: it opens again before its next use.
+  static int CloseForAnother(void* db);
+
+  // Last: unlisted before anything above goes.
+  registry::ListedConnection listed{this, CloseForAnother};
 };
 
 namespace registry {

@@ -18,6 +18,7 @@
 #include "platform/system/locks.h"
 #include "platform/system/notices.h"
 #include "platform/system/registry_db.h"
+#include "platform/system/shut_out.h"
 
 namespace plat {
 
@@ -101,20 +102,16 @@ std::string KindOf(const struct stat& st) {
 }
 
 // Why this user may not read the regular file at `path` ("" when it may),
-// and what to do: asked without opening it, since this program may hold
+// and what to do, or why it cannot be read now: asked without opening it, since this program may hold
 // SQLite's locks on the file (the database of a connection open now), and
 // closing any descriptor of a file drops every POSIX lock the process holds
 // on it.
 std::string WhyMayNotRead(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) return "";
   const int error = errno;
-  struct stat st;
-  char owner[64] = "";
-  if (::stat(path.c_str(), &st) == 0)
-    std::snprintf(owner, sizeof owner, "; owner %u, mode %04o", static_cast<unsigned>(st.st_uid),
-                  static_cast<unsigned>(st.st_mode & 07777));
-  return std::string("it may not be read (") + std::strerror(error) + owner +
-         "): give it back read and write permission for this user";
+  if (!IsShutOut(error)) return std::string("it cannot be read now: ") + std::strerror(error);
+  const ShutOut shut = WhatShutsOut(path);
+  return "it may not be read: " + SayWhyShutOut(shut) + " " + SayHowToLetIn(shut) + ".";
 }
 
 // The file a link at `file` leads to, links resolved, into `out.open`; or
@@ -200,7 +197,7 @@ RegistryPlace ExamineRegistryPlace(const std::string& file) {
   }
   if (out.damage.empty() && !out.mayCreate) {
     const std::string why = WhyMayNotRead(out.open);
-    if (!why.empty()) out.refused = out.open + ": " + why;
+    if (!why.empty()) out.refused = (out.open == file ? "" : out.open + ": ") + why;
   }
   // SQLite writes its companions beside the file it opens: each must be a
   // regular file it can read, or nothing.
@@ -212,6 +209,14 @@ RegistryPlace ExamineRegistryPlace(const std::string& file) {
 Registry::Db::~Db() {
   std::lock_guard<std::recursive_mutex> lock(mu);
   Close(!registry::Current(*this));
+}
+
+int Registry::Db::CloseForAnother(void* p) {
+  Db* db = static_cast<Db*>(p);
+  if (!db->mu.try_lock()) return 0;
+  db->Close(true);
+  db->mu.unlock();
+  return 1;
 }
 
 void Registry::Db::Close(bool stale) {
@@ -493,11 +498,9 @@ std::string SetAside(const std::string& file, std::vector<std::string>& keptLogs
   return aside;
 }
 
-}  // namespace
-
-namespace registry {
-
-bool OpenOrReplace(Db& db, std::string& error) {
+// Opens the registry at `db.given` into `db` (closed), keeping a damaged
+// one aside.
+bool OpenOrReplaceFile(Db& db, std::string& error) {
   const std::string& file = db.given;
   Opened first = TryOpen(ExamineRegistryPlace(file), db);
   if (first.ok) return true;
@@ -546,11 +549,25 @@ bool OpenOrReplace(Db& db, std::string& error) {
   return fresh.ok;
 }
 
+}  // namespace
+
+namespace registry {
+
+bool OpenOrReplace(Db& db, std::string& error) {
+  if (!OpenOrReplaceFile(db, error)) return false;
+  // Another copy of this code in the process may hold the file that was at
+  // the path; it lets it go now, or looks at its file itself at its next use.
+  if (db.known) db.listed.Open(db.path, db.file);
+  CloseConnectionsNotTo(db.path, &db);
+  return true;
+}
+
 bool OpenAgainIfStale(Db& db, bool write, std::string* error) {
   if (db.opening) return db.conn != nullptr;
   const bool refusesWrites = write && db.conn && sqlite3_db_readonly(db.conn, "main") == 1;
   if (db.conn && !refusesWrites && Current(db)) return true;
   db.Close(!Current(db));
+  db.listed.Closed();
   db.wal = false;
   std::string why;
   if (!OpenOrReplace(db, why)) {
@@ -572,6 +589,7 @@ void LetGoIfStillLogged(Db& db) {
     if (!InLogMode(db)) return;
   }
   db.Close(!Current(db));
+  db.listed.Closed();
 }
 
 }  // namespace registry

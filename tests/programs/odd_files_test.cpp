@@ -159,12 +159,10 @@ enum class Place {
   kDanglingLink,  // registry.db leads to a place outside the home where nothing is
   kLinkLoop,
   kLinkToDevice,
-  kUnreadable,
   kLogSocket,
   kLogFolder,
   kLogDanglingLink,
   kLogDevice,
-  kLogUnreadable,
   kLinkToARegistryElsewhere,  // the player's own: used
 };
 
@@ -197,19 +195,10 @@ TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
     case Place::kDanglingLink: fs::create_symlink(outside + "/registry.db", db); break;
     case Place::kLinkLoop: fs::create_symlink(db, db); break;
     case Place::kLinkToDevice: fs::create_symlink("/dev/null", db); break;
-    case Place::kUnreadable:
-      MakeRegistry(db);
-      testutil::MakeUnreadable(db);
-      break;
     case Place::kLogSocket: MakeRegistry(db); ASSERT_TRUE(testutil::MakeSocketFile(wal)); break;
     case Place::kLogFolder: MakeRegistry(db); fs::create_directories(wal + "/inside"); break;
     case Place::kLogDanglingLink: MakeRegistry(db); fs::create_symlink(outside + "/registry.db-wal", wal); break;
     case Place::kLogDevice: MakeRegistry(db); fs::create_symlink("/dev/null", wal); break;
-    case Place::kLogUnreadable:
-      MakeRegistry(db);
-      std::ofstream(wal) << "a log of another run";
-      testutil::MakeUnreadable(wal);
-      break;
     case Place::kLinkToARegistryElsewhere:
       MakeRegistry(outside + "/mine.db");
       fs::create_symlink(outside + "/mine.db", db);
@@ -302,16 +291,62 @@ const RegistryCase kRegistryCases[] = {
     {"DanglingLinkServicesHost", "VrnServices", Place::kDanglingLink},
     {"LinkLoopTessel", "tessel", Place::kLinkLoop},
     {"LinkToADeviceCaromix", "caromix", Place::kLinkToDevice},
-    {"UnreadableOrbello", "orbello", Place::kUnreadable},
     {"LogSocketServicesHost", "VrnServices", Place::kLogSocket},
     {"LogFolderOptions", "VrnZephyrholmsConfig", Place::kLogFolder},
     {"LogDanglingLinkIsland", "zephyrholms", Place::kLogDanglingLink},
     {"LogDeviceOrbello", "orbello", Place::kLogDevice},
-    {"LogUnreadableCaromix", "caromix", Place::kLogUnreadable},
     {"LinkToARegistryElsewhereTessel", "tessel", Place::kLinkToARegistryElsewhere},
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, OddRegistry, ::testing::ValuesIn(kRegistryCases),
                          [](const ::testing::TestParamInfo<RegistryCase>& info) { return std::string(info.param.name); });
+
+// A registry, or a journal beside it, that the player may not read (a home
+// restored or copied with another owner or mode) is no damaged one: the
+// program stops at its start, status 1, with a box that names the file and
+// says what to do, and leaves it exactly as it is; once its mode is put
+// right, the program plays with the registry as it was.
+TEST(OddRegistryShutOut, IsLeftAsItIsAndSaid) {
+  struct Case {
+    const char* program;
+    const char* part;
+  };
+  for (const Case& c : {Case{"orbello", ""}, Case{"zephyrholms", ""}, Case{"caromix", "-journal"}}) {
+    SCOPED_TRACE(std::string(c.program) + " with registry.db" + c.part);
+    zeph_test::ProgramRunner runner;
+    const std::string db = runner.Home() + "/" + plat::kRegistryFileName;
+    const std::string shut = db + c.part;
+    MakeRegistry(db);
+    if (*c.part) std::ofstream(shut) << "a journal of another run";
+    const auto before = Listing(runner.Home());
+    testutil::MakeUnreadable(shut);
+    const bool island = std::string(c.program) == "zephyrholms";
+
+    const zeph_test::ProgramRun refused = runner.Run(zeph_test::BuiltProgram(c.program),
+                                                     island ? kIslandScript : kMiniGameScript, "", "",
+                                                     testutil::WithoutReadingEverything());
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find(shut), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("may not be read: its owner is"), std::string::npos) << refused.output;
+    struct stat st;
+    ASSERT_EQ(::stat(shut.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0u) << "its mode was changed";
+    ASSERT_EQ(::chmod(shut.c_str(), 0644), 0);
+    EXPECT_EQ(Listing(runner.Home()), before) << "the home was changed";
+
+    if (*c.part) fs::remove(shut);  // the player's own clean-up of another run's journal
+    const auto started = runner.Start(zeph_test::BuiltProgram(c.program), island ? kIslandScript : kMiniGameScript,
+                                      "", "", testutil::WithoutReadingEverything());
+    zeph_test::StartedProgram& game = *started;
+    ASSERT_TRUE(game.Shows("shown", 60000)) << "never showed its window\n" << game.Output();
+    ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+    EXPECT_EQ(game.EndsWithin(30000), std::optional<uint32_t>(0)) << game.Output();
+    auto reg = plat::Registry::OpenFile(db);
+    ASSERT_NE(reg, nullptr);
+    auto key = reg->OpenKey(u"Test");
+    uint32_t n = 0;
+    EXPECT_TRUE(key && key->ReadDword(u"Before", n)) << "the registry as it was is not the one in use";
+  }
+}
 
 }  // namespace

@@ -683,7 +683,8 @@ TEST(Registry, ARegistryThisUserMayNotReadIsLeftAsItIs) {
       EXPECT_EQ(plat::Registry::Home(&error), nullptr);
       said = testing::internal::GetCapturedStderr();
     }
-    EXPECT_NE(error.find(shut + ": it may not be read"), std::string::npos) << error;
+    EXPECT_NE(error.find(shut), std::string::npos) << error;
+    EXPECT_NE(error.find("may not be read: its owner is"), std::string::npos) << error;
     EXPECT_EQ(Entries(home.path(), "registry.db.corrupt-"), std::vector<std::string>{}) << said;
     EXPECT_TRUE(plat::TakeNotices().empty());
     ASSERT_EQ(::chmod(shut.c_str(), 0644), 0);
