@@ -46,6 +46,21 @@ struct ProgramRun {
   std::string dumpDir;
 };
 
+// Reads what the run left in its dump folder: the speaker's calls and the
+// frames dumped.
+inline void ReadDumps(ProgramRun& r) {
+  std::ifstream audio(r.dumpDir + "/audio.log");
+  r.audio.assign(std::istreambuf_iterator<char>(audio), std::istreambuf_iterator<char>());
+  std::ifstream list(r.dumpDir + "/frames.txt");
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream in(line);
+    std::string name, crc;
+    in >> name >> crc;
+    r.frames[name] = crc;
+  }
+}
+
 // A program ProgramRunner::Start started, running while the test goes on:
 // its output goes to a file, its dumps to a folder of its own. Its pid is
 // the program's own process (the shell and anything put before the program
@@ -87,6 +102,16 @@ class StartedProgram {
     testutil::WaitUntil(ms, [&] { return shown() || Ended(); });
     return shown();
   }
+  // What the run left so far, as Run gives it (the status once it ended,
+  // else -1; no home).
+  ProgramRun Collect() {
+    ProgramRun r;
+    r.status = Ended() ? static_cast<int>(code_) : -1;
+    r.output = Output();
+    r.dumpDir = dumpDir_;
+    ReadDumps(r);
+    return r;
+  }
   // The exit code (plat::ExitCodeFromWaitStatus) when it ends within `ms`.
   std::optional<uint32_t> EndsWithin(uint32_t ms) {
     if (!child_ || !testutil::WaitUntil(ms, [&] { return Ended(); })) return std::nullopt;
@@ -126,11 +151,12 @@ class ProgramRunner {
   // Runs `program` (a path under the build tree) with `args`, feeding the
   // script text, with the data packages of the build and the extra
   // environment `env` ("NAME='value' ..."). Frames go to <root>/frames-<n>.
+  // `prefix` goes before the program as Start's does.
   ProgramRun Run(const std::string& program, const std::string& script, const std::string& args = "",
-                 const std::string& env = "") {
+                 const std::string& env = "", const std::string& prefix = "") {
     ProgramRun r;
     r.home = home_;
-    const std::string cmd = Command(program, script, args, env, r.dumpDir) + " 2>&1";
+    const std::string cmd = prefix + Command(program, script, args, env, r.dumpDir) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -138,16 +164,7 @@ class ProgramRunner {
     while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, got);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream audio(r.dumpDir + "/audio.log");
-    r.audio.assign(std::istreambuf_iterator<char>(audio), std::istreambuf_iterator<char>());
-    std::ifstream list(r.dumpDir + "/frames.txt");
-    std::string line;
-    while (std::getline(list, line)) {
-      std::istringstream in(line);
-      std::string name, crc;
-      in >> name >> crc;
-      r.frames[name] = crc;
-    }
+    ReadDumps(r);
     return r;
   }
 
