@@ -99,8 +99,9 @@ int WriteGameSave(CInoFile& store, const int (&values)[8]);
 
 // --- writing the settings file now ----------------------------------------------
 // The program's step that writes its settings file (the island with
-// everything in the user store) to disk at once; true when it is there.
-// Set by the main program; unset (or failing) it answers false.
+// everything in the user store, a mini-game its user store's document) to
+// disk at once; true when it is there. Set by the program's application;
+// unset (or failing) it answers false.
 void SetSettingsWriter(bool (*writer)());
 bool WriteSettingsNow();
 

@@ -204,8 +204,7 @@ bool KeepUnusableHighScoresAside(const CWideString& folder) {
   return how != nullptr && KeepAsideAndTell(file, kTableKind, how);
 }
 
-int SaveAndExportHighScores(const CHighScoreList& list, CInoFile& store, const CWideString& folder) {
-  list.Save(store);
+CHighScoreTable TesselScoreTable(const CHighScoreList& list) {
   CHighScoreTable table(kTesselScoreCapacity, kTesselScoreSalt);
   table.SetHeader(kTesselScoreGameId, kTesselScoreVersion, kTesselScoreTitle);
   const int count = std::min(list.GetCount(), CHighScoreList::kMaxEntries);
@@ -215,5 +214,10 @@ int SaveAndExportHighScores(const CHighScoreList& list, CInoFile& store, const C
     if (list.GetEntry(i, name, score)) table.AddRecord(name, score);
   }
   table.SortAndTrim();
-  return table.WriteFile(folder, false);
+  return table;
+}
+
+int SaveAndExportHighScores(const CHighScoreList& list, CInoFile& store, const CWideString& folder) {
+  list.Save(store);
+  return TesselScoreTable(list).WriteFile(folder, false);
 }

@@ -116,6 +116,9 @@ extern const WCHAR kTesselScoreTitle[];  // u"Vrn Tessel II"
 extern const WCHAR kTesselScoreSalt[];   // 11 characters
 constexpr int kTesselScoreCapacity = 10;
 
+// The territory game's table of the list's entries.
+CHighScoreTable TesselScoreTable(const CHighScoreList& list);
+
 // The territory game's writer: rewrites the list's "high_scores" section in
 // the store's first document and writes HighScores.sco into `folder` from
 // the same entries. The file's result is returned (the game ignores it).

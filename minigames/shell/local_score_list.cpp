@@ -8,6 +8,7 @@
 #include "framework/core/stores.h"
 #include "suite/game_services.h"
 #include "minigames/shell/high_score_table.h"
+#include "minigames/shell/kept_score.h"
 #include "platform/system/text.h"
 
 const LocalScoreGame kPaddleScoreGame = {"hs_classic_wnd", 1003, 1, u"Vrn Pingrove II"};
@@ -30,20 +31,28 @@ bool CLocalScoreList::Qualifies(int32_t score) const {
 }
 
 int CLocalScoreList::AddScore(const CWideString& name, int32_t score) {
+  const std::vector<CScoreEntry> before = m_entries;
   m_entries.push_back(CScoreEntry{name, score});
   for (size_t i = 0; i < m_entries.size(); ++i)
     for (size_t j = i + 1; j < m_entries.size(); ++j)
       if (m_entries[i].score < m_entries[j].score) std::swap(m_entries[i], m_entries[j]);
   while (static_cast<int>(m_entries.size()) > m_nMaximum && !m_entries.empty()) m_entries.pop_back();
+  if (Save() != 0) {
+    // Not kept: the page shows what the next start shows.
+    m_entries = before;
+    TellScoreNotSaved(FilePath().ToUtf8());
+    return ZE_FAIL;
+  }
 
   const CWideString& folder = GetProgramFolder();
-  CHighScoreTable table(kLocalScoreFileCapacity, CWideString(kLocalScoreSalt));
-  if (table.ReadFile(folder) != CHighScoreTable::kOk) table.Clear();
-  table.SetHeader(m_game.gameId, m_game.version, CWideString(m_game.title));
-  table.AddRecord(name, score);
-  table.SortAndTrim();
-  table.WriteFile(folder, false);
-  Save();
+  ExportKeptScore(folder, [&] {
+    CHighScoreTable table(kLocalScoreFileCapacity, CWideString(kLocalScoreSalt));
+    if (table.ReadFile(folder) != CHighScoreTable::kOk) table.Clear();
+    table.SetHeader(m_game.gameId, m_game.version, CWideString(m_game.title));
+    table.AddRecord(name, score);
+    table.SortAndTrim();
+    return table.WriteFile(folder, false);
+  });
   return 0;
 }
 

@@ -2,15 +2,16 @@
 // shown on its high-score screen and kept in "<name>.ino" of the program
 // folder (scrambled): section "highscores" with "total_scores" N, then
 // sections "0" .. "N-1" with "player_name" (8-bit, the system code page) and
-// "player_score". Every score added also goes to the program folder's
-// HighScores.sco (CHighScoreTable), which other programs read.
+// "player_score". Every score the list keeps also goes to the program
+// folder's HighScores.sco (CHighScoreTable), which other programs read.
 //
 // The paddle game keeps one list ("hscores_classic"), the bubble game two
 // ("hscores_classic", "hscores_puzzle"); `LocalScoreGame` says where the
 // maximum comes from and how the game signs HighScores.sco.
 //
 // The file is written after each added score and when the list is destroyed,
-// always through the safe save, so a failed write keeps the old file.
+// always through the safe save, so a failed write keeps the old file; a
+// score whose write fails is not kept (kept_score.h).
 //
 // Threads: the game thread under the application lock.
 #pragma once
@@ -52,8 +53,10 @@ class CLocalScoreList {
   // False for a score of 0 or less; true while the list has room or its
   // last entry is lower.
   bool Qualifies(int32_t score) const;
-  // Adds, sorts best first, trims to the maximum, adds the record to
-  // HighScores.sco, then saves the list. 0.
+  // Adds, sorts best first, trims to the maximum and saves the list; once
+  // saved, the record goes into HighScores.sco too (ExportKeptScore). 0, or
+  // 0xC8660001 when the list cannot be saved: the list is then as it was,
+  // and the player is told (TellScoreNotSaved).
   int AddScore(const CWideString& name, int32_t score);
   const std::vector<CScoreEntry>& GetEntries() const { return m_entries; }
   // 0, or 0xC8660001 without a program folder or when the save fails.

@@ -1,6 +1,7 @@
 #include "minigames/shell/minigame_app.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,14 +38,26 @@ const CInoSection* NoticeBoxSection() {
   return nullptr;
 }
 
+// The application whose settings file WriteSettingsNow writes.
+std::atomic<CMiniGameApp*> g_pSettingsApp{nullptr};
+
+bool WriteTheAppsSettings() {
+  CMiniGameApp* app = g_pSettingsApp;
+  return app != nullptr && app->SaveSettingsNow();
+}
+
 }  // namespace
 
 CMiniGameApp::CMiniGameApp(const CMiniGameInfo& info, const CAppConfig& config, const CSoundConfig& soundConfig)
     : CThreadedApp(config, soundConfig), m_info(info), m_settingsSaver(info.program) {
   g_pSpeaker = GetSpeaker();
+  g_pSettingsApp = this;
+  SetSettingsWriter(WriteTheAppsSettings);
 }
 
 CMiniGameApp::~CMiniGameApp() {
+  CMiniGameApp* self = this;
+  if (g_pSettingsApp.compare_exchange_strong(self, nullptr)) SetSettingsWriter(nullptr);
   // A run that ended before its exit hook (pre-initialisation failed) has
   // nothing to free; one that did free everything there.
   StopGameThread();
@@ -148,6 +161,11 @@ void CMiniGameApp::ResetUserSettings(bool recreate) {
   if (!recreate) return;
   LoadUserSettings();
   if (wasCurrent) SetState(kMiniGameStateRoot);
+}
+
+bool CMiniGameApp::SaveSettingsNow() {
+  plat::ScopedLock lock(m_lock);
+  return m_nSettingsDoc >= 0 && m_settingsSaver.SaveNow(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8());
 }
 
 // ====================================================== start-up and shutdown

@@ -137,6 +137,9 @@ class CMiniGameApp : public CThreadedApp {
   // Deletes the root window and the settings file; with `recreate` a fresh
   // file and a new root window follow.
   void ResetUserSettings(bool recreate);
+  // Writes the settings file now, after a queued write (the game's
+  // WriteSettingsNow while this application lives); true when it is there.
+  bool SaveSettingsNow();
 
   // --- for tests and the game -------------------------------------------
   const CMiniGameInfo& Info() const { return m_info; }

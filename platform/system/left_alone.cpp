@@ -1,6 +1,8 @@
 #include "platform/system/left_alone.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -18,6 +20,19 @@ struct LeftFile {
   struct stat seen {};  // the file it was when left (when `known`)
 };
 
+// The file at `path` as it is now, held open (O_PATH: it is neither read
+// nor written, a lease on it is not broken, and no lock on it goes with a
+// close) until the process ends, so that its inode is never given to
+// another file meanwhile: a file that takes the number of one removed is
+// not the one left alone. False when nothing is there.
+bool Pin(const std::string& path, struct stat& seen) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::fstat(fd, &seen) == 0) return true;
+  ::close(fd);
+  return false;
+}
+
 std::mutex g_mutex;
 std::vector<LeftFile>& Left() {
   static auto* left = new std::vector<LeftFile>();
@@ -32,7 +47,7 @@ void LeaveAloneThisRun(const std::string& path) {
   if (path.empty() || LeftAloneThisRun(path)) return;
   LeftFile left;
   left.path = Normal(path);
-  left.known = ::stat(path.c_str(), &left.seen) == 0;
+  left.known = Pin(path, left.seen);
   std::lock_guard<std::mutex> hold(g_mutex);
   Left().push_back(left);
 }

@@ -11,7 +11,9 @@
 
 namespace plat {
 
-// Leaves the file at `path` alone for the rest of this process's run.
+// Leaves the file at `path` alone for the rest of this process's run. The
+// file stays open (O_PATH) until the process ends: its inode is not given
+// to a new file while the run compares files by it.
 void LeaveAloneThisRun(const std::string& path);
 
 // Whether `path` is a file this run leaves alone: the same path, compared

@@ -18,6 +18,7 @@
 #include "island/core/resources.h"
 #include "platform/system/process.h"
 #include "platform/system/text.h"
+#include "name_entry_scripts.h"
 #include "program_home.h"
 #include "run_program.h"
 
@@ -33,36 +34,11 @@ const char kQuit[] = "240 488";
 const char kContinue[] = "240 216";
 const char kClose[] = "458 22";
 const char kHighScoresBack[] = "240 496";
-constexpr int kPaddleY = 600;
+constexpr int kPaddleY = name_entry::kCaromixPaddleY;
 
-std::string At(int frame) { return "at " + std::to_string(frame) + "\n"; }
-
-// The intro tapped away, then New game once the menu has dropped in; the
-// game runs from `*frame` on.
-std::string StartANewGame(int* frame) {
-  *frame = 100;
-  return At(10) + "tap 240 320\n" + At(60) + "tap " + kNewGame + "\n";
-}
-
-// Every life: the stylus is lifted where the paddle is (the ball leaves it
-// straight up) and put down at the other side, so that the paddle is gone
-// when the ball comes back. Enough rounds to lose every life; the game then
-// shows the name entry, where further pen events at the bottom do nothing.
-std::string LoseEveryLife(int* frame) {
-  std::string s;
-  int f = *frame;
-  s += At(f) + "down 240 " + std::to_string(kPaddleY) + "\n";
-  bool left = false;
-  for (int round = 0; round < 14; ++round, f += 160, left = !left) {
-    const int here = left ? 20 : 460, there = left ? 460 : 20;
-    s += At(f) + "move " + std::to_string(here) + " " + std::to_string(kPaddleY) + "\n";
-    s += At(f + 40) + "up " + std::to_string(here) + " " + std::to_string(kPaddleY) + "\n";
-    s += At(f + 42) + "down " + std::to_string(there) + " " + std::to_string(kPaddleY) + "\n";
-  }
-  s += At(f) + "up 20 " + std::to_string(kPaddleY) + "\n";
-  *frame = f + 60;
-  return s;
-}
+using name_entry::At;
+const auto StartANewGame = &name_entry::CaromixNewGame;
+const auto LoseEveryLife = &name_entry::CaromixLoseEveryLife;
 
 // The name entry's keyboard; the high-score list's first two rows.
 const plat::Rect kKeyboard = plat::Rect::XYWH(40, 300, 400, 140);

@@ -212,7 +212,7 @@ void EarnInto(const zeph_test::ProgramRunner& runner, const std::string& folder,
 // notices: its output.
 void StartAsThePlayer(zeph_test::ProgramRunner& runner, std::string& output) {
   const auto island = runner.Start(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump notice\nquit\n", "", "",
-                                   testutil::WithoutReadingEverything());
+                                   testutil::OnlyItsUsersFileRights());
   ASSERT_TRUE(island->Started());
   ASSERT_EQ(island->EndsWithin(120000), std::optional<uint32_t>(0)) << island->Output();
   output = island->Output();

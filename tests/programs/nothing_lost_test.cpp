@@ -787,7 +787,7 @@ TEST_P(UnreadFile, IsLeftAsItIsAndPlayedAgainOnceItCanBe) {
     r = runner.Run(zeph_test::BuiltProgram(c.program), c.run);
   } else {
     testutil::MakeUnreadable(file);
-    r = runner.Run(zeph_test::BuiltProgram(c.program), c.run, "", "", testutil::WithoutReadingEverything());
+    r = runner.Run(zeph_test::BuiltProgram(c.program), c.run, "", "", testutil::OnlyItsUsersFileRights());
   }
   // The very file, never one written in its place (which may hold the same
   // bytes), with the mode it was found with.

@@ -109,7 +109,7 @@ TEST_P(OddOwnFile, IsKeptAsideAndSaidAndTheProgramPlays) {
 
   const bool island = c.program == std::string("zephyrholms");
   const auto started = runner.Start(zeph_test::BuiltProgram(c.program), island ? kIslandScript : kMiniGameScript,
-                                    "", "", testutil::WithoutReadingEverything());
+                                    "", "", testutil::OnlyItsUsersFileRights());
   zeph_test::StartedProgram& program = *started;
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.Shows("shown", 60000)) << "never showed its window\n" << program.Output();
@@ -231,7 +231,7 @@ TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
     // fresh registry and goes on serving until it is told to end.
     const auto started = runner.Start(zeph_test::BuiltProgram(program), "", "", "",
                                       "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
-                                          testutil::WithoutReadingEverything());
+                                          testutil::OnlyItsUsersFileRights());
     zeph_test::StartedProgram& host = *started;
     ASSERT_GT(host.pid(), 0);
     ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
@@ -254,7 +254,7 @@ TEST_P(OddRegistry, TheProgramStartsSaysSoAndWritesNothingOutsideTheHome) {
   } else {
     const bool island = program == "zephyrholms";
     const auto started = runner.Start(zeph_test::BuiltProgram(program), island ? kIslandScript : kMiniGameScript,
-                                      "", "", testutil::WithoutReadingEverything());
+                                      "", "", testutil::OnlyItsUsersFileRights());
     zeph_test::StartedProgram& game = *started;
     ASSERT_GT(game.pid(), 0);
     ASSERT_TRUE(game.Shows("shown", 60000)) << "never showed its window\n" << game.Output();
@@ -324,7 +324,7 @@ TEST(OddRegistryShutOut, IsLeftAsItIsAndSaid) {
 
     const zeph_test::ProgramRun refused = runner.Run(zeph_test::BuiltProgram(c.program),
                                                      island ? kIslandScript : kMiniGameScript, "", "",
-                                                     testutil::WithoutReadingEverything());
+                                                     testutil::OnlyItsUsersFileRights());
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_NE(refused.output.find(shut), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("may not be read: its owner is"), std::string::npos) << refused.output;
@@ -336,7 +336,7 @@ TEST(OddRegistryShutOut, IsLeftAsItIsAndSaid) {
 
     if (*c.part) fs::remove(shut);  // the player's own clean-up of another run's journal
     const auto started = runner.Start(zeph_test::BuiltProgram(c.program), island ? kIslandScript : kMiniGameScript,
-                                      "", "", testutil::WithoutReadingEverything());
+                                      "", "", testutil::OnlyItsUsersFileRights());
     zeph_test::StartedProgram& game = *started;
     ASSERT_TRUE(game.Shows("shown", 60000)) << "never showed its window\n" << game.Output();
     ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);

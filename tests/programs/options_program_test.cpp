@@ -512,7 +512,7 @@ TEST(OptionsProgram, AnOkRefusedByAReadOnlyDatabaseSavesOnceItMayWrite) {
                                        std::filesystem::perms::others_read);
   auto program = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
                               "check 1010 0\nok\nwait " + writable + "\ndismiss\nok\n", "", x.Env(),
-                              testutil::WithoutReadingEverything());
+                              testutil::OnlyItsUsersFileRights());
   ASSERT_TRUE(program->Started());
   const std::string refused = "message: These settings could not be saved:";
   const bool said = testutil::WaitUntil(60000, [&] { return program->Output().find(refused) != std::string::npos; });

@@ -46,6 +46,21 @@ struct ProgramRun {
   std::string dumpDir;
 };
 
+// Reads what the run left in its dump folder: the speaker's calls and the
+// frames dumped.
+inline void ReadDumps(ProgramRun& r) {
+  std::ifstream audio(r.dumpDir + "/audio.log");
+  r.audio.assign(std::istreambuf_iterator<char>(audio), std::istreambuf_iterator<char>());
+  std::ifstream list(r.dumpDir + "/frames.txt");
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream in(line);
+    std::string name, crc;
+    in >> name >> crc;
+    r.frames[name] = crc;
+  }
+}
+
 // A program ProgramRunner::Start started, running while the test goes on:
 // its output goes to a file, its dumps to a folder of its own. Its pid is
 // the program's own process (the shell and anything put before the program
@@ -86,6 +101,16 @@ class StartedProgram {
     };
     testutil::WaitUntil(ms, [&] { return shown() || Ended(); });
     return shown();
+  }
+  // What the run left so far, as Run gives it (the status once it ended,
+  // else -1; no home).
+  ProgramRun Collect() {
+    ProgramRun r;
+    r.status = Ended() ? static_cast<int>(code_) : -1;
+    r.output = Output();
+    r.dumpDir = dumpDir_;
+    ReadDumps(r);
+    return r;
   }
   // The exit code (plat::ExitCodeFromWaitStatus) when it ends within `ms`.
   std::optional<uint32_t> EndsWithin(uint32_t ms) {
@@ -139,16 +164,7 @@ class ProgramRunner {
     while ((got = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, got);
     int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream audio(r.dumpDir + "/audio.log");
-    r.audio.assign(std::istreambuf_iterator<char>(audio), std::istreambuf_iterator<char>());
-    std::ifstream list(r.dumpDir + "/frames.txt");
-    std::string line;
-    while (std::getline(list, line)) {
-      std::istringstream in(line);
-      std::string name, crc;
-      in >> name >> crc;
-      r.frames[name] = crc;
-    }
+    ReadDumps(r);
     return r;
   }
 
@@ -156,7 +172,7 @@ class ProgramRunner {
   // while it runs; a script that keeps it running ("at 10000000\nquit\n")
   // leaves its end to the test (StartedProgram::Signal). `prefix` goes
   // before the program in its shell command, a command that execs what
-  // follows it (testutil::WithoutReadingEverything).
+  // follows it (testutil::OnlyItsUsersFileRights).
   std::unique_ptr<StartedProgram> Start(const std::string& program, const std::string& script,
                                         const std::string& args = "", const std::string& env = "",
                                         const std::string& prefix = "") {

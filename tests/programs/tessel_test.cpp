@@ -24,6 +24,7 @@
 #include "platform/system/process.h"
 #include "platform/system/text.h"
 #include "island_credit.h"
+#include "name_entry_scripts.h"
 #include "program_home.h"
 #include "run_program.h"
 #include "saved_island.h"
@@ -40,29 +41,13 @@ std::string ReadText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Main menu buttons (centres) and the frames of a scripted game.
-const char kNewGame[] = "240 166";
+// Main menu buttons (centres).
 const char kHighScores[] = "240 326";
 const char kOptions[] = "240 246";
 const char kExit[] = "240 486";
 
-// The intro is tapped away, a new game starts (its level banner shows for
-// 45 frames); four times the cutter cuts up from the start point and turns
-// a small loop back across its own trail, then one cut across the wood
-// scores, and a last loop ends the game with a score: the name entry
-// opens. `after` follows at `*frame`.
-std::string PlayToTheNameEntry(int* frame) {
-  std::string s = "at 10\ntap 240 320\nat 60\ntap " + std::string(kNewGame) + "\n";
-  int f = 120;
-  for (int i = 0; i < 4; ++i, f += 180)
-    s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 15) +
-         "\nkey left\nwait 4\nkey down\nwait 4\nkey right\n";
-  s += "at " + std::to_string(f) + "\nkey up\nat " + std::to_string(f + 210) + "\nkey left\nat " +
-       std::to_string(f + 225) + "\nkey down\nat " + std::to_string(f + 240) +
-       "\nkey right\nwait 4\nkey up\nwait 4\nkey left\n";
-  *frame = f + 400;
-  return s;
-}
+// The game to its name entry, which is up at `*frame`.
+const auto PlayToTheNameEntry = &name_entry::Tessel;
 
 // The whole game: a name typed and confirmed with Return, the high scores
 // shown, then back to the main menu and exit.

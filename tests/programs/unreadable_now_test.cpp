@@ -74,7 +74,7 @@ TEST_F(NothingLostOnTheDesktop, ASavedGameThatCannotBeReadIsSaidInABoxAndNoNewGa
         testutil::MakeUnreadable(file);
       }
       zeph_test::DesktopProgram program(runner, x_->display(), zeph_test::BuiltProgram(c.program),
-                                        c.leased ? "" : testutil::WithoutReadingEverything());
+                                        c.leased ? "" : testutil::OnlyItsUsersFileRights());
       ASSERT_TRUE(program.Started());
       Window box = None;
       ASSERT_TRUE(testutil::WaitUntil(kStartMs, [&] {

@@ -6,6 +6,7 @@
 #include "framework/core/system_helpers.h"
 #include "minigames/shell/earnings.h"
 #include "minigames/shell/high_score_table.h"
+#include "minigames/shell/kept_score.h"
 #include "platform/sound/sound.h"
 #include "platform/system/thread.h"
 
@@ -89,6 +90,21 @@ ZRESULT CMainWnd::Create(int32_t id, const plat::Rect& rect, CBaseWnd* parent, u
 }
 
 void CMainWnd::PlayMenuMusic() { m_sounds.PlayMusic(kMenuMusic, -1, true, true); }
+
+void CMainWnd::KeepScore(const CWideString& name, int32_t score) {
+  const CHighScoreList before = m_scores;
+  m_scores.Insert(name, score);
+  m_scores.Save(UserStore());
+  if (!WriteSettingsNow()) {
+    // Not kept: the page shows what the next start shows.
+    m_scores = before;
+    m_scores.Save(UserStore());
+    TellScoreNotSaved(GetProgramFolder().ToUtf8() + "Settings.ino");
+    return;
+  }
+  const CWideString& folder = GetProgramFolder();
+  ExportKeptScore(folder, [&] { return TesselScoreTable(m_scores).WriteFile(folder, false); });
+}
 
 void CMainWnd::SetState(int32_t state) {
   m_nPreviousState = m_nScreenState;
@@ -318,7 +334,7 @@ intptr_t CMainWnd::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
       return 0;
     case kCmdAddScoreOk:
       if (m_nScreenState == 18 && m_pMenu && m_pMenu->m_nId == kAddScoreWnd)
-        m_scores.Insert(static_cast<CAddHighScoreWnd*>(m_pMenu.get())->GetName(), m_screen.Field().m_nScore);
+        KeepScore(static_cast<CAddHighScoreWnd*>(m_pMenu.get())->GetName(), m_screen.Field().m_nScore);
       SetState(2);
       return 0;
     case kCmdWinNext:

@@ -10,6 +10,11 @@
 // Points go into the earnings report when a game is lost, after the last
 // level, when the in-game menu leaves the game, and when the window is
 // destroyed; each report holds only what was gained since the one before.
+//
+// A name entered for a high score goes into the list, and the settings file
+// that holds it is written at once, then HighScores.sco (kept_score.h); a
+// score the file cannot keep leaves the list as it was, and the player is
+// told.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +86,8 @@ class CMainWnd : public CBaseWnd {
   void StopPlayAndClear();
   void ReportPoints();
   void PlayMenuMusic();
+  // The name entered for a new high score (see the file comment).
+  void KeepScore(const CWideString& name, int32_t score);
 
   const CInoSection* m_pSection = nullptr;
   CSprite m_background;

@@ -670,6 +670,12 @@ const std::string kSuiteNotices[] = {
     "PlugInData.1DB2C8F4-6E3A-11F1-8000-5A1C3E9B7D20-4194304.ino\nfor the island.",
     "The island's earnings report cannot be written,\nand neither can a report of its own,\n"
     "PlugInData.1DB2C8F4-6E3A-11F1-8000-5A1C3E9B7D20-4194304.ino:\n2147483647 water of this game are lost.",
+    // A score entered that is not kept: its folder may not be written, or
+    // its list cannot be; one kept but not in the table other programs read.
+    "Your score could not be saved:\nthe folder zephyrholms\ncannot be written.",
+    "Your score could not be saved:\nhscores_puzzle.ino in the folder orbello\ncannot be written.",
+    "Your score is kept in the game's\nhigh scores, but not in\nHighScores.sco: that file cannot\nbe read now. "
+    "It is left as it is\nuntil the game starts again.",
 };
 
 // The characters of a text but its blanks and line breaks.

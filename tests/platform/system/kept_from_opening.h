@@ -41,6 +41,9 @@ class KeptFromOpening {
   KeptFromOpening(const KeptFromOpening&) = delete;
   KeptFromOpening& operator=(const KeptFromOpening&) = delete;
   bool Held() const { return held_; }
+  // Whether an open has asked the holder to let go (the lease is being
+  // broken: the kernel waits for the holder, up to its break time).
+  bool AskedToLetGo() const { return held_ && ::fcntl(fd_, F_GETLEASE) != F_WRLCK; }
 
  private:
   struct sigaction before_ {};

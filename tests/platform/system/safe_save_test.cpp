@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/files.h"
+#include "platform/system/left_alone.h"
 #include "platform/system/temp_home.h"
 
 namespace {
@@ -66,6 +67,24 @@ TEST_F(SafeSaveTest, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   // An empty content makes an empty file.
   EXPECT_TRUE(plat::SafeSaveFile(target_, nullptr, 0, hooks_).Ok());
   EXPECT_EQ(ReadText(target_), "");
+}
+
+// A file this run leaves alone is never replaced. Once another program has
+// removed it, the file system may give its number to a file made later:
+// such a file is saved and saved over like any other.
+TEST_F(SafeSaveTest, AFileLeftAloneIsNotReplacedAndTheNextToTakeItsNumberIsNotTakenForIt) {
+  WriteText(target_, "kept");
+  plat::LeaveAloneThisRun(target_);
+  EXPECT_EQ(plat::SafeSaveFile(target_, "new", 3, hooks_).failed, plat::SaveStep::kRename);
+  EXPECT_EQ(ReadText(target_), "kept");
+  ASSERT_EQ(::unlink(target_.c_str()), 0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string other = home_.path() + "/other" + std::to_string(i) + ".ino";
+    // Made, then saved over.
+    for (const char* text : {"first", "second"})
+      EXPECT_TRUE(plat::SafeSaveFile(other, text, std::strlen(text), hooks_).Ok()) << other;
+    EXPECT_EQ(ReadText(other), "second");
+  }
 }
 
 TEST_F(SafeSaveTest, FailedRenameKeepsTheOldFileAndRemovesTheTemporaryFile) {

@@ -5,8 +5,8 @@
 // through two capabilities (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH). A test
 // that reads such a file itself gives them up for the calling thread while
 // a CannotReadEverything lives; a program it starts runs without them in
-// its bounding set (setpriv), so that neither it nor what it starts gets
-// them back. For any other user both do nothing: mode 000 is enough.
+// its bounding set (setpriv, OnlyItsUsersFileRights), so that neither it
+// nor what it starts gets them back. For any other user both do nothing: mode 000 is enough.
 #pragma once
 
 #include <linux/capability.h>
@@ -20,6 +20,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/file_rights.h"
 
 namespace testutil {
 
@@ -53,12 +55,6 @@ class CannotReadEverything {
   __user_cap_data_struct saved_[2]{};
   bool dropped_ = false;
 };
-
-// What a shell command puts before a program so that it runs without the
-// superuser's power to read every file: "" for any other user.
-inline std::string WithoutReadingEverything() {
-  return ::geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search " : "";
-}
 
 // The name of the user this process runs as, as the system names it; and
 // why a program may not read a file of this user's that MakeUnreadable made

@@ -20,6 +20,12 @@ class MainWndTest : public territory_test::TerritoryTest {
     ASSERT_EQ(display_.Open(0, 480, 640), Z_OK);
     UserStore().NewDocument(1);
     SetProgramFolder(CWideString::FromUtf8(home_.path() + "/"));
+    // The application's writer of the settings file, which holds the scores.
+    SetSettingsWriter([] {
+      CWideString path = GetProgramFolder();
+      path += u"Settings.ino";
+      return UserStore().SaveDocument(0, path.c_str()) == 1;
+    });
     main_ = std::make_unique<CMainWnd>();
     main_->SetDisplay(&display_);
     main_->GameScreen().SetSettingsDocument(0);
@@ -27,6 +33,7 @@ class MainWndTest : public territory_test::TerritoryTest {
   }
   void TearDown() override {
     main_.reset();
+    SetSettingsWriter(nullptr);
     SetProgramFolder(CWideString());
     TerritoryTest::TearDown();
   }
