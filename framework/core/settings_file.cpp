@@ -112,9 +112,14 @@ int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& se
 Unread WhyUnread(const std::string& file, int loaded) {
   if (loaded == kChangedWhileRead || loaded == -4) return Unread::kNotNow;
   if (loaded != -12) return Unread::kDamaged;
-  // Kept from being opened (a lease), or a read error that passed.
+  // Kept from being opened (a lease), a read error that passed, or an open
+  // that the system cannot serve now (an I/O error, no memory or
+  // descriptors left).
   const plat::ReadOnlyFile again(file);
-  if (again.IsOpen() || again.error() == EWOULDBLOCK) return Unread::kNotNow;
+  const int error = again.error();
+  if (again.IsOpen() || error == EWOULDBLOCK || error == EIO || error == ENOMEM || error == EMFILE ||
+      error == ENFILE)
+    return Unread::kNotNow;
   return plat::IsShutOut(again.error()) ? Unread::kShutOut : Unread::kDamaged;
 }
 

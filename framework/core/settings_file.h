@@ -104,8 +104,9 @@ int LoadFileAsItStands(CInoFile& store, const std::string& file, struct stat& se
 // left where it is, as it is:
 // - kNotNow: it changed while it was read, no memory was found for it, or
 //   it could not be read for a while: another program keeps it from being
-//   opened (a lease, as a file server takes one), or it opens now (a read
-//   error or a short read that passed);
+//   opened (a lease, as a file server takes one), it opens now (a read
+//   error or a short read that passed), or its open fails for the system's
+//   reasons (an I/O error, no memory or descriptors left);
 // - kShutOut: this process may not read it (plat::IsShutOut): its owner or
 //   mode, or a folder's on its way, shuts the user out; it reads as it was
 //   once the mode is put right (plat::WhatShutsOut says what to put right).
