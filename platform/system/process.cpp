@@ -172,12 +172,19 @@ SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) 
   // file's.
   bool folder = false;
   Result result = Result::kFailed;
-  InRuntimeDir([&](const std::string& dir) {
-    folder = true;
-    result = AcquireFile(PathIn(dir, name));
-    return result != Result::kFailed;
-  });
-  if (!folder) error_ = "no private runtime folder for the lock of " + name;
+  runtimeDirsTried_.clear();
+  InRuntimeDir(
+      [&](const std::string& dir) {
+        folder = true;
+        result = AcquireFile(PathIn(dir, name));
+        return result != Result::kFailed;
+      },
+      &runtimeDirsTried_);
+  if (!folder) {
+    error_ = "no private runtime folder for the lock of " + name + " (tried ";
+    for (size_t i = 0; i < runtimeDirsTried_.size(); ++i) error_ += (i ? ", " : "") + runtimeDirsTried_[i];
+    error_ += ")";
+  }
   return result;
 }
 

@@ -107,6 +107,9 @@ class SingleInstanceLock {
   bool held() const { return fd_ >= 0; }
   // After kFailed: the lock file's path and why it could not be used.
   const std::string& error() const { return error_; }
+  // After kFailed of Acquire for want of a runtime folder: the folders
+  // tried, in order (plat::InRuntimeDir); empty otherwise.
+  const std::vector<std::string>& runtimeDirsTried() const { return runtimeDirsTried_; }
 
   // The lock file's path for the name: where the locks live (PathIn, in
   // the runtime folder).
@@ -121,6 +124,7 @@ class SingleInstanceLock {
   int fd_ = -1;
   std::string path_;
   std::string error_;
+  std::vector<std::string> runtimeDirsTried_;
 };
 
 // ---- signals that ask the program to end

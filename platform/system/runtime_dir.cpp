@@ -35,34 +35,26 @@ bool SafeParent(const std::string& path, bool mustBeOurs) {
 }
 
 // The user's private folder of the suite: the first candidate that is (or
-// can be made) safe.
+// can be made) safe. Every candidate goes to `tried`, whether its parent
+// would do or not.
 std::string UserRuntimeBase(std::vector<std::string>* tried) {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && SafeParent(xdg, true)) {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
     std::string dir = JoinPath(xdg, "zephyrholms");
     tried->push_back(dir);
-    if (MakePrivateDir(dir)) return dir;
+    if (SafeParent(xdg, true) && MakePrivateDir(dir)) return dir;
   }
-  const std::string own = "zephyrholms-" + std::to_string(::geteuid());
-  std::vector<std::string> temps;
-  if (const char* t = std::getenv("TMPDIR"); t && *t)
-    temps.emplace_back(t);
-  else
-    temps.emplace_back("/tmp");
-  for (const std::string& temp : temps) {
-    if (!SafeParent(temp, false)) continue;
-    std::string dir = JoinPath(temp, own);
-    tried->push_back(dir);
-    if (MakePrivateDir(dir)) return dir;
-  }
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string temp = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  std::string dir = JoinPath(temp, "zephyrholms-" + std::to_string(::geteuid()));
+  tried->push_back(dir);
+  if (SafeParent(temp, false) && MakePrivateDir(dir)) return dir;
   // The temporary folder's name is taken (another user may make it first):
   // a folder inside the suite home, which is surely the user's.
   const std::string home = SuiteHome();
-  if (!home.empty() && (IsDirectory(home) || CreateDirectories(home)) && SafeParent(home, true)) {
-    std::string dir = JoinPath(home, ".runtime");
-    tried->push_back(dir);
-    if (MakePrivateDir(dir)) return dir;
-  }
+  if (home.empty()) return std::string();
+  dir = JoinPath(home, ".runtime");
+  tried->push_back(dir);
+  if ((IsDirectory(home) || CreateDirectories(home)) && SafeParent(home, true) && MakePrivateDir(dir)) return dir;
   return std::string();
 }
 
@@ -142,7 +134,7 @@ std::string RuntimeDir() {
   return HomeFolderIn(UserRuntimeBase(&tried), tried);
 }
 
-bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make) {
+bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make, std::vector<std::string>* triedOut) {
   for (int tries = 0; tries < kMakeTries; ++tries) {
     std::vector<std::string> tried;
     const std::string base = UserRuntimeBase(&tried);
@@ -150,7 +142,10 @@ bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make) {
     if (!base.empty()) turn.emplace(base, kCleanUpWaitMs);
     // Made under the lock: a clean-up that removed it just before is over.
     const std::string dir = HomeFolderIn(base, tried);
-    if (dir.empty()) return false;
+    if (dir.empty()) {
+      if (triedOut) *triedOut = std::move(tried);
+      return false;
+    }
     std::function<void(const std::string&)> hook;
     {
       std::lock_guard<std::mutex> hold(g_hookMu);

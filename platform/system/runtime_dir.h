@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -39,8 +40,10 @@ bool MakePrivateDir(const std::string& path);
 // folder, before what `make` puts there is in. Where the folder cannot be
 // held (a file system without locks), a `make` that fails because the folder
 // went meanwhile is called again on the folder made anew. `make` answers
-// whether it did its work; false also when there is no runtime folder.
-bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make);
+// whether it did its work; false also when there is no runtime folder: then
+// `tried` (when given) gets the folders tried, in order.
+bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make,
+                  std::vector<std::string>* tried = nullptr);
 
 // At a program's end: removes the current suite home's runtime folder when
 // no program of the home uses it any more. Lock files nobody holds go, then
