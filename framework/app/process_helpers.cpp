@@ -85,9 +85,9 @@ int EnsureSingleInstance(const WCHAR* name, std::string* error, std::vector<std:
   std::string guard = "VrnRunOnce V1.0 " + plat::Utf16ToUtf8(name);
   auto lock = std::make_unique<plat::SingleInstanceLock>();
   const char* hold = TestHook("ZEPH_HOLD_START");
-  if (hold) plat::SetRuntimeDirHeldHookForTests([hold](const std::string&) { HoldStart(hold); });
+  if (hold) plat::SetRuntimeDirMadeHookForTests([hold](const std::string&) { HoldStart(hold); });
   const plat::SingleInstanceLock::Result result = lock->Acquire(guard);
-  if (hold) plat::SetRuntimeDirHeldHookForTests({});
+  if (hold) plat::SetRuntimeDirMadeHookForTests({});
   if (result == plat::SingleInstanceLock::Result::kAcquired) {
     std::lock_guard<std::mutex> l(g_guardMu);
     HeldGuards().push_back(std::move(lock));

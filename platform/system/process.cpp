@@ -167,9 +167,9 @@ std::string SingleInstanceLock::PathFor(const std::string& name) {
 
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) {
   Release();
-  // Made in the folder while it is held: a program of the home that ends
-  // meanwhile never removes the folder between its making and the lock
-  // file's.
+  // Made in the runtime folder (InRuntimeDir): when a program of the home
+  // that ends takes the folder away between its making and the lock
+  // file's, both are made again.
   bool folder = false;
   Result result = Result::kFailed;
   runtimeDirsTried_.clear();

@@ -89,8 +89,8 @@ class SingleInstanceLock {
   // step: of any number of processes that try at once, exactly one gets
   // it. A lock on a file that was removed meanwhile (by a holder letting
   // go) does not count: the try is made again on the new file. The file is
-  // made in the runtime folder while it is held (InRuntimeDir): another
-  // program of the home that ends meanwhile never takes the folder away.
+  // made in the runtime folder (InRuntimeDir): when another program of the
+  // home that ends meanwhile takes the folder away, both are made again.
   Result Acquire(const std::string& name);
   // The same on the lock file at `path` (one that every process that is to
   // be kept out finds there, whatever its runtime folder). After the lock is

@@ -12,11 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "platform/system/files.h"
-#include "platform/system/locks.h"
 #include "platform/system/process.h"
 
 namespace plat {
@@ -91,19 +89,13 @@ std::string HomeFolderIn(const std::string& base, std::vector<std::string>& trie
   return std::string();
 }
 
-// A program putting something in a home's folder and a program's clean-up
-// take turns through a lock on the base, which is never removed. Each holds
-// it for a few steps on the file system: a start waits for a clean-up at
-// most this long (one stopped while it holds the lock, by a debugger or
-// Ctrl-Z, never stops a start), and a clean-up never waits (what is being
-// put in keeps the folder anyway).
-constexpr uint32_t kCleanUpWaitMs = 2000;
-// How often a make whose folder went meanwhile (where the base cannot be
-// locked) is tried again: a clean-up removes the folder once.
+// How often a make whose folder went meanwhile is tried again, in the
+// folder made anew: a clean-up removes the folder once, and only while it
+// holds nothing.
 constexpr int kMakeTries = 10;
 
 std::mutex g_hookMu;
-std::function<void(const std::string& dir)>& HeldHook() {
+std::function<void(const std::string& dir)>& MadeHook() {
   static auto* hook = new std::function<void(const std::string& dir)>();
   return *hook;
 }
@@ -137,11 +129,7 @@ std::string RuntimeDir() {
 bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make, std::vector<std::string>* triedOut) {
   for (int tries = 0; tries < kMakeTries; ++tries) {
     std::vector<std::string> tried;
-    const std::string base = UserRuntimeBase(&tried);
-    std::optional<FolderLock> turn;
-    if (!base.empty()) turn.emplace(base, kCleanUpWaitMs);
-    // Made under the lock: a clean-up that removed it just before is over.
-    const std::string dir = HomeFolderIn(base, tried);
+    const std::string dir = HomeFolderIn(UserRuntimeBase(&tried), tried);
     if (dir.empty()) {
       if (triedOut) *triedOut = std::move(tried);
       return false;
@@ -149,12 +137,13 @@ bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make, std::
     std::function<void(const std::string&)> hook;
     {
       std::lock_guard<std::mutex> hold(g_hookMu);
-      hook = HeldHook();
+      hook = MadeHook();
     }
     if (hook) hook(dir);
     if (make(dir)) return true;
-    // Failed for a reason of its own, or (a base without locks, or a
-    // clean-up that kept its lock past the wait) because the folder went.
+    // Failed for a reason of its own, or because another program's
+    // clean-up took the folder away meanwhile, as it found it holding
+    // nothing: then made again.
     if (IsRealFolder(dir)) return false;
   }
   return false;
@@ -162,13 +151,9 @@ bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make, std::
 
 void RemoveRuntimeDirIfUnused() {
   std::vector<std::string> tried;
-  const std::string base = UserRuntimeBase(&tried);
-  // A program putting something in the folder now: it stays, for that
-  // program's end to remove.
-  std::optional<FolderLock> turn;
-  if (!base.empty()) turn.emplace(base, 0);
-  if (turn && turn->busy()) return;
-  const std::string dir = HomeFolderIn(base, tried);
+  // A program putting something in the folder now makes it again when it
+  // goes (InRuntimeDir).
+  const std::string dir = HomeFolderIn(UserRuntimeBase(&tried), tried);
   if (dir.empty()) return;
   if (DIR* d = ::opendir(dir.c_str())) {
     std::vector<std::string> locks;
@@ -183,9 +168,9 @@ void RemoveRuntimeDirIfUnused() {
   ::rmdir(dir.c_str());  // only when empty
 }
 
-void SetRuntimeDirHeldHookForTests(std::function<void(const std::string& dir)> hook) {
+void SetRuntimeDirMadeHookForTests(std::function<void(const std::string& dir)> hook) {
   std::lock_guard<std::mutex> hold(g_hookMu);
-  HeldHook() = std::move(hook);
+  MadeHook() = std::move(hook);
 }
 
 }  // namespace plat
