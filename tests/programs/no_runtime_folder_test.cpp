@@ -21,18 +21,6 @@
 
 namespace {
 
-struct Case {
-  const char* program;
-  const char* args;
-  const char* box;  // the box's title; null: no box
-};
-
-const Case kCases[] = {
-    {"zephyrholms", "", "Zephyrholms Error"},    {"tessel", "", "Zephyrholms Error"},
-    {"caromix", "", "Vrn Caromix Error"},        {"orbello", "", "Vrn Orbello Error"},
-    {"zephyrholms", "-ScreenSaver", nullptr},
-};
-
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
@@ -51,48 +39,25 @@ TEST_F(NoRuntimeFolder, EveryGameThePlayerStartsSaysItInABoxNamingTheFoldersTrie
   const std::string env = "XDG_RUNTIME_DIR='" + file + "/run' TMPDIR='" + file + "/tmp'";
   zeph_test::XClient x(x_->display());
   ASSERT_TRUE(x.Connected());
-  for (const Case& c : kCases) {
+  for (const zeph_test::FailingStart& c : zeph_test::kGameStarts) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args);
     testutil::XProxy proxy(x_->display());
     ASSERT_TRUE(proxy.ok()) << proxy.why();
     zeph_test::DesktopProgram program(runner_, proxy.display(), zeph_test::BuiltProgram(c.program), env, c.args);
     ASSERT_TRUE(program.Started());
-    // The box, or the program's end.
-    Window box = None;
-    std::optional<uint32_t> status;
-    if (!testutil::WaitUntil(kStartMs, [&] {
-          for (Window w : testutil::ShownClientWindows(x.display()))
-            if (c.box && testutil::WindowName(x.display(), w) == c.box) box = w;
-          if (box == None) status = program.WaitForEnd(0);
-          return box != None || status.has_value();
-        })) {
-      ADD_FAILURE() << "neither a box nor an end within " << kStartMs << " ms\n" << program.Output();
-      continue;
-    }
-    if (c.box) {
-      if (box == None) {
-        ADD_FAILURE() << "it ended with no box\n" << program.Output();
-        continue;
-      }
-      // Each folder tried is a line of the box (once the box has drawn
-      // them all).
-      const auto named = [&] {
-        const std::vector<std::string> lines = proxy.TextDrawn();
-        return std::all_of(tried.begin(), tried.end(), [&](const std::string& folder) {
-          return std::find(lines.begin(), lines.end(), folder) != lines.end();
-        });
-      };
+    // Each folder tried is a line of the box, once it has drawn them all.
+    const auto named = [&] {
+      const std::vector<std::string> lines = proxy.TextDrawn();
+      return std::all_of(tried.begin(), tried.end(), [&](const std::string& folder) {
+        return std::find(lines.begin(), lines.end(), folder) != lines.end();
+      });
+    };
+    const std::optional<uint32_t> status = zeph_test::FailedStart(x, program, c.box, kStartMs, [&] {
       EXPECT_TRUE(testutil::WaitUntil(kStartMs, named)) << "the box says:\n"
                                                         << Joined(proxy.TextDrawn()) << program.Output();
-      // The box waits for the player: the program ends once it is closed.
-      EXPECT_FALSE(program.WaitForEnd(0).has_value()) << program.Output();
-      testutil::AskToClose(x.display(), box);
-      status = program.WaitForEnd(kStartMs);
-      if (!status) {
-        ADD_FAILURE() << "still running after its box was closed\n" << program.Output();
-        continue;
-      }
-    } else {
+    });
+    if (!status) continue;
+    if (!c.box) {
       EXPECT_EQ(Joined(proxy.TextDrawn()), "") << "it drew text";
     }
     EXPECT_EQ(*status, 1u) << program.Output();
