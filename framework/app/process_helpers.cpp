@@ -33,6 +33,20 @@ void HoldStart(const std::string& path) {
   if (FILE* held = std::fopen((path + ".held").c_str(), "w")) std::fclose(held);
   for (int waited = 0; waited < 60000 && !plat::FileExists(path + ".go"); waited += 10) plat::Sleep(10);
 }
+
+// The box's text for a guard that cannot be made.
+CWideString GuardFailureText(const std::string& error, const std::vector<std::string>& runtimeDirsTried) {
+  std::string text = "The game cannot start";
+  if (runtimeDirsTried.empty()) {
+    text += ": it cannot take the lock\nthat keeps a second copy from running.\n" + error;
+  } else {
+    text += ": it has no private runtime folder,\nwhere the running programs of Zephyrholms find each other.\n"
+            "None of these is, or can be made, a folder of yours\nthat only you can write:\n";
+    for (const std::string& folder : runtimeDirsTried) text += folder + "\n";
+    text += "Set XDG_RUNTIME_DIR or TMPDIR to such a folder.";
+  }
+  return CWideString(plat::Utf8ToUtf16(text).c_str());
+}
 }  // namespace
 
 void SetSystemMessageBox(SystemMessageBoxFn fn) {
@@ -63,22 +77,26 @@ void ReleaseSingleInstance() {
   plat::RemoveRuntimeDirIfUnused();
 }
 
-int EnsureSingleInstance(const WCHAR* name, std::string* error) {
+int EnsureSingleInstance(const WCHAR* name, std::string* error, std::vector<std::string>* runtimeDirsTried) {
   if (error) error->clear();
+  if (runtimeDirsTried) runtimeDirsTried->clear();
   if (!name) return 1;
 
   std::string guard = "VrnRunOnce V1.0 " + plat::Utf16ToUtf8(name);
   auto lock = std::make_unique<plat::SingleInstanceLock>();
   const char* hold = TestHook("ZEPH_HOLD_START");
-  if (hold) plat::SetRuntimeDirHeldHookForTests([hold](const std::string&) { HoldStart(hold); });
+  if (hold) plat::SetRuntimeDirMadeHookForTests([hold](const std::string&) { HoldStart(hold); });
   const plat::SingleInstanceLock::Result result = lock->Acquire(guard);
-  if (hold) plat::SetRuntimeDirHeldHookForTests({});
+  if (hold) plat::SetRuntimeDirMadeHookForTests({});
   if (result == plat::SingleInstanceLock::Result::kAcquired) {
     std::lock_guard<std::mutex> l(g_guardMu);
     HeldGuards().push_back(std::move(lock));
     return 1;
   }
-  if (result == plat::SingleInstanceLock::Result::kFailed && error) *error = lock->error();
+  if (result == plat::SingleInstanceLock::Result::kFailed) {
+    if (error) *error = lock->error();
+    if (runtimeDirsTried) *runtimeDirsTried = lock->runtimeDirsTried();
+  }
   // Another instance runs, or the guard could not be made: bring the window
   // of a process running this program to the front.
   CWindowSearch search;
@@ -88,12 +106,17 @@ int EnsureSingleInstance(const WCHAR* name, std::string* error) {
   return 0;
 }
 
-bool StartSingleInstance(const WCHAR* name, const char* program, int* exitStatus) {
+bool StartSingleInstance(const WCHAR* name, const char* program, const WCHAR* caption, int* exitStatus) {
   std::string error;
-  if (EnsureSingleInstance(name, &error)) return true;
+  std::vector<std::string> tried;
+  if (EnsureSingleInstance(name, &error, &tried)) return true;
   // Another copy runs and was raised: this start has done its work. A
   // guard that cannot be made is a program that cannot start.
-  if (!error.empty()) std::fprintf(stderr, "%s: cannot take the single-instance lock %s\n", program, error.c_str());
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: cannot take the single-instance lock: %s\n", program, error.c_str());
+    std::fflush(stderr);
+    if (caption) ShowSystemMessageBox(GuardFailureText(error, tried), caption);
+  }
   if (exitStatus) *exitStatus = error.empty() ? 0 : 1;
   return false;
 }

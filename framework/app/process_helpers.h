@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/core/wide_string.h"
 #include "platform/system/types.h"
@@ -32,9 +33,12 @@ struct CWindowSearch {
 // process running this program file is then asked to come to the front.
 // The guard is taken in one step (plat::SingleInstanceLock): of many
 // copies started at the same moment exactly one gets 1. When the guard
-// cannot be made, `error` (if given) says which file and why; it is left
-// empty when another instance holds the guard.
-int EnsureSingleInstance(const WCHAR* name, std::string* error = nullptr);
+// cannot be made, `error` (if given) says which file and why, and
+// `runtimeDirsTried` (if given) gets the folders tried when there was no
+// private runtime folder for it (plat::InRuntimeDir); both are left empty
+// when another instance holds the guard.
+int EnsureSingleInstance(const WCHAR* name, std::string* error = nullptr,
+                         std::vector<std::string>* runtimeDirsTried = nullptr);
 // Whether this process holds a single-instance guard: then it is the only
 // copy, whatever window entries say.
 bool HoldsSingleInstance();
@@ -44,9 +48,13 @@ void ReleaseSingleInstance();
 
 // The first step of a game's main: true when this copy is to run. False
 // when another copy holds the guard of `name` (that copy is raised; exit
-// status 0) or when the guard cannot be made (said on stderr after
-// "<program>: "; exit status 1); `*exitStatus` is then the status to end with.
-bool StartSingleInstance(const WCHAR* name, const char* program, int* exitStatus);
+// status 0) or when the guard cannot be made (exit status 1): said on
+// stderr after "<program>: ", and unless `caption` is null (a start nobody
+// watches: the screen saver) in the system message box under `caption`,
+// which the start waits on: the folders tried when there is no private
+// runtime folder, and what to do; `*exitStatus` is then the
+// status to end with.
+bool StartSingleInstance(const WCHAR* name, const char* program, const WCHAR* caption, int* exitStatus);
 
 // When the command line holds "--help" or "-h": prints the usage on stdout
 // (the program's own part, then the switches and environment variables

@@ -197,6 +197,93 @@ void NoteFailed(const std::string& folder) {
 // How long one program waits for another making the same folder its own.
 constexpr auto kCopyWait = std::chrono::seconds(10);
 
+// Test builds (ZEPH_KILL_COPY_AT=<step>): the program is killed at that
+// step of a copy-in, as a crash there would end it.
+void KillAtTheCopyStepAsked() {
+  if (const char* step = TestHook("ZEPH_KILL_COPY_AT")) {
+    plat::SetFolderStepHookForTests([at = std::string(step)](const char* now) {
+      if (at == now) ::raise(SIGKILL);
+    });
+  }
+}
+
+// Takes the lock of a folder's copy-in (`lockFile`): while another program
+// holds it, tried again for kCopyWait at most, and not once a quit is
+// noted.
+plat::SingleInstanceLock::Result WaitForTheCopyLock(plat::SingleInstanceLock& lock, const std::string& lockFile) {
+  const auto until = std::chrono::steady_clock::now() + kCopyWait;
+  plat::SingleInstanceLock::Result held;
+  while ((held = lock.AcquireFile(lockFile)) == plat::SingleInstanceLock::Result::kHeldElsewhere &&
+         std::chrono::steady_clock::now() < until && !plat::QuitNoted())
+    plat::Sleep(10);
+  return held;
+}
+
+// Copies the files below `from` into a new marked folder of `folder`'s
+// (its path goes to `made`), under the folder's name, and puts the copy in
+// the place of `folder`: the folder swapped in never holds the mark, and
+// the link swapped out lands in the marked folder, which goes last. A quit
+// noted meanwhile stops the copy (kStopped); `error` says why it failed.
+plat::TreeCopyResult CopyAndSwapIn(const std::string& from, const std::string& folder, std::string& aside,
+                                   std::string& made, std::string& error) {
+  made = plat::MakeMarkedFolder(folder + kCopyInfix, error);
+  if (made.empty()) return plat::TreeCopyResult::kFailed;
+  const std::string copy = plat::JoinPath(made, plat::FileNameOfPath(folder));
+  if (!plat::CreateDirectories(copy)) {
+    error = copy + ": " + std::strerror(errno);
+    return plat::TreeCopyResult::kFailed;
+  }
+  plat::TreeCopy how;
+  how.leaveOut = StaysInItsHome;
+  // Twice the largest file a program keeps in its folder.
+  how.maxFileBytes = 2 * kMaxSavedGameBytes;
+  const char* slow = TestHook("ZEPH_SLOW_COPY_MS");
+  const int slowMs = slow ? std::atoi(slow) : 0;
+  how.stop = [slowMs] {
+    if (slowMs > 0) plat::Sleep(static_cast<uint32_t>(slowMs));
+    return plat::QuitNoted();
+  };
+  const plat::TreeCopyResult copied = plat::CopyTree(from, copy, how, error);
+  if (copied != plat::TreeCopyResult::kCopied) return copied;
+  if (!plat::SwapInFolder(copy, folder, aside)) {
+    error = folder + ": " + std::strerror(errno);
+    return plat::TreeCopyResult::kFailed;
+  }
+  return plat::TreeCopyResult::kCopied;
+}
+
+// What the player is told of a folder (a link to another home's folder
+// `from`) made this home's own or not. The box breaks a long path over its
+// lines.
+void SayStillBeingMadeOwn(const std::string& folder, const std::string& from) {
+  // Another program is still making it (a large folder): never a second
+  // copy swapped in over the first.
+  std::fprintf(stderr, "%s: another program is still making this folder this home's own\n", folder.c_str());
+  if (!plat::QuitNoted())
+    plat::PostNotice("The folder " + plat::FileNameOfPath(folder) + " leads to\nanother home's folder\n" + from +
+                     "\nand is still being made this home's own.\nNothing is saved there this time.");
+}
+
+void SayNotMadeOwn(const std::string& folder, const std::string& from, plat::TreeCopyResult copied,
+                   const std::string& error) {
+  if (copied == plat::TreeCopyResult::kStopped) {
+    std::fprintf(stderr, "%s: making this folder this home's own stopped as the program ends; left as it was\n",
+                 folder.c_str());
+    return;
+  }
+  std::fprintf(stderr, "%s leads to another home's folder %s and cannot be made this home's own: %s\n",
+               folder.c_str(), from.c_str(), error.c_str());
+  plat::PostNotice("The folder " + plat::FileNameOfPath(folder) + " leads to\nanother home's folder\n" + from +
+                   "\nand cannot be made this home's own.\nNothing is saved there.");
+}
+
+void SayMadeOwn(const std::string& folder, const std::string& from, const std::string& aside) {
+  std::fprintf(stderr, "%s led to another home's folder %s; its files were copied in, the link is kept as %s\n",
+               folder.c_str(), from.c_str(), aside.c_str());
+  plat::PostNotice("The folder " + plat::FileNameOfPath(folder) + " led to\nanother home's folder\n" + from +
+                   ".\nIts files were copied into this home;\nthat folder is left as it is.");
+}
+
 }  // namespace
 
 HomePlaces::HomePlaces(const std::vector<std::string>& named) : home_(plat::SuiteHome()) { Know(named); }
@@ -333,31 +420,18 @@ void HomePlaces::RemoveCopiesLeftOf(const std::string& folder) const {
 bool HomePlaces::MakeOwn(const std::string& folder) const {
   if (!plat::IsLink(folder)) return true;
   if (FailedBefore(folder)) return false;
-  if (const char* step = TestHook("ZEPH_KILL_COPY_AT")) {
-    plat::SetFolderStepHookForTests([at = std::string(step)](const char* now) {
-      if (at == now) ::raise(SIGKILL);
-    });
-  }
+  KillAtTheCopyStepAsked();
   const std::string name = plat::FileNameOfPath(folder);
   // One program does it; another that comes at the same time finds it done.
   plat::SingleInstanceLock lock;
-  const auto until = std::chrono::steady_clock::now() + kCopyWait;
-  plat::SingleInstanceLock::Result held;
-  while ((held = lock.AcquireFile(LockFile(name + ".copy"))) == plat::SingleInstanceLock::Result::kHeldElsewhere &&
-         std::chrono::steady_clock::now() < until && !plat::QuitNoted())
-    plat::Sleep(10);
+  const plat::SingleInstanceLock::Result held = WaitForTheCopyLock(lock, LockFile(name + ".copy"));
   if (!plat::IsLink(folder)) return true;
 
   std::error_code ec;
   const std::string from = fs::weakly_canonical(folder, ec).string();
   if (held == plat::SingleInstanceLock::Result::kHeldElsewhere) {
     NoteFailed(folder);
-    // Another program is still making it (a large folder): never a second
-    // copy swapped in over the first.
-    std::fprintf(stderr, "%s: another program is still making this folder this home's own\n", folder.c_str());
-    if (!plat::QuitNoted())
-      plat::PostNotice("The folder " + name + " leads to\nanother home's folder\n" + from +
-                       "\nand is still being made this home's own.\nNothing is saved there this time.");
+    SayStillBeingMadeOwn(folder, from);
     return false;
   }
   // A copy left by a program that ended part way is the suite's by its
@@ -366,55 +440,18 @@ bool HomePlaces::MakeOwn(const std::string& folder) const {
   // (each copy gets a new one).
   RemoveCopiesLeft(folder);
   std::string aside = FreeAsideName(folder);
-
-  // The copy is made in a folder of the marked one's, under the folder's
-  // name: the folder swapped in never holds the mark, and the link swapped
-  // out lands in the marked folder, which goes last.
-  std::string error;
-  const std::string made = plat::MakeMarkedFolder(folder + kCopyInfix, error);
-  const std::string copy = made.empty() ? "" : plat::JoinPath(made, name);
-  plat::TreeCopyResult copied = plat::TreeCopyResult::kFailed;
-  if (!made.empty() && !plat::CreateDirectories(copy)) {
-    error = copy + ": " + std::strerror(errno);
-  } else if (!made.empty()) {
-    plat::TreeCopy how;
-    how.leaveOut = StaysInItsHome;
-    // Twice the largest file a program keeps in its folder.
-    how.maxFileBytes = 2 * kMaxSavedGameBytes;
-    const char* slow = TestHook("ZEPH_SLOW_COPY_MS");
-    const int slowMs = slow ? std::atoi(slow) : 0;
-    how.stop = [slowMs] {
-      if (slowMs > 0) plat::Sleep(static_cast<uint32_t>(slowMs));
-      return plat::QuitNoted();
-    };
-    copied = plat::CopyTree(from, copy, how, error);
-    if (copied == plat::TreeCopyResult::kCopied && !plat::SwapInFolder(copy, folder, aside)) {
-      error = folder + ": " + std::strerror(errno);
-      copied = plat::TreeCopyResult::kFailed;
-    }
-  }
+  std::string made, error;
+  const plat::TreeCopyResult copied = CopyAndSwapIn(from, folder, aside, made, error);
   if (copied != plat::TreeCopyResult::kCopied) {
     NoteFailed(folder);
     if (!made.empty()) plat::RemoveMarkedFolder(made, folder + kCopyInfix);
-    if (copied == plat::TreeCopyResult::kStopped) {
-      std::fprintf(stderr, "%s: making this folder this home's own stopped as the program ends; left as it was\n",
-                   folder.c_str());
-      return false;
-    }
-    std::fprintf(stderr, "%s leads to another home's folder %s and cannot be made this home's own: %s\n",
-                 folder.c_str(), from.c_str(), error.c_str());
-    // The box breaks a long path over its lines.
-    plat::PostNotice("The folder " + name + " leads to\nanother home's folder\n" + from +
-                     "\nand cannot be made this home's own.\nNothing is saved there.");
+    SayNotMadeOwn(folder, from, copied, error);
     return false;
   }
   // A link that could not be kept aside stays in the marked folder, which
   // then stays too: the next start keeps it aside and removes the rest.
   if (KeepLinkAside(made, folder, aside)) plat::RemoveMarkedFolder(made, folder + kCopyInfix);
-  std::fprintf(stderr, "%s led to another home's folder %s; its files were copied in, the link is kept as %s\n",
-               folder.c_str(), from.c_str(), aside.c_str());
-  plat::PostNotice("The folder " + name + " led to\nanother home's folder\n" + from +
-                   ".\nIts files were copied into this home;\nthat folder is left as it is.");
+  SayMadeOwn(folder, from, aside);
   return true;
 }
 

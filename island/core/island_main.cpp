@@ -16,6 +16,15 @@ namespace {
 
 const WCHAR kTitle[] = u"Vrn Zephyrholms v1.1 VGA";
 const WCHAR kClassName[] = u"VrnZephyrholms1_WndClass";
+const WCHAR kErrorCaption[] = u"Zephyrholms Error";
+
+// Whether the island starts as the screen saver (ParseIslandCommandLine,
+// without its look at the settings).
+bool IsScreenSaverCommandLine(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-ScreenSaver") == 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -34,7 +43,7 @@ CIslandStart ParseIslandCommandLine(int argc, const char* const* argv) {
 void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfig& sound) {
   config = CAppConfig{};
   config.title = kTitle;
-  config.errorCaption = u"Zephyrholms Error";
+  config.errorCaption = kErrorCaption;
   config.className = kClassName;
   config.instance = 1;
   config.icon = 101;
@@ -49,9 +58,12 @@ void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfi
 }
 
 uint32_t IslandMain(int argc, const char* const* argv) {
-  // The guard comes before anything else: of copies started at once, one runs.
+  // The guard comes before anything else: of copies started at once, one
+  // runs. One that cannot be made is said in a box, but not over the
+  // desktop of the screen saver's run, which nobody watches.
   int status = 0;
-  if (!StartSingleInstance(u"VrnZephyrholms", "zephyrholms", &status)) return static_cast<uint32_t>(status);
+  const WCHAR* caption = IsScreenSaverCommandLine(argc, argv) ? nullptr : kErrorCaption;
+  if (!StartSingleInstance(u"VrnZephyrholms", "zephyrholms", caption, &status)) return static_cast<uint32_t>(status);
   const CIslandStart start = ParseIslandCommandLine(argc, argv);
   g_nScreenSaverMode = start.screenSaver;
   if (!CheckFreeMemory(kMinFreeMemory, start.anySwitch(), kTitle)) return kExitNoMemory;

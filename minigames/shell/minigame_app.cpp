@@ -453,7 +453,8 @@ void FillMiniGameConfig(const CMiniGameInfo& info, bool noCloseFs, CAppConfig& c
 
 uint32_t MiniGameMain(const CMiniGameInfo& info, int argc, const char* const* argv, const MiniGameFactory& make) {
   int status = 0;
-  if (!StartSingleInstance(info.instanceName, info.program, &status)) return static_cast<uint32_t>(status);
+  if (!StartSingleInstance(info.instanceName, info.program, info.errorCaption, &status))
+    return static_cast<uint32_t>(status);
   const bool noCloseFs = IsNoCloseFsCommandLine(argc, argv);
   if (!CheckFreeMemory(kMiniGameMinFreeMemory, noCloseFs, info.title)) return EXIT_CODE_LOW_MEMORY;
 

@@ -19,9 +19,9 @@ namespace plat {
 
 namespace {
 
-// The events' folder, made while the runtime folder is held (a program of
-// the home that ends meanwhile never takes the runtime folder away before
-// it is in); no clean-up removes it.
+// The events' folder, made in the runtime folder (InRuntimeDir: made again
+// when a program of the home that ends takes it away before the events'
+// folder is in); no clean-up removes it.
 std::string EventDir() {
   std::string dir;
   InRuntimeDir([&dir](const std::string& run) {

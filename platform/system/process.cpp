@@ -167,17 +167,24 @@ std::string SingleInstanceLock::PathFor(const std::string& name) {
 
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const std::string& name) {
   Release();
-  // Made in the folder while it is held: a program of the home that ends
-  // meanwhile never removes the folder between its making and the lock
-  // file's.
+  // Made in the runtime folder (InRuntimeDir): when a program of the home
+  // that ends takes the folder away between its making and the lock
+  // file's, both are made again.
   bool folder = false;
   Result result = Result::kFailed;
-  InRuntimeDir([&](const std::string& dir) {
-    folder = true;
-    result = AcquireFile(PathIn(dir, name));
-    return result != Result::kFailed;
-  });
-  if (!folder) error_ = "no private runtime folder for the lock of " + name;
+  runtimeDirsTried_.clear();
+  InRuntimeDir(
+      [&](const std::string& dir) {
+        folder = true;
+        result = AcquireFile(PathIn(dir, name));
+        return result != Result::kFailed;
+      },
+      &runtimeDirsTried_);
+  if (!folder) {
+    error_ = "no private runtime folder for the lock of " + name + " (tried ";
+    for (size_t i = 0; i < runtimeDirsTried_.size(); ++i) error_ += (i ? ", " : "") + runtimeDirsTried_[i];
+    error_ += ")";
+  }
   return result;
 }
 

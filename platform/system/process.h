@@ -89,8 +89,8 @@ class SingleInstanceLock {
   // step: of any number of processes that try at once, exactly one gets
   // it. A lock on a file that was removed meanwhile (by a holder letting
   // go) does not count: the try is made again on the new file. The file is
-  // made in the runtime folder while it is held (InRuntimeDir): another
-  // program of the home that ends meanwhile never takes the folder away.
+  // made in the runtime folder (InRuntimeDir): when another program of the
+  // home that ends meanwhile takes the folder away, both are made again.
   Result Acquire(const std::string& name);
   // The same on the lock file at `path` (one that every process that is to
   // be kept out finds there, whatever its runtime folder). After the lock is
@@ -107,6 +107,9 @@ class SingleInstanceLock {
   bool held() const { return fd_ >= 0; }
   // After kFailed: the lock file's path and why it could not be used.
   const std::string& error() const { return error_; }
+  // After kFailed of Acquire for want of a runtime folder: the folders
+  // tried, in order (plat::InRuntimeDir); empty otherwise.
+  const std::vector<std::string>& runtimeDirsTried() const { return runtimeDirsTried_; }
 
   // The lock file's path for the name: where the locks live (PathIn, in
   // the runtime folder).
@@ -121,6 +124,7 @@ class SingleInstanceLock {
   int fd_ = -1;
   std::string path_;
   std::string error_;
+  std::vector<std::string> runtimeDirsTried_;
 };
 
 // ---- signals that ask the program to end

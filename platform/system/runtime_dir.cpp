@@ -12,11 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "platform/system/files.h"
-#include "platform/system/locks.h"
 #include "platform/system/process.h"
 
 namespace plat {
@@ -35,34 +33,26 @@ bool SafeParent(const std::string& path, bool mustBeOurs) {
 }
 
 // The user's private folder of the suite: the first candidate that is (or
-// can be made) safe.
+// can be made) safe. Every candidate goes to `tried`, whether its parent
+// would do or not.
 std::string UserRuntimeBase(std::vector<std::string>* tried) {
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && SafeParent(xdg, true)) {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
     std::string dir = JoinPath(xdg, "zephyrholms");
     tried->push_back(dir);
-    if (MakePrivateDir(dir)) return dir;
+    if (SafeParent(xdg, true) && MakePrivateDir(dir)) return dir;
   }
-  const std::string own = "zephyrholms-" + std::to_string(::geteuid());
-  std::vector<std::string> temps;
-  if (const char* t = std::getenv("TMPDIR"); t && *t)
-    temps.emplace_back(t);
-  else
-    temps.emplace_back("/tmp");
-  for (const std::string& temp : temps) {
-    if (!SafeParent(temp, false)) continue;
-    std::string dir = JoinPath(temp, own);
-    tried->push_back(dir);
-    if (MakePrivateDir(dir)) return dir;
-  }
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string temp = tmpdir && *tmpdir ? tmpdir : "/tmp";
+  std::string dir = JoinPath(temp, "zephyrholms-" + std::to_string(::geteuid()));
+  tried->push_back(dir);
+  if (SafeParent(temp, false) && MakePrivateDir(dir)) return dir;
   // The temporary folder's name is taken (another user may make it first):
   // a folder inside the suite home, which is surely the user's.
   const std::string home = SuiteHome();
-  if (!home.empty() && (IsDirectory(home) || CreateDirectories(home)) && SafeParent(home, true)) {
-    std::string dir = JoinPath(home, ".runtime");
-    tried->push_back(dir);
-    if (MakePrivateDir(dir)) return dir;
-  }
+  if (home.empty()) return std::string();
+  dir = JoinPath(home, ".runtime");
+  tried->push_back(dir);
+  if ((IsDirectory(home) || CreateDirectories(home)) && SafeParent(home, true) && MakePrivateDir(dir)) return dir;
   return std::string();
 }
 
@@ -99,19 +89,13 @@ std::string HomeFolderIn(const std::string& base, std::vector<std::string>& trie
   return std::string();
 }
 
-// A program putting something in a home's folder and a program's clean-up
-// take turns through a lock on the base, which is never removed. Each holds
-// it for a few steps on the file system: a start waits for a clean-up at
-// most this long (one stopped while it holds the lock, by a debugger or
-// Ctrl-Z, never stops a start), and a clean-up never waits (what is being
-// put in keeps the folder anyway).
-constexpr uint32_t kCleanUpWaitMs = 2000;
-// How often a make whose folder went meanwhile (where the base cannot be
-// locked) is tried again: a clean-up removes the folder once.
+// How often a make whose folder went meanwhile is tried again, in the
+// folder made anew: a clean-up removes the folder once, and only while it
+// holds nothing.
 constexpr int kMakeTries = 10;
 
 std::mutex g_hookMu;
-std::function<void(const std::string& dir)>& HeldHook() {
+std::function<void(const std::string& dir)>& MadeHook() {
   static auto* hook = new std::function<void(const std::string& dir)>();
   return *hook;
 }
@@ -142,24 +126,24 @@ std::string RuntimeDir() {
   return HomeFolderIn(UserRuntimeBase(&tried), tried);
 }
 
-bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make) {
+bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make, std::vector<std::string>* triedOut) {
   for (int tries = 0; tries < kMakeTries; ++tries) {
     std::vector<std::string> tried;
-    const std::string base = UserRuntimeBase(&tried);
-    std::optional<FolderLock> turn;
-    if (!base.empty()) turn.emplace(base, kCleanUpWaitMs);
-    // Made under the lock: a clean-up that removed it just before is over.
-    const std::string dir = HomeFolderIn(base, tried);
-    if (dir.empty()) return false;
+    const std::string dir = HomeFolderIn(UserRuntimeBase(&tried), tried);
+    if (dir.empty()) {
+      if (triedOut) *triedOut = std::move(tried);
+      return false;
+    }
     std::function<void(const std::string&)> hook;
     {
       std::lock_guard<std::mutex> hold(g_hookMu);
-      hook = HeldHook();
+      hook = MadeHook();
     }
     if (hook) hook(dir);
     if (make(dir)) return true;
-    // Failed for a reason of its own, or (a base without locks, or a
-    // clean-up that kept its lock past the wait) because the folder went.
+    // Failed for a reason of its own, or because another program's
+    // clean-up took the folder away meanwhile, as it found it holding
+    // nothing: then made again.
     if (IsRealFolder(dir)) return false;
   }
   return false;
@@ -167,13 +151,9 @@ bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make) {
 
 void RemoveRuntimeDirIfUnused() {
   std::vector<std::string> tried;
-  const std::string base = UserRuntimeBase(&tried);
-  // A program putting something in the folder now: it stays, for that
-  // program's end to remove.
-  std::optional<FolderLock> turn;
-  if (!base.empty()) turn.emplace(base, 0);
-  if (turn && turn->busy()) return;
-  const std::string dir = HomeFolderIn(base, tried);
+  // A program putting something in the folder now makes it again when it
+  // goes (InRuntimeDir).
+  const std::string dir = HomeFolderIn(UserRuntimeBase(&tried), tried);
   if (dir.empty()) return;
   if (DIR* d = ::opendir(dir.c_str())) {
     std::vector<std::string> locks;
@@ -188,9 +168,9 @@ void RemoveRuntimeDirIfUnused() {
   ::rmdir(dir.c_str());  // only when empty
 }
 
-void SetRuntimeDirHeldHookForTests(std::function<void(const std::string& dir)> hook) {
+void SetRuntimeDirMadeHookForTests(std::function<void(const std::string& dir)> hook) {
   std::lock_guard<std::mutex> hold(g_hookMu);
-  HeldHook() = std::move(hook);
+  MadeHook() = std::move(hook);
 }
 
 }  // namespace plat

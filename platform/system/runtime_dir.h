@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -33,26 +34,27 @@ bool MakePrivateDir(const std::string& path);
 
 // Puts something in the current suite home's runtime folder (a lock file, a
 // window's entry and socket, the events' folder): `make` is called with the
-// folder, made (again, when a program's clean-up has removed it), and held
-// meanwhile, so that no program's clean-up at its end
-// (RemoveRuntimeDirIfUnused) removes the folder, or its empty "windows"
-// folder, before what `make` puts there is in. Where the folder cannot be
-// held (a file system without locks), a `make` that fails because the folder
-// went meanwhile is called again on the folder made anew. `make` answers
-// whether it did its work; false also when there is no runtime folder.
-bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make);
+// folder, made. Another program's clean-up at its end
+// (RemoveRuntimeDirIfUnused) may remove the folder, or its empty "windows"
+// folder, before what `make` puts there is in: a `make` that fails because
+// the folder went meanwhile is called again on the folder made anew (a few
+// times at most). `make` answers whether it did its work; false also when
+// there is no runtime folder: then `tried` (when given) gets the folders
+// tried, in order.
+bool InRuntimeDir(const std::function<bool(const std::string& dir)>& make,
+                  std::vector<std::string>* tried = nullptr);
 
 // At a program's end: removes the current suite home's runtime folder when
 // no program of the home uses it any more. Lock files nobody holds go, then
 // the empty "windows" folder, then the folder itself when it is empty; a
-// held lock or a window entry keeps it, and so does a program putting
-// something in it (InRuntimeDir): then it is left to that program's end.
+// held lock, a window entry or the events' folder keeps it. A program
+// putting something in it meanwhile makes it again (InRuntimeDir).
 void RemoveRuntimeDirIfUnused();
 
-// For tests: called in InRuntimeDir with the folder made and held, before
-// `make`. A test that makes another program end there meets a moment that
-// is otherwise too short to meet. Empty: nothing is called. The running
+// For tests: called in InRuntimeDir with the folder made, before `make`. A
+// test that makes another program end there meets a moment that is
+// otherwise too short to meet. Empty: nothing is called. The running
 // programs never set it.
-void SetRuntimeDirHeldHookForTests(std::function<void(const std::string& dir)> hook);
+void SetRuntimeDirMadeHookForTests(std::function<void(const std::string& dir)> hook);
 
 }  // namespace plat

@@ -261,15 +261,18 @@ bool StartsWithNoCase(const std::u16string& s, const std::u16string& prefix) {
 std::unique_ptr<WindowRegistration> WindowRegistration::Register(const std::u16string& className,
                                                                  const std::u16string& title,
                                                                  const std::string& programPath) {
-  // The entries' folder, the socket and the entry are made while the
-  // runtime folder is held: a program of the home that ends meanwhile never
-  // removes the folder, or the entries' folder while it is still empty.
+  // The entries' folder, the socket and the entry are made in the runtime
+  // folder (InRuntimeDir, which makes it again when a program of the home
+  // that ends meanwhile takes it away). Such an end may also take the
+  // entries' folder away while it is still empty, between its making and
+  // the socket's: then it is made again here.
   std::unique_ptr<WindowRegistration> made;
   InRuntimeDir([&](const std::string& run) {
-    // Where the folder cannot be held, an end may take the entries' folder
-    // (empty) away between its making and the socket's: made again once.
-    for (int tries = 0; tries < 2 && !made; ++tries)
-      made = RegisterIn(WindowsFolderIn(run), className, title, programPath);
+    for (int tries = 0; tries < 10 && !made; ++tries) {
+      const std::string dir = WindowsFolderIn(run);
+      made = RegisterIn(dir, className, title, programPath);
+      if (!made && (dir.empty() || IsDirectory(dir))) break;  // not for the folder's going
+    }
     return made != nullptr;
   });
   return made;

@@ -217,6 +217,54 @@ class XClient {
   Display* d_;
 };
 
+// A program as a user starts it (with `args`), and the title of the box in
+// which it says that its start failed (null: none, as from the island's
+// screen-saver run, which starts while nobody watches).
+struct FailingStart {
+  const char* program;
+  const char* args;
+  const char* box;
+};
+
+// Every game a player starts, then the island as the screen saver.
+inline const FailingStart kGameStarts[] = {
+    {"zephyrholms", "", "Zephyrholms Error"}, {"tessel", "", "Zephyrholms Error"},
+    {"caromix", "", "Vrn Caromix Error"},     {"orbello", "", "Vrn Orbello Error"},
+    {"zephyrholms", "-ScreenSaver", nullptr},
+};
+
+// A start that fails, as a user meets it: the box titled `boxTitle` (null:
+// none is to come) or the program's end, within `ms`. A box waits for the
+// player: the program still runs while it is shown, `whileShown` runs, then
+// it is closed as a user closes it and the program ends. The exit status;
+// nothing (the failure added) when neither came, when a box was to come and
+// did not, or when the program still runs `ms` after its box was closed.
+inline std::optional<uint32_t> FailedStart(XClient& x, DesktopProgram& program, const char* boxTitle, uint32_t ms,
+                                           const std::function<void()>& whileShown = {}) {
+  Window box = None;
+  std::optional<uint32_t> status;
+  if (!testutil::WaitUntil(ms, [&] {
+        for (Window w : testutil::ShownClientWindows(x.display()))
+          if (boxTitle && testutil::WindowName(x.display(), w) == boxTitle) box = w;
+        if (box == None) status = program.WaitForEnd(0);
+        return box != None || status.has_value();
+      })) {
+    ADD_FAILURE() << "neither a box nor an end within " << ms << " ms\n" << program.Output();
+    return std::nullopt;
+  }
+  if (!boxTitle) return status;
+  if (box == None) {
+    ADD_FAILURE() << "it ended with no box\n" << program.Output();
+    return std::nullopt;
+  }
+  EXPECT_FALSE(program.WaitForEnd(0).has_value()) << "it did not wait for its box\n" << program.Output();
+  if (whileShown) whileShown();
+  testutil::AskToClose(x.display(), box);
+  status = program.WaitForEnd(ms);
+  if (!status) ADD_FAILURE() << "still running after its box was closed\n" << program.Output();
+  return status;
+}
+
 // A test on an X display of its own, with a suite home of its own.
 class DesktopTest : public ::testing::Test {
  protected:

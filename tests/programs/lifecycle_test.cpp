@@ -179,8 +179,8 @@ TEST_F(Lifecycle, OfTwentySimultaneousStartsOneRuns) {
 
 // A game starts while another game of the home ends: the start has made
 // the home's runtime folder and not yet its lock file (held there by a test
-// hook) as the other game, at its end, finds the folder holding nothing of
-// its own. The folder stays, and the start goes on and runs. Once both have
+// hook) as the other game, at its end, finds the folder holding nothing and
+// takes it away. The start makes it again, goes on and runs. Once both have
 // ended, the folder is gone.
 TEST_F(Lifecycle, AGameStartsWhileAnotherGameOfTheHomeEnds) {
   const char kScript[] = "at 10\ntap 240 320\nat 150\ndump shown\nat 10000000\nquit\n";
@@ -199,6 +199,8 @@ TEST_F(Lifecycle, AGameStartsWhileAnotherGameOfTheHomeEnds) {
 
   ASSERT_TRUE(ending->Signal(SIGTERM));
   EXPECT_EQ(ending->EndsWithin(30000), std::optional<uint32_t>(0)) << ending->Output();
+  EXPECT_EQ(testutil::FolderEntries(runner_.Runtime() + "/zephyrholms"), std::vector<std::string>{})
+      << "the ending game left the runtime folder";
   std::ofstream{go.file};
   EXPECT_TRUE(starting->Shows("shown", 60000)) << "the start did not go on\n" << starting->Output();
   ASSERT_TRUE(starting->Signal(SIGTERM)) << starting->Output();

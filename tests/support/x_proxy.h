@@ -1,7 +1,8 @@
 // The X protocol as a test sees it from the outside: a stand-in display
 // that passes a program's connections through to the test's X server,
-// counting each connection's requests, and that can hold a connection
-// still right after a given request (the program stopped there); and a
+// counting each connection's requests, noting the text they draw, and that
+// can hold a connection still right after a given request (the program
+// stopped there); and a
 // bare client that asks the server one round trip with a time-out, as any
 // other client of the desktop would.
 #pragma once
@@ -22,9 +23,11 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testutil {
@@ -158,7 +161,9 @@ class XBareClient {
 // after the nth request of a burst: that request has reached the server
 // (the server has read it), a callback runs (the test stops the program),
 // and nothing more of that connection's requests is passed on until
-// Release(). The server's side is passed on all the while.
+// Release(). The server's side is passed on all the while. The text the
+// connections draw with the core text requests (PolyText8, ImageText8: how
+// a desktop message box writes its lines) is noted, line by line.
 class XProxy {
  public:
   explicit XProxy(const std::string& display, int quietMs = 300)
@@ -223,6 +228,20 @@ class XProxy {
     }
     return all;
   }
+  // The lines of text drawn so far: per connection and window, each height
+  // (baseline) at which text was drawn is a line, its pieces in the order
+  // of their places from the left; what is drawn again at a place replaces
+  // what was there.
+  std::vector<std::string> TextDrawn() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines;
+    for (const Conn& c : conns_)
+      for (const auto& [at, pieces] : c.text) {
+        lines.emplace_back();
+        for (const auto& [x, piece] : pieces) lines.back() += piece;
+      }
+    return lines;
+  }
   // From now on, once connection `conn` (EndedBursts' index) has sent the
   // `n`th request of a burst: that request is passed on, `then` runs and
   // the connection is held.
@@ -252,6 +271,8 @@ class XProxy {
     std::string toServer, toClient;  // bytes waiting for their socket
     bool setUp = false, little = true;
     std::vector<int> bursts;
+    // Text drawn: by window and baseline, the pieces by their left edge.
+    std::map<std::pair<uint32_t, int>, std::map<int, std::string>> text;
     std::chrono::steady_clock::time_point lastRequest{};
     void Close() {
       for (int* fd : {&client, &server})
@@ -303,6 +324,7 @@ class XProxy {
         c.in.erase(0, n);
         continue;
       }
+      NoteText(c, c.in.substr(0, n));
       c.in.erase(0, n);
       const auto now = std::chrono::steady_clock::now();
       if (c.bursts.empty() || now - c.lastRequest >= std::chrono::milliseconds(quietMs_)) c.bursts.push_back(0);
@@ -321,6 +343,34 @@ class XProxy {
         if (trap_.then) trap_.then();
       }
     }
+  }
+
+  // Notes the text of a PolyText8 (its items: a length, a delta and the
+  // bytes; 255 a change of font) or an ImageText8 (its length in the
+  // header) request.
+  static void NoteText(Conn& c, const std::string& request) {
+    constexpr int kPolyText8 = 74, kImageText8 = 76;
+    const int opcode = static_cast<unsigned char>(request[0]);
+    if ((opcode != kPolyText8 && opcode != kImageText8) || request.size() < 16) return;
+    const uint32_t window = xwire::Card(request, 4, 4, c.little);
+    const int x = static_cast<int16_t>(xwire::Card(request, 12, 2, c.little));
+    const int y = static_cast<int16_t>(xwire::Card(request, 14, 2, c.little));
+    std::string drawn;
+    if (opcode == kImageText8) {
+      drawn = request.substr(16, static_cast<unsigned char>(request[1]));
+    } else {
+      for (size_t at = 16; at + 2 <= request.size();) {
+        const size_t length = static_cast<unsigned char>(request[at]);
+        if (length == 255) {
+          at += 5;
+          continue;
+        }
+        if (at + 2 + length > request.size()) break;
+        drawn.append(request, at + 2, length);
+        at += 2 + length;
+      }
+    }
+    c.text[{window, y}][x] = drawn;
   }
 
   static bool Flush(int fd, std::string& out) {

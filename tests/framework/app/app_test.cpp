@@ -22,6 +22,7 @@
 #include "framework/core/registry_key.h"
 #include "framework/gfx/bitmap_font.h"
 #include "framework/ui/base_wnd.h"
+#include "platform/kit/frame_timer.h"
 #include "platform/null/null_display.h"
 #include "platform/null/null_drivers.h"
 #include "platform/null/null_speaker.h"
@@ -590,15 +591,21 @@ TEST_F(AppShell, QuitSignalsEndTheRunThroughTheCloseAndTheExitHook) {
 
 // A quit that comes while the game thread is in a tick (past its look at
 // the stop flag, before its wait for the next tick) ends the game thread as
-// soon as the tick returns: also in virtual time (a scripted run), where the
-// clock stands still while the window thread waits for the game thread, and
-// a wait for the next tick lasted until the timer gave up on the clock
-// (5 s). The tick is held until the exit stops the game thread, as the
-// games' exit hooks do.
+// soon as the tick returns, whenever its next tick is due: the stop ends
+// that wait. Also in virtual time (a scripted run), where the clock stands
+// still while the window thread waits for the game thread: a wait for the
+// next tick lasted until the timer gave up on the clock (5 s). The tick is
+// held until the exit stops the game thread, as the games' exit hooks do;
+// the game ticks once a second, so that the frames drawn up to the quit
+// never reach its next tick. Meanwhile the virtual clock creeps on, a
+// microsecond at a time, so that the timer never gives up on it: only the
+// stop can end the wait.
 TEST_F(AppShell, AQuitDuringATickEndsTheGameThreadOnceTheTickReturns) {
   for (const bool virtualTime : {false, true}) {
     SCOPED_TRACE(virtualTime ? "virtual time" : "real time");
-    TestApp app(TestConfig());
+    CAppConfig config = TestConfig();
+    config.tickRate = 1;
+    TestApp app(config);
     std::atomic<bool> inTick{false}, stopping{false};
     app.onFrame = [&](TestApp& a, int frame) {
       if (frame == 0) a.ResumeGameThread();
@@ -612,19 +619,25 @@ TEST_F(AppShell, AQuitDuringATickEndsTheGameThreadOnceTheTickReturns) {
       }
       return ZRESULT{0};
     };
-    std::chrono::steady_clock::duration stop{};
     app.onExit = [&](TestApp& a) {
-      const auto begun = std::chrono::steady_clock::now();
       stopping = true;
-      a.StopGameThread();
-      stop = std::chrono::steady_clock::now() - begun;
+      std::atomic<bool> ended{false};
+      std::thread stopper([&] {
+        a.StopGameThread();
+        ended = true;
+      });
+      EXPECT_TRUE(testutil::WaitUntil(60000, [&] {
+        if (virtualTime) plat::AdvanceVirtualTime(1);
+        return ended.load();
+      })) << "the game thread waited for its next tick";
+      // After a wait that failed, the timer gives up on the clock, which
+      // now stands still, within 5 s.
+      stopper.join();
     };
     plat::SetVirtualTime(virtualTime);
     app.Run();
     plat::SetVirtualTime(false);
     EXPECT_TRUE(inTick.load());
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stop).count(), 3000)
-        << "ms the game thread took to end";
   }
 }
 

@@ -403,11 +403,10 @@ TEST(RuntimeDir, WithTheTemporaryNameTakenTheSuiteHomeServes) {
 TEST(RuntimeDirChild, DISABLED_End) { plat::RemoveRuntimeDirIfUnused(); }
 
 // What a program puts in the runtime folder (its single-instance lock file,
-// a window's entry and socket, the events' folder) is made while the folder
-// is held: another program of the home that ends just as the folder is made,
-// and finds nothing in it, never takes it away; where folders take no locks
-// (as NFS makes them) the folder it took is made again. Once nothing in it
-// is used, a program's end removes it.
+// a window's entry and socket, the events' folder) is made in the folder
+// made anew when another program of the home, ending just as the folder is
+// made, finds nothing in it and takes it away; also where locks are as NFS
+// makes them. Once nothing in it is used, a program's end removes it.
 TEST(RuntimeDir, WhatAProgramPutsInItOutlastsAnotherProgramsEnd) {
   const struct {
     const char* what;
@@ -444,21 +443,22 @@ TEST(RuntimeDir, WhatAProgramPutsInItOutlastsAnotherProgramsEnd) {
   };
   for (const char* locks : {"", "nfs-flock"}) {
     for (const auto& kind : kinds) {
-      SCOPED_TRACE(std::string(kind.what) + (*locks ? ", folders without locks" : ""));
+      SCOPED_TRACE(std::string(kind.what) + (*locks ? ", locks as NFS makes them" : ""));
       testutil::TempHome home;
       testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", *locks ? locks : nullptr);
       std::string dir;
-      int held = 0;
-      plat::SetRuntimeDirHeldHookForTests([&](const std::string& at) {
-        if (held++ > 0) return;
+      int madeFolders = 0;
+      plat::SetRuntimeDirMadeHookForTests([&](const std::string& at) {
+        if (madeFolders++ > 0) return;
         dir = at;
         auto other = testutil::StartChildRole("RuntimeDirChild.DISABLED_End");
         ASSERT_NE(other, nullptr);
         EXPECT_EQ(other->Wait(), 0u);
+        EXPECT_FALSE(plat::IsDirectory(dir)) << "the other program's end left the folder";
       });
       std::shared_ptr<void> made = kind.make();
-      plat::SetRuntimeDirHeldHookForTests({});
-      EXPECT_GE(held, 1) << "never made in a folder held";
+      plat::SetRuntimeDirMadeHookForTests({});
+      EXPECT_EQ(madeFolders, 2) << "not made again once";
       if (!made) {
         ADD_FAILURE() << "not made";
         continue;
