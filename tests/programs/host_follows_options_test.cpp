@@ -75,18 +75,11 @@ uint64_t WorkerSleeps(int pid) {
 // has the file at the path open, and no registry file removed or kept
 // aside since. "" when nothing is.
 std::string HostsHold(int pid, const std::string& db) {
-  struct stat there;
-  if (::stat(db.c_str(), &there) != 0) return "no registry at " + db;
   std::string wrong;
   bool holds = false;
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-    const std::string link = std::filesystem::read_symlink(entry.path(), ec).string();
-    if (link.find("registry.db") == std::string::npos || link.find("registry.db-") != std::string::npos) continue;
-    struct stat held;
-    if (::stat(entry.path().c_str(), &held) != 0) continue;  // closed meanwhile
-    if (held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+  for (const auto& [link, atPath] : testutil::OpenFilesBesides(pid, "registry.db", db)) {
+    if (link.find("registry.db-") != std::string::npos) continue;  // a journal of a write under way
+    if (atPath)
       holds = true;
     else
       wrong += "holds " + link + "; ";

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testutil {
@@ -101,6 +102,40 @@ inline std::vector<std::string> OpenRemovedFiles(int pid, const std::string& par
   }
   ::closedir(dir);
   return removed;
+}
+
+// The files whose path (as /proc/<pid>/fd names it) holds `part` that the
+// process has open, each with whether it is the file at `path` now (false
+// for one removed, renamed or replaced since it was opened).
+inline std::vector<std::pair<std::string, bool>> OpenFilesBesides(int pid, const std::string& part,
+                                                                  const std::string& path) {
+  std::vector<std::pair<std::string, bool>> held;
+  struct stat there {};
+  const bool somethingThere = ::stat(path.c_str(), &there) == 0;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return held;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string fd = folder + "/" + entry->d_name;
+    char target[4096];
+    const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string link(target, static_cast<size_t>(n));
+    struct stat file;
+    if (link.find(part) == std::string::npos || ::stat(fd.c_str(), &file) != 0) continue;  // closed meanwhile
+    held.emplace_back(link, somethingThere && file.st_dev == there.st_dev && file.st_ino == there.st_ino);
+  }
+  ::closedir(dir);
+  return held;
+}
+
+// Of those, the ones that are not the file at `path` now.
+inline std::vector<std::string> OpenFilesNotAt(int pid, const std::string& part, const std::string& path) {
+  std::vector<std::string> elsewhere;
+  for (const auto& [link, atPath] : OpenFilesBesides(pid, part, path))
+    if (!atPath) elsewhere.push_back(link);
+  return elsewhere;
 }
 
 // The process is stopped (SIGSTOP): the state in /proc/<pid>/stat, the

@@ -333,7 +333,8 @@ TEST(RegistryChild, DISABLED_KeepAsideAndWriteNew) {
 // A program holding two copies of the registry's code (the services host
 // and the service library it loads), each with a connection of its own:
 // when the registry goes from under them, both read on in what other
-// programs write at the path, and neither keeps a removed file open.
+// programs write at the path, and neither keeps a removed file open: the
+// copy that opens the file there lets the other's go.
 TEST(Registry, EveryCopyOfTheCodeInAProgramReadsOnWhatIsAtThePath) {
   enum class Way { kKeptAsideByAnother, kPutBackFromACopy, kRemoved };
   struct Case {
@@ -372,6 +373,8 @@ TEST(Registry, EveryCopyOfTheCodeInAProgramReadsOnWhatIsAtThePath) {
 
     uint32_t n = 0;
     EXPECT_TRUE(key->ReadDword(u"New", n)) << "this copy does not read what another program wrote";
+    // The other copy, not used meanwhile, has let its file go.
+    EXPECT_EQ(testutil::OpenFilesNotAt(static_cast<int>(::getpid()), "registry.db", db), std::vector<std::string>{});
     EXPECT_TRUE(other.Reads("New")) << "the other copy does not read what another program wrote";
     if (c.way == Way::kPutBackFromACopy) {
       EXPECT_TRUE(other.Reads("Mine") && other.Reads("Theirs")) << "what the copy holds is not read";
