@@ -472,6 +472,9 @@ TEST(RegistryContention, EveryWriteCommitsWhileTwoProgramsReadInALoop) {
   EXPECT_EQ(host.Wait(), 0u) << "a read of the first program failed";
   EXPECT_EQ(game.Wait(), 0u) << "a read of the second program failed";
   EXPECT_EQ(failed, 0u) << "of " << writes << " writes";
+  RecordProperty("writes", static_cast<int>(writes));
+  RecordProperty("longest_write_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
   EXPECT_LT(longest, std::chrono::seconds(30));
   uint32_t n = 0;
   EXPECT_TRUE(key->ReadDword(u"Written", n));
