@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 
+#include "platform/system/files.h"
 #include "platform/system/process.h"
 #include "platform/system/runtime_dir.h"
 
@@ -102,7 +104,8 @@ class FolderWatch {
  public:
   ~FolderWatch() { Close(); }
   // The descriptor watching `dir`, with what came before the call read
-  // and dropped; -1 when inotify refuses.
+  // (the events set meanwhile noted, the rest dropped); -1 when inotify
+  // refuses.
   int For(const std::string& dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
@@ -124,17 +127,43 @@ class FolderWatch {
     Drain();
     return fd_;
   }
+  // Reads what came, noting the events set meanwhile (their files made).
   void Drain() {
-    char buf[4096];
-    while (::read(fd_, buf, sizeof buf) > 0) {
+    alignas(struct inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0) {
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+        const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+        if ((e->mask & (IN_CREATE | IN_MOVED_TO)) && e->len > 0) NoteSet(e->name);
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+      }
     }
+  }
+  // Whether the event of the file `name` was set since this thread last
+  // took it (a set that a clear may have undone before anyone looked);
+  // taken by the call.
+  bool TakeSet(const std::string& name) {
+    auto it = std::find(set_.begin(), set_.end(), name);
+    if (it == set_.end()) return false;
+    set_.erase(it);
+    return true;
   }
 
  private:
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    set_.clear();
   }
+  void NoteSet(const std::string& name) {
+    if (std::find(set_.begin(), set_.end(), name) != set_.end()) return;
+    if (set_.size() == kMostNoted) set_.erase(set_.begin());
+    set_.push_back(name);
+  }
+  // Events of others that come and go in the folder are noted too, and
+  // never taken: the oldest notes give way.
+  static constexpr size_t kMostNoted = 32;
+  std::vector<std::string> set_;
   int fd_ = -1;
   std::string dir_;
   dev_t dev_ = 0;
@@ -177,8 +206,13 @@ int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs) 
   for (NamedEvent* e : events)
     if (!e || e->dir() != events[0]->dir()) return kWaitFailed;
   return WaitInFolder(events[0]->dir(), timeoutMs, [&]() -> int {
-    for (size_t i = 0; i < events.size(); ++i)
-      if (events[i]->IsSet()) return static_cast<int>(i);
+    for (size_t i = 0; i < events.size(); ++i) {
+      // A set since this thread's last wait counts, also one cleared
+      // again before this look: a waiter that was busy meanwhile never
+      // misses it.
+      const bool setMeanwhile = t_folderWatch.TakeSet(FileNameOfPath(events[i]->path()));
+      if (events[i]->IsSet() || setMeanwhile) return static_cast<int>(i);
+    }
     return kWaitTimeout;
   });
 }

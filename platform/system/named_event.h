@@ -55,7 +55,12 @@ constexpr int kWaitFailed = -2;
 // Waits until one of the events is set or the time (ms) has passed. Returns
 // the index of the first set event in the list's order, kWaitTimeout, or
 // kWaitFailed (empty list, a null event, events in different folders, or
-// inotify refused).
+// inotify refused). An event set since the calling thread's last wait in
+// the folder counts as set, also when it was cleared again before this
+// wait looked: a thread that was busy between its waits (held back by a
+// registry another program writes, say) never misses a set another process
+// undid meanwhile, such as the user's activity, which clears a second after
+// the last input. Such a set is counted once.
 int WaitForAnyEvent(const std::vector<NamedEvent*>& events, uint32_t timeoutMs);
 
 // Waits until `event` is clear (returns 0), `stop` is set (1) or the time

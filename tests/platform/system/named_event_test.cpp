@@ -85,6 +85,25 @@ TEST(NamedEvent, AWaiterWakesWhenAnotherThreadSetsTheEvent) {
   t.join();
 }
 
+// A set that another program undid before the waiting thread looked again
+// (the thread busy meanwhile, as the screen saver's worker is while another
+// program's write holds the registry) still wakes its next wait, once.
+TEST(NamedEvent, ASetUndoneBetweenTwoWaitsWakesTheNextWaitOnce) {
+  testutil::TempHome home;
+  auto stop = plat::NamedEvent::CreateUnnamed();
+  auto activity = plat::NamedEvent::Open("activity");
+  auto user = plat::NamedEvent::Open("activity");
+  const std::vector<plat::NamedEvent*> events{stop.get(), activity.get()};
+  EXPECT_EQ(plat::WaitForAnyEvent(events, 50), plat::kWaitTimeout);
+  std::thread([&] {
+    user->Set();
+    user->Reset();
+  }).join();
+  EXPECT_FALSE(activity->IsSet());
+  EXPECT_EQ(plat::WaitForAnyEvent(events, 1000), 1);
+  EXPECT_EQ(plat::WaitForAnyEvent(events, 100), plat::kWaitTimeout) << "one set woke two waits";
+}
+
 // The screen saver's pause while the user is active: it ends when the
 // activity event clears (woken by the clear, not at the time-out), when the
 // stop is set, or at the time-out.
