@@ -1,6 +1,8 @@
 // The screen saver from end to end: the real host loads the real VrnZPH,
 // which starts a stand-in main program after the idle time, tells it to end
 // at a power-on, holds off while the user is active, and stops at SIGTERM.
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -17,20 +19,27 @@ namespace {
 using saver_e2e::Count;
 using saver_e2e::Lines;
 
-TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStopsAtSigterm) {
-  saver_e2e::SaverHome home(2);
+// A saver with a 2-s time-out on a desktop whose idle monitor tells the
+// user's idle time, no input since the start; the host serves it. Idle from
+// the start: the first cycle starts the count, 2 s later the main program is
+// started with "-ScreenSaver".
+class ScreenSaverEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(desktop.why(), "");
+    host.emplace();
+    ASSERT_TRUE(host->started());
+    ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return Count(Lines(log), "start") == 1; }))
+        << "the main program was not started after the idle time";
+  }
+
+  saver_e2e::SaverHome home{2};
   const std::string& log = home.log();
-  // The desktop's idle monitor tells the user's idle time: no input since now.
-  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
-  ASSERT_EQ(desktop.why(), "");
+  testutil::IdleMonitorSession desktop{home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome"};
+  std::optional<saver_e2e::Host> host;
+};
 
-  saver_e2e::Host host;
-  ASSERT_TRUE(host.started());
-
-  // Idle from the start: the first cycle starts the count, 2 s later the
-  // main program is started with "-ScreenSaver".
-  ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return Count(Lines(log), "start") == 1; }))
-      << "the main program was not started after the idle time";
+TEST_F(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStopsAtSigterm) {
   ASSERT_EQ(Lines(log)[0].substr(Lines(log)[0].rfind(' ')), " -ScreenSaver");
 
   // Power-on: the program it started gets 0x1E850 and ends.
@@ -45,7 +54,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   // the worker twice the 2-s time-out long ...
   auto activity = plat::NamedEvent::Open(kUserActivityEventName);
   activity->Set();
-  ASSERT_TRUE(saver_e2e::ActiveCycles(host.pid(), 4)) << "the worker did not run its cycles";
+  ASSERT_TRUE(saver_e2e::ActiveCycles(host->pid(), 4)) << "the worker did not run its cycles";
   EXPECT_EQ(Count(Lines(log), "start"), 1u) << ::testing::PrintToString(Lines(log));
   // ... and the time-out counts from the last input, which the clear puts
   // a second back: the 2-s time-out ends a second after it.
@@ -56,7 +65,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
   EXPECT_GE(*took, 900u);
 
   // SIGTERM to the host: the worker is stopped and joined, the host ends.
-  EXPECT_EQ(host.Stop(), 0u);
+  EXPECT_EQ(host->Stop(), 0u);
 
   // The second main program outlived the host; end it.
   const std::vector<uint32_t> started = home.Started();
@@ -70,16 +79,7 @@ TEST(ScreenSaverEndToEnd, StartsAfterTheTimeOutEndsAtPowerOnWaitsForTheUserStops
 // back until it is on the disk), and is over before the worker looks: the
 // worker still counts it, so the main program is started again after the
 // next time-out.
-TEST(ScreenSaverEndToEnd, InputWhileTheWorkerWaitsForAWriteStillCounts) {
-  saver_e2e::SaverHome home(2);
-  const std::string& log = home.log();
-  testutil::IdleMonitorSession desktop(home.path(), ZEPH_FAKE_IDLE_MONITOR, "gnome");
-  ASSERT_EQ(desktop.why(), "");
-  saver_e2e::Host host;
-  ASSERT_TRUE(host.started());
-  ASSERT_TRUE(testutil::WaitUntil(20000, [&] { return Count(Lines(log), "start") == 1; }))
-      << "the main program was not started after the idle time";
-
+TEST_F(ScreenSaverEndToEnd, InputWhileTheWorkerWaitsForAWriteStillCounts) {
   // Another program writes: the registry is its alone until it commits.
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open((home.path() + "/registry.db").c_str(), &writer), SQLITE_OK);
@@ -87,10 +87,10 @@ TEST(ScreenSaverEndToEnd, InputWhileTheWorkerWaitsForAWriteStillCounts) {
       << sqlite3_errmsg(writer);
   // The worker's next reading of its settings waits for it: its waits for a
   // busy file are short sleeps, many a second.
-  const std::optional<uint64_t> before = saver_e2e::WorkerSleeps(host.pid());
+  const std::optional<uint64_t> before = saver_e2e::WorkerSleeps(host->pid());
   ASSERT_TRUE(before);
   EXPECT_TRUE(testutil::WaitUntil(30000, [&] {
-    const std::optional<uint64_t> now = saver_e2e::WorkerSleeps(host.pid());
+    const std::optional<uint64_t> now = saver_e2e::WorkerSleeps(host->pid());
     return now && *now >= *before + 50;
   })) << "the worker did not come to wait for the registry";
   // The user's input, a second long, set and over while it waits.
@@ -104,7 +104,7 @@ TEST(ScreenSaverEndToEnd, InputWhileTheWorkerWaitsForAWriteStillCounts) {
 
   EXPECT_TRUE(testutil::WaitUntil(20000, [&] { return Count(Lines(log), "start") == 2; }))
       << "the input the worker did not see at once did not count: no start after the next time-out";
-  EXPECT_EQ(host.Stop(), 0u);
+  EXPECT_EQ(host->Stop(), 0u);
   EXPECT_TRUE(home.EndStartedPrograms()) << "a main program did not end at SIGTERM";
 }
 
