@@ -54,6 +54,11 @@ constexpr char kOutlives[] = "/outlives-";
 // The kernel's flag of a process that is being torn down (PF_EXITING, the
 // ninth field of /proc/<pid>/stat): it runs none of its own code any more.
 constexpr unsigned long kExitingFlag = 0x4;
+// PF_KTHREAD: a kernel thread, which has no environment ever.
+constexpr unsigned long kKernelThreadFlag = 0x00200000;
+// Looks, a millisecond apart, at a process inside an exec before it is
+// taken for one without an environment.
+constexpr int kExecLooks = 2000;
 // How long an ending process may take to be gone.
 constexpr auto kEndBound = std::chrono::seconds(10);
 
@@ -105,14 +110,23 @@ const char* FindMark(const char* env, size_t len, const char* mark, size_t markL
 // calls only, unless `visit` makes others.
 char g_environ[256 * 1024];  // a process's environment, as read last
 
+bool InExec(long pid);
+
 // Reads the process's environment into g_environ; its length, 0 when it
-// cannot be read (gone, a zombie, another user's).
+// cannot be read (gone, a zombie, another user's). A process inside an
+// exec has no environment for a moment (its new memory has none yet): it
+// is read again once it has one, so that a program just started is never
+// taken for another's.
 size_t ReadEnviron(long pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
-  const size_t len = ReadProcFile(path, g_environ, sizeof g_environ - 1);
-  g_environ[len] = '\0';
-  return len;
+  for (int looks = 0;; ++looks) {
+    const size_t len = ReadProcFile(path, g_environ, sizeof g_environ - 1);
+    g_environ[len] = '\0';
+    if (len > 0 || looks >= kExecLooks || !InExec(pid)) return len;
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 template <class Visit>
@@ -164,6 +178,19 @@ bool Running(pid_t pid) {
   char state = 0;
   unsigned long flags = 0;
   return ReadState(pid, &state, &flags) && state != 'Z' && state != 'X' && (flags & kExitingFlag) == 0;
+}
+
+// Between the two halves of an exec: a process that runs, no kernel
+// thread, whose command line (set with its environment) is not there yet.
+bool InExec(long pid) {
+  char state = 0;
+  unsigned long flags = 0;
+  if (!ReadState(static_cast<pid_t>(pid), &state, &flags) || state == 'Z' || state == 'X' ||
+      (flags & (kExitingFlag | kKernelThreadFlag)) != 0)
+    return false;
+  char path[64], arg[8];
+  std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
+  return ReadProcFile(path, arg, sizeof arg) == 0;
 }
 
 // Waits (bounded) for the process to end, and reaps it when it was ours.

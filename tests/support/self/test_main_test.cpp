@@ -4,14 +4,18 @@
 // afterwards show what the main did with what the role left behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/prctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +101,59 @@ TEST(TestMainRole, DISABLED_WaitsForOneThatEndsByItself) {
   EXPECT_TRUE(testutil::WaitForTheTestsProcesses(10000));
 }
 
+// A program being started, caught between the two halves of its exec: its
+// new memory holds neither its command line nor its environment yet. A
+// child stands in for it (its own made empty for half a second), then runs
+// the program.
+TEST(TestMainRole, DISABLED_WaitsForOneInsideAnExec) {
+  // The fields of /proc/self/stat after the name, from the state on (the
+  // 3rd); the same in the forked child.
+  std::ifstream stat("/proc/self/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::vector<unsigned long> f{0, 0, 0};
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  for (std::string field; rest >> field;) f.push_back(std::strtoul(field.c_str(), nullptr, 10));
+  ASSERT_GE(f.size(), 52u) << line;
+  prctl_mm_map map{};
+  map.start_code = f[26];
+  map.end_code = f[27];
+  map.start_stack = f[28];
+  map.start_data = f[45];
+  map.end_data = f[46];
+  map.start_brk = f[47];
+  map.arg_start = map.arg_end = f[48];  // no command line
+  map.env_start = map.env_end = f[50];  // no environment
+  map.exe_fd = static_cast<uint32_t>(-1);
+  int ready[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    map.brk = reinterpret_cast<unsigned long>(::sbrk(0));
+    const bool emptied = ::prctl(PR_SET_MM, PR_SET_MM_MAP, &map, sizeof map, 0) == 0;
+    const char said = emptied ? 'y' : static_cast<char>(errno);
+    [[maybe_unused]] ssize_t n = ::write(ready[1], &said, 1);
+    if (!emptied) ::_exit(127);
+    const timespec half{0, 500000000};
+    ::nanosleep(&half, nullptr);
+    char name[] = "sleep", one[] = "1";
+    char* argv[] = {name, one, nullptr};
+    ::execvp(argv[0], argv);
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  char said = 0;
+  while (::read(ready[0], &said, 1) < 0 && errno == EINTR) {
+  }
+  ::close(ready[0]);
+  if (FILE* f = std::fopen(std::getenv(kPidsVar), "a")) {
+    std::fprintf(f, "%d\n", static_cast<int>(pid));
+    std::fclose(f);
+  }
+  ASSERT_EQ(said, 'y') << "the child's command line and environment cannot be emptied: " << std::strerror(said);
+  EXPECT_TRUE(testutil::WaitForTheTestsProcesses(10000));
+  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), pid) << "the wait ended while the program it started ran";
+}
+
 TEST(TestMainRole, DISABLED_EndsWhatItStarts) {
   const pid_t pid = StartSleeper();
   ::kill(pid, SIGTERM);
@@ -175,6 +232,7 @@ TEST(TestMain, ATestThatLeavesAProcessRunningFailsAndNamesIt) {
       {"TestMainRole.DISABLED_ForksOneMeantToOutliveIt", 0, copyFor("TestMainRole.DISABLED_ForksOneMeantToOutliveIt"),
        outlived},
       {"TestMainRole.DISABLED_WaitsForOneThatEndsByItself", 0, "", ""},
+      {"TestMainRole.DISABLED_WaitsForOneInsideAnExec", 0, "", ""},
       {"TestMainRole.DISABLED_EndsWhatItStarts", 0, "", ""},
       {"TestMainSuiteRole.DISABLED_Runs", 1, sleeper, outsideAnyTest},
   };
