@@ -120,10 +120,18 @@ bool InExec(long pid);
 size_t ReadEnviron(long pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
-  for (int looks = 0;; ++looks) {
+  const auto read = [&] {
     const size_t len = ReadProcFile(path, g_environ, sizeof g_environ - 1);
     g_environ[len] = '\0';
-    if (len > 0 || looks >= kExecLooks || !InExec(pid)) return len;
+    return len;
+  };
+  for (int looks = 0;; ++looks) {
+    size_t len = read();
+    if (len > 0) return len;
+    // The file shows the memory the process had when it was opened: an
+    // exec that ended since shows in a second read.
+    if (!InExec(pid) && ((len = read()) > 0 || !InExec(pid))) return len;
+    if (looks >= kExecLooks) return 0;
     const timespec pause{0, 1000000};
     ::nanosleep(&pause, nullptr);
   }
