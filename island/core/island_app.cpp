@@ -500,8 +500,12 @@ void CIslandApp::LoaderThreadProc() {
   if (m_bApplySettings) {
     g_GameClock.Load(UserStore().FindSection("game_physics"));
     if (plat::Speaker* speaker = Speaker()) {
-      speaker->volumeSounds(ReadSoundVolume());
-      speaker->volumeMusics(ReadMusicVolume());
+      const int sounds = ReadSoundVolume(), musics = ReadMusicVolume();
+      // The speaker is called under the application lock only: the window
+      // thread plays its sounds meanwhile.
+      plat::ScopedLock lock(m_lock);
+      speaker->volumeSounds(sounds);
+      speaker->volumeMusics(musics);
     }
     m_bApplySettings = false;
   }
