@@ -51,9 +51,13 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return MainWindow(&game); })) << "no start after idle time";
   EXPECT_TRUE(testutil::WaitUntil(10000, [&] { return CentreWindow(d) != None; }));
 
-  // A key ends it.
+  // A key ends it. The time-out is long from here on, so that the saver
+  // does not start again before the next step, however long the step
+  // takes: once it has started, the service starts it again only after the
+  // user's next input, even when it ended by itself.
   // (Pressed again while it lives: a game still busy starting on a loaded
   // machine may not have its window's focus yet.)
+  home.SetSaver(3600, 6);
   bool ended = false;
   for (int i = 0; i < 5 && !ended; ++i) {
     plat::Sleep(1000);
@@ -66,7 +70,6 @@ TEST(ScreenSaverDesktop, StartsOnIdleEndsOnAKeyHoldsOffForExceptionsAndFullScree
   // from starting. The idle time is long while the program comes up, so
   // that once it is short again only the program holds the saver off; that
   // nothing starts is seen over the service's idle cycles.
-  home.SetSaver(3600, 6);
   CRegistryKey(RegRoot::kLocalMachine, kSaverExceptionsKey, true).SetString(u"game", u"TESSEL");
   auto tessel = plat::ChildProcess::Start(ZEPH_TESSEL_PROGRAM, {});
   ASSERT_TRUE(tessel);
