@@ -108,6 +108,9 @@ void CActivityFeeder::Run(int stopFd, const std::vector<int>& watchFds, const st
       look = true;
       continue;
     }
+    // A source found lost while its news was taken has left the wait
+    // (its descriptor with it): its loss may be the session's end.
+    if (stop && stop()) break;
     std::vector<pollfd> fds{{stopFd, POLLIN, 0}};
     if (resume.fd() >= 0) fds.push_back({resume.fd(), POLLIN, 0});
     if (events >= 0) fds.push_back({events, POLLIN, 0});

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -94,8 +95,11 @@ class WakingSource : public plat::IdleSource {
   }
   void Input() {
     idle = 0;
-    EXPECT_EQ(::write(fds_[1], "i", 1), 1);
+    Wake();
   }
+  // Readable news without input (the idle alarm's, or the end of the
+  // stream of a broken connection).
+  void Wake() { EXPECT_EQ(::write(fds_[1], "i", 1), 1); }
 
   std::atomic<int64_t> idle{60000};
   std::atomic<int> looks{0};
@@ -106,15 +110,45 @@ class WakingSource : public plat::IdleSource {
   int fds_[2] = {-1, -1};
 };
 
+// A display whose connection breaks: the broken connection is found as the
+// feeder takes the source's news after a look (the end of the stream is
+// read there), and the source then leaves the wait, as a lost display does.
+class LosingSource : public WakingSource {
+ public:
+  int64_t IdleMs() override {
+    if (armed_) lookedSinceArmed_ = true;
+    return WakingSource::IdleMs();
+  }
+  int WakeFd() override { return lost ? -1 : WakingSource::WakeFd(); }
+  bool TakeWakes() override {
+    const bool news = WakingSource::TakeWakes();
+    if (lookedSinceArmed_) lost = true;
+    return news && !lost;
+  }
+  // The connection breaks while the user is away: the end of its stream
+  // wakes the feeder.
+  void Break() {
+    armed_ = true;
+    Wake();
+  }
+
+  std::atomic<bool> lost{false};
+
+ private:
+  std::atomic<bool> armed_{false};
+  std::atomic<bool> lookedSinceArmed_{false};
+};
+
 // The feeder's Run on a thread of its own, with a stop pipe and a watch of
-// the session; stopped and joined whatever the test found.
+// the session; stopped and joined whatever the test found. The session
+// has ended when its watch says so, or when `ended` does.
 class RunningFeeder {
  public:
-  explicit RunningFeeder(CActivityFeeder& feeder) {
+  explicit RunningFeeder(CActivityFeeder& feeder, std::function<bool()> ended = nullptr) {
     EXPECT_EQ(::pipe2(stop_, O_CLOEXEC | O_NONBLOCK), 0);
     EXPECT_EQ(::pipe2(session_, O_CLOEXEC | O_NONBLOCK), 0);
-    thread_ = std::thread([this, &feeder] {
-      feeder.Run(stop_[0], {session_[0]}, [this] { return sessionEnded_.load(); });
+    thread_ = std::thread([this, &feeder, ended] {
+      feeder.Run(stop_[0], {session_[0]}, [this, ended] { return sessionEnded_.load() || (ended && ended()); });
       done = true;
     });
   }
@@ -170,6 +204,24 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
   // The session's watch: the feeder ends when it says the session ended.
   run.EndSession();
   EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return run.done.load(); })) << "the feeder did not end with the session";
+}
+
+// The display is found gone as the feeder takes its news after a look: the
+// display's descriptor has left the wait with it, and nothing else would
+// wake the feeder, so the session's end must be seen before the wait.
+TEST(ActivityFeeder, RunEndsWhenItsDisplayIsFoundLostAfterALook) {
+  testutil::TempHome home;
+  auto activity = plat::NamedEvent::Open("activity");
+  auto powerOn = plat::NamedEvent::Open("power");
+  LosingSource display;
+  CActivityFeeder feeder({&display}, nullptr, activity.get(), powerOn.get());
+  RunningFeeder run(feeder, [&] { return display.lost.load(); });
+
+  ASSERT_TRUE(testutil::WaitUntil(5000, [&] { return display.looks >= 1; }));
+  display.Break();
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return display.lost.load(); })) << "the feeder did not look";
+  EXPECT_TRUE(testutil::WaitUntil(5000, [&] { return run.done.load(); }))
+      << "the feeder went on waiting after its display was lost";
 }
 
 // Another program clears the activity event after the feeder's look has set
