@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,17 @@
 
 namespace {
 
+// The events a feeder sets, in a home of the test's own.
+class ActivityFeeder : public ::testing::Test {
+ protected:
+  testutil::TempHome home;
+  std::unique_ptr<plat::NamedEvent> activity = plat::NamedEvent::Open("activity");
+  std::unique_ptr<plat::NamedEvent> powerOn = plat::NamedEvent::Open("power");
+};
+
 // Each step starts from a cleared event (or one another program set), so
 // that "active" is what the feeder itself did in that step.
-TEST(ActivityFeeder, ActivityFollowsTheIdleTimeTheInhibitionAndAResumeSetsPowerOn) {
-  testutil::TempHome home;
-  auto activity = plat::NamedEvent::Open("activity");
-  auto powerOn = plat::NamedEvent::Open("power");
+TEST_F(ActivityFeeder, ActivityFollowsTheIdleTimeTheInhibitionAndAResumeSetsPowerOn) {
   plat::FakeIdleSource display(-1), stamp(-1);
   plat::FakeInhibitionSource inhibition;
   const int64_t base = plat::SuspendedMs();
@@ -178,10 +184,7 @@ class RunningFeeder {
 // The feeder's own loop: a look when a source wakes it, one more when the
 // second of activity has passed, and an end when its stop descriptor or
 // the session's watch says so.
-TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
-  testutil::TempHome home;
-  auto activity = plat::NamedEvent::Open("activity");
-  auto powerOn = plat::NamedEvent::Open("power");
+TEST_F(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
   WakingSource source;
   CActivityFeeder feeder({&source}, nullptr, activity.get(), powerOn.get());
   RunningFeeder run(feeder);
@@ -209,10 +212,7 @@ TEST(ActivityFeeder, RunLooksWhenWokenAndAfterTheSecondOfActivity) {
 // The display is found gone as the feeder takes its news after a look: the
 // display's descriptor has left the wait with it, and nothing else would
 // wake the feeder, so the session's end must be seen before the wait.
-TEST(ActivityFeeder, RunEndsWhenItsDisplayIsFoundLostAfterALook) {
-  testutil::TempHome home;
-  auto activity = plat::NamedEvent::Open("activity");
-  auto powerOn = plat::NamedEvent::Open("power");
+TEST_F(ActivityFeeder, RunEndsWhenItsDisplayIsFoundLostAfterALook) {
   LosingSource display;
   CActivityFeeder feeder({&display}, nullptr, activity.get(), powerOn.get());
   RunningFeeder run(feeder, [&] { return display.lost.load(); });
@@ -230,10 +230,7 @@ TEST(ActivityFeeder, RunEndsWhenItsDisplayIsFoundLostAfterALook) {
 // event and set it again. A film holds the session here, so that no look is
 // due until the film ends: an event left clear would have the screen saver
 // start over the film once its time-out has passed.
-TEST(ActivityFeeder, RunSetsAgainAnActivityClearedBetweenItsLookAndTheFoldersNews) {
-  testutil::TempHome home;
-  auto activity = plat::NamedEvent::Open("activity");
-  auto powerOn = plat::NamedEvent::Open("power");
+TEST_F(ActivityFeeder, RunSetsAgainAnActivityClearedBetweenItsLookAndTheFoldersNews) {
   WakingSource source;  // the user long away
   plat::FakeInhibitionSource film;
   film.SetInhibited(true);
