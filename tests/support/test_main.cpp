@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,15 +189,20 @@ bool Running(pid_t pid) {
   return ReadState(pid, &state, &flags) && state != 'Z' && state != 'X' && (flags & kExitingFlag) == 0;
 }
 
-// Between the two halves of an exec: a process that runs, no kernel
-// thread, whose command line (set with its environment) is not there yet.
+// Between the two halves of an exec: a process of this user (no other
+// user's is a test's) that runs, no kernel thread, whose command line (set
+// with its environment) is not there yet.
 bool InExec(long pid) {
   char state = 0;
   unsigned long flags = 0;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%ld", pid);
+  struct stat owner;
+  if (::stat(path, &owner) != 0 || owner.st_uid != ::geteuid()) return false;
   if (!ReadState(static_cast<pid_t>(pid), &state, &flags) || state == 'Z' || state == 'X' ||
       (flags & (kExitingFlag | kKernelThreadFlag)) != 0)
     return false;
-  char path[64], arg[8];
+  char arg[8];
   std::snprintf(path, sizeof path, "/proc/%ld/cmdline", pid);
   return ReadProcFile(path, arg, sizeof arg) == 0;
 }
