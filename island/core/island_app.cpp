@@ -536,12 +536,14 @@ void CIslandApp::LoaderThreadProc() {
     ShowLoadingStep(kLoadingSteps, false);
   }
 
-  // 3. The bar is done.
-  if (m_pStartupWnd) m_pStartupWnd->Reset();
-
-  // 4. The island screen becomes the game's screen.
+  // 3. The island screen becomes the game's screen, and the bar is done.
+  // The bar ends under the lock: frames wait for its steps outside the
+  // lock, and one let go earlier took the lock again and again (frames
+  // follow each other without a pause in a scripted run) while the loader
+  // waited for it, drawing an empty bar.
   {
     plat::ScopedLock lock(m_lock);
+    if (m_pStartupWnd) m_pStartupWnd->Reset();
     if (m_bLoaderCancel.load() || m_nState != kStateLoading) {
       delete screen;
     } else {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -243,6 +244,39 @@ TEST_F(IslandApp, TheStartUpWindowWaitsForTheLoaderWithoutTheLock) {
   naps = 0;
   for (int i = 0; i < 5; ++i) app_->RenderFrame(app_->GetBackBuffer(), 0);
   EXPECT_EQ(naps, 0);
+}
+
+// The bar ends as the island is installed, under the lock: a frame let go
+// by the bar's end while the loader still waited for the lock took it
+// again and again (frames follow each other without a pause in a scripted
+// run) and drew an empty bar for as long as the loader lost that race.
+TEST_F(IslandApp, TheBarEndsOnlyWithTheIslandInstalled) {
+  Start();
+  app_->GetStartupWnd()->SetSleepFunction([](uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+  app_->GetCurrentScreen()->m_nPendingCommand = kCmdPlay;
+  CProgressWnd* bar = app_->GetStartupWnd();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  // Frames, each with the lock held as a frame, a tick or the pen holds it,
+  // until the loader's last but one step; then the lock stays held, before
+  // the loader can come to the install.
+  std::optional<plat::ScopedLock> held;
+  for (;;) {
+    held.emplace(app_->Lock());
+    app_->RenderFrame(app_->GetBackBuffer(), 0);
+    if (bar->m_nPos.load() >= bar->m_nMax.load() - 1 || app_->GetState() != kStateLoading ||
+        std::chrono::steady_clock::now() > until)
+      break;
+    held.reset();
+  }
+  ASSERT_EQ(app_->GetState(), kStateLoading);
+  // The loader's last step and its wait for the lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(bar->m_bStepping.load()) << "the bar ended before the island was installed";
+  EXPECT_EQ(app_->GetState(), kStateLoading);
+  held.reset();
+  WaitForGame();
+  EXPECT_FALSE(bar->m_bStepping.load());
+  EXPECT_EQ(app_->GetCurrentScreen(), app_->GetIslandScreen());
 }
 
 TEST_F(IslandApp, PlayBuildsTheIslandOnceAndTheIntroReturnsToIt) {
