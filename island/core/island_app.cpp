@@ -103,7 +103,7 @@ CIslandApp::~CIslandApp() {
   }
   if (g_pIslandApp == this) g_pIslandApp = nullptr;
   if (g_pIslandSpeaker == GetSpeaker()) g_pIslandSpeaker = nullptr;
-  // The screen saver's keeping of notices ends with it.
+  // The keeping of notices (the screen saver's, or the exit's) ends with it.
   plat::KeepNoticesFor("");
 }
 
@@ -327,6 +327,10 @@ void CIslandApp::DeleteScreen(CBaseWnd* screen) {
 }
 
 ZRESULT CIslandApp::OnExit() {
+  // No notice shows from here on: those not shown yet (taken at the start
+  // by a game that ended before its island showed) and those the end tells
+  // (saving that fails) are kept for the next window.
+  plat::KeepNoticesFor(UnshownNoticesFile());
   // The loader ends between its steps; then no thread touches the screens.
   // One still at work (the display lost while the lock was held) uses what
   // the exit would free, and nothing was played yet: the process just ends.

@@ -104,6 +104,31 @@ TEST(KeptNotices, WhatTheSaverFindsReachesThePlayedGameOnceAndNeverTheSaver) {
   zeph_test::KeepFrame(game, "shown", "kept_notices_island");
 }
 
+// A played game that ends before its island shows (here, during its intro)
+// has taken what was kept for a game and shown nothing: it keeps it for the
+// next one.
+TEST(KeptNotices, AGameThatEndsBeforeItsIslandShowsKeepsThemForTheNext) {
+  zeph_test::ProgramRunner runner;
+  const std::string kept = runner.Home() + "/notices.unshown";
+  {
+    zeph_test::ProgramHome home(runner, "zephyrholms");
+    plat::KeepNoticesFor(kept);
+    plat::PostNotice("A notice kept\nfor the next game.");
+    plat::KeepNoticesFor("");
+  }
+  zeph_test::ProgramRun intro = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\nquit\n");
+  ASSERT_EQ(intro.status, 0) << intro.output;
+  EXPECT_EQ(intro.output.find("box notice"), std::string::npos) << intro.output;
+  EXPECT_NE(ReadBytes(kept).find("A notice kept\nfor the next game."), std::string::npos)
+      << "the game that showed no island lost the notice";
+  zeph_test::ProgramRun game =
+      runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 350\ndump shown\nquit\n");
+  ASSERT_EQ(game.status, 0) << game.output;
+  EXPECT_EQ(Occurrences(game.output, "island: box notice: A notice kept for the next game."), 1u) << game.output;
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(zeph_test::CheckRegion(game, "kept_notices_island_ok", "shown", kIslandOk), "");
+}
+
 // The second mode's to-game button makes the screen saver a played game:
 // what was kept for one is shown then, not before.
 TEST(KeptNotices, TheSaversToGameButtonShowsWhatWasKeptForAGame) {
