@@ -31,6 +31,7 @@
 #include "platform/null/null_speaker.h"
 #include "platform/system/notices.h"
 #include "platform/system/text.h"
+#include "support/wait.h"
 #include "temp_home.h"
 #include "tests/framework/app/null_app_drivers.h"
 
@@ -269,8 +270,12 @@ TEST_F(IslandApp, TheBarEndsOnlyWithTheIslandInstalled) {
     held.reset();
   }
   ASSERT_EQ(app_->GetState(), kStateLoading);
-  // The loader's last step and its wait for the lock.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The loader's last step, which needs no lock; then a moment for what
+  // follows it. Nothing of the loader's may end the bar meanwhile.
+  EXPECT_TRUE(testutil::WaitUntil(60000, [&] {
+    return bar->m_nPos.load() == bar->m_nMax.load() || !bar->m_bStepping.load();
+  })) << "the loader did not come to its last step";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(bar->m_bStepping.load()) << "the bar ended before the island was installed";
   EXPECT_EQ(app_->GetState(), kStateLoading);
   held.reset();
