@@ -105,10 +105,13 @@ std::string KindOf(const struct stat& st) {
 // and what to do, or why it cannot be read now: asked without opening it, since this program may hold
 // SQLite's locks on the file (the database of a connection open now), and
 // closing any descriptor of a file drops every POSIX lock the process holds
-// on it.
+// on it. A file gone since it was looked at is in nobody's way: a journal
+// lives only while another program's write is under way, and SQLite opens
+// whatever is at the path by then.
 std::string WhyMayNotRead(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) return "";
   const int error = errno;
+  if (error == ENOENT) return "";
   if (!IsShutOut(error)) return std::string("it cannot be read now: ") + std::strerror(error);
   const ShutOut shut = WhatShutsOut(path);
   return "it may not be read: " + SayWhyShutOut(shut) + " " + SayHowToLetIn(shut) + ".";

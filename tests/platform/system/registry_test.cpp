@@ -493,7 +493,10 @@ constexpr int kRounds = 3;
 
 // Child role: adds 1 to the counter kChildAdds times.
 TEST(RegistryChild, DISABLED_AddToCounter) {
-  auto key = plat::CreateRegistryKey(kGame);
+  std::string why;
+  auto reg = plat::Registry::Home(&why);
+  ASSERT_NE(reg, nullptr) << why;
+  auto key = reg->CreateKey(kGame);
   ASSERT_NE(key, nullptr);
   for (int i = 0; i < kChildAdds; ++i) ASSERT_TRUE(key->AddDword(u"Counter", 1, 0)) << i;
 }
@@ -513,6 +516,44 @@ TEST(Registry, AddDwordCountsAtomicallyAcrossProcesses) {
     ASSERT_TRUE(key->ReadDword(u"Counter", n));
     EXPECT_EQ(n, static_cast<uint32_t>(round * kCountingPrograms * kChildAdds)) << "round " << round;
   }
+}
+
+// While programs write, each write's journal comes and goes beside the
+// registry thousands of times a second, and a program starting then may
+// find it at its look at the file's place and gone a moment later. Here an
+// empty journal (as a write has it before its first page) comes and goes
+// as fast as it can: every open finds the registry and what it holds.
+TEST(Registry, AJournalComingAndGoingBesideItFailsNoOpen) {
+  testutil::TempHome home;
+  const std::string file = plat::JoinPath(plat::SuiteHome(), plat::kRegistryFileName);
+  {
+    auto reg = plat::Registry::OpenFile(file);
+    ASSERT_NE(reg, nullptr);
+    auto key = reg->CreateKey(kGame);
+    ASSERT_TRUE(key && key->SetDword(u"FullScreen", 7));
+  }
+  const std::string journal = file + "-journal";
+  std::atomic<bool> stop{false};
+  auto comeAndGo = [&] {
+    while (!stop) {
+      const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+      ::unlink(journal.c_str());
+    }
+  };
+  std::thread writers[] = {std::thread(comeAndGo), std::thread(comeAndGo)};
+  int failed = 0;
+  std::string why;
+  for (int i = 0; i < 1000; ++i) {
+    // Nothing else holds the file: each open is a program's first.
+    auto reg = plat::Registry::OpenFile(file, failed ? nullptr : &why);
+    auto key = reg ? reg->OpenKey(kGame) : nullptr;
+    uint32_t value = 0;
+    if (!key || !key->ReadDword(u"FullScreen", value) || value != 7) ++failed;
+  }
+  stop = true;
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failed, 0) << why;
 }
 
 // What stands at the home's registry place (or beside it) and cannot be
