@@ -543,17 +543,20 @@ TEST(Registry, AJournalComingAndGoingBesideItFailsNoOpen) {
   };
   std::thread writers[] = {std::thread(comeAndGo), std::thread(comeAndGo)};
   int failed = 0;
-  std::string why;
+  std::string first;  // what the first failure was
   for (int i = 0; i < 1000; ++i) {
     // Nothing else holds the file: each open is a program's first.
-    auto reg = plat::Registry::OpenFile(file, failed ? nullptr : &why);
+    std::string why;
+    auto reg = plat::Registry::OpenFile(file, &why);
     auto key = reg ? reg->OpenKey(kGame) : nullptr;
     uint32_t value = 0;
-    if (!key || !key->ReadDword(u"FullScreen", value) || value != 7) ++failed;
+    if (!key || !key->ReadDword(u"FullScreen", value) || value != 7) {
+      if (++failed == 1) first = !reg ? why : !key ? "the key was not found" : "the value was not read back";
+    }
   }
   stop = true;
   for (std::thread& t : writers) t.join();
-  EXPECT_EQ(failed, 0) << why;
+  EXPECT_EQ(failed, 0) << first;
 }
 
 // What stands at the home's registry place (or beside it) and cannot be
