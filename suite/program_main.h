@@ -9,6 +9,7 @@
 // builds with ZEPH_TEST_HOOKS, framework/core/test_hooks.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "framework/app/process_helpers.h"
@@ -16,6 +17,13 @@
 #include "suite/commands.h"
 
 class CThreadedApp;
+
+// How long a program of the suite (the games, the options program, the
+// services host) waits for the registry held by another program before
+// the operation fails and is said: no window freezes behind a program
+// stopped in the middle of a transaction (plat::SetRegistryWaitLimit, set
+// first thing by each program's main).
+constexpr std::chrono::milliseconds kProgramRegistryWait{2000};
 
 // Below this many free bytes the island game does not start.
 constexpr uint64_t kMinFreeMemory = 15000000;

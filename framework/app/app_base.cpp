@@ -12,6 +12,7 @@
 
 #include "framework/app/full_screen_counter.h"
 #include "framework/app/process_helpers.h"
+#include "framework/app/start_commit.h"
 #include "framework/core/registry_key.h"
 #include "framework/core/res_pack.h"
 #include "framework/core/settings_file.h"
@@ -159,6 +160,9 @@ ZRESULT CAppBase::SetErrorText(const WCHAR* text, uint32_t code) {
 }
 
 ZRESULT CAppBase::FailStart(const WCHAR* text) {
+  // What the start wrote is kept (or not) before the box waits for the
+  // player: the registry is not held meanwhile.
+  CStartCommit::End();
   if (ShowsNotices()) ShowSystemMessageBox(text, m_config.errorCaption ? m_config.errorCaption : m_config.title);
   SetErrorText(text, 0);
   return ZE_FAIL;
@@ -178,6 +182,11 @@ ZRESULT CAppBase::Run() {
   // SIGINT, SIGTERM and SIGHUP end the run the way a close does (below), so
   // the exit hook keeps what the user did, with or without a window.
   plat::QuitSignalScope quitSignals;
+  // The start's writes are one commit, made once it is ready to play or as
+  // it stops (start_commit.h).
+  struct StartEnds {
+    ~StartEnds() { CStartCommit::End(); }
+  } startEnds;
   if (!m_drivers || !m_pFrameTimer) {
     // A driver that could not start says why (a bad input script, say).
     if (m_drivers.error.empty())
@@ -233,6 +242,8 @@ ZRESULT CAppBase::Run() {
     if (ZFailed(CreateSurfaces(GetDisplay(), m_config.instance))) m_bQuit = 1;
     if (ZFailed(RestoreSurfaces(GetDisplay(), m_config.instance))) m_bQuit = 1;
   }
+  // Ready to play: what the start wrote is kept, in one commit.
+  CStartCommit::End();
   m_pFrameTimer->Start(m_config.frameRate);
 
   bool quitMessage = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/app/start_commit.h"
 #include "framework/core/registry_key.h"
 #include "platform/system/text.h"
 #include "platform/system/thread.h"
@@ -20,7 +21,14 @@ CFullScreenCounterWriter::~CFullScreenCounterWriter() {
 
 void CFullScreenCounterWriter::Post(bool on) {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A program's start writes it with the rest of its start, in one commit
+    // (start_commit.h), in order with what was asked before.
+    if (CStartCommit::OnThisThread() && m_changes.empty() && !m_bWriting) {
+      lock.unlock();
+      Write(on);
+      return;
+    }
     if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
     m_changes.push_back(on);
   }

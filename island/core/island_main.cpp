@@ -6,11 +6,13 @@
 #include <string>
 
 #include "framework/app/process_helpers.h"
+#include "framework/app/start_commit.h"
 #include "framework/core/registry_key.h"
 #include "suite/game_services.h"
 #include "suite/program_main.h"
 #include "island/core/island_app.h"
 #include "platform/system/process.h"
+#include "platform/system/registry.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ void FillIslandConfig(const CIslandStart& start, CAppConfig& config, CSoundConfi
 }
 
 uint32_t IslandMain(int argc, const char* const* argv) {
+  plat::SetRegistryWaitLimit(kProgramRegistryWait);
   // The guard comes before anything else: of copies started at once, one
   // runs. One that cannot be made is said in a box, but not over the
   // desktop of the screen saver's run, which nobody watches.
@@ -68,6 +71,8 @@ uint32_t IslandMain(int argc, const char* const* argv) {
   g_nScreenSaverMode = start.screenSaver;
   if (!CheckFreeMemory(kMinFreeMemory, start.anySwitch(), kTitle)) return kExitNoMemory;
 
+  // Everything the start writes to the registry is one commit.
+  CStartCommit startCommit;
   CAppConfig config;
   CSoundConfig sound;
   FillIslandConfig(start, config, sound);

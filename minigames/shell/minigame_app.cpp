@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/app/process_helpers.h"
+#include "framework/app/start_commit.h"
 #include "framework/app/sound_object.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/home_places.h"
@@ -23,6 +24,7 @@
 #include "minigames/shell/high_score_table.h"
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
+#include "platform/system/registry.h"
 #include "platform/system/text.h"
 
 namespace {
@@ -452,12 +454,15 @@ void FillMiniGameConfig(const CMiniGameInfo& info, bool noCloseFs, CAppConfig& c
 }
 
 uint32_t MiniGameMain(const CMiniGameInfo& info, int argc, const char* const* argv, const MiniGameFactory& make) {
+  plat::SetRegistryWaitLimit(kProgramRegistryWait);
   int status = 0;
   if (!StartSingleInstance(info.instanceName, info.program, info.errorCaption, &status))
     return static_cast<uint32_t>(status);
   const bool noCloseFs = IsNoCloseFsCommandLine(argc, argv);
   if (!CheckFreeMemory(kMiniGameMinFreeMemory, noCloseFs, info.title)) return EXIT_CODE_LOW_MEMORY;
 
+  // Everything the start writes to the registry is one commit.
+  CStartCommit startCommit;
   CAppConfig config;
   CSoundConfig sound;
   FillMiniGameConfig(info, noCloseFs, config, sound);

@@ -114,9 +114,28 @@ bool LockedByThisProcess(const struct stat& file) {
   return std::any_of(locks.begin(), locks.end(), [&file](const HeldLock& h) { return SameFile(h.file, file); });
 }
 
+namespace {
+
+std::mutex g_folderWaitHookMu;
+std::function<void(const std::string&)>& FolderWaitHook() {
+  static auto* hook = new std::function<void(const std::string&)>();
+  return *hook;
+}
+
+}  // namespace
+
+void SetFolderLockWaitHookForTests(std::function<void(const std::string& folder)> hook) {
+  std::lock_guard<std::mutex> lock(g_folderWaitHookMu);
+  FolderWaitHook() = std::move(hook);
+}
+
 FolderLock::FolderLock(const std::string& folder, uint32_t waitMs) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ >= 0) busy_ = LockExclusive(fd_, waitMs) == FileLock::kBusy;
+  if (fd_ < 0) return;
+  busy_ = LockExclusive(fd_, waitMs, [&folder] {
+            std::lock_guard<std::mutex> lock(g_folderWaitHookMu);
+            if (FolderWaitHook()) FolderWaitHook()(folder);
+          }) == FileLock::kBusy;
 }
 
 FolderLock::~FolderLock() {

@@ -86,4 +86,8 @@ class FolderLock {
   bool busy_ = false;
 };
 
+// Tests: called with the folder when a FolderLock finds another holder and
+// begins to wait for it (any thread); empty to stop.
+void SetFolderLockWaitHookForTests(std::function<void(const std::string& folder)> hook);
+
 }  // namespace plat

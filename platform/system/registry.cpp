@@ -19,6 +19,8 @@ namespace plat {
 namespace {
 
 using registry::Db;
+using registry::Held;
+using registry::Operation;
 using registry::Stmt;
 using registry::Transact;
 
@@ -185,16 +187,24 @@ Registry::Registry(std::string file, std::unique_ptr<Db> db)
 Registry::~Registry() = default;
 
 std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile, std::string* error) {
-  std::lock_guard<std::mutex> lock(g_cacheMu);
+  std::unique_lock<std::mutex> lock(g_cacheMu);
   auto& cache = Cache();
   auto it = cache.find(dbFile);
   if (it != cache.end()) {
     // One object a path, which follows what the path leads to: a registry
     // that another program kept aside (or removed) and replaced is opened
-    // anew, never read or written where it was put.
+    // anew, never read or written where it was put. Looked at without the
+    // cache's lock: another thread may hold the connection for a while (a
+    // batch, a wait for another program).
     if (auto live = it->second.lock()) {
+      lock.unlock();
       std::string why;
-      std::lock_guard<std::recursive_mutex> using_(live->db_->mu);
+      Held using_(*live->db_);
+      if (!using_) {
+        if (error) *error = dbFile + ": " + RegistryLastFailure();
+        return nullptr;
+      }
+      Operation operation(*live->db_);
       if (registry::OpenAgainIfStale(*live->db_, false, &why)) return live;
       if (error) *error = why;
       return nullptr;
@@ -203,7 +213,8 @@ std::shared_ptr<Registry> Registry::OpenFile(const std::string& dbFile, std::str
   auto db = std::make_unique<Db>(dbFile);
   std::string why;
   {
-    std::lock_guard<std::recursive_mutex> opening(db->mu);
+    std::lock_guard<std::recursive_timed_mutex> opening(db->mu);
+    Operation operation(*db);
     if (!registry::OpenOrReplace(*db, why)) {
       if (error) *error = why;
       return nullptr;
@@ -305,6 +316,84 @@ bool Registry::DeleteKey(RegName path) {
     return DeleteTree(*db_, id);
   });
 }
+
+bool Registry::AllOrNone(const std::function<bool()>& body) {
+  Db& db = *db_;
+  Held held(db);
+  if (!held) return false;
+  Operation operation(db);
+  struct End {
+    Db& db;
+    ~End() { registry::EndBatch(db); }  // rolls back what was not committed
+  };
+  if (!registry::StartBatch(db)) {
+    // Inside the thread's batch: this body is a part of it.
+    End end{db};
+    if (!body()) registry::FailBatch(db, "a part of it could not be written");
+    return !db.batch.failed;
+  }
+  End end{db};
+  registry::Written written;
+  for (int attempt = 0;; ++attempt) {
+    db.batch.failed = false;
+    if (!registry::OpenBatch(db)) return false;
+    // The path leads to a file this body was committed to again.
+    if (written.Holds(db)) return true;
+    if (!body()) return false;
+    switch (registry::CommitBatch(db)) {
+      case registry::Committed::kKept:
+        return true;
+      case registry::Committed::kMoved:
+        written.Add(db.batch.file);
+        if (written.count() <= registry::kMovedWrites) continue;
+        registry::NoteFailure(db, "its file left the path at every write");
+        return false;
+      case registry::Committed::kFailed:
+        break;
+    }
+    // Failed in the body or at the commit: another try only when the
+    // registry was busy and the wait may go on.
+    if (!registry::IsBusy(db.err) || registry::WaitIsOver(db)) return false;
+    registry::WaitABit(attempt);
+  }
+}
+
+// ----------------------------------------------------------- RegistryBatch
+
+RegistryBatch::RegistryBatch(std::shared_ptr<Registry> registry) : registry_(std::move(registry)) {
+  if (!registry_) return;
+  // Without it the thread's writes are made one by one.
+  Held held(*registry_->db_);
+  if (!held) return;
+  made_ = true;
+  outer_ = registry::StartBatch(*registry_->db_);
+}
+
+RegistryBatch::~RegistryBatch() {
+  if (!made_ || ended_) return;
+  // The batch's owner holds the connection while its transaction is open;
+  // otherwise another thread holds it only for its own bounded wait.
+  std::lock_guard<std::recursive_timed_mutex> held(registry_->db_->mu);
+  registry::EndBatch(*registry_->db_);
+}
+
+bool RegistryBatch::Commit() {
+  if (!made_) return true;
+  if (ended_) return false;
+  ended_ = true;
+  Db& db = *registry_->db_;
+  std::lock_guard<std::recursive_timed_mutex> held(db.mu);
+  Operation operation(db);
+  bool kept = !db.batch.failed;
+  if (outer_ && kept) {
+    kept = registry::CommitBatch(db) == registry::Committed::kKept;
+    if (!kept && !db.batch.failed) registry::NoteFailure(db, "its file left the path while it was written");
+  }
+  registry::EndBatch(db);
+  return kept;
+}
+
+bool RegistryBatch::OpenOnThisThread(const Registry& registry) { return registry::InBatch(*registry.db_); }
 
 // ------------------------------------------------------------- RegistryKey
 

@@ -16,24 +16,30 @@
 // (write transactions take the write lock up front), so several threads and
 // several processes may use the same registry at once and see each other's
 // committed changes. An operation that finds the database busy waits for it
-// and, where SQLite gives up at once, runs again; it fails only when the
-// database stays locked for 30 seconds (a program stopped inside a
-// transaction). One connection is shared per database
-// file within a process and serialised by a mutex; RegistryKey objects may be
-// used from any thread. A key deleted while another handle to it is open makes
-// that handle's operations fail. Read-modify-write sequences of several calls
-// are not atomic; AddDword is the one atomic update.
+// and, where SQLite gives up at once, runs again; it fails when the database
+// stays locked past the calling thread's wait limit (RegistryWaitLimit:
+// about 2 s in the suite's programs, whose windows must not freeze behind a
+// program stopped inside a transaction), or at once when the thread is told
+// to stop. One connection is shared per database file within a process and
+// serialised by a mutex, waited for within the same limit; RegistryKey
+// objects may be used from any thread. A key deleted while another handle
+// to it is open makes that handle's operations fail. Read-modify-write
+// sequences of several calls are not atomic; AddDword is the one atomic
+// update, and a RegistryBatch or Registry::AllOrNone makes several
+// operations one transaction.
 //
 // The file is the registry: a write that returns is in "registry.db" itself
-// (SQLite's rollback journal, synced at each commit). Nothing beside the
-// file holds anything between writes; a journal left by a program killed in
-// the middle of a write is rolled back by the next program that reads. No
-// connection holds the file between operations, so readers never keep a
-// writer of another program waiting longer than their own read. A registry
-// an earlier build left in SQLite's write-ahead log's mode is converted,
-// its log folded in, by the first program that opens it alone; until then
-// SQLite's rules for that mode hold, and a connection to it is let go after
-// each operation so that it never keeps the file from being converted.
+// and stays there through a power cut (SQLite's rollback journal, the file
+// and the folder synced at each commit, the journal's removal too). Nothing
+// beside the file holds anything between writes; a journal left by a
+// program killed in the middle of a write is rolled back by the next program
+// that reads. No connection holds the file between operations, so readers
+// never keep a writer of another program waiting longer than their own read.
+// A registry an earlier build left in SQLite's write-ahead log's mode is
+// converted, its log folded in, by the first program that opens it alone;
+// until then SQLite's rules for that mode hold, and a connection to it is
+// let go after each operation so that it never keeps the file from being
+// converted.
 //
 // A registry is read where its path leads, whatever happened there since
 // it was opened: a registry that another program replaces while this one
@@ -42,7 +48,9 @@
 // every object and key of every copy of this code in the process (a key
 // finds its row in the new file by its path; a key that is not there is
 // one deleted). A write whose file left the path while it ran is run again
-// on the file there now. No removed file stays open.
+// on the file there now, when that is another file than the one it was
+// written to (a path that led away and back leads to a write already made).
+// No removed file stays open.
 //
 // A program keeps SQLite's locks on the registry while it has a transaction
 // under way: nothing here opens the file outside SQLite (closing any
@@ -51,6 +59,8 @@
 // rather than read where no other program writes.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +116,38 @@ class RegName {
   std::string_view u8_;
   bool wide_;
 };
+
+// How long a registry operation of the calling thread waits for other
+// programs, and for other threads of this one, that hold the registry (a
+// write under way, a program stopped in the middle of one), before it fails:
+// the thread's RegistryWaitLimit while one lives, else the process's
+// (SetRegistryWaitLimit), else kRegistryDefaultWait.
+constexpr std::chrono::milliseconds kRegistryDefaultWait{30000};
+// The limit of the process's threads that set none. Any thread.
+void SetRegistryWaitLimit(std::chrono::milliseconds limit);
+
+// The calling thread's limit while the object lives (a scope on one
+// thread), and what ends its waits early: once `stop` reads true, a wait
+// ends within about 20 ms and its operation fails, so that a thread told to
+// stop is never held by another program's lock.
+class RegistryWaitLimit {
+ public:
+  explicit RegistryWaitLimit(std::chrono::milliseconds limit, const std::atomic<bool>* stop = nullptr);
+  ~RegistryWaitLimit();
+  RegistryWaitLimit(const RegistryWaitLimit&) = delete;
+  RegistryWaitLimit& operator=(const RegistryWaitLimit&) = delete;
+
+ private:
+  std::chrono::milliseconds limit_;
+  const std::atomic<bool>* stop_;
+  bool had_;
+};
+
+// Why the calling thread's last registry operation that failed in the
+// database failed, in words for the user ("another program kept the
+// settings database busy for 2 s", an I/O error in SQLite's words); "" when
+// none has.
+std::string RegistryLastFailure();
 
 class RegistryKey;
 
@@ -180,12 +222,25 @@ class Registry : public std::enable_shared_from_this<Registry> {
   // not exist, for the root, or on failure.
   bool DeleteKey(RegName path);
 
+  // Runs `body` as one transaction: every operation the calling thread
+  // makes on this registry inside it (through any key or shortcut) is kept
+  // together, or none is. None is kept when body returns false or an
+  // operation inside failed in the database. A body that met a busy
+  // registry, or whose file left the path before the commit (kept aside, a
+  // copy put back), is run again from its start, on the file at the path,
+  // within the thread's wait limit: it must only read and write the
+  // registry and note what it found. Inside a batch of the thread on this
+  // registry it runs in that batch (a false body fails the batch). True
+  // when it was committed.
+  bool AllOrNone(const std::function<bool()>& body);
+
   const std::string& file() const { return file_; }
 
   struct Db;  // implementation detail
 
  private:
   friend class RegistryKey;
+  friend class RegistryBatch;
   Registry(std::string file, std::unique_ptr<Db> db);
   std::string file_;
   std::unique_ptr<Db> db_;
@@ -272,6 +327,48 @@ class RegistryKey {
   // The row, in the file of the registry's generation `generation_`.
   mutable int64_t id_;
   mutable uint64_t generation_;
+};
+
+// One commit for what the calling thread writes to a registry over a span
+// of its work (a program's start: the data it seeds, the defaults its reads
+// write back, its full-screen counter): every write it makes on the
+// registry while the batch lives, through any key or shortcut, is kept
+// together when Commit() succeeds, or none is.
+//
+// The batch's transaction begins at its first write (reads before it are
+// made alone) and holds the registry's write lock until the commit: other
+// programs' writes wait for it, and other threads of this process wait to
+// use this registry (both within their wait limits). Keep it short. Reads
+// inside it see its writes. An operation that fails in the database (busy
+// past the wait limit, an I/O error) fails the batch: what it wrote is
+// rolled back at once, and every later write in it fails. Unlike
+// AllOrNone, a batch is never run again: a commit that finds the file gone
+// from the path (kept aside meanwhile) fails. A batch made while the thread
+// has one on the same registry joins it. Only the thread that made it uses
+// the object.
+class RegistryBatch {
+ public:
+  explicit RegistryBatch(std::shared_ptr<Registry> registry);
+  // Rolls back what was not committed.
+  ~RegistryBatch();
+  RegistryBatch(const RegistryBatch&) = delete;
+  RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+  // Ends the batch: true when everything written in it is in the
+  // registry's file at its path (also when nothing was written), false when
+  // none of it is. A joined batch leaves the commit to the one it joined
+  // (true unless that one has failed). A batch that could not start (the
+  // registry held by another thread past the wait limit) left each write
+  // to be made on its own: true.
+  bool Commit();
+  // Whether the calling thread has a batch open on the registry.
+  static bool OpenOnThisThread(const Registry& registry);
+
+ private:
+  std::shared_ptr<Registry> registry_;
+  bool made_ = false;   // started (made or joined)
+  bool outer_ = false;  // made the batch (not joined)
+  bool ended_ = false;
 };
 
 // Shortcuts on the suite home's registry (Registry::Home()).

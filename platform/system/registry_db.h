@@ -13,12 +13,14 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,14 +63,28 @@ struct Registry::Db {
   // Being opened: its transactions use it as it is.
   bool opening = false;
   // Held by the operation on the connection; taken again by the opening it
-  // may run from inside it.
-  std::recursive_mutex mu;
+  // may run from inside it, and held once more by a batch's transaction
+  // while it is under way. Waited for within the thread's wait limit.
+  std::recursive_timed_mutex mu;
   // The first failure SQLite reported in the running transaction (SQLITE_OK
   // when none): tells a busy database, worth another try, from the rest.
   int err = SQLITE_OK;
   std::string errText;  // SQLite's words for err
-  // When the current wait for a lock began (the busy handler's clock).
-  std::chrono::steady_clock::time_point busySince;
+  // When the running operation stops waiting for other programs (the
+  // busy handler's clock): its start plus the thread's wait limit, set by
+  // the thread's outermost operation on the connection.
+  std::chrono::steady_clock::time_point deadline;
+  int operations = 0;  // the thread's operations under way, one inside another
+  // The batch of one thread (RegistryBatch, AllOrNone): that thread's
+  // operations join its transaction, which holds `mu` while it is open.
+  // Its owner is asked by any thread; the rest is the owner's.
+  std::atomic<std::thread::id> batchOwner{};  // none: no batch
+  struct Batch {
+    int depth = 0;          // the batch and those that joined it
+    bool open = false;      // its transaction is under way
+    bool failed = false;    // rolled back: its later writes fail
+    struct stat file {};    // the file its transaction writes
+  } batch;
   // Prepared statements kept for the next use, by their SQL text (with
   // whether one is in use now): preparing costs more than running them.
   // A kept statement is reset when its use ends, so that it holds no lock
@@ -97,11 +113,6 @@ namespace registry {
 using Db = Registry::Db;
 using Clock = std::chrono::steady_clock;
 
-// How long one operation waits for other programs' transactions before it
-// gives up. Transactions are short: only a program stopped in the middle of
-// one holds the database that long.
-constexpr auto kBusyTimeout = std::chrono::seconds(30);
-
 inline bool IsBusy(int rc) {
   rc &= 0xFF;
   return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
@@ -112,13 +123,63 @@ inline bool IsDamage(int rc) {
   return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
+// The companions SQLite keeps beside a database file: its journal or
+// write-ahead log, which may hold a write in progress (or, for a log of an
+// earlier build, changes not yet written into the file), and the log's
+// shared index, which SQLite builds again from the log.
+inline constexpr const char* kLogs[] = {"-wal", "-journal"};
+inline constexpr const char* kIndex = "-shm";
+
+// The calling thread's wait limit (registry.h, RegistryWaitLimit).
+Clock::duration WaitLimit();
+// Whether the calling thread has been told to stop waiting.
+bool Stopped();
+// Whether the running operation's waits are over: told to stop, or past
+// its deadline.
+bool WaitIsOver(const Db& db);
+
+// Notes why an operation of the calling thread failed
+// (RegistryLastFailure): told to stop, busy past the wait limit, or
+// SQLite's words for db.err; `why` when given.
+void NoteFailure(const Db& db, const std::string& why = "");
+
 // Sleeps a short random while, longer the more often it has waited (about
 // 0.1 to 2 ms): programs that wait for one another do not wake in step.
 void WaitABit(int count);
 
-// The busy handler of every connection: short jittered sleeps until
-// kBusyTimeout has passed.
+// The busy handler of every connection: short jittered sleeps until the
+// running operation's waits are over.
 int OnBusy(void* db, int count);
+
+// The connection's mutex, taken within the calling thread's wait limit
+// (and given up at once when it is told to stop); false when it was not.
+class Held {
+ public:
+  explicit Held(Db& db);
+  ~Held();
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  Db& db_;
+  bool held_ = false;
+};
+
+// One operation of the thread on the connection, while its mutex is held:
+// the outermost one sets when its waits end.
+class Operation {
+ public:
+  explicit Operation(Db& db) : db_(db) {
+    if (db_.operations++ == 0) db_.deadline = Clock::now() + WaitLimit();
+  }
+  ~Operation() { --db_.operations; }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+
+ private:
+  Db& db_;
+};
 
 // One statement of SQL, prepared once per connection and reset for the next
 // use on scope exit. Failures are noted on the connection's record.
@@ -185,9 +246,9 @@ bool OpenOrReplace(Db& db, std::string& error);
 // the one at the path (removed, kept aside, replaced, put back from a
 // copy), is opened again on what the path leads to now, as a program
 // starting now would open it; so is one SQLite opened read-only, for a
-// write (the file may be writable again). False with `error` when it
-// cannot be opened: the operation fails rather than read where no program
-// writes.
+// write (the file may be writable again). A connection in the middle of a
+// batch's transaction is used as it is. False with `error` when it cannot
+// be opened: the operation fails rather than read where no program writes.
 bool OpenAgainIfStale(Db& db, bool write, std::string* error = nullptr);
 
 // Lets a connection to a file still in the write-ahead log's mode go after
@@ -198,31 +259,104 @@ void LetGoIfStillLogged(Db& db);
 // again on the file there now before it fails.
 constexpr int kMovedWrites = 3;
 
-// Runs body (returning true to commit) as one transaction on the locked
-// connection. A transaction that failed because the database was busy is
-// rolled back and run again from the start, until kBusyTimeout has passed:
-// SQLite returns "busy" without waiting in a few cases (a commit that met a
-// reader holding on), so one busy wait is not enough. A write whose file
-// was moved from the path while it ran (kept aside, a copy put back) is run
-// again on the file at the path: a write that returns is in the registry
-// that every program reads.
+// The files a write was committed to, by device and inode: a path that
+// leads to one of them again leads to the write made.
+class Written {
+ public:
+  void Add(const struct stat& file) { files_.push_back(file); }
+  bool Holds(const Db& db) const;
+  int count() const { return static_cast<int>(files_.size()); }
+
+ private:
+  std::vector<struct stat> files_;
+};
+
+// The calling thread's batch on the connection (RegistryBatch,
+// AllOrNone), when it has one.
+inline bool InBatch(const Db& db) { return db.batchOwner.load() == std::this_thread::get_id(); }
+// Starts the calling thread's batch, or joins the one it has (false then).
+bool StartBatch(Db& db);
+// Begins the batch's transaction on the file at the path, waiting for
+// other programs' writes within the operation's waits; false (the batch
+// failed) when it cannot.
+bool OpenBatch(Db& db);
+// Rolls the batch's transaction back: nothing it wrote is kept, and its
+// later writes fail; `why` (RegistryLastFailure), else what db.err says.
+void FailBatch(Db& db, const std::string& why = "");
+// How a batch's commit went.
+enum class Committed { kKept, kMoved, kFailed };
+// Commits the batch's transaction: kKept when it is in the file at the
+// path (or there was nothing to commit), kMoved when the file it wrote has
+// left the path meanwhile, kFailed (rolled back) when the commit could not
+// be made within the operation's waits.
+Committed CommitBatch(Db& db);
+// Ends the batch of the calling thread (the last of those that joined it):
+// a transaction still open is rolled back.
+void EndBatch(Db& db);
+
+// Runs an operation's body inside the calling thread's batch: it begins
+// the batch's transaction at the first write; a body that failed in the
+// database fails the batch.
+template <typename Body>
+bool InTheBatch(Db& db, bool write, Body&& body) {
+  if (db.batch.failed) {
+    if (write) return false;
+  } else if (write && !db.batch.open && !OpenBatch(db)) {
+    return false;
+  }
+  if (!db.batch.open) return false;
+  db.err = SQLITE_OK;
+  const bool done = body();
+  if (db.err == SQLITE_OK) return done;
+  FailBatch(db);
+  return false;
+}
+
+// Runs body (returning true to commit) as one transaction on the
+// connection, its mutex taken within the thread's wait limit. A transaction
+// that failed because the database was busy is rolled back and run again
+// from the start until the operation's waits are over: SQLite returns
+// "busy" without waiting in a few cases (a commit that met a reader holding
+// on), so one busy wait is not enough. A write whose file was moved from
+// the path while it ran (kept aside, a copy put back) is run again on the
+// file at the path, unless that is a file it was written to (the path led
+// away and back): a write that returns is in the registry that every
+// program reads, once. Inside the thread's batch, the body runs in the
+// batch's transaction (reads before its first write alone).
 template <typename Body>
 bool Transact(Db& db, bool write, Body&& body) {
-  std::lock_guard<std::recursive_mutex> lock(db.mu);
-  const auto start = Clock::now();
-  int moved = 0;
+  Held held(db);
+  if (!held) return false;
+  Operation operation(db);
+  if (InBatch(db) && (write || db.batch.open)) return InTheBatch(db, write, body);
+  Written written;
   for (int attempt = 0;; ++attempt) {
-    if (!OpenAgainIfStale(db, write)) return false;
+    std::string why;
+    if (!OpenAgainIfStale(db, write, &why)) {
+      NoteFailure(db, why);
+      return false;
+    }
+    // The path leads to the file written again: the write is there.
+    if (written.Holds(db)) return true;
     db.err = SQLITE_OK;
     bool done = false;
     {
       Txn t(db, write);
       done = t.active() && body() && t.Commit();
     }
-    if (done && write && !db.opening && !Current(db) && ++moved <= kMovedWrites) continue;
+    if (done && write && !db.opening && !Current(db)) {
+      written.Add(db.file);
+      if (written.count() <= kMovedWrites) continue;
+      NoteFailure(db, "its file left the path at every write");
+      return false;
+    }
     LetGoIfStillLogged(db);
-    if (done) return moved <= kMovedWrites;
-    if (!IsBusy(db.err) || Clock::now() - start > kBusyTimeout) return false;
+    if (done) return true;
+    if (db.err == SQLITE_OK) return false;  // the body's own answer (absent, say)
+    if (!IsBusy(db.err) || WaitIsOver(db)) {
+      NoteFailure(db);
+      return false;
+    }
     WaitABit(attempt);
   }
 }

@@ -25,6 +25,8 @@ namespace plat {
 using registry::Db;
 using registry::Exec;
 using registry::IsDamage;
+using registry::kIndex;
+using registry::kLogs;
 using registry::Stmt;
 using registry::Transact;
 
@@ -84,139 +86,20 @@ Schema SchemaOf(Db& db) {
   return !read ? Schema::kUnread : none ? Schema::kNone : ours ? Schema::kOurs : Schema::kNotOurs;
 }
 
-// The companions SQLite keeps beside a database file: its journal or
-// write-ahead log, which may hold a write in progress (or, for a log of an
-// earlier build, changes not yet written into the file), and the log's
-// shared index, which SQLite builds again from the log.
-constexpr const char* kLogs[] = {"-wal", "-journal"};
-constexpr const char* kIndex = "-shm";
-
-// What a thing that is not a regular file is, for a reason given.
-std::string KindOf(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return "a folder";
-  if (S_ISFIFO(st.st_mode)) return "a FIFO";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-  if (S_ISLNK(st.st_mode)) return "a link";
-  return "not a file";
-}
-
-// Why this user may not read the regular file at `path` ("" when it may),
-// and what to do, or why it cannot be read now: asked without opening it, since this program may hold
-// SQLite's locks on the file (the database of a connection open now), and
-// closing any descriptor of a file drops every POSIX lock the process holds
-// on it. A file gone since it was looked at is in nobody's way: a journal
-// lives only while another program's write is under way, and SQLite opens
-// whatever is at the path by then.
-std::string WhyMayNotRead(const std::string& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) return "";
-  const int error = errno;
-  if (error == ENOENT) return "";
-  if (!IsShutOut(error)) return std::string("it cannot be read now: ") + std::strerror(error);
-  const ShutOut shut = WhatShutsOut(path);
-  return "it may not be read: " + SayWhyShutOut(shut) + " " + SayHowToLetIn(shut) + ".";
-}
-
-// The file a link at `file` leads to, links resolved, into `out.open`; or
-// why it is no registry, into `out.damage`.
-void FollowLink(const std::string& file, RegistryPlace& out) {
-  std::string target(4096, '\0');
-  const ssize_t n = ::readlink(file.c_str(), &target[0], target.size());
-  target.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  struct stat there;
-  if (::stat(file.c_str(), &there) != 0) {
-    out.damage = errno == ELOOP    ? "a link that loops"
-                 : errno == ENOENT ? "a link to " + target + ", where nothing is"
-                                   : "a link to " + target + ": " + std::strerror(errno);
-    return;
-  }
-  if (!S_ISREG(there.st_mode)) {
-    out.damage = "a link to " + target + ", " + KindOf(there);
-    return;
-  }
-  char* resolved = ::realpath(file.c_str(), nullptr);
-  if (resolved == nullptr) {
-    out.damage = "a link to " + target + ": " + std::strerror(errno);
-    return;
-  }
-  out.open = resolved;
-  out.noLinks = true;
-  std::free(resolved);
-}
-
-// The place of `file` in its folder without links; the path as it is when
-// the folder cannot be resolved (SQLite then says why it cannot open it).
-void ResolveFolder(const std::string& file, RegistryPlace& out) {
-  const size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  char* resolved = ::realpath(folder.c_str(), nullptr);
-  out.open = resolved ? JoinPath(resolved, file.substr(slash == std::string::npos ? 0 : slash + 1)) : file;
-  out.noLinks = resolved != nullptr;
-  std::free(resolved);
-}
-
-// Why a companion SQLite keeps beside the file is no regular file ("" when
-// it is one, or none is there), into `out.damage`; why this user may not
-// read one, into `out.refused`.
-void LookAtCompanions(const std::string& real, RegistryPlace& out) {
-  for (const char* companion : {kLogs[0], kLogs[1], kIndex}) {
-    const std::string path = real + companion;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (!S_ISREG(st.st_mode)) {
-      out.damage = std::string("its ") + companion + " is " + KindOf(st);
-      return;
-    }
-    const std::string why = WhyMayNotRead(path);
-    if (!why.empty()) {
-      out.refused = std::string("its ") + companion + " " + path + ": " + why;
-      return;
-    }
-  }
-}
-
 }  // namespace
 
-RegistryPlace ExamineRegistryPlace(const std::string& file) {
-  RegistryPlace out;
-  struct stat st;
-  // SQLite is given a path without links (it would follow them itself,
-  // and create the file where a link that leads nowhere points).
-  if (::lstat(file.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      out.damage = std::string("it cannot be looked at: ") + std::strerror(errno);
-      return out;
-    }
-    out.mayCreate = true;
-    ResolveFolder(file, out);
-  } else if (S_ISLNK(st.st_mode)) {
-    // A link to a registry file the player put elsewhere is used where it
-    // leads; nothing is ever made there.
-    FollowLink(file, out);
-  } else if (!S_ISREG(st.st_mode)) {
-    out.damage = KindOf(st) + " is in its place";
-  } else {
-    ResolveFolder(file, out);
-  }
-  if (out.damage.empty() && !out.mayCreate) {
-    const std::string why = WhyMayNotRead(out.open);
-    if (!why.empty()) out.refused = (out.open == file ? "" : out.open + ": ") + why;
-  }
-  // SQLite writes its companions beside the file it opens: each must be a
-  // regular file it can read, or nothing.
-  if (out.damage.empty() && out.refused.empty()) LookAtCompanions(out.open, out);
-  if (!out.damage.empty() || !out.refused.empty()) out.open.clear();
-  return out;
-}
-
 Registry::Db::~Db() {
-  std::lock_guard<std::recursive_mutex> lock(mu);
+  std::lock_guard<std::recursive_timed_mutex> lock(mu);
   Close(!registry::Current(*this));
 }
 
 int Registry::Db::CloseForAnother(void* p) {
   Db* db = static_cast<Db*>(p);
   if (!db->mu.try_lock()) return 0;
+  if (db->batch.open) {  // its own thread's batch is under way on it
+    db->mu.unlock();
+    return 0;
+  }
   db->Close(true);
   db->mu.unlock();
   return 1;
@@ -387,14 +270,17 @@ bool InLogMode(Db& db) {
   return s.Step() == SQLITE_ROW && s.ColText(0) == "wal";
 }
 
-// Keeps every option in the file itself: SQLite's rollback journal, synced
-// at each commit. A file an earlier build left in the write-ahead log's
+// Keeps every option in the file itself, through a power cut: SQLite's
+// rollback journal, synced at each commit, and at the sync level that also
+// syncs the folder once the journal is removed ("EXTRA"): a removal the
+// disk has not kept would bring the journal back after a power cut, and
+// the next program would roll the commit back. A file an earlier build left in the write-ahead log's
 // mode is converted, its log folded in, where SQLite allows it: only a
 // program that has the file alone may, and none waits for it (another
 // program holding the file makes it fail at once). Until then the log's own
 // rules hold. Whether the file is still in the log's mode.
 bool KeepOptionsInTheFile(Db& db) {
-  sqlite3_exec(db.conn, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db.conn, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
   sqlite3_busy_handler(db.conn, nullptr, nullptr);
   sqlite3_exec(db.conn, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
   sqlite3_busy_handler(db.conn, registry::OnBusy, &db);
@@ -512,8 +398,15 @@ bool OpenOrReplaceFile(Db& db, std::string& error) {
   // was gone when SQLite came to open it). Under the lock that such a
   // program holds until its fresh file is made, the place is looked at
   // again. Programs that find the database damaged at once replace it one
-  // after the other.
-  std::optional<FolderLock> lock(std::in_place, FolderOfPath(file), kWaitAsLongAsItTakes);
+  // after the other. The lock is waited for as long as the operation may
+  // wait.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(db.deadline - registry::Clock::now());
+  std::optional<FolderLock> lock(std::in_place, FolderOfPath(file),
+                                 static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)));
+  if (lock->busy()) {
+    error = file + ": cannot be opened: another program held its folder (replacing a damaged registry) past the wait";
+    return false;
+  }
   Opened again = TryOpen(ExamineRegistryPlace(file), db);
   if (again.ok) return true;
   if (!again.damaged) {
@@ -566,7 +459,7 @@ bool OpenOrReplace(Db& db, std::string& error) {
 }
 
 bool OpenAgainIfStale(Db& db, bool write, std::string* error) {
-  if (db.opening) return db.conn != nullptr;
+  if (db.opening || db.batch.open) return db.conn != nullptr;
   const bool refusesWrites = write && db.conn && sqlite3_db_readonly(db.conn, "main") == 1;
   if (db.conn && !refusesWrites && Current(db)) return true;
   db.Close(!Current(db));
@@ -583,7 +476,7 @@ bool OpenAgainIfStale(Db& db, bool write, std::string* error) {
 }
 
 void LetGoIfStillLogged(Db& db) {
-  if (db.opening || !db.conn) return;
+  if (db.opening || db.batch.open || !db.conn) return;
   if (!db.wal) {
     constexpr auto kLookEvery = std::chrono::seconds(5);
     const auto now = Clock::now();

@@ -2,14 +2,195 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
 
+#include "platform/system/locks.h"
 #include "platform/system/registry_db.h"
 
-namespace plat::registry {
+namespace plat {
+
+namespace {
+
+std::atomic<int64_t> g_processWaitMs{kRegistryDefaultWait.count()};
+
+// The calling thread's RegistryWaitLimit, while one lives.
+struct ThreadWait {
+  bool set = false;
+  std::chrono::milliseconds limit{0};
+  const std::atomic<bool>* stop = nullptr;
+};
+thread_local ThreadWait t_wait;
+thread_local std::string t_lastFailure;
+
+}  // namespace
+
+void SetRegistryWaitLimit(std::chrono::milliseconds limit) { g_processWaitMs = limit.count(); }
+
+RegistryWaitLimit::RegistryWaitLimit(std::chrono::milliseconds limit, const std::atomic<bool>* stop)
+    : limit_(t_wait.limit), stop_(t_wait.stop), had_(t_wait.set) {
+  t_wait = ThreadWait{true, limit, stop};
+}
+
+RegistryWaitLimit::~RegistryWaitLimit() { t_wait = ThreadWait{had_, limit_, stop_}; }
+
+std::string RegistryLastFailure() { return t_lastFailure; }
+
+namespace registry {
+
+Clock::duration WaitLimit() {
+  return t_wait.set ? Clock::duration(t_wait.limit) : Clock::duration(std::chrono::milliseconds(g_processWaitMs.load()));
+}
+
+bool Stopped() { return t_wait.stop != nullptr && t_wait.stop->load(); }
+
+bool WaitIsOver(const Db& db) { return Stopped() || Clock::now() >= db.deadline; }
+
+namespace {
+
+// "2 s", "1.5 s", "300 ms".
+std::string SayDuration(Clock::duration d) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  if (ms < 1000) return std::to_string(ms) + " ms";
+  std::string s = std::to_string(ms / 1000);
+  if (ms % 1000 >= 100) s += "." + std::to_string(ms % 1000 / 100);
+  return s + " s";
+}
+
+std::string SayBusy() {
+  return Stopped() ? "the program is stopping"
+                   : "another program kept the settings database busy for " + SayDuration(WaitLimit());
+}
+
+}  // namespace
+
+void NoteFailure(const Db& db, const std::string& why) {
+  if (!why.empty())
+    t_lastFailure = why;
+  else if (Stopped() || db.err == SQLITE_OK || IsBusy(db.err))
+    t_lastFailure = SayBusy();
+  else
+    t_lastFailure = db.errText.empty() ? sqlite3_errstr(db.err) : db.errText;
+}
+
+Held::Held(Db& db) : db_(db) {
+  const auto until = Clock::now() + WaitLimit();
+  for (;;) {
+    if (db_.mu.try_lock_for(std::chrono::milliseconds(20))) {
+      held_ = true;
+      return;
+    }
+    // Another thread of this program holds the connection (a batch, or a
+    // wait for another program of its own).
+    if (Stopped() || Clock::now() >= until) {
+      t_lastFailure = SayBusy();
+      return;
+    }
+  }
+}
+
+Held::~Held() {
+  if (held_) db_.mu.unlock();
+}
+
+bool Written::Holds(const Db& db) const {
+  if (!db.known) return false;
+  for (const struct stat& f : files_)
+    if (SameFile(f, db.file)) return true;
+  return false;
+}
+
+bool StartBatch(Db& db) {
+  if (InBatch(db)) {
+    ++db.batch.depth;
+    return false;
+  }
+  db.batch = Db::Batch{};
+  db.batch.depth = 1;
+  db.batchOwner = std::this_thread::get_id();
+  return true;
+}
+
+namespace {
+
+// Rolls an open batch transaction back (keeping the failure that led
+// here) and lets the connection go to other threads.
+void RollBackBatch(Db& db) {
+  if (!db.batch.open) return;
+  const int err = db.err;
+  const std::string errText = db.errText;
+  Exec(db, "ROLLBACK");
+  db.err = err;
+  db.errText = errText;
+  db.batch.open = false;
+  db.mu.unlock();
+  // Rows made in it are gone: keys find theirs again by their paths.
+  ++db.generation;
+}
+
+}  // namespace
+
+bool OpenBatch(Db& db) {
+  std::string why;
+  if (!OpenAgainIfStale(db, true, &why)) {
+    db.batch.failed = true;
+    NoteFailure(db, why);
+    return false;
+  }
+  for (int attempt = 0;; ++attempt) {
+    db.err = SQLITE_OK;
+    if (Exec(db, "BEGIN IMMEDIATE")) break;
+    if (!IsBusy(db.err) || WaitIsOver(db)) {
+      db.batch.failed = true;
+      NoteFailure(db);
+      return false;
+    }
+    WaitABit(attempt);
+  }
+  // Held for the transaction until it ends: no other thread's statement
+  // may come between its own.
+  db.mu.lock();
+  db.batch.open = true;
+  db.batch.file = db.file;
+  return true;
+}
+
+void FailBatch(Db& db, const std::string& why) {
+  RollBackBatch(db);
+  if (!db.batch.failed) NoteFailure(db, why);
+  db.batch.failed = true;
+}
+
+Committed CommitBatch(Db& db) {
+  if (db.batch.failed) return Committed::kFailed;
+  if (!db.batch.open) return Committed::kKept;
+  for (int attempt = 0;; ++attempt) {
+    db.err = SQLITE_OK;
+    if (Exec(db, "COMMIT")) break;
+    // A commit that could not be made leaves the transaction open: it is
+    // tried again while the operation may wait, then rolled back.
+    if (!IsBusy(db.err) || WaitIsOver(db)) {
+      FailBatch(db);
+      return Committed::kFailed;
+    }
+    WaitABit(attempt);
+  }
+  db.batch.open = false;
+  db.mu.unlock();
+  const bool current = Current(db) && SameFile(db.file, db.batch.file);
+  LetGoIfStillLogged(db);
+  return current ? Committed::kKept : Committed::kMoved;
+}
+
+void EndBatch(Db& db) {
+  if (!InBatch(db) || --db.batch.depth > 0) return;
+  RollBackBatch(db);
+  db.batch = Db::Batch{};
+  db.batchOwner = std::thread::id();
+}
 
 void WaitABit(int count) {
   thread_local std::minstd_rand jitter(static_cast<unsigned>(
@@ -26,10 +207,7 @@ void WaitABit(int count) {
 // within microseconds of freeing it: under steady contention a waiter could
 // look in vain until it times out. Short jittered sleeps give it its turn.
 int OnBusy(void* arg, int count) {
-  Db* db = static_cast<Db*>(arg);
-  const auto now = Clock::now();
-  if (count == 0) db->busySince = now;
-  else if (now - db->busySince > kBusyTimeout) return 0;
+  if (WaitIsOver(*static_cast<Db*>(arg))) return 0;
   WaitABit(count);
   return 1;
 }
@@ -142,4 +320,5 @@ bool Txn::Commit() {
   return true;
 }
 
-}  // namespace plat::registry
+}  // namespace registry
+}  // namespace plat

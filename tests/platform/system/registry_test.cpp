@@ -945,17 +945,6 @@ class FolderLocked {
   int fd_;
 };
 
-// Whether someone waits for a flock on the folder (/proc/locks lists a
-// waiter under the lock it waits for, marked "->").
-bool SomeoneWaitsToLock(const std::string& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return false;
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  for (const std::string& line : testutil::LocksNow())
-    if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
-  return false;
-}
-
 // A program that opens the registry while another replaces a damaged one
 // (holding the folder's lock from finding the damage until its fresh file
 // is made) looks at it again under that lock: it opens the fresh file,
@@ -981,17 +970,19 @@ TEST(Registry, AnOpenDuringAReplacementUsesTheFreshFile) {
     StepAtNextOpen step(c.movedWhileOpening ? std::function<void()>(moveAside) : nullptr);
     std::shared_ptr<plat::Registry> opened;
     std::string error;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, waits{false};
+    plat::SetFolderLockWaitHookForTests([&](const std::string&) { waits = true; });
     testing::internal::CaptureStderr();
     std::thread opener([&] {
       opened = plat::Registry::OpenFile(db, &error);
       done = true;
     });
-    const bool waited = testutil::WaitUntil(10000, [&] { return done || SomeoneWaitsToLock(home.path()); });
+    const bool waited = testutil::WaitUntil(10000, [&] { return done || waits; }) && !done;
     if (!c.movedWhileOpening) moveAside();
     EXPECT_EQ(::rename(fresh.c_str(), db.c_str()), 0);  // its fresh file
     other.Release();
     opener.join();
+    plat::SetFolderLockWaitHookForTests(nullptr);
     const std::string said = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(waited) << "the open neither ended nor waited for the lock";

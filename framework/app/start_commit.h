@@ -1,0 +1,35 @@
+// A program's start is one commit to the registry: what it writes there
+// while it starts (the data it seeds, the defaults its reads write back, a
+// new game's numbers, its full-screen counter) is kept together or not at
+// all, with one wait for the disk instead of one a value.
+//
+// A game's main makes a CStartCommit before its first registry call; the
+// start ends it once the program is ready to play (CAppBase::Run, after
+// OnInit), or the object does as it goes, whichever comes first. The
+// registry's write lock is held from the first write to that end, so the
+// batch covers only the start. Window thread (the thread that made it).
+#pragma once
+
+#include <memory>
+
+namespace plat {
+class RegistryBatch;
+}
+
+class CStartCommit {
+ public:
+  CStartCommit();
+  ~CStartCommit();
+  CStartCommit(const CStartCommit&) = delete;
+  CStartCommit& operator=(const CStartCommit&) = delete;
+
+  // Commits the calling thread's start commit, if it has one open: a commit
+  // that fails is said on stderr (what it held are defaults and seeds,
+  // written again at the next start).
+  static void End();
+  // Whether the calling thread's writes go into its start commit.
+  static bool OnThisThread();
+
+ private:
+  std::unique_ptr<plat::RegistryBatch> batch_;
+};
