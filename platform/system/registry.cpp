@@ -235,7 +235,9 @@ std::shared_ptr<Registry> Registry::Home(std::string* error) {
     reg = OpenFile(JoinPath(home, kRegistryFileName), error);
   }
   std::lock_guard<std::mutex> lock(g_cacheMu);
-  LastHome() = reg;
+  // A home's registry that could not be had now (another thread held it
+  // past the wait) stays open for the next call; another home's goes.
+  if (reg || (LastHome() && LastHome()->file() != JoinPath(home, kRegistryFileName))) LastHome() = reg;
   return reg;
 }
 
