@@ -35,42 +35,15 @@
 namespace {
 
 using testutil::kGame;
+using testutil::Mark;
+using testutil::Started;
+using testutil::WaitForMark;
 using testutil::ReadBytes;
 using testutil::WriteBytes;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 std::string RegistryFile() { return plat::JoinPath(plat::SuiteHome(), plat::kRegistryFileName); }
-
-// A marker file in the suite home, by which a test and the programs it
-// starts tell each other where they are.
-std::string Marker(const std::string& name) { return plat::SuiteHome() + "/" + name; }
-void Mark(const std::string& name) { WriteBytes(Marker(name), ""); }
-bool WaitForMark(const std::string& name) {
-  return testutil::WaitUntil(120000, [&] { return plat::FileExists(Marker(name)); });
-}
-
-// A program the test started, ended with the test whatever comes of it.
-class Started {
- public:
-  explicit Started(const std::string& role) : child_(testutil::StartChildRole(role)) {
-    EXPECT_NE(child_, nullptr) << role;
-  }
-  ~Started() {
-    uint32_t code = 0;
-    if (child_ && !child_->TryWait(&code)) {
-      ::kill(child_->pid(), SIGKILL);
-      child_->Wait();
-    }
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-  explicit operator bool() const { return child_ != nullptr; }
-  uint32_t Wait() { return child_ ? child_->Wait() : 1u; }
-
- private:
-  std::unique_ptr<plat::ChildProcess> child_;
-};
 
 // The number the value holds in the registry file, read by a connection of
 // another program's making; -1 when it is not there.
@@ -95,49 +68,6 @@ int64_t NumberInTheFile(const std::string& db, const char* name) {
 
 // --- A power cut ----------------------------------------------------------------
 
-// SQLite's default file system with a test's own steps as a file is
-// removed (a journal at the end of its commit) and as a database file is
-// opened. Every connection opened while the object lives goes through it.
-class FileSystemSteps {
- public:
-  struct Steps {
-    // Before `path` is removed; `syncFolder`: the folder is synced after it.
-    std::function<void(const std::string& path, bool syncFolder)> removing;
-    // Before a database file is opened.
-    std::function<void(const std::string& path)> opening;
-  };
-  explicit FileSystemSteps(Steps steps) {
-    steps_ = std::move(steps);
-    inner_ = sqlite3_vfs_find(nullptr);
-    static sqlite3_vfs wrapper;  // connections made through it may outlive this object
-    wrapper = *inner_;
-    wrapper.zName = "file-system-steps";
-    wrapper.pNext = nullptr;
-    wrapper.xDelete = [](sqlite3_vfs*, const char* path, int syncFolder) {
-      if (steps_.removing) steps_.removing(path, syncFolder != 0);
-      return inner_->xDelete(inner_, path, syncFolder);
-    };
-    wrapper.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-      if (name && (flags & SQLITE_OPEN_MAIN_DB) && steps_.opening) steps_.opening(name);
-      return inner_->xOpen(inner_, name, file, flags, outFlags);
-    };
-    sqlite3_vfs_register(&wrapper, 1);
-    wrapper_ = &wrapper;
-  }
-  ~FileSystemSteps() {
-    sqlite3_vfs_register(inner_, 1);
-    sqlite3_vfs_unregister(wrapper_);
-    steps_ = Steps{};
-  }
-  FileSystemSteps(const FileSystemSteps&) = delete;
-  FileSystemSteps& operator=(const FileSystemSteps&) = delete;
-
- private:
-  static inline sqlite3_vfs* inner_ = nullptr;
-  static inline Steps steps_;
-  sqlite3_vfs* wrapper_ = nullptr;
-};
-
 bool IsJournal(const std::string& path) {
   return path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0;
 }
@@ -148,12 +78,11 @@ bool IsJournal(const std::string& path) {
 class PowerCut {
  public:
   PowerCut()
-      : steps_({[this](const std::string& path, bool syncFolder) {
+      : steps_({nullptr, nullptr, nullptr, nullptr, [this](const std::string& path, bool syncFolder) {
                   if (!IsJournal(path)) return;
                   std::lock_guard<std::mutex> lock(mu_);
                   journal_ = syncFolder ? "" : ReadBytes(path);
-                },
-                nullptr}) {}
+                }}) {}
   // The journal the last commit removed without a sync of its folder; ""
   // when it left none that a power cut would bring back.
   std::string Unsynced() {
@@ -168,7 +97,7 @@ class PowerCut {
  private:
   std::mutex mu_;
   std::string journal_;
-  FileSystemSteps steps_;
+  testutil::SqliteFileSteps steps_;
 };
 
 // Child role: a program started after the power came back reads the
@@ -205,29 +134,41 @@ TEST(RegistryCommit, AWriteThatReturnedSurvivesAPowerCut) {
 
 // --- Several operations, one commit --------------------------------------------
 
-// Child role: a program that holds a read of the registry open (stopped in
-// the middle of it, as in a debugger) until it is told to let go.
-TEST(RegistryCommitChild, DISABLED_HoldARead) {
+// Child role: a program stopped in the middle of a read of the registry
+// (ZEPH_TEST_HOLD=read, as in a debugger) or of a write (=write), holding
+// its lock until it is told to let go.
+TEST(RegistryCommitChild, DISABLED_Hold) {
+  const bool write = std::string(std::getenv("ZEPH_TEST_HOLD")) == "write";
   sqlite3* conn = nullptr;
   ASSERT_EQ(sqlite3_open(RegistryFile().c_str(), &conn), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(conn, "BEGIN; SELECT count(*) FROM vals;", nullptr, nullptr, nullptr), SQLITE_OK);
-  Mark("holding");
-  ASSERT_TRUE(WaitForMark("let-go"));
-  sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(conn);
-}
-
-// Child role: a program stopped in the middle of a write, holding the
-// registry's write lock until it is told to let go.
-TEST(RegistryCommitChild, DISABLED_HoldAWrite) {
-  sqlite3* conn = nullptr;
-  ASSERT_EQ(sqlite3_open(RegistryFile().c_str(), &conn), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(conn, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(conn, write ? "BEGIN EXCLUSIVE" : "BEGIN; SELECT count(*) FROM vals;", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
   Mark("holding");
   ASSERT_TRUE(WaitForMark("let-go"));
   sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(conn);
 }
+
+// Another program holding the registry as the role above does, until the
+// test ends or tells it to let go.
+class Holding {
+ public:
+  explicit Holding(const char* what) : env_("ZEPH_TEST_HOLD", what), holder_("RegistryCommitChild.DISABLED_Hold") {
+    held_ = holder_ && WaitForMark("holding");
+  }
+  explicit operator bool() const { return held_; }
+  // Lets go; true when the holder ended well.
+  bool LetGo() {
+    Mark("let-go");
+    return holder_.Wait() == 0;
+  }
+
+ private:
+  testutil::EnvVar env_;
+  Started holder_;
+  bool held_ = false;
+};
 
 // What AllOrNone keeps of a body that writes three values into two keys:
 // all three, or none.
@@ -246,10 +187,10 @@ TEST(RegistryCommit, ABodyIsKeptWholeOrNotAtAll) {
     auto reg = plat::Registry::Home();
     ASSERT_NE(reg, nullptr);
     ASSERT_NE(reg->CreateKey(kGame), nullptr);
-    std::unique_ptr<Started> reader;
+    std::unique_ptr<Holding> reader;
     if (c.readHeld) {
-      reader = std::make_unique<Started>("RegistryCommitChild.DISABLED_HoldARead");
-      ASSERT_TRUE(WaitForMark("holding"));
+      reader = std::make_unique<Holding>("read");
+      ASSERT_TRUE(*reader);
     }
     int runs = 0;
     const plat::RegistryWaitLimit limit(milliseconds(500));
@@ -264,8 +205,7 @@ TEST(RegistryCommit, ABodyIsKeptWholeOrNotAtAll) {
       return c.bodySays && game->SetDword(u"Three", 3);
     });
     if (reader) {
-      Mark("let-go");
-      EXPECT_EQ(reader->Wait(), 0u);
+      EXPECT_TRUE(reader->LetGo());
     }
     EXPECT_EQ(committed, c.kept);
     for (const char* name : {"One", "Two", "Three"})
@@ -334,8 +274,8 @@ TEST(RegistryCommit, AWaitForAnotherProgramEndsAtTheLimitOrTheStop) {
     }
     auto key = plat::OpenRegistryKey(kGame);
     ASSERT_NE(key, nullptr);
-    Started writer("RegistryCommitChild.DISABLED_HoldAWrite");
-    ASSERT_TRUE(WaitForMark("holding"));
+    Holding writer("write");
+    ASSERT_TRUE(writer);
     std::atomic<bool> stop{false};
     std::thread stopper;
     if (c.stopAfterMs >= 0)
@@ -354,8 +294,7 @@ TEST(RegistryCommit, AWaitForAnotherProgramEndsAtTheLimitOrTheStop) {
     const auto took = Clock::now() - start;
     if (stopper.joinable()) stopper.join();
     const std::string why = plat::RegistryLastFailure();
-    Mark("let-go");
-    EXPECT_EQ(writer.Wait(), 0u);
+    EXPECT_TRUE(writer.LetGo());
     EXPECT_FALSE(wrote);
     EXPECT_FALSE(read);
     EXPECT_LT(std::chrono::duration_cast<milliseconds>(took).count(), 2 * c.atMost.count())
@@ -415,7 +354,7 @@ TEST(RegistryCommit, AWriteWhoseFileIsReplacedWhileItCommitsIsMadeOnTheFileThere
   to = db;
   testutil::SqliteFileSteps steps({nullptr, nullptr, [] {
                                      if (replace.exchange(false)) ::rename(from.c_str(), to.c_str());
-                                   }});
+                                   }, nullptr, nullptr});
   auto key = plat::CreateRegistryKey(kGame);
   ASSERT_NE(key, nullptr);
   ASSERT_TRUE(key->SetDword(u"Counter", 10));
@@ -437,15 +376,17 @@ TEST(RegistryCommit, AWriteIsMadeOnceWhenThePathLeadsAwayAndBack) {
   const std::string db = RegistryFile();
   const std::string away = db + ".away";
   std::atomic<bool> armed{false}, gone{false};
-  FileSystemSteps steps({[&](const std::string& path, bool) {
-                           // The add's commit ends: the file goes away.
-                           if (IsJournal(path) && armed.exchange(false) && ::rename(db.c_str(), away.c_str()) == 0)
-                             gone = true;
-                         },
-                         [&](const std::string&) {
-                           // The registry opens what is at the path: the file is back.
-                           if (gone.exchange(false)) ::rename(away.c_str(), db.c_str());
-                         }});
+  testutil::SqliteFileSteps steps({nullptr, nullptr, nullptr,
+                                   [&](const std::string&) {
+                                     // The registry opens what is at the path: the file is back.
+                                     if (gone.exchange(false)) ::rename(away.c_str(), db.c_str());
+                                   },
+                                   [&](const std::string& path, bool) {
+                                     // The add's commit ends: the file goes away.
+                                     if (IsJournal(path) && armed.exchange(false) &&
+                                         ::rename(db.c_str(), away.c_str()) == 0)
+                                       gone = true;
+                                   }});
   auto key = plat::CreateRegistryKey(kGame);
   ASSERT_NE(key, nullptr);
   ASSERT_TRUE(key->SetDword(u"Counter", 10));

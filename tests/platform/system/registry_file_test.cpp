@@ -33,6 +33,10 @@
 namespace {
 
 using testutil::BesideTheFile;
+using testutil::Mark;
+using testutil::Marker;
+using testutil::Started;
+using testutil::WaitForMark;
 using testutil::Entries;
 using testutil::InTheFileAlone;
 using testutil::kGame;
@@ -45,37 +49,6 @@ void ReplaceFile(const std::string& path, const std::string& bytes) {
   WriteBytes(path + ".new", bytes);
   ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0) << path;
 }
-
-// A marker file in the suite home, by which a test and the programs it
-// starts tell each other where they are.
-std::string Marker(const std::string& name) { return plat::SuiteHome() + "/" + name; }
-void Mark(const std::string& name) { WriteBytes(Marker(name), ""); }
-bool WaitForMark(const std::string& name) {
-  return testutil::WaitUntil(120000, [&] { return plat::FileExists(Marker(name)); });
-}
-
-// A program the test started, ended with the test whatever comes of it.
-class Started {
- public:
-  explicit Started(const std::string& role) : child_(testutil::StartChildRole(role)) {
-    EXPECT_NE(child_, nullptr) << role;
-  }
-  ~Started() {
-    uint32_t code = 0;
-    if (child_ && !child_->TryWait(&code)) {
-      ::kill(child_->pid(), SIGKILL);
-      child_->Wait();
-    }
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-  explicit operator bool() const { return child_ != nullptr; }
-  uint32_t Wait() { return child_ ? child_->Wait() : 1u; }
-  int pid() const { return child_ ? child_->pid() : -1; }
-
- private:
-  std::unique_ptr<plat::ChildProcess> child_;
-};
 
 // The values the programs of these tests write: "v0", "v1", ...
 constexpr int kValues = 40;
@@ -240,7 +213,8 @@ TEST(RegistryChild, DISABLED_StopInsideAWrite) {
                                      if (!writing) return;
                                      Mark("stopped");
                                      for (;;) ::pause();
-                                   }});
+                                   },
+                                   nullptr, nullptr});
   auto key = plat::CreateRegistryKey(kGame);
   ASSERT_NE(key, nullptr);
   writing = true;
@@ -414,7 +388,7 @@ TEST(Registry, ARegistryThatCannotBeReadNowIsNotKeptAside) {
                                         const bool fails = c.onePage ? at < last + kPage && at + n > last : at >= kPage;
                                         return fails ? SQLITE_IOERR_READ : SQLITE_OK;
                                       },
-                                      nullptr, nullptr});
+                                      nullptr, nullptr, nullptr, nullptr});
       EXPECT_EQ(plat::Registry::OpenFile(db, &error), nullptr);
     }
     const std::string said = testing::internal::GetCapturedStderr();

@@ -1,7 +1,9 @@
 // Looking at registry files in the registry's tests: their bytes, and what
-// another program (a connection of its own) finds in them.
+// another program (a connection of its own) finds in them; the programs a
+// test starts in a child role, and the marks they leave for each other.
 #pragma once
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <string>
 #include <vector>
@@ -16,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/files.h"
+#include "platform/system/process.h"
 #include "platform/system/registry.h"
+#include "support/wait.h"
+#include "temp_home.h"
 
 namespace testutil {
 
@@ -92,6 +98,37 @@ inline std::vector<std::string> BesideTheFile(const std::string& db) {
   const std::string name = plat::FileNameOfPath(db);
   return Entries(plat::FolderOfPath(db), name + "-");
 }
+
+// A marker file in the suite home, by which a test and the programs it
+// starts tell each other where they are.
+inline std::string Marker(const std::string& name) { return plat::SuiteHome() + "/" + name; }
+inline void Mark(const std::string& name) { WriteBytes(Marker(name), ""); }
+inline bool WaitForMark(const std::string& name) {
+  return testutil::WaitUntil(120000, [&] { return plat::FileExists(Marker(name)); });
+}
+
+// A program the test started, ended with the test whatever comes of it.
+class Started {
+ public:
+  explicit Started(const std::string& role) : child_(testutil::StartChildRole(role)) {
+    EXPECT_NE(child_, nullptr) << role;
+  }
+  ~Started() {
+    uint32_t code = 0;
+    if (child_ && !child_->TryWait(&code)) {
+      ::kill(child_->pid(), SIGKILL);
+      child_->Wait();
+    }
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  explicit operator bool() const { return child_ != nullptr; }
+  uint32_t Wait() { return child_ ? child_->Wait() : 1u; }
+  int pid() const { return child_ ? child_->pid() : -1; }
+
+ private:
+  std::unique_ptr<plat::ChildProcess> child_;
+};
 
 // The number of values MakeRegistryOfSeveralPages writes.
 constexpr int kValuesOfSeveralPages = 60;

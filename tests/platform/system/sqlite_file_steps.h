@@ -1,12 +1,15 @@
 // SQLite's default file system with a test's own steps at each read and
 // write of a main database file, while the object lives: a read that fails
 // as a disk that cannot read a page now, a program stopped in the middle
-// of writing. Every connection opened meanwhile goes through it.
+// of writing; and as a database file is opened or a file removed (a
+// journal at the end of its commit). Every connection opened meanwhile
+// goes through it.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace testutil {
@@ -21,6 +24,11 @@ class SqliteFileSteps {
     std::function<void(sqlite3_int64 at, int n)> wrote;
     // Before the file is synced (after a commit's pages are written).
     std::function<void()> sync;
+    // Before a main database file at `path` is opened.
+    std::function<void(const std::string& path)> opening;
+    // Before the file at `path` is removed; `syncFolder`: its folder is
+    // synced after the removal.
+    std::function<void(const std::string& path, bool syncFolder)> removing;
   };
 
   explicit SqliteFileSteps(Steps steps) {
@@ -32,6 +40,10 @@ class SqliteFileSteps {
     wrapper.pNext = nullptr;
     wrapper.szOsFile = static_cast<int>(sizeof(File)) + inner_->szOsFile;
     wrapper.xOpen = Open;
+    wrapper.xDelete = [](sqlite3_vfs*, const char* path, int syncFolder) {
+      if (steps_.removing) steps_.removing(path, syncFolder != 0);
+      return inner_->xDelete(inner_, path, syncFolder);
+    };
     sqlite3_vfs_register(&wrapper, 1);
     wrapper_ = &wrapper;
   }
@@ -57,6 +69,7 @@ class SqliteFileSteps {
     f->inner = reinterpret_cast<sqlite3_file*>(f + 1);
     f->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     f->base.pMethods = nullptr;
+    if (f->mainDb && name && steps_.opening) steps_.opening(name);
     const int rc = inner_->xOpen(inner_, name, f->inner, flags, outFlags);
     if (f->inner->pMethods) {
       static sqlite3_io_methods methods;
