@@ -332,12 +332,12 @@ bool Registry::AllOrNone(const std::function<bool()>& body) {
     // Inside the thread's batch: this body is a part of it.
     End end{db};
     if (!body()) registry::FailBatch(db, "a part of it could not be written");
-    return !db.batch.failed;
+    return !registry::BatchOf(db)->failed;
   }
   End end{db};
   registry::Written written;
   for (int attempt = 0;; ++attempt) {
-    db.batch.failed = false;
+    registry::BatchOf(db)->failed = false;
     if (!registry::OpenBatch(db)) return false;
     // The path leads to a file this body was committed to again.
     if (written.Holds(db)) return true;
@@ -386,10 +386,11 @@ bool RegistryBatch::Commit() {
   Db& db = *registry_->db_;
   std::lock_guard<std::recursive_timed_mutex> held(db.mu);
   Operation operation(db);
-  bool kept = !db.batch.failed;
+  const registry::ThreadBatch* batch = registry::BatchOf(db);
+  bool kept = batch && !batch->failed;
   if (outer_ && kept) {
     kept = registry::CommitBatch(db) == registry::Committed::kKept;
-    if (!kept && !db.batch.failed) registry::NoteFailure(db, "its file left the path while it was written");
+    if (!kept && !batch->failed) registry::NoteFailure(db, "its file left the path while it was written");
   }
   registry::EndBatch(db);
   return kept;

@@ -75,15 +75,12 @@ struct Registry::Db {
   // the thread's outermost operation on the connection.
   std::chrono::steady_clock::time_point deadline;
   int operations = 0;  // the thread's operations under way, one inside another
-  // The batch of one thread (RegistryBatch, AllOrNone): that thread's
-  // operations join its transaction, which holds `mu` while it is open.
-  // Its owner is asked by any thread; the rest is the owner's.
-  std::atomic<std::thread::id> batchOwner{};  // none: no batch
+  // A batch's transaction under way (RegistryBatch, AllOrNone): it holds
+  // `mu` while it is open, so that the operations of the thread whose
+  // batch it is run in it and no other thread's come between them.
   struct Batch {
-    int depth = 0;          // the batch and those that joined it
-    bool open = false;      // its transaction is under way
-    bool failed = false;    // rolled back: its later writes fail
-    struct stat file {};    // the file its transaction writes
+    bool open = false;    // its transaction is under way
+    struct stat file {};  // the file its transaction writes
   } batch;
   // Prepared statements kept for the next use, by their SQL text (with
   // whether one is in use now): preparing costs more than running them.
@@ -272,8 +269,15 @@ class Written {
 };
 
 // The calling thread's batch on the connection (RegistryBatch,
-// AllOrNone), when it has one.
-inline bool InBatch(const Db& db) { return db.batchOwner.load() == std::this_thread::get_id(); }
+// AllOrNone): made, joined, failed and ended by that thread alone, while
+// its transaction, once open, is the connection's (Db::batch).
+struct ThreadBatch {
+  int depth = 0;        // the batch and those that joined it
+  bool failed = false;  // rolled back: its later writes fail
+};
+// Null when the thread has none.
+ThreadBatch* BatchOf(const Db& db);
+inline bool InBatch(const Db& db) { return BatchOf(db) != nullptr; }
 // Starts the calling thread's batch, or joins the one it has (false then).
 bool StartBatch(Db& db);
 // Begins the batch's transaction on the file at the path, waiting for
@@ -299,7 +303,7 @@ void EndBatch(Db& db);
 // database fails the batch.
 template <typename Body>
 bool InTheBatch(Db& db, bool write, Body&& body) {
-  if (db.batch.failed) {
+  if (BatchOf(db)->failed) {
     if (write) return false;
   } else if (write && !db.batch.open && !OpenBatch(db)) {
     return false;
@@ -328,7 +332,8 @@ bool Transact(Db& db, bool write, Body&& body) {
   Held held(db);
   if (!held) return false;
   Operation operation(db);
-  if (InBatch(db) && (write || db.batch.open)) return InTheBatch(db, write, body);
+  // (An opening's own transactions, the new file's tables, are its own.)
+  if (InBatch(db) && !db.opening && (write || db.batch.open)) return InTheBatch(db, write, body);
   Written written;
   for (int attempt = 0;; ++attempt) {
     std::string why;

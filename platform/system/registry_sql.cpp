@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -103,14 +104,25 @@ bool Written::Holds(const Db& db) const {
   return false;
 }
 
+namespace {
+
+// The calling thread's batches, by connection.
+thread_local std::map<const Db*, ThreadBatch> t_batches;
+
+}  // namespace
+
+ThreadBatch* BatchOf(const Db& db) {
+  if (t_batches.empty()) return nullptr;
+  auto it = t_batches.find(&db);
+  return it == t_batches.end() ? nullptr : &it->second;
+}
+
 bool StartBatch(Db& db) {
-  if (InBatch(db)) {
-    ++db.batch.depth;
+  if (ThreadBatch* batch = BatchOf(db)) {
+    ++batch->depth;
     return false;
   }
-  db.batch = Db::Batch{};
-  db.batch.depth = 1;
-  db.batchOwner = std::this_thread::get_id();
+  t_batches[&db] = ThreadBatch{1, false};
   return true;
 }
 
@@ -136,7 +148,7 @@ void RollBackBatch(Db& db) {
 bool OpenBatch(Db& db) {
   std::string why;
   if (!OpenAgainIfStale(db, true, &why)) {
-    db.batch.failed = true;
+    BatchOf(db)->failed = true;
     NoteFailure(db, why);
     return false;
   }
@@ -144,7 +156,7 @@ bool OpenBatch(Db& db) {
     db.err = SQLITE_OK;
     if (Exec(db, "BEGIN IMMEDIATE")) break;
     if (!IsBusy(db.err) || WaitIsOver(db)) {
-      db.batch.failed = true;
+      BatchOf(db)->failed = true;
       NoteFailure(db);
       return false;
     }
@@ -160,12 +172,14 @@ bool OpenBatch(Db& db) {
 
 void FailBatch(Db& db, const std::string& why) {
   RollBackBatch(db);
-  if (!db.batch.failed) NoteFailure(db, why);
-  db.batch.failed = true;
+  ThreadBatch* batch = BatchOf(db);
+  if (!batch || !batch->failed) NoteFailure(db, why);
+  if (batch) batch->failed = true;
 }
 
 Committed CommitBatch(Db& db) {
-  if (db.batch.failed) return Committed::kFailed;
+  const ThreadBatch* batch = BatchOf(db);
+  if (!batch || batch->failed) return Committed::kFailed;
   if (!db.batch.open) return Committed::kKept;
   for (int attempt = 0;; ++attempt) {
     db.err = SQLITE_OK;
@@ -186,10 +200,10 @@ Committed CommitBatch(Db& db) {
 }
 
 void EndBatch(Db& db) {
-  if (!InBatch(db) || --db.batch.depth > 0) return;
+  ThreadBatch* batch = BatchOf(db);
+  if (!batch || --batch->depth > 0) return;
   RollBackBatch(db);
-  db.batch = Db::Batch{};
-  db.batchOwner = std::thread::id();
+  t_batches.erase(&db);
 }
 
 void WaitABit(int count) {

@@ -339,6 +339,33 @@ TEST(RegistryCommit, AThreadWaitsForAnotherThreadsBatchWithinItsLimit) {
   EXPECT_EQ(NumberInTheFile(RegistryFile(), "InTheBatch"), 1);
 }
 
+// Two threads' batches on one registry are each their own: one made and
+// not yet written to is neither taken over nor committed by the other's.
+TEST(RegistryCommit, TwoThreadsBatchesAreEachTheirOwn) {
+  testutil::TempHome home;
+  auto reg = plat::Registry::Home();
+  ASSERT_NE(reg, nullptr);
+  ASSERT_NE(reg->CreateKey(kGame), nullptr);
+  plat::RegistryBatch mine(reg);
+  bool theirs = false;
+  std::thread other([&] {
+    theirs = reg->AllOrNone([&] {
+      auto key = plat::OpenRegistryKey(kGame);
+      return key && key->SetDword(u"Theirs", 2);
+    });
+  });
+  other.join();
+  EXPECT_TRUE(theirs);
+  EXPECT_EQ(NumberInTheFile(RegistryFile(), "Theirs"), 2);
+  EXPECT_TRUE(plat::RegistryBatch::OpenOnThisThread(*reg));
+  auto key = plat::OpenRegistryKey(kGame);
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(key->SetDword(u"Mine", 1));
+  EXPECT_EQ(NumberInTheFile(RegistryFile(), "Mine"), -1) << "committed with the other thread's";
+  EXPECT_TRUE(mine.Commit());
+  EXPECT_EQ(NumberInTheFile(RegistryFile(), "Mine"), 1);
+}
+
 // --- A write whose file leaves the path ------------------------------------------
 
 // A write whose file is replaced while it commits (a backup put back) is
