@@ -9,11 +9,7 @@
 // the order they were asked.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
+#include "platform/system/thread.h"
 #include "platform/system/types.h"
 
 // The service's settings key and the counter of full-screen games.
@@ -24,27 +20,22 @@ class CFullScreenCounterWriter {
  public:
   CFullScreenCounterWriter() = default;
   // Writes what was asked so far, then ends the thread.
-  ~CFullScreenCounterWriter();
+  ~CFullScreenCounterWriter() = default;
   CFullScreenCounterWriter(const CFullScreenCounterWriter&) = delete;
   CFullScreenCounterWriter& operator=(const CFullScreenCounterWriter&) = delete;
 
   // Queues a change: entering the full screen (`on`) or leaving it. The
-  // thread starts with the first change. Any thread.
+  // thread starts with the first change. Any thread; the thread of a
+  // program's start writes it in the start's commit itself.
   void Post(bool on);
   // Waits until every change queued so far is written. Any thread but the
   // writer's.
-  void Flush();
+  void Flush() { m_thread.Flush(); }
 
  private:
   // One change into the registry; a counter that cannot be written is said
   // on stderr (the game goes on without it).
   static void Write(bool on);
-  void Run();
 
-  std::mutex m_mutex;
-  std::condition_variable m_wake, m_done;
-  std::deque<bool> m_changes;
-  bool m_bWriting = false;
-  bool m_bStop = false;
-  std::thread m_thread;
+  plat::JobThread m_thread{"full screen"};
 };

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/core/res_pack.h"
 #include "framework/gfx/char_lists.h"
 #include "framework/gfx/text_draw.h"
 #include "framework/ui/state_image.h"
 #include "platform/kit/blit.h"
+#include "platform/system/text.h"
 
 const WCHAR* GetLabelCharList() {
   static const std::u16string list = [] {
@@ -158,72 +160,16 @@ void CTextLabel::FitHeight() {
 // --- Layout -------------------------------------------------------------------------------
 
 void CTextLabel::WrapParagraph(const WCHAR* text, int length) {
-  const int width = m_rcWindow.Width();
-  auto measure = [&](int from, int to) {
-    return MeasureView(std::u16string_view(text + from, static_cast<size_t>(to - from)));
+  const std::u16string_view paragraph(text, static_cast<size_t>(length));
+  const auto measure = [&](int from, int to) {
+    return MeasureView(paragraph.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
   };
-  auto emit = [&](int from, int to) {
+  for (const auto& [from, to] :
+       plat::WrapParagraph(paragraph, m_rcWindow.Width(), measure, (m_dwStyle & kLabelStyleBreakWords) != 0)) {
     CWideString line;
     line.AssignCopy(to - from, text + from);
     m_lines.push_back(std::move(line));
-  };
-
-  int start = 0;          // where the current line starts
-  int candidate = -1;     // the blank the line may end at
-  bool closedByEnd = false;
-  int i = 0;
-  while (i <= length) {
-    if (i < length && text[i] != u' ') {
-      ++i;
-      continue;
-    }
-    // A blank, or the end of the paragraph, which counts as one.
-    if (measure(start, i) <= width) {
-      candidate = i;
-      ++i;
-    } else if (candidate > start) {
-      // Break at the candidate (its blank is dropped) and look at this
-      // blank again for the new line.
-      emit(start, candidate);
-      start = candidate + 1;
-      candidate = -1;
-    } else if (m_dwStyle & kLabelStyleBreakWords) {
-      // One word wider than the label: each part that fills a line goes on
-      // a line of its own; the rest begins the next line, which the words
-      // after it may fill up. A single character stays whole.
-      while (i - start > 1 && measure(start, i) > width) {
-        const int end = WordBreak(text, start, i);
-        emit(start, end);
-        start = end;
-      }
-      candidate = i;
-      ++i;
-    } else {
-      // One word wider than the label: it forms a line of its own.
-      emit(start, i);
-      closedByEnd = i == length;
-      start = i + 1;
-      candidate = -1;
-      ++i;
-    }
   }
-  if (!closedByEnd) emit(start, length);
-}
-
-int CTextLabel::WordBreak(const WCHAR* text, int from, int to) const {
-  const int width = m_rcWindow.Width();
-  // The longest part that fits, one character at the least (to > from + 1).
-  int end = from + 1;
-  while (end < to && MeasureView(std::u16string_view(text + from, static_cast<size_t>(end + 1 - from))) <= width)
-    ++end;
-  if (end == to) return end;
-  // A name reads better broken after one of its separators, unless that
-  // leaves the line less than half full.
-  for (int k = end; k > from + 1 && 2 * (k - from) >= end - from; --k) {
-    const WCHAR c = text[k - 1];
-    if (c == u'.' || c == u'-' || c == u'/' || c == u'_') return k;
-  }
-  return end;
 }
 
 void CTextLabel::Layout() {

@@ -131,9 +131,8 @@ class CTextLabel : public CBaseWnd {
   int MeasureView(std::u16string_view text) const;
   // A cache surface of the label's size; none for an empty size.
   void MakeCache();
+  // The paragraph's lines as the label's width and style break it
+  // (plat::WrapParagraph).
   void WrapParagraph(const WCHAR* text, int length);
-  // Where a line of a word wider than the label ends (style 0x4000): the
-  // word runs from `from` to `to`; never `from` itself.
-  int WordBreak(const WCHAR* text, int from, int to) const;
   void DeleteOwnFont();
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "framework/core/settings_file.h"
 #include "minigames/shell/high_score_table.h"
@@ -44,20 +45,33 @@ void TellScoreNotSaved(const std::string& file) {
                    "\ncannot be written.");
 }
 
-int ExportKeptScore(const CWideString& folder, const std::function<int()>& write) {
-  CWideString path;
-  if (BuildHighScoresPath(folder, path)) {
-    const std::string file = path.ToUtf8();
-    if (!plat::LeftAloneThisRun(file) && !FreeWithin(file, kHeldTableWaitMs)) {
-      std::fprintf(stderr, "%s is kept by another program; left as it is, and not written in this run\n",
-                   file.c_str());
-      plat::LeaveAloneThisRun(file);
-    }
-  }
-  const int written = write();
-  if (written == CHighScoreTable::kNotNow)
-    plat::PostNotice(
-        "Your score is kept in the game's\nhigh scores, but not in\nHighScores.sco: that file cannot\nbe read now. "
-        "It is left as it is\nuntil the game starts again.");
-  return written;
+namespace {
+
+// The thread that takes the scores into HighScores.sco, in the order they
+// were kept.
+plat::JobThread& Exporter() {
+  static plat::JobThread exporter("high scores");
+  return exporter;
 }
+
+}  // namespace
+
+void ExportKeptScore(const CWideString& folder, std::function<int()> write) {
+  Exporter().Post([folder, write = std::move(write)] {
+    CWideString path;
+    if (BuildHighScoresPath(folder, path)) {
+      const std::string file = path.ToUtf8();
+      if (!plat::LeftAloneThisRun(file) && !FreeWithin(file, kHeldTableWaitMs)) {
+        std::fprintf(stderr, "%s is kept by another program; left as it is, and not written in this run\n",
+                     file.c_str());
+        plat::LeaveAloneThisRun(file);
+      }
+    }
+    if (write() == CHighScoreTable::kNotNow)
+      plat::PostNotice(
+          "Your score is kept in the game's\nhigh scores, but not in\nHighScores.sco: that file cannot\nbe read "
+          "now. It is left as it is\nuntil the game starts again.");
+  });
+}
+
+void FinishKeptScores() { Exporter().Flush(); }

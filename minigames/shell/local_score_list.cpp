@@ -44,11 +44,11 @@ int CLocalScoreList::AddScore(const CWideString& name, int32_t score) {
     return ZE_FAIL;
   }
 
-  const CWideString& folder = GetProgramFolder();
-  ExportKeptScore(folder, [&] {
+  const CWideString folder = GetProgramFolder();
+  ExportKeptScore(folder, [folder, game = m_game, name, score] {
     CHighScoreTable table(kLocalScoreFileCapacity, CWideString(kLocalScoreSalt));
     if (table.ReadFile(folder) != CHighScoreTable::kOk) table.Clear();
-    table.SetHeader(m_game.gameId, m_game.version, CWideString(m_game.title));
+    table.SetHeader(game.gameId, game.version, CWideString(game.title));
     table.AddRecord(name, score);
     table.SortAndTrim();
     return table.WriteFile(folder, false);

@@ -54,7 +54,8 @@ class CLocalScoreList {
   // last entry is lower.
   bool Qualifies(int32_t score) const;
   // Adds, sorts best first, trims to the maximum and saves the list; once
-  // saved, the record goes into HighScores.sco too (ExportKeptScore). 0, or
+  // saved, the record is handed on to HighScores.sco (ExportKeptScore,
+  // which writes it on a thread of its own). 0, or
   // 0xC8660001 when the list cannot be saved: the list is then as it was,
   // and the player is told (TellScoreNotSaved).
   int AddScore(const CWideString& name, int32_t score);

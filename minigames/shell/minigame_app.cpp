@@ -22,6 +22,7 @@
 #include "suite/commands.h"
 #include "suite/program_main.h"
 #include "minigames/shell/high_score_table.h"
+#include "minigames/shell/kept_score.h"
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/registry.h"
@@ -210,6 +211,9 @@ ZRESULT CMiniGameApp::OnExit() {
   plat::KeepNoticesFor(UnshownNoticesFile());
   // No tick runs while the windows go.
   StopGameThread();
+  // The scores kept are in HighScores.sco before the windows go (the
+  // territory game writes it itself then).
+  FinishKeptScores();
   FreeWindows();
   {
     plat::ScopedLock lock(m_lock);

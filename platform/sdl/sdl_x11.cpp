@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_x11.h"
 
 #include "platform/kit/input.h"
+#include "platform/system/text.h"
 
 #include <SDL_syswm.h>
 
@@ -9,7 +10,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstring>
+#include <string_view>
 #include <vector>
 #endif
 
@@ -64,12 +67,24 @@ F FindXlib(const char* name) {
   ::dlclose(lib);  // SDL keeps the library loaded
   return f;
 }
-// A call from libXrandr (SDL's X11 driver depends on it), loaded once and
-// kept: SDL may not have loaded it itself.
+// A call from a library of SDL's X11 driver that this loads once and
+// keeps: SDL may not have loaded it itself (libXrandr), or not yet
+// (libX11, for a box shown before SDL's video starts).
+template <typename F>
+F FindInLibrary(void* lib, const char* name) {
+  return lib ? reinterpret_cast<F>(::dlsym(lib, name)) : nullptr;
+}
+void* Xrandr() {
+  static void* const lib = ::dlopen("libXrandr.so.2", RTLD_LAZY);
+  return lib;
+}
+void* Xlib() {
+  static void* const lib = ::dlopen("libX11.so.6", RTLD_LAZY);
+  return lib;
+}
 template <typename F>
 F FindXrandr(const char* name) {
-  static void* const lib = ::dlopen("libXrandr.so.2", RTLD_LAZY);
-  return lib ? reinterpret_cast<F>(::dlsym(lib, name)) : nullptr;
+  return FindInLibrary<F>(Xrandr(), name);
 }
 using SetErrorHandlerFn = XErrorHandler (*)(XErrorHandler);
 using SetIOErrorHandlerFn = XIOErrorHandler (*)(XIOErrorHandler);
@@ -84,6 +99,34 @@ bool X11Of(SDL_Window* window, ::Display** display, unsigned long* xWindow) {
   if (xWindow) *xWindow = static_cast<unsigned long>(info.info.x11.window);
   return true;
 }
+
+// The main monitor of an open display (RandR's monitors, as MainMonitor
+// picks it); false when the server lists none (RandR before 1.5).
+bool MainMonitorOf(::Display* display, ::Window root, ScreenRect& out) {
+  using VersionFn = Status (*)(::Display*, int*, int*);
+  using MonitorsFn = XRRMonitorInfo* (*)(::Display*, ::Window, Bool, int*);
+  using FreeFn = void (*)(XRRMonitorInfo*);
+  auto version = FindXrandr<VersionFn>("XRRQueryVersion");
+  auto getMonitors = FindXrandr<MonitorsFn>("XRRGetMonitors");
+  auto freeMonitors = FindXrandr<FreeFn>("XRRFreeMonitors");
+  if (!version || !getMonitors || !freeMonitors) return false;
+  std::vector<Monitor> monitors;
+  int major = 0, minor = 0;
+  // (A server without RandR answers no version.)
+  if (version(display, &major, &minor) && RandrListsMonitors(major, minor)) {
+    int n = 0;
+    XRRMonitorInfo* info = getMonitors(display, root, True, &n);
+    monitors = MonitorsOfRandr(info, n);
+    if (info) freeMonitors(info);
+  }
+  if (monitors.empty()) return false;
+  out = MainMonitor(monitors, 0, 0);
+  return !out.Empty();
+}
+
+// The font SDL's own box on X11 asks the server for (SDL 2's message box,
+// made in the user's locale): the box's lines are measured in it.
+constexpr char kX11BoxFont[] = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
 
 }  // namespace
 
@@ -100,31 +143,70 @@ bool X11MainMonitor(ScreenRect& out) {
   using OpenFn = ::Display* (*)(const char*);
   using CloseFn = int (*)(::Display*);
   using RootFn = ::Window (*)(::Display*);
-  using VersionFn = Status (*)(::Display*, int*, int*);
-  using MonitorsFn = XRRMonitorInfo* (*)(::Display*, ::Window, Bool, int*);
-  using FreeFn = void (*)(XRRMonitorInfo*);
   auto open = FindXlib<OpenFn>("XOpenDisplay");
   auto close = FindXlib<CloseFn>("XCloseDisplay");
   auto root = FindXlib<RootFn>("XDefaultRootWindow");
-  auto version = FindXrandr<VersionFn>("XRRQueryVersion");
-  auto getMonitors = FindXrandr<MonitorsFn>("XRRGetMonitors");
-  auto freeMonitors = FindXrandr<FreeFn>("XRRFreeMonitors");
-  if (!open || !close || !root || !version || !getMonitors || !freeMonitors) return false;
+  if (!open || !close || !root) return false;
   ::Display* display = open(nullptr);
   if (!display) return false;
-  std::vector<Monitor> monitors;
-  int major = 0, minor = 0;
-  // (A server without RandR answers no version.)
-  if (version(display, &major, &minor) && RandrListsMonitors(major, minor)) {
-    int n = 0;
-    XRRMonitorInfo* info = getMonitors(display, root(display), True, &n);
-    monitors = MonitorsOfRandr(info, n);
-    if (info) freeMonitors(info);
-  }
+  const bool found = MainMonitorOf(display, root(display), out);
   close(display);
-  if (monitors.empty()) return false;
-  out = MainMonitor(monitors, 0, 0);
-  return !out.Empty();
+  return found;
+}
+
+bool FitTextToX11MessageBox(std::string& text) {
+  using OpenFn = ::Display* (*)(const char*);
+  using CloseFn = int (*)(::Display*);
+  using RootFn = ::Window (*)(::Display*);
+  using ScreenFn = int (*)(::Display*);
+  using WidthFn = int (*)(::Display*, int);
+  using CreateFontSetFn = XFontSet (*)(::Display*, const char*, char***, int*, char**);
+  using FreeFontSetFn = void (*)(::Display*, XFontSet);
+  using FreeListFn = void (*)(char**);
+  using FontSetExtentsFn = XFontSetExtents* (*)(XFontSet);
+  using TextExtentsFn = int (*)(XFontSet, const char*, int, XRectangle*, XRectangle*);
+  void* const lib = Xlib();
+  auto open = FindInLibrary<OpenFn>(lib, "XOpenDisplay");
+  auto close = FindInLibrary<CloseFn>(lib, "XCloseDisplay");
+  auto root = FindInLibrary<RootFn>(lib, "XDefaultRootWindow");
+  auto screen = FindInLibrary<ScreenFn>(lib, "XDefaultScreen");
+  auto screenWidth = FindInLibrary<WidthFn>(lib, "XDisplayWidth");
+  auto createFontSet = FindInLibrary<CreateFontSetFn>(lib, "XCreateFontSet");
+  auto freeFontSet = FindInLibrary<FreeFontSetFn>(lib, "XFreeFontSet");
+  auto freeList = FindInLibrary<FreeListFn>(lib, "XFreeStringList");
+  auto fontSetExtents = FindInLibrary<FontSetExtentsFn>(lib, "XExtentsOfFontSet");
+  auto textExtents = FindInLibrary<TextExtentsFn>(lib, "Xutf8TextExtents");
+  if (!open || !close || !root || !screen || !screenWidth || !createFontSet || !freeFontSet || !freeList ||
+      !fontSetExtents || !textExtents)
+    return false;
+  ::Display* display = open(nullptr);
+  if (!display) return false;
+  // The locale decides the font set's character sets, as for the box.
+  const char* was = std::setlocale(LC_ALL, nullptr);
+  const std::string locale = was ? was : "C";
+  std::setlocale(LC_ALL, "");
+  char** missing = nullptr;
+  int missingCount = 0;
+  XFontSet font = createFontSet(display, kX11BoxFont, &missing, &missingCount, nullptr);
+  if (missing) freeList(missing);
+  const bool fitted = font != nullptr;
+  if (fitted) {
+    ScreenRect monitor;
+    const int across =
+        MainMonitorOf(display, root(display), monitor) ? monitor.width : screenWidth(display, screen(display));
+    // The box sets its text in by a line's height at each side, and a
+    // window manager's frame takes a little more.
+    const int line = fontSetExtents(font)->max_logical_extent.height + 2;
+    text = WrapText(text, across - 4 * line, [&](std::string_view part) {
+      XRectangle ink{}, logical{};
+      textExtents(font, part.data(), static_cast<int>(part.size()), &ink, &logical);
+      return static_cast<int>(logical.width);
+    });
+    freeFontSet(display, font);
+  }
+  std::setlocale(LC_ALL, locale.c_str());
+  close(display);
+  return fitted;
 }
 
 void HandleX11WindowErrors() {
@@ -195,6 +277,7 @@ void DestroyX11Window(SDL_Window* window) {
 #else
 
 bool X11MainMonitor(ScreenRect&) { return false; }
+bool FitTextToX11MessageBox(std::string&) { return false; }
 void HandleX11WindowErrors() {}
 void WatchX11Window(SDL_Window*) {}
 void BeginX11WindowChange(SDL_Window*) {}

@@ -17,6 +17,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "platform/system/desktop.h"
 
 namespace plat {
@@ -27,6 +29,13 @@ namespace plat {
 // (RandR before 1.5). Asked on a short connection of its own: SDL shows
 // its own only through a window, and this is wanted before one is made.
 bool X11MainMonitor(ScreenRect& out);
+
+// The text of SDL's own box on X11 (SDL_ShowSimpleMessageBox without a
+// window, which sets each line as it stands, however wide) with its lines
+// broken so that the box fits on the main monitor of the display DISPLAY
+// names: measured in the font the box draws with. False, and the text as
+// it was, when there is no X display to ask or that font is not there.
+bool FitTextToX11MessageBox(std::string& text);
 
 // Puts our X error handler in front of SDL's; call after SDL's video has
 // started (SDL installs its own handler then). The X server going away

@@ -656,4 +656,118 @@ std::string FormatNarrow(const char* fmt, const FormatArg* args, size_t n) {
   return FormatEngine<char, std::string>(fmt, args, args ? n : 0);
 }
 
+// --- Lines of text no wider than a width ------------------------------------------------------
+
+namespace {
+
+// Whether the unit continues a character begun before it: a UTF-8
+// continuation byte, the second half of a surrogate pair.
+bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool ContinuesCharacter(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Where the character that begins at `at` ends (`to` at the most).
+template <class Char>
+int CharacterEnd(std::basic_string_view<Char> text, int at, int to) {
+  int end = at + 1;
+  while (end < to && ContinuesCharacter(text[static_cast<size_t>(end)])) ++end;
+  return end;
+}
+
+// Where the first line of a word [from, to) wider than `width` ends: the
+// longest part that fits, one character at the least, moved back to just
+// after a separator when one lies in that part's second half.
+template <class Char>
+int WordBreak(std::basic_string_view<Char> text, int from, int to, int width,
+              const std::function<int(int, int)>& measure) {
+  int end = CharacterEnd(text, from, to);
+  while (end < to) {
+    const int next = CharacterEnd(text, end, to);
+    if (measure(from, next) > width) break;
+    end = next;
+  }
+  if (end == to) return end;
+  for (int k = end; k > from + 1 && 2 * (k - from) >= end - from; --k) {
+    const Char c = text[static_cast<size_t>(k - 1)];
+    if (c == Char('.') || c == Char('-') || c == Char('/') || c == Char('_')) return k;
+  }
+  return end;
+}
+
+}  // namespace
+
+template <class Char>
+std::vector<std::pair<int, int>> WrapParagraph(std::basic_string_view<Char> text, int width,
+                                               const std::function<int(int from, int to)>& measure,
+                                               bool breakWords) {
+  std::vector<std::pair<int, int>> lines;
+  const int length = static_cast<int>(text.size());
+  int start = 0;       // where the current line starts
+  int candidate = -1;  // the blank the line may end at
+  bool closedByEnd = false;
+  int i = 0;
+  while (i <= length) {
+    if (i < length && text[static_cast<size_t>(i)] != Char(' ')) {
+      ++i;
+      continue;
+    }
+    // A blank, or the end of the paragraph, which counts as one.
+    if (measure(start, i) <= width) {
+      candidate = i;
+      ++i;
+    } else if (candidate > start) {
+      // Break at the candidate (its blank goes) and look at this blank
+      // again for the new line.
+      lines.emplace_back(start, candidate);
+      start = candidate + 1;
+      candidate = -1;
+    } else if (breakWords) {
+      // One word wider than a line: each part that fills a line goes on a
+      // line of its own; the rest begins the next line, which the words
+      // after it may fill up. A single character stays whole.
+      while (CharacterEnd(text, start, i) < i && measure(start, i) > width) {
+        const int end = WordBreak(text, start, i, width, measure);
+        lines.emplace_back(start, end);
+        start = end;
+      }
+      candidate = i;
+      ++i;
+    } else {
+      // One word wider than a line: it forms a line of its own.
+      lines.emplace_back(start, i);
+      closedByEnd = i == length;
+      start = i + 1;
+      candidate = -1;
+      ++i;
+    }
+  }
+  if (!closedByEnd) lines.emplace_back(start, length);
+  return lines;
+}
+
+template std::vector<std::pair<int, int>> WrapParagraph<char>(std::string_view, int,
+                                                              const std::function<int(int, int)>&, bool);
+template std::vector<std::pair<int, int>> WrapParagraph<char16_t>(std::u16string_view, int,
+                                                                  const std::function<int(int, int)>&, bool);
+
+std::string WrapText(std::string_view text, int width, const std::function<int(std::string_view line)>& measure) {
+  std::string out;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    const std::string_view paragraph = text.substr(start, end == std::string_view::npos ? end : end - start);
+    const auto part = [&](int from, int to) {
+      return paragraph.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    };
+    bool first = true;
+    for (const auto& [from, to] :
+         WrapParagraph(paragraph, width, [&](int from, int to) { return measure(part(from, to)); }, true)) {
+      if (!first) out += '\n';
+      out += part(from, to);
+      first = false;
+    }
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
 }  // namespace plat

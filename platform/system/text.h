@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -63,6 +65,28 @@ std::string WideToAnsi(std::u16string_view s, CodePage cp = CodePage::Cp1252,
                        char unmappable = '?');
 std::string WideToAnsi(const char16_t* s, CodePage cp = CodePage::Cp1252,
                        char unmappable = '?');  // null: ""
+
+// ---------------------------------------------------------------------------
+// Lines of text no wider than a width.
+
+// The lines of a paragraph (text without line breaks) no wider than `width`,
+// as [from, to) ranges of `text`, where `measure(from, to)` is the width of
+// such a part (it grows with the part). A line breaks at a blank, which
+// goes. A word wider than a line is a line of its own, or with `breakWords`
+// is broken into parts that each fill a line (after a '.', '-', '/' or '_'
+// when one falls in the line's second half: a name reads better so; one
+// character at the least, a character's UTF-8 bytes or surrogate pair kept
+// whole), the rest beginning the next line. Wide text (char16_t) or UTF-8
+// (char). An empty paragraph is one empty line.
+template <class Char>
+std::vector<std::pair<int, int>> WrapParagraph(std::basic_string_view<Char> text, int width,
+                                               const std::function<int(int from, int to)>& measure,
+                                               bool breakWords);
+
+// UTF-8 text with its lines broken so that none is wider than `width` as
+// `measure` measures a line: each of its own lines (they stay) wrapped as
+// WrapParagraph does, breaking words that do not fit.
+std::string WrapText(std::string_view text, int width, const std::function<int(std::string_view line)>& measure);
 
 // ---------------------------------------------------------------------------
 // Formatting.

@@ -7,6 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <utility>
+
 namespace plat {
 
 void Event::Set() {
@@ -28,6 +30,47 @@ void Event::Reset() {
 bool Event::IsSet() {
   std::lock_guard<std::mutex> lock(m_);
   return set_;
+}
+
+JobThread::~JobThread() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();  // what was handed over runs first
+}
+
+void JobThread::Post(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_all();
+}
+
+void JobThread::Flush() {
+  std::unique_lock<std::mutex> lock(m_);
+  done_.wait(lock, [this] { return jobs_.empty() && !running_; });
+}
+
+void JobThread::Run() {
+  NameThisThread(name_);
+  std::unique_lock<std::mutex> lock(m_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    running_ = true;
+    lock.unlock();
+    job();
+    job = nullptr;  // what it holds goes before the next one starts
+    lock.lock();
+    running_ = false;
+    done_.notify_all();
+  }
 }
 
 bool Event::Wait(uint32_t timeoutMs) {

@@ -1,11 +1,13 @@
 // Thread helpers: a recursive lock with a scoped guard, an event (manual or
-// automatic reset), sleeping and the current thread's id. Threads themselves
-// are std::thread.
+// automatic reset), a thread that runs jobs in order, sleeping and the
+// current thread's id. Threads themselves are std::thread.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -73,6 +75,36 @@ class Event {
   std::condition_variable cv_;
   bool manual_;
   bool set_;
+};
+
+// A thread of its own that runs the jobs handed to it one by one, in the
+// order they came, for work the thread that hands it over must not wait
+// for (the disk, another program's file). The thread starts with the first
+// job; the object's end runs what was handed over, then ends it.
+class JobThread {
+ public:
+  // `name`: the thread's name (NameThisThread).
+  explicit JobThread(const char* name) : name_(name) {}
+  ~JobThread();
+  JobThread(const JobThread&) = delete;
+  JobThread& operator=(const JobThread&) = delete;
+
+  // Queues a job; returns at once. Any thread.
+  void Post(std::function<void()> job);
+  // Waits until every job posted so far has run. Any thread but the job
+  // thread's.
+  void Flush();
+
+ private:
+  void Run();
+
+  const char* name_;
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::deque<std::function<void()>> jobs_;
+  bool running_ = false;  // a job is under way
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 // Sleeps at least ms milliseconds (0 yields the processor).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -184,12 +185,14 @@ INSTANTIATE_TEST_SUITE_P(EachGame, ScoreNotSaved, ::testing::Values(kCaromix, kT
 
 // The high-score table another program keeps from being opened (a lease,
 // as a file server or a program that synchronises folders takes one) when
-// the game writes a new score into it, after a first game kept one. A
-// holder that lets go well after it is asked to (past the half second a
-// file that cannot be read now is read again) gets the score into the
-// table; one that keeps it longer than the game waits leaves the table as
-// it was, and the box says that the score is kept but not in the table.
-// Either way the game's own list keeps it.
+// the game writes a new score into it, after a first game kept one. The
+// game waits for the table on a thread of its own: it draws on while the
+// holder keeps the table. A holder that lets go well after it is asked to
+// (past the half second a file that cannot be read now is read again) gets
+// the score into the table while the game runs; one that keeps it longer
+// than the game waits leaves the table as it was, and the box says that the
+// score is kept but not in the table. Either way the game's own list keeps
+// it.
 struct HeldCase {
   const Game* game;
   bool letsGo;
@@ -197,7 +200,7 @@ struct HeldCase {
 
 class HeldScoreTable : public ::testing::TestWithParam<HeldCase> {};
 
-TEST_P(HeldScoreTable, GetsTheScoreOnceFreeOrTheBoxSaysItIsNotInIt) {
+TEST_P(HeldScoreTable, TheGameDrawsOnAndTheTableGetsTheScoreOnceFreeOrTheBoxSaysItIsNotInIt) {
   const Game& g = *GetParam().game;
   zeph_test::ProgramRunner runner;
   ASSERT_NO_FATAL_FAILURE(KeepAScore(runner, g, "Ann"));
@@ -205,11 +208,15 @@ TEST_P(HeldScoreTable, GetsTheScoreOnceFreeOrTheBoxSaysItIsNotInIt) {
   const std::string kept = ReadBytes(table);
   ASSERT_NE(kept.find("\nAnn|"), std::string::npos) << kept;
 
+  // After the name, a frame while the table is held, then a look every 15
+  // frames for the box; the test ends the game.
+  constexpr int kLooks = 4000;
   int f = 0;
   std::string script = At(5) + "dump shown\n";
   script += g.toEntry(&f);
-  script += At(f) + "text \"Bob\"\nwait 2\nkey return\n" + At(f + 20) + "dump box\ntap " + Centre(g.ok) + "\n" +
-            At(f + 30) + "dump after\nquit\n";
+  script += At(f) + "text \"Bob\"\nwait 2\nkey return\n" + At(f + 10) + "dump held\n";
+  for (int k = 1; k <= kLooks; ++k) script += At(f + 10 + 15 * k) + "dump look" + std::to_string(k) + "\n";
+  script += "at 10000000\nquit\n";
   const auto game = runner.Start(zeph_test::BuiltProgram(g.program), script);
   // Past the start, which reads the table, and a whole game before the name.
   ASSERT_TRUE(game->Shows("shown", 60000)) << game->Output();
@@ -217,12 +224,29 @@ TEST_P(HeldScoreTable, GetsTheScoreOnceFreeOrTheBoxSaysItIsNotInIt) {
   lease.emplace(table);
   ASSERT_TRUE(lease->Held());
   ASSERT_EQ(KeptNames(runner, g), std::vector<std::string>{"Ann"}) << "the score went in before the table was held";
+  ASSERT_TRUE(testutil::WaitUntil(120000, [&] { return lease->AskedToLetGo() || game->EndsWithin(0); }));
+  ASSERT_TRUE(lease->AskedToLetGo()) << "the game never asked for the table\n" << game->Output();
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(game->Shows("held", 60000)) << "no frame while the table was held\n" << game->Output();
+
+  std::string box;  // the look that shows the box
   if (GetParam().letsGo) {
-    ASSERT_TRUE(testutil::WaitUntil(120000, [&] { return lease->AskedToLetGo() || game->EndsWithin(0); }));
-    ASSERT_TRUE(lease->AskedToLetGo()) << "the game never asked for the table\n" << game->Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_until(asked + std::chrono::milliseconds(1500));
     lease.reset();
+    EXPECT_TRUE(testutil::WaitUntil(60000, [&] { return ReadBytes(table).find("\nBob|") != std::string::npos; }))
+        << "the score is not in the table\n" << ReadBytes(table) << game->Output();
+  } else {
+    // The look whose words are the box's (its golden region).
+    const std::string key = std::string("score_not_in_table_") + g.program;
+    const std::string boxCrc = zeph_test::ReadExpectedFrames()[key];
+    for (int k = 1; k <= kLooks && box.empty(); ++k) {
+      const std::string look = "look" + std::to_string(k);
+      ASSERT_TRUE(game->Shows(look, 60000)) << game->Output();
+      if (zeph_test::RegionCrc(game->Collect(), look, g.text) == boxCrc) box = look;
+    }
+    EXPECT_NE(box, "") << "no box in " << kLooks << " looks";
   }
+  ASSERT_TRUE(game->Signal(SIGTERM));
   ASSERT_EQ(game->EndsWithin(120000), std::optional<uint32_t>(0)) << game->Output();
   lease.reset();
   zeph_test::ProgramRun r = game->Collect();
@@ -233,8 +257,9 @@ TEST_P(HeldScoreTable, GetsTheScoreOnceFreeOrTheBoxSaysItIsNotInIt) {
     EXPECT_NE(now.find("\nBob|"), std::string::npos) << now;
   } else {
     EXPECT_TRUE(now == kept) << now;
-    EXPECT_EQ(zeph_test::CheckRegion(r, std::string("score_not_in_table_") + g.program, "box", g.text), "");
-    EXPECT_TRUE(zeph_test::RegionDiffers(r, "box", "after", g.ok)) << "no box, or one after its OK";
+    if (!box.empty()) {
+      EXPECT_EQ(zeph_test::CheckRegion(r, std::string("score_not_in_table_") + g.program, box, g.text), "");
+    }
   }
 }
 

@@ -10,14 +10,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/system/kept_from_opening.h"
+#include "platform/system/registry.h"
 #include "platform/system/unreadable.h"
+#include "support/x_proxy.h"
 #include "desktop_program.h"  // last: the X headers
 
 namespace {
@@ -105,6 +109,51 @@ TEST_F(NothingLostOnTheDesktop, ASavedGameThatCannotBeReadIsSaidInABoxAndNoNewGa
       EXPECT_TRUE(Bytes(kept) == keptBytes) << kept << " changed";
     }
   }
+}
+
+// The registry the player may not read (a home restored with the wrong
+// mode): the game's box says so in a long text, the registry's path, why
+// and what to do. Its lines are broken so that the box lies on the screen
+// (of 800 pixels), and every word of the text is in it, read as the box
+// draws its lines.
+TEST_F(NothingLostOnTheDesktop, TheBoxForARegistryThatMayNotBeReadFitsTheScreen) {
+  zeph_test::XClient x(x_->display());
+  ASSERT_TRUE(x.Connected());
+  const int screenWidth = DisplayWidth(x.display(), DefaultScreen(x.display()));
+  const std::string db = runner_.Home() + "/" + plat::kRegistryFileName;
+  std::ofstream(db) << "the player's registry";
+  testutil::MakeUnreadable(db);
+  // The words the box must hold, as a line broken at blanks reads again.
+  const std::vector<std::string> said = {db, "may not be read: its owner is " + testutil::OwnUserName() + ", its mode 000.",
+                                         testutil::kGiveItBack};
+  for (const zeph_test::FailingStart& c : zeph_test::kGameStarts) {
+    if (!c.box) continue;
+    SCOPED_TRACE(c.program);
+    testutil::XProxy proxy(x_->display());
+    ASSERT_TRUE(proxy.ok()) << proxy.why();
+    zeph_test::DesktopProgram program(runner_, proxy.display(), zeph_test::BuiltProgram(c.program),
+                                      testutil::OnlyItsUsersFileRights(), c.args);
+    ASSERT_TRUE(program.Started());
+    std::string drawn;
+    const auto saysItAll = [&] {
+      drawn.clear();
+      for (const std::string& line : proxy.TextDrawn()) drawn += line + " ";
+      return std::all_of(said.begin(), said.end(), [&](const std::string& s) { return drawn.find(s) != std::string::npos; });
+    };
+    const std::optional<uint32_t> status = zeph_test::FailedStart(x, program, c.box, kStartMs, [&] {
+      EXPECT_TRUE(testutil::WaitUntil(kStartMs, saysItAll)) << "the box says:\n" << drawn << "\n" << program.Output();
+      for (Window w : testutil::ShownClientWindows(x.display())) {
+        XWindowAttributes box{};
+        if (testutil::WindowName(x.display(), w) != c.box || !XGetWindowAttributes(x.display(), w, &box)) continue;
+        EXPECT_GE(box.x, 0) << "the box begins left of the screen";
+        EXPECT_LE(box.x + box.width, screenWidth) << "the box is " << box.width << " pixels wide";
+      }
+    });
+    if (!status) continue;
+    EXPECT_EQ(*status, 1u) << program.Output();
+  }
+  ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+  EXPECT_EQ(Bytes(db), "the player's registry");
 }
 
 }  // namespace

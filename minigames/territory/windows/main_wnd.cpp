@@ -102,8 +102,8 @@ void CMainWnd::KeepScore(const CWideString& name, int32_t score) {
     TellScoreNotSaved(GetProgramFolder().ToUtf8() + "Settings.ino");
     return;
   }
-  const CWideString& folder = GetProgramFolder();
-  ExportKeptScore(folder, [&] { return TesselScoreTable(m_scores).WriteFile(folder, false); });
+  const CWideString folder = GetProgramFolder();
+  ExportKeptScore(folder, [folder, table = TesselScoreTable(m_scores)] { return table.WriteFile(folder, false); });
 }
 
 void CMainWnd::SetState(int32_t state) {

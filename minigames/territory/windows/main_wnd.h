@@ -12,9 +12,9 @@
 // destroyed; each report holds only what was gained since the one before.
 //
 // A name entered for a high score goes into the list, and the settings file
-// that holds it is written at once, then HighScores.sco (kept_score.h); a
-// score the file cannot keep leaves the list as it was, and the player is
-// told.
+// that holds it is written at once, then HighScores.sco is (kept_score.h,
+// on a thread of its own); a score the file cannot keep leaves the list as
+// it was, and the player is told.
 #pragma once
 
 #include <cstdint>

@@ -555,6 +555,64 @@ TEST_F(SettingsFile, ASavedGameThatCannotBeReadNowOrMayNotBeReadIsLeftAsItIsAndN
   }
 }
 
+// An open the system cannot serve now is no damage either: a disk's read
+// error (EIO), no memory (ENOMEM), no descriptor left to the process
+// (EMFILE) or to the system (ENFILE). The saved game stays byte for byte,
+// nothing is kept aside and no new game starts: the start says it cannot be
+// read now; a score list is left alone for the run and said. Both load once
+// the open works again. (A file another program keeps from being opened,
+// EWOULDBLOCK, is the lease above.)
+TEST_F(SettingsFile, AFileTheSystemCannotOpenNowIsLeftAsItIs) {
+  const struct {
+    const char* name;
+    int error;
+  } errors[] = {{"EIO", EIO}, {"ENOMEM", ENOMEM}, {"EMFILE", EMFILE}, {"ENFILE", ENFILE}};
+  const std::string saved = Path("Settings.ino");
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.name);
+    // A score list in a folder of the row's own: one left alone stays so for
+    // the run.
+    const std::string folder = Path(e.name), scores = folder + "/scores.ino";
+    fs::create_directories(folder);
+    for (const std::string& name : testutil::FolderEntries(home_.path()))
+      if (name.rfind("Settings.ino", 0) == 0) fs::remove(Path(name.c_str()));
+    WriteSettings(saved, {"main", "world_save"}, "the player's");
+    WriteSettings(scores, {"highscores"}, "the player's");
+    const std::map<std::string, std::string> before = FolderBytes(home_.path()), listBefore = FolderBytes(folder);
+    plat::TakeNotices();
+
+    CSettingsFileLoad found;
+    int own = 0;
+    {
+      testutil::EnvVar refuse("ZEPH_REFUSE_CALLS", "open");
+      testutil::EnvVar error("ZEPH_REFUSE_OPEN_ERRNO", std::to_string(e.error).c_str());
+      {
+        testutil::EnvVar path("ZEPH_REFUSE_OPEN", saved.c_str());
+        ASSERT_EQ(plat::ReadOnlyFile(saved).error(), e.error) << "opens are not refused in this test program";
+        found = Load("");
+      }
+      testutil::EnvVar path("ZEPH_REFUSE_OPEN", scores.c_str());
+      CInoFile store;
+      store.SetScramble(1);
+      own = LoadOwnFile(store, Wide(scores), "score list", kMaxScoreListBytes);
+    }
+    EXPECT_FALSE(found.loaded);
+    EXPECT_NE(found.error.find(saved + "\ncannot be read now"), std::string::npos) << found.error;
+    EXPECT_TRUE(found.keptAside.empty());
+    EXPECT_EQ(own, kCannotReadNow);
+    EXPECT_EQ(FolderBytes(home_.path()), before) << "the home's folder changed";
+    EXPECT_EQ(FolderBytes(folder), listBefore) << "the score list's folder changed";
+    EXPECT_EQ(KeptAsideIn(home_.path()), std::vector<std::string>{});
+    EXPECT_EQ(plat::TakeNotices(), std::vector<std::string>{"The score list\nscores.ino cannot be read now.\nIt is "
+                                                            "left as it is; nothing\nis written over it until\nthe "
+                                                            "game starts again."});
+
+    found = Load("");
+    EXPECT_TRUE(found.loaded) << found.error;
+    EXPECT_EQ(Owner(), "the player's");
+  }
+}
+
 // One of the program's own files (a score list, a saved game, a menu's
 // state, the high-score table, a picture) that cannot be read now or may
 // not be read (its mode shuts the user out) is no damaged one: it is left

@@ -9,7 +9,7 @@
 #include "paddle_fixture.h"
 #include "platform/system/random.h"
 // Last: it brings zlib, whose Z_OK is a macro.
-#include "framework/pack_writer.h"
+#include "framework/pack_test_util.h"
 
 namespace {
 
@@ -137,16 +137,12 @@ TEST_F(PaddleTest, LevelTextItemLosesItsLastByte) {
     bool ok;
     size_t chars;
   } cases[] = {{"ab\r\nX", true, 4}, {"Z", true, 0}, {"", false, 0}};
+  const testutil::TempDir dir;
   for (const Case& c : cases) {
     testutil::PackItem item;
     item.id = 1100010;
     item.data = testutil::ToBytes(c.bytes);
-    const testutil::Bytes bytes = testutil::BuildPack({item});
-    const std::string path = ::testing::TempDir() + "/levels_fixture.pak";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    const std::string path = dir.Write("levels_fixture.pak", testutil::BuildPack({item}));
     CResPackList packs;
     ASSERT_GE(packs.AddPack(plat::Utf8ToUtf16(path).c_str()), 0);
     EXPECT_EQ(LoadLevelText(packs), c.ok) << c.bytes;

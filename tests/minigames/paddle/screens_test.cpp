@@ -14,6 +14,7 @@
 #include "minigames/paddle/windows/game_wnd.h"
 #include "minigames/paddle/windows/menu_screens.h"
 #include "minigames/paddle/windows/screen_manager.h"
+#include "minigames/shell/kept_score.h"
 #include "paddle_fixture.h"
 #include "tests/platform/system/temp_home.h"
 
@@ -33,6 +34,7 @@ class ScreensTest : public PaddleTest {
     g_sLevelText = paddletest::Levels(2, paddletest::Level({"BBBBBBBBBBBBBBBB", "", "GGGG"}));
   }
   void TearDown() override {
+    FinishKeptScores();  // as the game's end does
     manager.reset();
     CBaseWnd::FlushDeferredDeletes();
     CBaseWnd::SetRootWnd(nullptr);
@@ -193,6 +195,7 @@ TEST_F(ScreensTest, AQualifyingScoreReachesTheListAndHighScores) {
   ASSERT_EQ(manager->ScoreList()->GetEntries().size(), 1u);
   EXPECT_EQ(manager->ScoreList()->GetEntries()[0].name, CWideString(u"ann42")) << "letters and digits, five at most";
   EXPECT_EQ(manager->ScoreList()->GetEntries()[0].score, 250);
+  FinishKeptScores();
   EXPECT_TRUE(std::filesystem::exists(home.path() + "/HighScores.sco"));
 }
 

@@ -14,6 +14,7 @@
 #include "framework/core/stores.h"
 #include "suite/game_services.h"
 #include "minigames/shell/high_score_table.h"
+#include "minigames/shell/kept_score.h"
 #include "tests/framework/ui/control_fixture.h"
 #include "tests/platform/system/temp_home.h"
 
@@ -26,6 +27,7 @@ class LocalScoreListTest : public ::testing::Test {
     SetProgramFolder(CWideString::FromUtf8(home.path() + "/"));
   }
   ~LocalScoreListTest() override {
+    FinishKeptScores();  // as the game's end does
     SetProgramFolder(CWideString());
     ResetAllStores();
   }
@@ -99,6 +101,7 @@ TEST_F(LocalScoreListTest, AScoreIsSortedInTrimmedAndSignedIntoHighScores) {
     EXPECT_EQ(Scores(list), (std::vector<int>{50, 40, 30, 20, 11}));
     EXPECT_EQ(list.GetEntries()[4].name, CWideString(u"ann"));
   }
+  FinishKeptScores();
   CHighScoreTable table(kLocalScoreFileCapacity, kLocalScoreSalt);
   ASSERT_EQ(table.ReadFile(CWideString::FromUtf8(home.path() + "/")), CHighScoreTable::kOk);
   EXPECT_TRUE(table.IsDigestValid()) << "signed with the shared salt";
@@ -122,6 +125,7 @@ TEST_F(LocalScoreListTest, AListThatKeepsNothingStillSignsTheRecord) {
   list.Init("hscores_classic");
   list.AddScore(u"ann", 7);
   EXPECT_TRUE(list.GetEntries().empty());
+  FinishKeptScores();
   CHighScoreTable table(kLocalScoreFileCapacity, kLocalScoreSalt);
   ASSERT_EQ(table.ReadFile(CWideString::FromUtf8(home.path() + "/")), CHighScoreTable::kOk);
   ASSERT_EQ(table.GetCount(), 1);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -250,6 +251,44 @@ TEST(WideHelpers, CompareAndSearch) {
   EXPECT_EQ(WideStr(s, u"two"), s + 4);
   EXPECT_EQ(WideStr(s, u""), s);
   EXPECT_EQ(WideStr(s, u"twos"), nullptr);
+}
+
+// Text broken into lines no wider than a width, here ten characters of ten
+// points each: at blanks, a word wider than a line broken (after a
+// separator in the line's second half), a character's bytes kept whole and
+// the text's own line breaks kept.
+TEST(WrapText, LinesFitTheWidth) {
+  const auto measure = [](std::string_view line) {
+    int characters = 0;
+    for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return 10 * characters;
+  };
+  const struct {
+    const char* what;
+    const char* text;
+    const char* lines;
+  } cases[] = {
+      {"a short line", "short line", "short line"},
+      {"nothing", "", ""},
+      {"a long line, at blanks", "the quick brown fox jumps over", "the quick\nbrown fox\njumps over"},
+      {"its own line breaks, empty lines too", "one\ntwo three four five\n\nsix",
+       "one\ntwo three\nfour five\n\nsix"},
+      {"a word wider than a line", "abcdefghijklmnopqrstuvwxy", "abcdefghij\nklmnopqrst\nuvwxy"},
+      {"a word's rest begins the next line", "abcdefghijklm no", "abcdefghij\nklm no"},
+      {"after a separator in the line's second half", "see abcdefg/hijklmn", "see\nabcdefg/\nhijklmn"},
+      {"not after one in its first half", "ab/cdefghijklmn", "ab/cdefghi\njklmn"},
+      {"a character's bytes stay together", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+       "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n\u00e9\u00e9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string wrapped = WrapText(c.text, 100, measure);
+    EXPECT_EQ(wrapped, c.lines);
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = wrapped.find('\n', start);
+      EXPECT_LE(measure(std::string_view(wrapped).substr(start, end - start)), 100) << wrapped;
+    }
+  }
 }
 
 }  // namespace

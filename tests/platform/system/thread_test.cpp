@@ -2,6 +2,7 @@
 #include "support/wait.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,42 @@ TEST(Thread, ManualResetEventReleasesEveryWaiterUntilReset) {
   EXPECT_FALSE(ev.Wait(0));
   plat::Event initially(true, true);
   EXPECT_TRUE(initially.Wait(0));
+}
+
+// Jobs run one by one in the order they came, on one thread that is not the
+// poster's; Flush returns once those queued and the one under way have run
+// (the last one, held up, holds it up), and the end runs what is still
+// queued.
+TEST(Thread, JobThreadRunsJobsInOrderAndFlushWaitsForThem) {
+  std::vector<int> ran;  // only the job thread writes it until a Flush
+  std::atomic<bool> onThePostersThread{false};
+  plat::Event letGo(true);
+  {
+    plat::JobThread jobs("test jobs");
+    const std::thread::id poster = std::this_thread::get_id();
+    for (int i = 1; i <= 3; ++i)
+      jobs.Post([&, i] {
+        if (std::this_thread::get_id() == poster) onThePostersThread = true;
+        ran.push_back(i);
+      });
+    jobs.Post([&] {
+      letGo.Wait(60000);
+      ran.push_back(4);
+    });
+    std::atomic<bool> flushed{false};
+    std::thread flusher([&] {
+      jobs.Flush();
+      flushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(flushed) << "flushed while the last job was under way";
+    letGo.Set();
+    flusher.join();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(onThePostersThread);
+    for (int i = 5; i <= 6; ++i) jobs.Post([&ran, i] { ran.push_back(i); });
+  }
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4, 5, 6})) << "the end ran what was queued";
 }
 
 }  // namespace

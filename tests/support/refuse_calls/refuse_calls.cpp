@@ -5,14 +5,19 @@
 // NFS client makes them ("nfs-flock"): POSIX locks on the whole file, which
 // are the process's (a second descriptor of the process takes the lock
 // again), need a descriptor open for writing for an exclusive lock (EBADF),
-// and go when any descriptor of the file is closed. What is refused is read
-// from ZEPH_REFUSE_CALLS at each call: "rename-flags", "link", "nfs-flock",
-// or several ("rename-flags,link"); unset, every call goes to the C library.
-// Each call refused or emulated is noted as a line ("renameat2", "link",
-// "flock") in the file ZEPH_REFUSE_CALLS_LOG names, when set.
+// and go when any descriptor of the file is closed. And a file the system
+// cannot open now ("open"): an open of the path ZEPH_REFUSE_OPEN names
+// fails with the error number ZEPH_REFUSE_OPEN_ERRNO gives (EIO for a disk
+// that fails, ENOMEM, EMFILE, ENFILE, ...), whoever asks. What is refused is
+// read from ZEPH_REFUSE_CALLS at each call: "rename-flags", "link",
+// "nfs-flock", "open", or several ("rename-flags,link"); unset, every call
+// goes to the C library. Each call refused or emulated is noted as a line
+// ("renameat2", "link", "flock", "open") in the file ZEPH_REFUSE_CALLS_LOG
+// names, when set.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -39,6 +44,20 @@ bool Refused(const char* what, const char* call) {
 template <class F>
 F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The error an open of `path` is to fail with, or 0.
+int OpenRefused(const char* path) {
+  const char* refusedPath = getenv("ZEPH_REFUSE_OPEN");
+  if (path == nullptr || refusedPath == nullptr || strcmp(path, refusedPath) != 0) return 0;
+  const char* error = getenv("ZEPH_REFUSE_OPEN_ERRNO");
+  const int number = error != nullptr ? atoi(error) : 0;
+  return number > 0 && Refused("open", "open") ? number : 0;
+}
+
+// The mode an open passes along (only with O_CREAT or O_TMPFILE).
+mode_t ModeOf(int flags, va_list args) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
 }  // namespace
@@ -77,4 +96,17 @@ extern "C" int flock(int fd, int operation) noexcept {
   }
   static const auto next = Next<int (*)(int, int)>("flock");
   return next(fd, operation);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  if (const int error = OpenRefused(path)) {
+    errno = error;
+    return -1;
+  }
+  static const auto next = Next<int (*)(const char*, int, ...)>("open");
+  return next(path, flags, mode);
 }

@@ -18,6 +18,7 @@
 #include "framework/ui/message_box.h"
 #include "suite/game_services.h"
 #include "minigames/bubble/windows/game_wnd.h"
+#include "minigames/shell/kept_score.h"
 #include "orbello_fixture.h"
 
 namespace orbello {
@@ -26,6 +27,7 @@ namespace {
 class RootWndTest : public OrbelloGuiTest {
  protected:
   void TearDown() override {
+    FinishKeptScores();  // as the game's end does
     CBaseWnd::SetRootWnd(nullptr);
     root_.reset();
     OrbelloGuiTest::TearDown();
@@ -158,6 +160,7 @@ TEST_F(RootWndTest, BothModesSignTheOneHighScoreFile) {
   EXPECT_EQ(root_->ClassicScores().GetEntries()[0].score, 120);
   ASSERT_EQ(root_->PuzzleScores().GetEntries().size(), 1u);
   EXPECT_EQ(root_->PuzzleScores().GetEntries()[0].score, 90);
+  FinishKeptScores();
   std::ifstream in(home_.path() + "/HighScores.sco");
   std::string line;
   std::vector<std::string> lines;

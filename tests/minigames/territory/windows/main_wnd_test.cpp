@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/core/stores.h"
+#include "minigames/shell/kept_score.h"
 #include "island/core/temp_home.h"
 #include "platform/kit/display.h"
 #include "platform/system/files.h"
@@ -32,6 +33,7 @@ class MainWndTest : public territory_test::TerritoryTest {
     ASSERT_EQ(main_->Create(10001, plat::Rect{0, 0, 480, 640}, nullptr, 0), Z_OK);
   }
   void TearDown() override {
+    FinishKeptScores();  // as the game's end does, before its windows go
     main_.reset();
     SetSettingsWriter(nullptr);
     SetProgramFolder(CWideString());
@@ -101,6 +103,7 @@ TEST_F(MainWndTest, AGameLostWithPointsAsksForANameAndReportsThemOnce) {
   Command(kCmdAddScoreOk);
   EXPECT_EQ(MenuId(), kMainMenuWnd);
   ASSERT_EQ(main_->HighScores().GetCount(), 1);
+  FinishKeptScores();
   main_.reset();  // the end of the program writes the files
 
   CInoFile report;
