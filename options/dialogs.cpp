@@ -77,17 +77,21 @@ void AdvancedOptionsDlg::Init(View& view) {
   view_ = &view;
   UnreadSettings unread;
   view.SetCheck(kIdLivingIsland, mode_ && (*mode_ & suite::kModeLivingIsland) != 0);
-  RegRead read = RegRead::kFound;
-  const std::string copy = IslandFile(suite::kSaverIslandValue, suite::kSaverIslandFile, read);
-  NoteUnread(read, kIslandCopySetting, unread);
-  copyInUse_ = !copy.empty() && plat::FileExists(copy);
+  // The reads; the one write they may make (the name of the home the
+  // registry was made in, when it has none) is a commit of the dialog's own.
+  WithOneCommit([this, &unread] {
+    RegRead read = RegRead::kFound;
+    const std::string copy = IslandFile(suite::kSaverIslandValue, suite::kSaverIslandFile, read);
+    NoteUnread(read, kIslandCopySetting, unread);
+    copyInUse_ = !copy.empty() && plat::FileExists(copy);
+    sound_.shown = SaverVolume(suite::kSaverSoundVolumeValue, suite::kSoundVolumeValue, read);
+    sound_.unread = NoteUnread(read, kSoundSetting, unread);
+    music_.shown = SaverVolume(suite::kSaverMusicVolumeValue, suite::kMusicVolumeValue, read);
+    music_.unread = NoteUnread(read, kMusicSetting, unread);
+  });
   view.SetText(kIdIslandButton, copyInUse_ ? kUseCurrentText : kCopyIslandText);
   view.SetRange(kIdSoundVolume, 0, suite::kMaxVolume);
   view.SetRange(kIdMusicVolume, 0, suite::kMaxVolume);
-  sound_.shown = SaverVolume(suite::kSaverSoundVolumeValue, suite::kSoundVolumeValue, read);
-  sound_.unread = NoteUnread(read, kSoundSetting, unread);
-  music_.shown = SaverVolume(suite::kSaverMusicVolumeValue, suite::kMusicVolumeValue, read);
-  music_.unread = NoteUnread(read, kMusicSetting, unread);
   view.SetPos(kIdSoundVolume, sound_.shown);
   view.SetPos(kIdMusicVolume, music_.shown);
   ShowUnreadNote(view, unread);
@@ -167,14 +171,21 @@ bool AdvancedOptionsDlg::OnOk() {
     view_->Message(MessageKind::kError, kVolumeRangeError);
     return false;
   }
+  // Both volumes in one commit.
   UnsavedSettings unsaved;
-  if (sound_.Writes(sound))
-    NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverSoundVolumeValue, static_cast<uint32_t>(sound)),
-                kSoundSetting, unsaved);
-  if (music_.Writes(music))
-    NoteUnsaved(WriteDword(suite::kIslandKey, suite::kSaverMusicVolumeValue, static_cast<uint32_t>(music)),
-                kMusicSetting, unsaved);
-  if (!unsaved.empty()) {
+  const bool saved = SaveAllOrNone(
+      [this, sound, music](SaveReport& report) {
+        if (sound_.Writes(sound))
+          report.Write(kSoundSetting, [sound] {
+            return WriteDword(suite::kIslandKey, suite::kSaverSoundVolumeValue, static_cast<uint32_t>(sound));
+          });
+        if (music_.Writes(music))
+          report.Write(kMusicSetting, [music] {
+            return WriteDword(suite::kIslandKey, suite::kSaverMusicVolumeValue, static_cast<uint32_t>(music));
+          });
+      },
+      unsaved);
+  if (!saved) {
     // The dialog stays open: its Cancel then leaves the page's mode word
     // as it was.
     view_->Message(MessageKind::kError, UnsavedSettingsMessage(unsaved));

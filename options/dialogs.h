@@ -18,9 +18,10 @@ namespace options {
 
 // The screen-saver options beyond the page: the living-island bit of the
 // page's mode word (it reaches the registry with the page's OK), the
-// screen-saver volumes (written at this dialog's OK, which says in a box a
-// volume the registry did not take and keeps the dialog open; a volume that
-// could not be read is named on the dialog and written only when moved) and
+// screen-saver volumes (written at this dialog's OK in one commit: when the
+// registry does not take them, neither is kept, a box names both and the
+// dialog stays open; a volume that could not be read is named on the dialog
+// and written only when moved) and
 // the screen-saver copy of the saved island (made or dropped at the click).
 class AdvancedOptionsDlg : public Dialog {
  public:

@@ -57,13 +57,11 @@ void GamePage::Init(View& view) {
   ShowUnreadNote(view, unread);
 }
 
-UnsavedSettings GamePage::Save() {
+void GamePage::Save(SaveReport& report) {
   const bool on = view_->GetCheck(kIdPhoneEdition);
-  UnsavedSettings unsaved;
   if (on_.Writes(on))
-    NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kGameModeValue, on ? 1 : 0), kPhoneEditionSetting,
-                unsaved);
-  return unsaved;
+    report.Write(kPhoneEditionSetting,
+                 [on] { return WriteDword(suite::kServiceSettingsKey, suite::kGameModeValue, on ? 1 : 0); });
 }
 
 // ------------------------------------------------------------ screen saver
@@ -145,18 +143,17 @@ bool ScreenSaverPage::Validate() {
   return true;
 }
 
-UnsavedSettings ScreenSaverPage::Save() {
+void ScreenSaverPage::Save(SaveReport& report) {
   mode_ = ModeFromSwitches(mode_, view_->GetCheck(kIdEnable), view_->GetCheck(kIdAcPowerOnly),
                            view_->GetCheck(kIdNoFullScreen));
   timeout_ = StoredTimeout(SecondsOfDay(view_->GetTime(kIdTimePicker)));
-  UnsavedSettings unsaved;
   if (shownMode_.Writes(mode_))
-    NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverModeValue, mode_), kSwitchesSetting,
-                unsaved);
+    report.Write(kSwitchesSetting,
+                 [this] { return WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverModeValue, mode_); });
   if (shownTimeout_.Writes(timeout_))
-    NoteUnsaved(WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue, timeout_), kTimeoutSetting,
-                unsaved);
-  return unsaved;
+    report.Write(kTimeoutSetting, [this] {
+      return WriteDword(suite::kServiceSettingsKey, suite::kScreenSaverTimeoutValue, timeout_);
+    });
 }
 
 // ------------------------------------------------------------ skins
@@ -203,12 +200,10 @@ std::string SkinsPage::SelectedFolder() const {
                                                                      : "";
 }
 
-UnsavedSettings SkinsPage::Save() {
+void SkinsPage::Save(SaveReport& report) {
   const std::string folder = SelectedFolder();
-  UnsavedSettings unsaved;
   if (folder_.Writes(folder))
-    NoteUnsaved(WriteText(suite::kIslandKey, suite::kClockSkinValue, folder), kSkinSetting, unsaved);
-  return unsaved;
+    report.Write(kSkinSetting, [&folder] { return WriteText(suite::kIslandKey, suite::kClockSkinValue, folder); });
 }
 
 }  // namespace options

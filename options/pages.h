@@ -1,8 +1,8 @@
 // The pages of the options sheet: Game, Screen Saver and Skins. A page reads
 // its settings when it is first shown (Init) and writes them at the sheet's
 // OK: first every shown page validates what it holds (a refusal says why
-// and nothing is written), then every shown page saves, naming what the
-// registry did not take. A setting the page could not read shows its
+// and nothing is written), then every shown page saves, all of them in one
+// commit (OptionsSheet::Ok). A setting the page could not read shows its
 // default, is named on the page (kIdUnreadNote), and is written only when
 // the user changed what the page showed.
 #pragma once
@@ -26,8 +26,8 @@ class Page {
   virtual void OnCommand(int /*id*/) {}
   // False, after telling the user why, when the page cannot be saved.
   virtual bool Validate() { return true; }
-  // Writes the page's settings; the ones the registry did not take.
-  virtual UnsavedSettings Save() = 0;
+  // Writes the page's settings through the report, each by its name.
+  virtual void Save(SaveReport& report) = 0;
 };
 
 // Phone-edition support: bit 0 of "propNameGameMode" (absent counts as on).
@@ -36,7 +36,7 @@ class GamePage : public Page {
   std::string caption() const override;
   const char* help_anchor() const override { return "options_game"; }
   void Init(View& view) override;
-  UnsavedSettings Save() override;
+  void Save(SaveReport& report) override;
 
  private:
   View* view_ = nullptr;
@@ -52,7 +52,7 @@ class ScreenSaverPage : public Page {
   void Init(View& view) override;
   void OnCommand(int id) override;
   bool Validate() override;
-  UnsavedSettings Save() override;
+  void Save(SaveReport& report) override;
 
   // The mode word as read, with the advanced dialog's bit changes.
   uint32_t mode() const { return mode_; }
@@ -79,7 +79,7 @@ class SkinsPage : public Page {
   std::string caption() const override;
   const char* help_anchor() const override { return "options_skins"; }
   void Init(View& view) override;
-  UnsavedSettings Save() override;
+  void Save(SaveReport& report) override;
 
   // The listed skins: item 0 "Default skin" with no folder, then each skin
   // by name with its folder (trailing '/').

@@ -133,8 +133,32 @@ std::string FailureSentence() {
 
 }  // namespace
 
-void NoteUnsaved(bool written, const char* setting, UnsavedSettings& unsaved) {
-  if (!written) unsaved.emplace_back(setting);
+void SaveReport::Write(const char* setting, const std::function<bool()>& write) {
+  tried_.emplace_back(setting);
+  if (writes_ && !write()) refused_ = true;
+}
+
+bool SaveAllOrNone(const std::function<void(SaveReport&)>& save, UnsavedSettings& unsaved) {
+  // What the OK writes, named before anything is written: a registry that
+  // is held or cannot be opened may run no write at all.
+  SaveReport named(false);
+  save(named);
+  if (named.tried().empty()) return true;
+  const std::shared_ptr<plat::Registry> registry = plat::Registry::Home();
+  if (registry && registry->AllOrNone([&save] {
+        SaveReport report;
+        save(report);
+        return !report.refused();
+      }))
+    return true;
+  unsaved = named.tried();
+  return false;
+}
+
+void WithOneCommit(const std::function<void()>& action) {
+  plat::RegistryBatch batch(plat::Registry::Home());
+  action();
+  batch.Commit();
 }
 
 std::string UnsavedSettingsMessage(const UnsavedSettings& unsaved) {

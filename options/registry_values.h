@@ -4,11 +4,13 @@
 // there from a registry that could not be read: a page shows a default for
 // either, but writes the default over the stored value only when the user
 // changed it (the settings it could not read are named on it,
-// ShowUnreadNote). A write that fails says so in its result; what OK
+// ShowUnreadNote). A write that fails says so in its result. What one user
+// action writes is one commit (SaveAllOrNone, WithOneCommit); what an OK
 // could not save is told to the user in one box (UnsavedSettingsMessage).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,11 +49,44 @@ bool ReplaceWithNumberedTexts(const char* key, const std::vector<std::string>& t
 using SettingNames = std::vector<std::string>;
 // The settings an OK could not write.
 using UnsavedSettings = SettingNames;
-// Adds `setting` to `unsaved` when `written` is false.
-void NoteUnsaved(bool written, const char* setting, UnsavedSettings& unsaved);
-// The box that says which settings could not be saved, why (the registry's
-// own words where it has them), and that the window stays open with what
-// the user set: OK tries again, Cancel leaves them unsaved.
+
+// What an OK writes, setting by setting: each setting it tries, by name, and
+// whether the registry refused any. A report that only names them (`writes`
+// false) makes no write.
+class SaveReport {
+ public:
+  explicit SaveReport(bool writes = true) : writes_(writes) {}
+  // Notes `setting` as tried and runs its write (true when the registry
+  // took it).
+  void Write(const char* setting, const std::function<bool()>& write);
+  const SettingNames& tried() const { return tried_; }
+  bool refused() const { return refused_; }
+
+ private:
+  bool writes_;
+  SettingNames tried_;
+  bool refused_ = false;
+};
+
+// The writes of one OK as one commit on the suite home's registry: `save`
+// writes every setting through the report it is given, and either all of
+// them are kept or none is. True when they are (and when there is nothing
+// to write); else false with `unsaved` naming every setting it tried. The
+// window waits for another program's hold on the registry once, at most
+// the program's wait limit. `save` may run more than once (again from its
+// start after the registry was busy): it only writes.
+bool SaveAllOrNone(const std::function<void(SaveReport&)>& save, UnsavedSettings& unsaved);
+
+// Runs `action` (a page or dialog as it is first shown) with every registry
+// write it makes in one commit: the defaults its reads write back. A commit
+// the registry does not take loses only those defaults, which the window
+// shows and its OK writes.
+void WithOneCommit(const std::function<void()>& action);
+
+// The box that says which settings could not be saved (none of them was),
+// why (the registry's own words where it has them), and that the window
+// stays open with what the user set: OK tries again, Cancel leaves them
+// unsaved.
 std::string UnsavedSettingsMessage(const UnsavedSettings& unsaved);
 
 // The settings a page or dialog could not read when it opened: each shows

@@ -18,7 +18,7 @@ void OptionsSheet::Activate(int index, View& view) {
   if (!e.shown) {
     e.shown = true;
     e.view = &view;
-    e.page->Init(view);
+    WithOneCommit([&e, &view] { e.page->Init(view); });
   }
   active_ = index;
 }
@@ -26,13 +26,16 @@ void OptionsSheet::Activate(int index, View& view) {
 bool OptionsSheet::Ok() {
   for (Entry& e : pages_)
     if (e.shown && !e.page->Validate()) return false;
+  // Every shown page's settings in one commit: all kept, or none and the
+  // box names every one of them.
   UnsavedSettings unsaved;
-  for (Entry& e : pages_)
-    if (e.shown) {
-      const UnsavedSettings page = e.page->Save();
-      unsaved.insert(unsaved.end(), page.begin(), page.end());
-    }
-  if (unsaved.empty()) return true;
+  if (SaveAllOrNone(
+          [this](SaveReport& report) {
+            for (Entry& e : pages_)
+              if (e.shown) e.page->Save(report);
+          },
+          unsaved))
+    return true;
   pages_[static_cast<size_t>(active_)].view->Message(MessageKind::kError, UnsavedSettingsMessage(unsaved));
   return false;
 }

@@ -1,8 +1,10 @@
 // The options sheet: the Game, Screen Saver and Skins pages, Game first. A
-// page is set up when it is first shown; OK saves the pages that were shown
-// (a page never shown saves nothing) once all of them agree; a setting the
-// registry does not take is said in a box and the sheet stays open; Cancel
-// saves nothing of the pages (what the dialogs wrote at their own OK stays).
+// page is set up when it is first shown (what it writes then, the defaults
+// its reads write back, is one commit); OK saves the pages that were shown
+// (a page never shown saves nothing) once all of them agree, in one commit:
+// when the registry does not take a setting, none is kept, one box names
+// them all and the sheet stays open; Cancel saves nothing of the pages
+// (what the dialogs wrote at their own OK stays).
 #pragma once
 
 #include <memory>
@@ -26,8 +28,9 @@ class OptionsSheet {
   void Activate(int index, View& view);
   // True when the sheet may close: every shown page validated and saved.
   // False after a box over the visible page said why: a page refused what
-  // it holds (nothing is written), or the registry did not take some of
-  // the settings (the box names them; the pages keep what the user set).
+  // it holds, or the registry did not take the settings (the box names
+  // every one the OK tried; the pages keep what the user set). Nothing is
+  // written then.
   bool Ok();
   void Cancel() {}
   // Help for the visible page.

@@ -7,7 +7,9 @@
 // start ends it once the program is ready to play (CAppBase::Run, after
 // OnInit), or the object does as it goes, whichever comes first. The
 // registry's write lock is held from the first write to that end, so the
-// batch covers only the start. Window thread (the thread that made it).
+// batch covers only the start. The options program makes one around its
+// start up to its first page shown, ended as the object goes, before the
+// sheet waits for the user. Window thread (the thread that made it).
 #pragma once
 
 #include <memory>

@@ -138,6 +138,8 @@ std::string RegistryFailureReason() {
   std::string why;
   const std::shared_ptr<plat::Registry> registry = plat::Registry::Home(&why);
   if (!registry) return why;
+  why = plat::RegistryLastFailure();
+  if (!why.empty()) return "the settings database " + registry->file() + ": " + why;
   return "the settings database " + registry->file() +
          " opens, but the operation failed in it (busy for too long, an I/O error or a refused write)";
 }

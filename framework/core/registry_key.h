@@ -117,9 +117,11 @@ class CRegistryKey {
 
 // What can be told of why an operation on the suite home's registry
 // failed: why it cannot be opened, in the registry's own words ("the suite
-// home ... cannot be written: it is not a folder"), or, when it opens, that
-// the operation failed in its database (busy for too long, an I/O error, a
-// write refused: the registry does not say which).
+// home ... cannot be written: it is not a folder"), or, when it opens, the
+// database named with why the calling thread's last operation that failed
+// in it failed (plat::RegistryLastFailure: "another program kept the
+// settings database busy for 2 s", SQLite's words for an I/O error or a
+// refused write), or that it failed there when the registry has no words.
 std::string RegistryFailureReason();
 
 // Deletes the named sub-key of an open key with everything below it. False

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/start_commit.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/settings_file.h"
 #include "options/gtk/gtk_view.h"
@@ -19,6 +20,7 @@
 #include "platform/system/files.h"
 #include "platform/system/notices.h"
 #include "platform/system/registry.h"
+#include "suite/program_main.h"
 
 namespace options {
 
@@ -345,6 +347,9 @@ std::string ProgramFolder() {
 }  // namespace
 
 int RunOptionsProgram(int argc, char** argv) {
+  // No window of the program waits longer for a registry another program
+  // holds: what it cannot read or write in that time is said.
+  plat::SetRegistryWaitLimit(kProgramRegistryWait);
   OptionsEnv env;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -373,11 +378,6 @@ int RunOptionsProgram(int argc, char** argv) {
     gtk_widget_destroy(box);
     return 1;
   }
-  // What a program without a window found (the services host, a damaged
-  // registry) is said in the box over the sheet.
-  plat::TakeKeptNotices(UnshownNoticesFile());
-  // The installed suite's paths in the registry follow the programs.
-  SeedDataRegistry();
   env.programFolder = ProgramFolder();
   env.launch = LaunchDetached;
   GtkDialogHost host(env);
@@ -425,7 +425,17 @@ int RunOptionsProgram(int argc, char** argv) {
   gtkview::PlaceWhereThePointerIs(dlg);
   gtk_widget_show(dlg);
   FramePush frame(dlg, views[0].get());
-  sheet.Activate(0, *views[0]);
+  {
+    // The start is one commit, made before the sheet waits for the user:
+    // the suite's paths and the first page's defaults.
+    CStartCommit start;
+    // What a program without a window found (the services host, a damaged
+    // registry) is said in the box over the sheet.
+    plat::TakeKeptNotices(UnshownNoticesFile());
+    // The installed suite's paths in the registry follow the programs.
+    SeedDataRegistry();
+    sheet.Activate(0, *views[0]);
+  }
 
   Script script;
   guint scriptSource = 0;

@@ -7,6 +7,7 @@
 
 #include "options_fixture.h"
 #include "options/dialogs.h"
+#include "support/values_refused.h"
 
 using namespace options;
 using optest::FakeView;
@@ -203,49 +204,84 @@ TEST_F(AdvancedTest, IslandCopyFailsWithAnErrorAndWritesNothing) {
   }
 }
 
-// The dialogs' own OK when the registry cannot be opened: a box names what
-// was not saved and why, the dialog stays open (the living-island bit does
-// not reach the page's mode word yet), nothing is written; an OK once the
-// registry serves again saves it all and closes.
+// The dialogs' own OK when the registry does not take what it writes (the
+// suite home gone, or the database refusing either volume): a box names
+// every setting the OK tried, once, and why; the dialog stays open (the
+// living-island bit does not reach the page's mode word yet) and nothing of
+// it is written, the volume the database would take neither; an OK once
+// the registry serves again saves it all and closes.
 TEST_F(AdvancedTest, AnOkTheRegistryRefusesIsSaidAndTheDialogStaysOpen) {
-  uint32_t mode = 6;
-  AdvancedOptionsDlg advanced(env, &mode);
-  FakeView advancedView;
-  advanced.Init(advancedView);
-  advancedView.SetCheck(kIdLivingIsland, true);
-  advancedView.SetPos(kIdSoundVolume, 12);
-  advancedView.SetPos(kIdMusicVolume, 34);
-  ExceptionsDlg exceptions(env);
-  FakeView exceptionsView;
-  exceptions.Init(exceptionsView);
-  exceptions.AddName("tessel");
-  {
-    testutil::HomeGone gone(home);
-    EXPECT_FALSE(advanced.OnOk());
-    EXPECT_FALSE(exceptions.OnOk());
-  }
-  const std::string why = "The suite home " + home.path() + "/not-a-folder cannot be written: it is not a folder.";
-  ASSERT_EQ(1u, advancedView.messages.size());
-  EXPECT_EQ(MessageKind::kError, advancedView.messages[0].first);
-  for (const char* said : {"Screen Saver Options: sound volume", "Screen Saver Options: music volume", why.c_str()})
-    EXPECT_NE(std::string::npos, advancedView.messages[0].second.find(said)) << advancedView.messages[0].second;
-  ASSERT_EQ(1u, exceptionsView.messages.size());
-  EXPECT_EQ(MessageKind::kError, exceptionsView.messages[0].first);
-  for (const char* said : {"Screen Saver Exceptions: the list of programs", why.c_str()})
-    EXPECT_NE(std::string::npos, exceptionsView.messages[0].second.find(said)) << exceptionsView.messages[0].second;
-  EXPECT_EQ(6u, mode);
-  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverSoundVolumeValue));
-  EXPECT_FALSE(HasValue(keys::kIslandKey, keys::kSaverMusicVolumeValue));
-  EXPECT_EQ(0u, ValueCount(keys::kServiceExceptionsKey));
+  const std::string kSound = "Screen Saver Options: sound volume", kMusic = "Screen Saver Options: music volume";
+  const std::string db = home.path() + "/registry.db";
+  struct Case {
+    const char* what;
+    const char* refused;  // the value the database refuses; null: the suite home is gone
+    std::string why;
+  };
+  const Case cases[] = {
+      {"the suite home gone", nullptr,
+       "The suite home " + home.path() + "/not-a-folder cannot be written: it is not a folder."},
+      {"the sound volume refused", keys::kSaverSoundVolumeValue,
+       "The settings database " + db + ": refused by the test."},
+      {"the music volume refused", keys::kSaverMusicVolumeValue,
+       "The settings database " + db + ": refused by the test."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDword(keys::kIslandKey, keys::kSaverSoundVolumeValue, 7);
+    SetDword(keys::kIslandKey, keys::kSaverMusicVolumeValue, 9);
+    plat::DeleteRegistryKey(keys::kServiceExceptionsKey);
+    uint32_t mode = 6;
+    AdvancedOptionsDlg advanced(env, &mode);
+    FakeView advancedView;
+    advanced.Init(advancedView);
+    advancedView.SetCheck(kIdLivingIsland, true);
+    advancedView.SetPos(kIdSoundVolume, 12);
+    advancedView.SetPos(kIdMusicVolume, 34);
+    ExceptionsDlg exceptions(env);
+    FakeView exceptionsView;
+    exceptions.Init(exceptionsView);
+    exceptions.AddName("tessel");
+    {
+      std::optional<testutil::HomeGone> gone;
+      std::optional<testutil::ValuesRefused> refusing;
+      if (c.refused)
+        refusing.emplace(db, std::vector<std::string>{c.refused});
+      else
+        gone.emplace(home);
+      EXPECT_FALSE(advanced.OnOk());
+      // The exceptions list is refused with the suite home only.
+      EXPECT_EQ(c.refused != nullptr, exceptions.OnOk());
+    }
+    ASSERT_EQ(1u, advancedView.messages.size());
+    EXPECT_EQ(MessageKind::kError, advancedView.messages[0].first);
+    const std::string& box = advancedView.messages[0].second;
+    for (const std::string& setting : {kSound, kMusic}) {
+      const size_t at = box.find(setting);
+      EXPECT_NE(std::string::npos, at) << setting << "\n" << box;
+      EXPECT_EQ(std::string::npos, box.find(setting, at + 1)) << setting << " named twice\n" << box;
+    }
+    EXPECT_NE(std::string::npos, box.find(c.why)) << box;
+    EXPECT_EQ(6u, mode);
+    EXPECT_EQ(7u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+    EXPECT_EQ(9u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+    if (!c.refused) {
+      ASSERT_EQ(1u, exceptionsView.messages.size());
+      EXPECT_EQ(MessageKind::kError, exceptionsView.messages[0].first);
+      for (const std::string& said : {std::string("Screen Saver Exceptions: the list of programs"), c.why})
+        EXPECT_NE(std::string::npos, exceptionsView.messages[0].second.find(said)) << exceptionsView.messages[0].second;
+      EXPECT_EQ(0u, ValueCount(keys::kServiceExceptionsKey));
+    }
 
-  EXPECT_TRUE(advanced.OnOk());
-  EXPECT_TRUE(exceptions.OnOk());
-  EXPECT_EQ(1u, advancedView.messages.size());
-  EXPECT_EQ(1u, exceptionsView.messages.size());
-  EXPECT_EQ(0x106u, mode);
-  EXPECT_EQ(12u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
-  EXPECT_EQ(34u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
-  EXPECT_EQ("tessel", Text(keys::kServiceExceptionsKey, "  0"));
+    EXPECT_TRUE(advanced.OnOk());
+    EXPECT_TRUE(exceptions.OnOk());
+    EXPECT_EQ(1u, advancedView.messages.size());
+    EXPECT_EQ(c.refused ? 0u : 1u, exceptionsView.messages.size());
+    EXPECT_EQ(0x106u, mode);
+    EXPECT_EQ(12u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+    EXPECT_EQ(34u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+    EXPECT_EQ("tessel", Text(keys::kServiceExceptionsKey, "  0"));
+  }
 }
 
 // The dialogs opened while the registry could not be read (the suite home

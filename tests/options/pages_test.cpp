@@ -4,9 +4,11 @@
 #include "options/dialogs.h"
 #include "options/sheet.h"
 #include "platform/system/idle.h"
+#include "support/registry_held.h"
 #include "support/values_refused.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 using namespace options;
@@ -16,6 +18,12 @@ namespace keys = suite;
 namespace {
 
 class PagesTest : public optest::OptionsTest {};
+
+// Writes what the page holds, as OK does.
+void Save(Page& page) {
+  SaveReport report;
+  page.Save(report);
+}
 
 TEST_F(PagesTest, GamePageShowsBitZeroAndWritesExactlyZeroOrOne) {
   struct Case {
@@ -34,7 +42,7 @@ TEST_F(PagesTest, GamePageShowsBitZeroAndWritesExactlyZeroOrOne) {
     page.Init(view);
     EXPECT_EQ(c.shown, view.GetCheck(kIdPhoneEdition));
     EXPECT_EQ(c.stored, HasValue(keys::kServiceSettingsKey, keys::kGameModeValue));  // reading wrote nothing
-    page.Save();
+    Save(page);
     EXPECT_EQ(c.saved, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
   }
 }
@@ -54,7 +62,7 @@ TEST_F(PagesTest, ScreenSaverSwitchesMapToModeBitsAndKeepTheRest) {
     EXPECT_EQ(c.enable, view.GetCheck(kIdEnable));
     EXPECT_EQ(c.ac, view.GetCheck(kIdAcPowerOnly));
     EXPECT_EQ(c.noFull, view.GetCheck(kIdNoFullScreen));
-    page.Save();  // unchanged switches give the stored word back
+    Save(page);  // unchanged switches give the stored word back
     EXPECT_EQ(c.mode, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
   }
   // Flipping every switch changes only its own bit.
@@ -91,7 +99,7 @@ TEST_F(PagesTest, TimeoutIsAtLeastTenSecondsAndTheHourIsClampedAlone) {
     page.Init(view);
     EXPECT_EQ(c.shown, view.GetTime(kIdTimePicker));
     ASSERT_TRUE(page.Validate());
-    page.Save();
+    Save(page);
     EXPECT_EQ(c.saved, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
   }
 }
@@ -174,11 +182,11 @@ TEST_F(PagesTest, SkinsListOnlyFoldersWithAFontAndMatchTheStoredOneInAnyCase) {
   page.Init(view);
   EXPECT_EQ((std::vector<std::string>{"Default skin", "B"}), view.items[kIdList]);
   EXPECT_EQ(1, view.GetSelection(kIdList));
-  page.Save();
+  Save(page);
   EXPECT_EQ(root + "B/", Text(keys::kIslandKey, keys::kClockSkinValue));
 
   view.SetSelection(kIdList, 0);
-  page.Save();
+  Save(page);
   EXPECT_EQ("", Text(keys::kIslandKey, keys::kClockSkinValue));
 }
 
@@ -190,7 +198,7 @@ TEST_F(PagesTest, SkinsFallBackToTheDefault) {
   page.Init(view);
   EXPECT_EQ((std::vector<std::string>{"Default skin"}), view.items[kIdList]);
   EXPECT_EQ(0, view.GetSelection(kIdList));
-  page.Save();
+  Save(page);
   EXPECT_EQ("", Text(keys::kIslandKey, keys::kClockSkinValue));
 }
 
@@ -299,27 +307,36 @@ TEST_F(PagesTest, AnIdleTimeBelowTheLeastIsSavedAsTheLeastAndSaid) {
   }
 }
 
-// An OK whose writes the registry does not take: one box over the visible
-// page names each setting not saved and says why, the sheet stays open with
-// what the user set, and what the registry took is saved; an OK once the
-// registry takes them saves the rest and closes.
-TEST_F(PagesTest, AnOkTheRegistryRefusesIsSaidAndTheSheetStaysOpen) {
+// An OK whose writes the registry does not take, whichever of them it is:
+// none of the pages' settings is kept, one box over the visible page names
+// every setting the OK tried, once, and says why, and the sheet stays open
+// with what the user set; an OK once the registry takes them saves them
+// all and closes.
+TEST_F(PagesTest, AnOkKeepsEverySettingOfThePagesOrNone) {
   const std::string kGame = "Game: phone edition support";
   const std::string kSwitches = "Screen Saver: Enable, AC power, full screen, living island";
   const std::string kTimeout = "Screen Saver: Timeout";
   const std::string kSkin = "Skins: the screen saver clock's skin";
+  const std::string db = home.path() + "/registry.db";
+  enum class Fault { kHomeGone, kRefused, kHeld };
   struct Case {
     const char* what;
-    bool homeGone;  // else the database refuses the screen saver's two values
-    std::vector<std::string> unsaved;
+    Fault fault;
+    std::vector<std::string> refused;  // the values the database refuses (kRefused)
     std::string why;
   };
   const Case kCases[] = {
-      {"the registry cannot be opened", true, {kGame, kSwitches, kTimeout, kSkin},
+      {"the registry cannot be opened", Fault::kHomeGone, {},
        "The suite home " + home.path() + "/not-a-folder cannot be written: it is not a folder."},
-      {"the database refuses two values", false, {kSwitches, kTimeout},
-       "The settings database " + home.path() +
-           "/registry.db opens, but the operation failed in it (busy for too long, an I/O error or a refused write)."},
+      {"the first page's value refused", Fault::kRefused, {keys::kGameModeValue},
+       "The settings database " + db + ": refused by the test."},
+      {"the second page's two values refused", Fault::kRefused,
+       {keys::kScreenSaverModeValue, keys::kScreenSaverTimeoutValue},
+       "The settings database " + db + ": refused by the test."},
+      {"the last page's value refused", Fault::kRefused, {keys::kClockSkinValue},
+       "The settings database " + db + ": refused by the test."},
+      {"another program holds the registry", Fault::kHeld, {},
+       "The settings database " + db + ": another program kept the settings database busy for 300 ms."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -338,27 +355,29 @@ TEST_F(PagesTest, AnOkTheRegistryRefusesIsSaidAndTheSheetStaysOpen) {
     {
       std::optional<testutil::HomeGone> gone;
       std::optional<testutil::ValuesRefused> refused;
-      if (c.homeGone)
-        gone.emplace(home);
-      else
-        refused.emplace(home.path() + "/registry.db",
-                        std::vector<std::string>{keys::kScreenSaverModeValue, keys::kScreenSaverTimeoutValue});
+      std::optional<testutil::RegistryHeld> held;
+      plat::RegistryWaitLimit shortWait(std::chrono::milliseconds(300));
+      if (c.fault == Fault::kHomeGone) gone.emplace(home);
+      if (c.fault == Fault::kRefused) refused.emplace(db, c.refused);
+      if (c.fault == Fault::kHeld) held.emplace(db);
       EXPECT_FALSE(sheet.Ok());
     }
     ASSERT_EQ(1u, saver.messages.size());
     EXPECT_TRUE(game.messages.empty() && skins.messages.empty());
     EXPECT_EQ(MessageKind::kError, saver.messages[0].first);
     const std::string& box = saver.messages[0].second;
+    EXPECT_EQ(0u, box.find("These settings could not be saved:")) << box;
     for (const std::string& setting : {kGame, kSwitches, kTimeout, kSkin}) {
-      const bool named = std::find(c.unsaved.begin(), c.unsaved.end(), setting) != c.unsaved.end();
-      EXPECT_EQ(named, box.find(setting) != std::string::npos) << setting << "\n" << box;
+      const size_t at = box.find(setting);
+      EXPECT_NE(std::string::npos, at) << setting << "\n" << box;
+      EXPECT_EQ(std::string::npos, box.find(setting, at + 1)) << setting << " named twice\n" << box;
     }
     EXPECT_NE(std::string::npos, box.find(c.why)) << box;
-    // What the registry refused is as it was; what it took is saved.
+    // Nothing of the OK is kept.
     EXPECT_EQ(6u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverModeValue));
     EXPECT_EQ(120u, Dword(keys::kServiceSettingsKey, keys::kScreenSaverTimeoutValue));
-    EXPECT_EQ(c.homeGone ? 1u : 0u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
-    EXPECT_EQ(c.homeGone ? "/gone/TimeSkins/Old/" : "", Text(keys::kIslandKey, keys::kClockSkinValue));
+    EXPECT_EQ(1u, Dword(keys::kServiceSettingsKey, keys::kGameModeValue));
+    EXPECT_EQ("/gone/TimeSkins/Old/", Text(keys::kIslandKey, keys::kClockSkinValue));
     // The sheet still holds what the user set: OK again saves it and closes.
     EXPECT_FALSE(saver.GetCheck(kIdEnable));
     EXPECT_EQ((TimeOfDay{0, 5, 30}), saver.GetTime(kIdTimePicker));

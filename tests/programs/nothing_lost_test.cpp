@@ -258,12 +258,8 @@ TEST(NothingLost, ADamagedSavedIslandIsKeptAsideAndSaidNeverOverwritten) {
     const std::string refusedLog = runner.Root() + "/refused.log";
     std::string env;
     if (c.refused) {
-      // The sanitizers' runtime insists on coming first among the
-      // libraries unless told otherwise.
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      env = std::string("LD_PRELOAD='") + ZEPH_REFUSE_CALLS_LIBRARY + "' ZEPH_REFUSE_CALLS='" + c.refused +
-            "' ZEPH_REFUSE_CALLS_LOG='" + refusedLog + "' ASAN_OPTIONS='" +
-            (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0'";
+      env = zeph_test::Preloading(ZEPH_REFUSE_CALLS_LIBRARY) + " ZEPH_REFUSE_CALLS='" + c.refused +
+            "' ZEPH_REFUSE_CALLS_LOG='" + refusedLog + "'";
     }
 
     const auto start = std::chrono::steady_clock::now();

@@ -15,6 +15,7 @@
 #include "platform/system/registry.h"
 #include "platform/system/text.h"
 #include "platform/system/unreadable.h"
+#include "support/registry_held.h"
 #include "support/values_refused.h"
 #include "support/wait.h"
 #include "support/x_monitors.h"
@@ -49,7 +50,7 @@ int64_t ServiceSetting(const zeph_test::ProgramRunner& runner, const char* name)
   auto reg = plat::Registry::OpenFile(runner.Home() + "/registry.db");
   auto settings = reg ? reg->OpenKey(suite::kServiceSettingsKey) : nullptr;
   uint32_t v = 0;
-  return settings && settings->ReadDword(name, v) ? v : -1;
+  return settings && settings->ReadDword(name, v) ? static_cast<int64_t>(v) : -1;
 }
 
 // What a run's "text ID" lines (or the lines that begin with `what`, as
@@ -366,9 +367,9 @@ TEST(OptionsProgram, ADamagedSettingsDatabaseIsSaidInABox) {
 }
 
 // The settings database refuses the screen saver's two values: OK says in
-// a box which settings were not saved, and the sheet stays open with what
-// the user set (the time the picker shows after the box); what the database
-// took is saved, the refused values are as they were.
+// a box that the settings it tried were not saved, and the sheet stays open
+// with what the user set (the time the picker shows after the box); none of
+// them is kept, the phone edition set on the other page neither.
 TEST(OptionsProgram, AnOkTheDatabaseRefusesIsSaidAndTheSheetStaysOpen) {
   testutil::XSession x;
   ASSERT_TRUE(x.ok()) << x.why();
@@ -390,14 +391,13 @@ TEST(OptionsProgram, AnOkTheDatabaseRefusesIsSaidAndTheSheetStaysOpen) {
   const size_t box = run.output.find("message: These settings could not be saved:");
   ASSERT_NE(std::string::npos, box) << run.output;
   const std::string said = run.output.substr(box);
-  for (const char* setting :
-       {"Screen Saver: Enable", "Screen Saver: Timeout", "registry.db opens, but the operation failed in it"})
+  for (const char* setting : {"Game: phone edition support", "Screen Saver: Enable", "Screen Saver: Timeout",
+                              "registry.db: refused by the test"})
     EXPECT_NE(std::string::npos, said.find(setting)) << setting << " in " << run.output;
-  EXPECT_EQ(std::string::npos, said.find("phone edition")) << run.output;
   EXPECT_EQ((std::vector<std::string>{"00:05:30"}), ShownTexts(run.output, options::kIdTimePicker)) << run.output;
   EXPECT_EQ(6, ServiceSetting(runner, suite::kScreenSaverModeValue));
   EXPECT_EQ(120, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
-  EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
+  EXPECT_EQ(1, ServiceSetting(runner, suite::kGameModeValue));
   plat::Surface picture;
   if (zeph_test::LoadDump(run, "options_unsaved", picture))
     zeph_test::KeepFrame(run, "options_unsaved", "options_unsaved");
@@ -412,6 +412,108 @@ size_t Count(const std::string& output, const std::string& text) {
 
 // Makes a file the script of a running program waits for ("wait FILE").
 void Signal(const std::string& file) { std::ofstream(file) << "go"; }
+
+// The syncs of the registry's files and of the suite home's folder that a
+// run noted in the preload's log (one synced path a line).
+size_t RegistrySyncs(const std::string& log, const zeph_test::ProgramRunner& runner) {
+  const std::string home = std::filesystem::canonical(runner.Home()).string(), db = home + "/registry.db";
+  std::ifstream in(log);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line == db || line == db + "-journal" || line == home;
+  return n;
+}
+
+// The environment that has a program note each file and folder it syncs
+// in `log`.
+std::string NotingSyncs(const std::string& log) {
+  return zeph_test::Preloading(ZEPH_COUNT_SYNCS_LIBRARY) + " ZEPH_COUNT_SYNCS_LOG='" + log + "'";
+}
+
+// A run is a commit of the registry a user action at most (a commit is 5
+// syncs of its files and folder): the start, with everything it writes (the
+// suite's paths into a registry that holds none yet); a page first shown,
+// with the defaults it writes back; the OK, with every setting of the
+// sheet. One commit a value made a run that shows the first page and
+// presses OK 20 syncs and more.
+TEST(OptionsProgram, EachUserActionIsOneCommitAtMost) {
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
+  struct Case {
+    const char* what;
+    const char* script;
+    size_t commits;
+  };
+  const Case cases[] = {
+      {"the first page shown and OK", "ok\n", 2},
+      {"the Screen Saver page shown too", "page 1\nok\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zeph_test::ProgramRunner runner;
+    // The registry made and empty, as the first program of a new home
+    // leaves it before it writes (making the file and its tables is a
+    // commit of the registry's own, once).
+    ASSERT_TRUE(plat::Registry::OpenFile(runner.Home() + "/registry.db"));
+    const std::string log = runner.Root() + "/syncs.log";
+    const zeph_test::ProgramRun run =
+        runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), c.script, "", x.Env() + " " + NotingSyncs(log));
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(1, ServiceSetting(runner, suite::kGameModeValue)) << "the OK saved nothing";
+    std::ifstream in(log);
+    const std::string synced(std::istreambuf_iterator<char>(in), {});
+    ASSERT_NE(std::string::npos, synced.find("/registry.db\n")) << "no sync of the registry noted:\n" << synced;
+    EXPECT_LE(RegistrySyncs(log, runner), 5 * c.commits) << synced;
+  }
+}
+
+// Another program holds the settings database (a write of its own under
+// way) as the user presses OK after changing settings on two pages: one box
+// comes within a few seconds (the program waits about 2 s, once, not 30 s
+// a setting), names both, and the sheet stays open; nothing of the OK is
+// in the file. Once the other program lets go, OK saves both in one
+// commit and closes.
+TEST(OptionsProgram, AnOkWhileAnotherProgramHoldsTheDatabaseIsOneBoxAndNothingKept) {
+  testutil::XSession x(kLaptop);
+  ASSERT_TRUE(x.ok()) << x.why();
+  zeph_test::ProgramRunner runner;
+  const std::string db = runner.Home() + "/registry.db", log = runner.Root() + "/syncs.log";
+  const std::string held = runner.Root() + "/held", letGo = runner.Root() + "/let-go";
+  auto program = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
+                              "check 1010 0\npage 1\ntime 00 05 30\ntext 1058\nwait " + held +
+                                  "\nok\nwait " + letGo + "\ndismiss\nok\n",
+                              "", x.Env() + " " + NotingSyncs(log));
+  ASSERT_TRUE(program->Started());
+  const std::string shown = "text " + std::to_string(options::kIdTimePicker) + ": ";
+  ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return Count(program->Output(), shown) == 1; }))
+      << program->Output();
+  // The Screen Saver page stored its defaults as it was first shown.
+  ASSERT_EQ(120, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  ASSERT_EQ(-1, ServiceSetting(runner, suite::kGameModeValue));
+  const std::string box = "message: These settings could not be saved:";
+  std::optional<uint32_t> took;
+  {
+    testutil::RegistryHeld hold(db);
+    ASSERT_TRUE(hold.held());
+    Signal(held);
+    took = testutil::TimeUntil(60000, [&] { return Count(program->Output(), box) == 1; });
+  }
+  ASSERT_TRUE(took) << "no box\n" << program->Output();
+  EXPECT_LE(*took, 15000u) << "the box came " << *took << " ms after OK";
+  const std::string output = program->Output();
+  const std::string said = output.substr(output.find(box));
+  for (const char* setting : {"Game: phone edition support", "Screen Saver: Timeout",
+                              "another program kept the settings database busy for 2 s"})
+    EXPECT_NE(std::string::npos, said.find(setting)) << setting << " in " << said;
+  EXPECT_EQ(120, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  EXPECT_EQ(-1, ServiceSetting(runner, suite::kGameModeValue));
+  const size_t before = RegistrySyncs(log, runner);
+  Signal(letGo);
+  EXPECT_EQ(program->EndsWithin(60000), std::optional<uint32_t>(0)) << program->Output();
+  EXPECT_EQ(1u, Count(program->Output(), box)) << program->Output();
+  EXPECT_EQ(330, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
+  EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
+  EXPECT_LE(RegistrySyncs(log, runner) - before, 5u) << "the second OK was more than one commit";
+}
 
 // The pages and dialogs first shown while the settings database could not
 // be read (the suite home gone from its place, and back before OK) show

@@ -372,4 +372,14 @@ inline std::string TestProgram(const std::string& name) {
 
 inline std::string DataDir() { return std::string(ZEPH_BINARY_DIR) + "/data"; }
 
+// The environment ("NAME='value' ...") that preloads the shared library
+// into a program (a test's stand-in for some of the C library's calls).
+// The sanitizers' runtime insists on coming first among the libraries
+// unless told otherwise.
+inline std::string Preloading(const std::string& library) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return "LD_PRELOAD='" + library + "' ASAN_OPTIONS='" + (asan && *asan ? std::string(asan) + ":" : "") +
+         "verify_asan_link_order=0'";
+}
+
 }  // namespace zeph_test
