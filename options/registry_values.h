@@ -80,7 +80,8 @@ bool SaveAllOrNone(const std::function<void(SaveReport&)>& save, UnsavedSettings
 // Runs `action` (a page or dialog as it is first shown) with every registry
 // write it makes in one commit: the defaults its reads write back. A commit
 // the registry does not take loses only those defaults, which the window
-// shows and its OK writes.
+// shows and its OK writes. Its reads wait for a registry another program
+// holds once, together, at most the program's wait limit.
 void WithOneCommit(const std::function<void()>& action);
 
 // The box that says which settings could not be saved (none of them was),

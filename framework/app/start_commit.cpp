@@ -7,30 +7,35 @@
 
 namespace {
 
-thread_local plat::RegistryBatch* t_startBatch = nullptr;
+thread_local CStartCommit* t_start = nullptr;
 
 }  // namespace
 
 CStartCommit::CStartCommit() {
-  if (t_startBatch) return;  // one start a thread
+  if (t_start) return;  // one start a thread
+  t_start = this;
+  limit_ = std::make_unique<plat::RegistryWaitLimit>(plat::RegistryWaitLimit::OfThisThread(), nullptr,
+                                                      plat::RegistryWaitLimit::Counts::kTogether);
   // Without a registry the start says so itself (CAppBase::Run).
-  if (std::shared_ptr<plat::Registry> registry = plat::Registry::Home()) {
+  if (std::shared_ptr<plat::Registry> registry = plat::Registry::Home())
     batch_ = std::make_unique<plat::RegistryBatch>(std::move(registry));
-    t_startBatch = batch_.get();
-  }
 }
 
 CStartCommit::~CStartCommit() {
-  if (batch_ && t_startBatch == batch_.get()) End();
+  if (t_start == this) Finish();
+}
+
+void CStartCommit::Finish() {
+  t_start = nullptr;
+  if (batch_ && !batch_->Commit())
+    std::fprintf(stderr, "%s: what the start wrote to the settings database was not kept (%s)\n",
+                 program_invocation_short_name, plat::RegistryLastFailure().c_str());
+  batch_.reset();
+  limit_.reset();
 }
 
 void CStartCommit::End() {
-  plat::RegistryBatch* batch = t_startBatch;
-  if (!batch) return;
-  t_startBatch = nullptr;
-  if (!batch->Commit())
-    std::fprintf(stderr, "%s: what the start wrote to the settings database was not kept (%s)\n",
-                 program_invocation_short_name, plat::RegistryLastFailure().c_str());
+  if (t_start) t_start->Finish();
 }
 
-bool CStartCommit::OnThisThread() { return t_startBatch != nullptr; }
+bool CStartCommit::OnThisThread() { return t_start != nullptr && t_start->batch_ != nullptr; }

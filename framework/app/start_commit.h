@@ -10,12 +10,18 @@
 // batch covers only the start. The options program makes one around its
 // start up to its first page shown, ended as the object goes, before the
 // sheet waits for the user. Window thread (the thread that made it).
+//
+// The start's registry waits count together: a registry another program
+// holds (stopped in the middle of a write) costs a start the thread's wait
+// limit once, not once for each of its many reads; what it could not read
+// or write then is said as a start says it.
 #pragma once
 
 #include <memory>
 
 namespace plat {
 class RegistryBatch;
+class RegistryWaitLimit;
 }
 
 class CStartCommit {
@@ -33,5 +39,8 @@ class CStartCommit {
   static bool OnThisThread();
 
  private:
+  void Finish();
+
+  std::unique_ptr<plat::RegistryWaitLimit> limit_;
   std::unique_ptr<plat::RegistryBatch> batch_;
 };

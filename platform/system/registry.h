@@ -129,18 +129,28 @@ void SetRegistryWaitLimit(std::chrono::milliseconds limit);
 // The calling thread's limit while the object lives (a scope on one
 // thread), and what ends its waits early: once `stop` reads true, a wait
 // ends within about 20 ms and its operation fails, so that a thread told to
-// stop is never held by another program's lock.
+// stop is never held by another program's lock. The limit holds for each
+// operation's waits (kEach), or for the waits of every operation while the
+// object lives together (kTogether: a window's opening, whose many reads
+// must not wait the limit each): once it is spent, an operation that finds
+// the registry held fails at once. Within an enclosing limit, the shorter
+// holds.
 class RegistryWaitLimit {
  public:
-  explicit RegistryWaitLimit(std::chrono::milliseconds limit, const std::atomic<bool>* stop = nullptr);
+  enum class Counts { kEach, kTogether };
+  explicit RegistryWaitLimit(std::chrono::milliseconds limit, const std::atomic<bool>* stop = nullptr,
+                             Counts counts = Counts::kEach);
   ~RegistryWaitLimit();
   RegistryWaitLimit(const RegistryWaitLimit&) = delete;
   RegistryWaitLimit& operator=(const RegistryWaitLimit&) = delete;
 
+  // The calling thread's limit for one operation now (its own, else the
+  // process's), as a scope would name it.
+  static std::chrono::milliseconds OfThisThread();
+
  private:
-  std::chrono::milliseconds limit_;
-  const std::atomic<bool>* stop_;
-  bool had_;
+  struct Saved;
+  std::unique_ptr<Saved> saved_;  // the thread's limit before this one
 };
 
 // Why the calling thread's last registry operation that failed in the

@@ -23,6 +23,9 @@ struct ThreadWait {
   bool set = false;
   std::chrono::milliseconds limit{0};
   const std::atomic<bool>* stop = nullptr;
+  // A limit for every operation together: when it is spent.
+  bool together = false;
+  std::chrono::steady_clock::time_point spent{};
 };
 thread_local ThreadWait t_wait;
 thread_local std::string t_lastFailure;
@@ -31,19 +34,37 @@ thread_local std::string t_lastFailure;
 
 void SetRegistryWaitLimit(std::chrono::milliseconds limit) { g_processWaitMs = limit.count(); }
 
-RegistryWaitLimit::RegistryWaitLimit(std::chrono::milliseconds limit, const std::atomic<bool>* stop)
-    : limit_(t_wait.limit), stop_(t_wait.stop), had_(t_wait.set) {
-  t_wait = ThreadWait{true, limit, stop};
+struct RegistryWaitLimit::Saved {
+  ThreadWait wait;
+};
+
+RegistryWaitLimit::RegistryWaitLimit(std::chrono::milliseconds limit, const std::atomic<bool>* stop, Counts counts)
+    : saved_(new Saved{t_wait}) {
+  ThreadWait wait{true, limit, stop ? stop : t_wait.stop, counts == Counts::kTogether,
+                  std::chrono::steady_clock::now() + limit};
+  // An enclosing limit for every operation together still counts.
+  if (t_wait.together && (!wait.together || t_wait.spent < wait.spent)) {
+    wait.together = true;
+    wait.spent = t_wait.spent;
+  }
+  t_wait = wait;
 }
 
-RegistryWaitLimit::~RegistryWaitLimit() { t_wait = ThreadWait{had_, limit_, stop_}; }
+RegistryWaitLimit::~RegistryWaitLimit() { t_wait = saved_->wait; }
+
+std::chrono::milliseconds RegistryWaitLimit::OfThisThread() {
+  return t_wait.set ? t_wait.limit : std::chrono::milliseconds(g_processWaitMs.load());
+}
 
 std::string RegistryLastFailure() { return t_lastFailure; }
 
 namespace registry {
 
 Clock::duration WaitLimit() {
-  return t_wait.set ? Clock::duration(t_wait.limit) : Clock::duration(std::chrono::milliseconds(g_processWaitMs.load()));
+  Clock::duration limit =
+      t_wait.set ? Clock::duration(t_wait.limit) : Clock::duration(std::chrono::milliseconds(g_processWaitMs.load()));
+  if (t_wait.together) limit = std::max(Clock::duration::zero(), std::min(limit, t_wait.spent - Clock::now()));
+  return limit;
 }
 
 bool Stopped() { return t_wait.stop != nullptr && t_wait.stop->load(); }
@@ -63,7 +84,8 @@ std::string SayDuration(Clock::duration d) {
 
 std::string SayBusy() {
   return Stopped() ? "the program is stopping"
-                   : "another program kept the settings database busy for " + SayDuration(WaitLimit());
+                   : "another program kept the settings database busy for " +
+                         SayDuration(RegistryWaitLimit::OfThisThread());
 }
 
 }  // namespace

@@ -413,22 +413,6 @@ size_t Count(const std::string& output, const std::string& text) {
 // Makes a file the script of a running program waits for ("wait FILE").
 void Signal(const std::string& file) { std::ofstream(file) << "go"; }
 
-// The syncs of the registry's files and of the suite home's folder that a
-// run noted in the preload's log (one synced path a line).
-size_t RegistrySyncs(const std::string& log, const zeph_test::ProgramRunner& runner) {
-  const std::string home = std::filesystem::canonical(runner.Home()).string(), db = home + "/registry.db";
-  std::ifstream in(log);
-  size_t n = 0;
-  for (std::string line; std::getline(in, line);) n += line == db || line == db + "-journal" || line == home;
-  return n;
-}
-
-// The environment that has a program note each file and folder it syncs
-// in `log`.
-std::string NotingSyncs(const std::string& log) {
-  return zeph_test::Preloading(ZEPH_COUNT_SYNCS_LIBRARY) + " ZEPH_COUNT_SYNCS_LOG='" + log + "'";
-}
-
 // A run is a commit of the registry a user action at most (a commit is 5
 // syncs of its files and folder): the start, with everything it writes (the
 // suite's paths into a registry that holds none yet); a page first shown,
@@ -456,13 +440,13 @@ TEST(OptionsProgram, EachUserActionIsOneCommitAtMost) {
     ASSERT_TRUE(plat::Registry::OpenFile(runner.Home() + "/registry.db"));
     const std::string log = runner.Root() + "/syncs.log";
     const zeph_test::ProgramRun run =
-        runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), c.script, "", x.Env() + " " + NotingSyncs(log));
+        runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), c.script, "", x.Env() + " " + zeph_test::NotingSyncs(log));
     ASSERT_EQ(0, run.status) << run.output;
     EXPECT_EQ(1, ServiceSetting(runner, suite::kGameModeValue)) << "the OK saved nothing";
     std::ifstream in(log);
     const std::string synced(std::istreambuf_iterator<char>(in), {});
     ASSERT_NE(std::string::npos, synced.find("/registry.db\n")) << "no sync of the registry noted:\n" << synced;
-    EXPECT_LE(RegistrySyncs(log, runner), 5 * c.commits) << synced;
+    EXPECT_LE(zeph_test::RegistrySyncs(log, runner.Home()), 5 * c.commits) << synced;
   }
 }
 
@@ -481,7 +465,7 @@ TEST(OptionsProgram, AnOkWhileAnotherProgramHoldsTheDatabaseIsOneBoxAndNothingKe
   auto program = runner.Start(zeph_test::BuiltProgram("VrnZephyrholmsConfig"),
                               "check 1010 0\npage 1\ntime 00 05 30\ntext 1058\nwait " + held +
                                   "\nok\nwait " + letGo + "\ndismiss\nok\n",
-                              "", x.Env() + " " + NotingSyncs(log));
+                              "", x.Env() + " " + zeph_test::NotingSyncs(log));
   ASSERT_TRUE(program->Started());
   const std::string shown = "text " + std::to_string(options::kIdTimePicker) + ": ";
   ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return Count(program->Output(), shown) == 1; }))
@@ -506,13 +490,13 @@ TEST(OptionsProgram, AnOkWhileAnotherProgramHoldsTheDatabaseIsOneBoxAndNothingKe
     EXPECT_NE(std::string::npos, said.find(setting)) << setting << " in " << said;
   EXPECT_EQ(120, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
   EXPECT_EQ(-1, ServiceSetting(runner, suite::kGameModeValue));
-  const size_t before = RegistrySyncs(log, runner);
+  const size_t before = zeph_test::RegistrySyncs(log, runner.Home());
   Signal(letGo);
   EXPECT_EQ(program->EndsWithin(60000), std::optional<uint32_t>(0)) << program->Output();
   EXPECT_EQ(1u, Count(program->Output(), box)) << program->Output();
   EXPECT_EQ(330, ServiceSetting(runner, suite::kScreenSaverTimeoutValue));
   EXPECT_EQ(0, ServiceSetting(runner, suite::kGameModeValue));
-  EXPECT_LE(RegistrySyncs(log, runner) - before, 5u) << "the second OK was more than one commit";
+  EXPECT_LE(zeph_test::RegistrySyncs(log, runner.Home()) - before, 5u) << "the second OK was more than one commit";
 }
 
 // The pages and dialogs first shown while the settings database could not

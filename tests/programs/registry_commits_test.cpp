@@ -22,24 +22,6 @@ constexpr char kCloseAtOnce[] = "wait 30\nclose\n";
 
 constexpr const char* kGames[] = {"zephyrholms", "tessel", "caromix", "orbello"};
 
-// The environment that preloads the sync counter (support/count_syncs),
-// noting into `log`. The sanitizers' runtime insists on coming first among
-// the libraries unless told otherwise.
-std::string CountingSyncsInto(const std::string& log) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return std::string("LD_PRELOAD='") + ZEPH_COUNT_SYNCS_LIBRARY + "' ZEPH_COUNT_SYNCS_LOG='" + log +
-         "' ASAN_OPTIONS='" + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0'";
-}
-
-// The syncs in the log of the registry's files and of the home folder.
-int RegistrySyncs(const std::string& log, const std::string& home) {
-  std::ifstream in(log);
-  int n = 0;
-  for (std::string line; std::getline(in, line);)
-    if (line == home || line == home + "/registry.db" || line == home + "/registry.db-journal") ++n;
-  return n;
-}
-
 // A first start in a fresh home seeds the registry (the data packages, the
 // programs' paths), writes back its defaults and raises its full-screen
 // counter in one commit; with the schema of the new file and the counter
@@ -51,18 +33,18 @@ TEST(RegistryCommits, AFirstStartInAFreshHomeIsAFewCommits) {
     zeph_test::ProgramRunner runner;
     const std::string log = runner.Root() + "/syncs.log";
     const zeph_test::ProgramRun r =
-        runner.Run(zeph_test::BuiltProgram(game), kCloseAtOnce, "", CountingSyncsInto(log));
+        runner.Run(zeph_test::BuiltProgram(game), kCloseAtOnce, "", zeph_test::NotingSyncs(log));
     ASSERT_EQ(r.status, 0) << r.output;
     // The counter saw the program's syncs (its saves among them).
     std::ifstream counted(log);
     ASSERT_TRUE(counted.good()) << "no sync was noted";
-    EXPECT_LE(RegistrySyncs(log, runner.Home()), 20);
+    EXPECT_LE(zeph_test::RegistrySyncs(log, runner.Home()), 20u);
     // What it seeded is there for the next start, which writes nothing.
     std::remove(log.c_str());
     const zeph_test::ProgramRun again =
-        runner.Run(zeph_test::BuiltProgram(game), kCloseAtOnce, "", CountingSyncsInto(log));
+        runner.Run(zeph_test::BuiltProgram(game), kCloseAtOnce, "", zeph_test::NotingSyncs(log));
     ASSERT_EQ(again.status, 0) << again.output;
-    EXPECT_LE(RegistrySyncs(log, runner.Home()), 10) << "more than its full-screen counter";
+    EXPECT_LE(zeph_test::RegistrySyncs(log, runner.Home()), 10u) << "more than its full-screen counter";
   }
 }
 

@@ -382,4 +382,21 @@ inline std::string Preloading(const std::string& library) {
          "verify_asan_link_order=0'";
 }
 
+// The environment that has a program note each file and folder it syncs
+// in `log` (support/count_syncs).
+inline std::string NotingSyncs(const std::string& log) {
+  return Preloading(ZEPH_COUNT_SYNCS_LIBRARY) + " ZEPH_COUNT_SYNCS_LOG='" + log + "'";
+}
+
+// The syncs of the registry's files and of the suite home's folder that a
+// run noted in the preload's log (one synced path a line): 5 a commit.
+inline size_t RegistrySyncs(const std::string& log, const std::string& suiteHome) {
+  std::error_code ec;
+  const std::string home = std::filesystem::canonical(suiteHome, ec).string(), db = home + "/registry.db";
+  std::ifstream in(log);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) n += line == db || line == db + "-journal" || line == home;
+  return n;
+}
+
 }  // namespace zeph_test
