@@ -1,22 +1,33 @@
 // The services host and a registry it cannot use for now: another program
-// holds a write on it when the host is told to end. That does not cost the
-// host its clean end.
+// holds a write on it when the host is told to end, or this user may not
+// read it when the host starts. Neither costs the session its screen saver
+// or the host its clean end.
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "framework/core/settings_file.h"
+#include "platform/system/notices.h"
 #include "platform/system/registry.h"
+#include "platform/system/temp_home.h"
+#include "platform/system/unreadable.h"
 #include "run_program.h"
 #include "services_host.h"
+#include "support/file_rights.h"
 #include "support/wait.h"
 // Last: the X headers define names that other headers use.
 #include "support/x_session.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Another program in the middle of a write: the registry is its alone
 // (readers too wait for it) until it lets go. The test's own process is
@@ -77,6 +88,78 @@ TEST(HostRegistry, EndsAtSigtermWhileAnotherProgramHoldsAWrite) {
   EXPECT_EQ(status, std::optional<uint32_t>(0)) << host.Output();
   // Every service stopped: none was left behind.
   EXPECT_EQ(host.Output().find("did not stop"), std::string::npos) << host.Output();
+}
+
+// A registry with a value of the test's, at `db`, closed again.
+void MakeRegistry(const std::string& db) {
+  auto reg = plat::Registry::OpenFile(db);
+  ASSERT_NE(reg, nullptr);
+  auto key = reg->CreateKey(u"Test");
+  ASSERT_TRUE(key && key->SetDword(u"Before", 1));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A registry this user may not read when the host starts (a home restored
+// with the wrong mode) does not end the host: it stays, waits and keeps the
+// notice for the next window; once the mode is put right it serves (its
+// screen-saver worker runs) with the registry as it was, and told to end
+// meanwhile it ends with status 0. The file is never taken for damage.
+TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
+  testutil::XSession session;
+  ASSERT_TRUE(session.ok()) << session.why();
+  struct Case {
+    const char* what;
+    bool putRight;
+  };
+  for (const Case& c : {Case{"put right while it waits", true}, Case{"told to end while it waits", false}}) {
+    SCOPED_TRACE(c.what);
+    zeph_test::ProgramRunner runner;
+    const std::string db = runner.Home() + "/" + plat::kRegistryFileName;
+    const std::string kept = runner.Home() + "/notices.unshown";
+    MakeRegistry(db);
+    testutil::MakeUnreadable(db);
+    const auto started = zeph_test::StartHostInSession(runner, session.Env(), testutil::OnlyItsUsersFileRights());
+    zeph_test::StartedProgram& host = *started;
+    ASSERT_GT(host.pid(), 0);
+
+    // It says so where the player will see it, and stays, not serving.
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return fs::exists(kept) || host.EndsWithin(0).has_value(); }));
+    ASSERT_FALSE(host.EndsWithin(0).has_value()) << "the host ended\n" << host.Output();
+    ASSERT_TRUE(fs::exists(kept)) << host.Output();
+    EXPECT_FALSE(zeph_test::SaverWorkerRuns(host.pid())) << "it serves without the registry";
+
+    if (c.putRight) {
+      ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+      EXPECT_TRUE(testutil::WaitUntil(
+          60000, [&] { return zeph_test::SaverWorkerRuns(host.pid()) || host.EndsWithin(0).has_value(); }));
+      EXPECT_TRUE(zeph_test::SaverWorkerRuns(host.pid())) << "it does not serve\n" << host.Output();
+    }
+    ASSERT_TRUE(host.Signal(SIGTERM));
+    EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
+
+    // Left as it was: not kept aside, not made anew, its mode as the
+    // player left it.
+    for (const std::string& name : testutil::FolderEntries(runner.Home()))
+      EXPECT_NE(name.rfind("registry.db.corrupt-", 0), 0u) << name;
+    struct stat st;
+    ASSERT_EQ(::stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.putRight ? 0644u : 0u);
+    if (c.putRight) {
+      auto reg = plat::Registry::OpenFile(db);
+      ASSERT_NE(reg, nullptr);
+      auto key = reg->OpenKey(u"Test");
+      uint32_t n = 0;
+      EXPECT_TRUE(key && key->ReadDword(u"Before", n)) << "the registry as it was is not the one in use";
+    }
+    // The next window's notice names the file, why and what to do.
+    plat::TakeKeptNotices(kept);
+    const std::vector<std::string> notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
+    EXPECT_TRUE(Contains(notices[0], db)) << notices[0];
+    EXPECT_TRUE(Contains(notices[0], testutil::MayNotReadMode000())) << notices[0];
+    EXPECT_TRUE(Contains(notices[0], testutil::kGiveItBack)) << notices[0];
+  }
 }
 
 }  // namespace
