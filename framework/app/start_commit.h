@@ -6,6 +6,8 @@
 // A game's main makes a CStartCommit before its first registry call; the
 // start ends it once the program is ready to play (CAppBase::Run, after
 // OnInit), or the object does as it goes, whichever comes first. The
+// services host's start makes one around its seeds and its services'
+// entries, ended before the services' Init. The
 // registry's write lock is held from the first write to that end, so the
 // batch covers only the start. The options program makes one around its
 // start up to its first page shown, ended as the object goes, before the

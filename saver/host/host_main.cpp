@@ -3,8 +3,10 @@
 //
 // Nothing runs at an interval while nothing happens: the loop waits in one
 // poll() for the quit signals' self-pipe, the listening socket and the
-// connections it holds; the feeder (its own thread) waits for the sources'
-// news, the resume watch and the session's display connection.
+// connections it holds (a host that cannot read its registry yet looks at
+// it again every 5 s instead); the feeder (its own thread) waits for the
+// sources' news, the resume watch and the session's display connection.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <thread>
 
+#include "framework/app/start_commit.h"
 #include "framework/core/data_seed.h"
 #include "framework/core/settings_file.h"
 #include "platform/session/dbus_idle.h"
@@ -31,11 +34,13 @@
 #include "platform/system/registry.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/session_link.h"
+#include "platform/system/shut_out.h"
 #include "platform/system/thread.h"
 #include "platform/system/unix_address.h"
 #include "platform/x11/x11_desktop.h"
 #include "saver/host/activity_feeder.h"
 #include "saver/host/services_host.h"
+#include "suite/program_main.h"
 
 namespace {
 
@@ -51,6 +56,9 @@ constexpr int kQuitDeadlineStatus = 1;
 // sending anything is dropped).
 constexpr int64_t kRequestWaitMs = 1000;
 constexpr size_t kMaxWaitingConnections = 32;
+// A registry the host cannot read at its start is looked at again this
+// often.
+constexpr int64_t kRegistryLookMs = 5000;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -294,6 +302,79 @@ class Feeder {
   std::thread thread_;
 };
 
+// What the host's look at the registry found.
+enum class RegistryLook {
+  kReadable,
+  kNotNow,  // this user may not read it (its owner or mode), or it cannot be read now
+  kNoHome,  // the suite home cannot be written: nothing to wait for
+};
+
+// What the player is told of a registry the host cannot read: where, why,
+// what to do.
+std::string UnreadRegistryNotice(const std::string& why) {
+  const std::string db = plat::JoinPath(plat::SuiteHome(), plat::kRegistryFileName);
+  std::string said;
+  if (::faccessat(AT_FDCWD, db.c_str(), R_OK, AT_EACCESS) != 0 && plat::IsShutOut(errno)) {
+    const plat::ShutOut shut = plat::WhatShutsOut(db);
+    said = "may not be read:\n" + plat::SayWhyShutOut(shut) + "\n" + plat::SayHowToLetIn(shut) + ".";
+  } else if (const std::string refused = plat::ExamineRegistryPlace(db).refused; !refused.empty()) {
+    said = "may not be read:\n" + refused;  // a journal beside it, or where its link leads
+  } else {
+    said = "cannot be read now:\n" + why;
+  }
+  return "The screen saver could not start:\nthe settings database\n" + db + "\n" + said +
+         "\nIt starts once the database can be read.";
+}
+
+// Looks at the suite home's registry. One that cannot be read (its owner
+// or mode shuts this user out, an I/O error, another program holding it
+// past the wait) is no damaged one (which the registry keeps aside and
+// replaces by itself): the host waits for it, and says so on stderr and in
+// the next window that shows notices, once for each reason (`said`, the
+// reason said last).
+RegistryLook LookAtRegistry(std::string& said) {
+  std::string why;
+  if (plat::Registry::Home(&why)) {
+    if (!said.empty())
+      std::fprintf(stderr, "VrnServices: the settings database can be read now; the services start\n");
+    return RegistryLook::kReadable;
+  }
+  const std::string home = plat::SuiteHome();
+  const bool noHome = !plat::IsDirectory(home) || !plat::MayWriteIn(home);
+  if (why != said) {
+    said = why;
+    if (noHome) {
+      std::fprintf(stderr, "VrnServices: %s\n", why.c_str());
+    } else {
+      std::fprintf(stderr, "VrnServices: the services wait for the settings database: %s\n", why.c_str());
+      plat::PostNotice(UnreadRegistryNotice(why));
+    }
+  }
+  return noHome ? RegistryLook::kNoHome : RegistryLook::kNotNow;
+}
+
+// The suite's own entries (as every program of the suite makes them: the
+// screen saver's "Services\VrnZPH" with the library beside the host, in an
+// installation <prefix>/lib/zephyrholms, when it is missing or names a file
+// that is gone) and the listed services' entries, read with the defaults
+// they keep written back, as one commit; then each listed service's Init.
+// The number listed.
+int StartServices(CServicesHost& host) {
+  int listed = 0;
+  {
+    // Committed before the services' Init: they read the registry through
+    // their own copy of its code, as another program does.
+    CStartCommit start;
+    const DataSeedReport seed = SeedDataRegistry();
+    if (seed.result != Z_OK)
+      std::fprintf(stderr, "VrnServices: the suite's entries were not made: %s\n", seed.message.c_str());
+    listed = host.ListServiceEntries();
+  }
+  host.InitListedServices();
+  if (listed == 0) std::fprintf(stderr, "VrnServices: no service is listed under \"Services\"\n");
+  return listed;
+}
+
 }  // namespace
 
 std::string ServicesSocketPath() {
@@ -311,6 +392,9 @@ bool SendServiceRequest(const ServiceRequest& request, ServiceReply& reply, std:
 }
 
 int ServicesHostMain(int /*argc*/, char** /*argv*/) {
+  // A registry that another program holds never keeps the host waiting
+  // longer than a program of the suite waits.
+  plat::SetRegistryWaitLimit(kProgramRegistryWait);
   plat::QuitSignalScope signals;
   plat::SetQuitDeadline(kQuitDeadlineSeconds, kQuitDeadlineStatus,
                         "VrnServices: a service did not stop within " +
@@ -328,52 +412,52 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
       return 1;
   }
   // The host shows no window: what it must tell the player (a damaged
-  // registry it kept aside) waits for the next game or the options.
+  // registry it kept aside, one it cannot read) waits for the next game or
+  // the options.
   plat::KeepNoticesFor(UnshownNoticesFile());
   // Every setting the host and its services read is in the suite home's
   // registry: without a home it can write there is nothing to serve. The
   // host has no window (and no home to keep a notice in): stderr says it.
-  std::string homeError;
-  if (!plat::Registry::Home(&homeError)) {
-    std::fprintf(stderr, "VrnServices: %s\n", homeError.c_str());
-    return 1;
-  }
-  const std::string socketPath = ServicesSocketPath();
-  std::string error;
-  int server = OpenServer(socketPath, error);
-  if (server < 0) {
-    std::fprintf(stderr, "VrnServices: cannot open the request socket: %s\n", error.c_str());
-    return 1;
-  }
-
-  // The suite's own entries, as every program of the suite makes them: the
-  // screen saver's "Services\VrnZPH" with the library beside the host (in
-  // an installation, <prefix>/lib/zephyrholms), when it is missing or names
-  // a file that is gone.
-  const DataSeedReport seed = SeedDataRegistry();
-  if (seed.result != Z_OK)
-    std::fprintf(stderr, "VrnServices: the suite's entries were not made: %s\n",
-                 seed.message.c_str());
+  // A registry it cannot read now is waited for (LookAtRegistry).
+  std::string unreadSaid;
+  RegistryLook look = LookAtRegistry(unreadSaid);
+  if (look == RegistryLook::kNoHome) return 1;
 
   // The user's activity and the machine's wake-up, for the services' events.
   // Without them the saver could not tell a user at work: no host.
   Feeder feeder;
   if (!feeder.Start()) {
     std::fprintf(stderr, "VrnServices: no runtime folder for the screen saver's events\n");
-    ::close(server);
-    ::unlink(socketPath.c_str());
     return 1;
   }
 
   const std::string own = plat::OwnExecutablePath();
   CServicesHost host(own.substr(0, own.find_last_of('/')));
-  const int listed = host.LoadServiceEntries();
-  if (listed == 0) std::fprintf(stderr, "VrnServices: no service is listed under \"Services\"\n");
+  const std::string socketPath = ServicesSocketPath();
+  // The request socket opens with the services: a host still waiting for
+  // its registry answers nobody (a second host takes it for one leaving).
+  int server = -1;
+  int64_t nextLook = NowMs() + (look == RegistryLook::kReadable ? 0 : kRegistryLookMs);
   std::vector<Waiting> waiting;
   int status = 0;
-  while (listed > 0 && plat::TakeQuitSignal() == 0) {
+  while (plat::TakeQuitSignal() == 0) {
+    if (server < 0 && NowMs() >= nextLook) {
+      if (look != RegistryLook::kReadable) look = LookAtRegistry(unreadSaid);
+      if (look != RegistryLook::kReadable) {
+        nextLook = NowMs() + kRegistryLookMs;
+      } else {
+        std::string error;
+        server = OpenServer(socketPath, error);
+        if (server < 0) {
+          std::fprintf(stderr, "VrnServices: cannot open the request socket: %s\n", error.c_str());
+          status = 1;
+          break;
+        }
+        if (StartServices(host) == 0) break;
+      }
+    }
     std::vector<pollfd> fds{{plat::QuitSignalFd(), POLLIN, 0}, {server, POLLIN, 0}};
-    int64_t next = -1;
+    int64_t next = server < 0 ? nextLook : -1;
     for (const Waiting& w : waiting) {
       fds.push_back({w.fd, POLLIN, 0});
       next = next < 0 ? w.deadline : std::min(next, w.deadline);
@@ -398,8 +482,10 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   // sees this one leaving and waits for the lock. The feeder ends its look
   // meanwhile: the services' stop does not wait behind a bus call.
   for (Waiting& w : waiting) Drop(w);
-  ::close(server);
-  ::unlink(socketPath.c_str());
+  if (server >= 0) {
+    ::close(server);
+    ::unlink(socketPath.c_str());
+  }
   feeder.AskToStop();
   host.DeinitAllServices();
   feeder.Stop();

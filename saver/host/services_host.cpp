@@ -219,6 +219,12 @@ CServiceEntry* CServicesHost::CreateServiceEntry(const std::u16string& name) {
 }
 
 int CServicesHost::LoadServiceEntries() {
+  const int listed = ListServiceEntries();
+  InitListedServices();
+  return listed;
+}
+
+int CServicesHost::ListServiceEntries() {
   {
     CRegistryKey services(RegRoot::kLocalMachine, kServicesKey, true, true);
     CWideString name;
@@ -230,9 +236,12 @@ int CServicesHost::LoadServiceEntries() {
   std::stable_sort(m_entries.begin(), m_entries.end(),
                    [](const std::unique_ptr<CServiceEntry>& a,
                       const std::unique_ptr<CServiceEntry>& b) { return a->Order() < b->Order(); });
+  return static_cast<int>(m_entries.size());
+}
+
+void CServicesHost::InitListedServices() {
   // Init may not change the list (requests are served only afterwards).
   for (auto& entry : m_entries) entry->Init(entry->Context());
-  return static_cast<int>(m_entries.size());
 }
 
 void CServicesHost::DeinitAllServices() {

@@ -104,6 +104,12 @@ class CServicesHost {
   // Lists every valid entry under "Services", then runs Init in ascending
   // "Order". Returns the number listed.
   int LoadServiceEntries();
+  // The two steps of LoadServiceEntries: listing the entries (which reads
+  // the registry and writes back the defaults it keeps), and their Init in
+  // ascending "Order" (after which the services use the registry
+  // themselves).
+  int ListServiceEntries();
+  void InitListedServices();
   void DeinitAllServices();
 
   CServiceEntry* FindServiceByKeyName(const std::u16string& name) const;
@@ -131,5 +137,6 @@ class CServicesHost {
 
 // The host program: single instance (a second one ends with -1), the
 // request socket, the user's activity and the machine's resume fed to the
-// screen saver's events, the services, until SIGTERM or SIGINT.
+// screen saver's events, the services (once it can read the registry),
+// until SIGTERM or SIGINT.
 int ServicesHostMain(int argc, char** argv);

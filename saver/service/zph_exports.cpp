@@ -31,8 +31,11 @@ ZPH_EXPORT uint32_t ZPH_Init(uint32_t /*context*/) {
   return 1;
 }
 
-// Stops and joins the worker and frees what Init made; a freshly loaded copy
-// with nothing started returns the same.
+// Stops the worker, waiting for it at most 4 s, and frees what Init made; a
+// freshly loaded copy with nothing started returns the same. A worker that
+// has not ended by then cannot be ended from outside: it is said and left
+// to end by itself, with what it uses (and this library's code, which is
+// never unmapped: -z nodelete).
 ZPH_EXPORT uint32_t ZPH_Deinit(uint32_t /*deviceContext*/) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_service.reset();

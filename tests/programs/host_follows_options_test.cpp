@@ -64,13 +64,6 @@ std::vector<int> Savers(const std::string& home) {
   return pids;
 }
 
-// The times the worker thread of the host `pid` went to sleep.
-uint64_t WorkerSleeps(int pid) {
-  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
-    if (thread.name == "saver worker") return thread.voluntary;
-  return 0;
-}
-
 // What is wrong with the host's hold on the registry `db`: its connection
 // has the file at the path open, and no registry file removed or kept
 // aside since. "" when nothing is.
@@ -135,9 +128,9 @@ void ExpectTheHostFollows(zeph_test::ProgramRunner& runner, zeph_test::StartedPr
     ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
       return !Savers(runner.Home()).empty() || Clock::now() - idleSince > std::chrono::seconds(12);
     }));
-    const uint64_t from = WorkerSleeps(host.pid());
+    const uint64_t from = zeph_test::WorkerSleeps(host.pid());
     ASSERT_TRUE(testutil::WaitUntil(30000, [&] {
-      return !Savers(runner.Home()).empty() || WorkerSleeps(host.pid()) >= from + 6;
+      return !Savers(runner.Home()).empty() || zeph_test::WorkerSleeps(host.pid()) >= from + 6;
     })) << "the worker did not run";
     EXPECT_EQ(Savers(runner.Home()), std::vector<int>{}) << "the saver started while switched off";
   } else {

@@ -19,15 +19,29 @@ inline bool SaverWorkerRuns(int pid) {
   return false;
 }
 
-// Starts the host with the X display of `displayEnv` (XSession::Env) and
-// waits for its screen-saver worker: it runs once the host has made its
-// entries (its own start reads the registry; after it only the worker
-// does). Null with `why` set when it ends first or no worker comes within
-// a minute (the host is ended then).
+// The times the worker thread of the host `pid` went to sleep (0 while it
+// has none).
+inline uint64_t WorkerSleeps(int pid) {
+  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
+    if (thread.name == "saver worker") return thread.voluntary;
+  return 0;
+}
+
+// Starts the host with the X display of `displayEnv` (XSession::Env), as a
+// desktop session does, behind `prefix` (testutil::OnlyItsUsersFileRights()).
+inline std::unique_ptr<StartedProgram> StartHostInSession(ProgramRunner& runner, const std::string& displayEnv,
+                                                          const std::string& prefix = "") {
+  return runner.Start(BuiltProgram("VrnServices"), "", "", displayEnv,
+                      prefix + "env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=x11 ");
+}
+
+// Starts the host (StartHostInSession) and waits for its screen-saver
+// worker: it runs once the host has made its entries (its own start reads
+// the registry; after it only the worker does). Null with `why` set when it
+// ends first or no worker comes within a minute (the host is ended then).
 inline std::unique_ptr<StartedProgram> StartServicesHost(ProgramRunner& runner, const std::string& displayEnv,
                                                          std::string& why) {
-  auto host = runner.Start(BuiltProgram("VrnServices"), "", "", displayEnv,
-                           "env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=x11 ");
+  auto host = StartHostInSession(runner, displayEnv);
   if (host->pid() <= 0) {
     why = "the services host did not start";
     return nullptr;

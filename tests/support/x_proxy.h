@@ -39,6 +39,32 @@ inline std::string SocketPath(const std::string& display) {
   return "/tmp/.X11-unix/X" + display.substr(display.find(':') + 1);
 }
 
+// A listening socket (non-blocking) of a display number that no server
+// uses: neither its lock file nor its socket file exists, and the abstract
+// name, where X clients look first, is free (the bind takes it). Its
+// descriptor, with ":N" in `display`; -1 when none is free.
+inline int ListenAsFreeDisplay(std::string& display) {
+  for (int n = 1000 + ::getpid() % 4000, tries = 0; tries < 2000; ++n, ++tries) {
+    const std::string number = std::to_string(n);
+    struct stat st;
+    if (::stat(("/tmp/.X" + number + "-lock").c_str(), &st) == 0 || ::stat(SocketPath(":" + number).c_str(), &st) == 0)
+      continue;
+    const std::string name = SocketPath(":" + number);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.c_str(), name.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0 && ::listen(fd, 16) == 0) {
+      display = ":" + number;
+      return fd;
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
 // A stream connection to the Unix socket at `path`; -1 when refused.
 inline int Connect(const std::string& path) {
   sockaddr_un addr{};
@@ -168,28 +194,7 @@ class XProxy {
  public:
   explicit XProxy(const std::string& display, int quietMs = 300)
       : serverPath_(xwire::SocketPath(display)), quietMs_(quietMs) {
-    // A display number that no server uses: neither its lock file nor its
-    // socket file exists, and the abstract name is free (the bind takes it).
-    for (int n = 1000 + ::getpid() % 4000, tries = 0; tries < 2000 && listen_ < 0; ++n, ++tries) {
-      const std::string number = std::to_string(n);
-      struct stat st;
-      if (::stat(("/tmp/.X" + number + "-lock").c_str(), &st) == 0 ||
-          ::stat(xwire::SocketPath(":" + number).c_str(), &st) == 0)
-        continue;
-      const std::string name = xwire::SocketPath(":" + number);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::memcpy(addr.sun_path + 1, name.c_str(), name.size());
-      const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      if (fd < 0) break;
-      if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0 && ::listen(fd, 16) == 0) {
-        listen_ = fd;
-        display_ = ":" + number;
-      } else {
-        ::close(fd);
-      }
-    }
+    listen_ = xwire::ListenAsFreeDisplay(display_);
     if (listen_ < 0 || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
       why_ = "no free display number for the proxy";
       return;

@@ -1,6 +1,7 @@
 #include "saver/service/worker/saver_worker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "framework/core/registry_key.h"
@@ -9,6 +10,7 @@
 #include "platform/system/text.h"
 #include "platform/system/thread.h"
 #include "platform/x11/x11_desktop.h"
+#include "suite/program_main.h"
 
 const char16_t kSaverSettingsKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Settings";
 const char16_t kSaverExceptionsKey[] = u"SOFTWARE\\Varnholt\\ZephyrholmsService\\Exceptions";
@@ -57,7 +59,8 @@ void CScreenSaverWorker::ReadSettings() {
     m_settings = read;
     return;
   }
-  if (m_bReadFailing) return;  // said once
+  // A read the stop ended says nothing of the registry.
+  if (m_bReadFailing || m_system.Stopping()) return;  // said once
   m_bReadFailing = true;
   const std::string why = RegistryFailureReason();
   if (m_settings)
@@ -206,6 +209,7 @@ uint32_t CScreenSaverWorker::NextWaitMs() {
 
 void CScreenSaverWorker::IdleTest(const SystemTime& now) {
   ReadSettings();
+  if (m_system.Stopping()) return;
   // The desktop is asked only by a step that needs its answer: an idle
   // second with nothing to repair and nothing to start asks it nothing.
   CentreLook centre(m_system);
@@ -249,10 +253,32 @@ void CScreenSaverWorker::IdleTest(const SystemTime& now) {
 
 namespace {
 
+// "propNameAppPath" of "Product", its empty default written back (in the
+// transaction that finds it absent) when absent; nothing when the registry
+// cannot be read now: a read that fails is no empty path, which would end
+// the screen saver for the session.
+std::optional<std::string> ReadAppPath() {
+  CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true, true);
+  plat::RegistryKey* key = product.GetHandle();
+  if (!key) return std::nullopt;
+  std::u16string path;
+  const bool read = key->registry().AllOrNone([&] {
+    plat::RegValue value;
+    path.clear();
+    if (key->Query(kAppPathValue, value)) {
+      path = value.AsString();
+      return true;
+    }
+    return key->SetString(kAppPathValue, u"");
+  });
+  if (!read) return std::nullopt;
+  return plat::Utf16ToUtf8(path);
+}
+
 class RealSaverSystem : public SaverSystem {
  public:
-  RealSaverSystem(plat::NamedEvent* stop, plat::NamedEvent* activity)
-      : m_stop(stop), m_activity(activity) {}
+  RealSaverSystem(plat::NamedEvent* stop, plat::NamedEvent* activity, const std::atomic<bool>* stopping)
+      : m_stop(stop), m_activity(activity), m_stopping(stopping) {}
 
   SystemTime Now() override { return plat::GetLocalTime(); }
   void Pause(uint32_t ms) override { plat::WaitForAnyEvent({m_stop}, ms); }
@@ -294,10 +320,12 @@ class RealSaverSystem : public SaverSystem {
     CloseProgramOfWindow(window, true, m_stop);
   }
   bool PowerOnPasswordSet() override { return IsPowerOnPasswordSet(); }
+  bool Stopping() override { return m_stopping->load(); }
 
  private:
   plat::NamedEvent* m_stop;
   plat::NamedEvent* m_activity;
+  const std::atomic<bool>* m_stopping;
   bool m_triedDesktop = false;
   std::unique_ptr<plat::X11Desktop> m_desktop;
 };
@@ -306,43 +334,78 @@ class RealSaverSystem : public SaverSystem {
 
 bool CScreenSaverService::Start() {
   if (m_thread.joinable()) return true;
-  m_stop = plat::NamedEvent::CreateUnnamed();
-  m_activity = plat::NamedEvent::Open(kUserActivityEventName);
-  if (!m_stop || !m_activity) {
+  auto shared = std::make_shared<Shared>();
+  shared->stop = plat::NamedEvent::CreateUnnamed();
+  shared->activity = plat::NamedEvent::Open(kUserActivityEventName);
+  if (!shared->stop || !shared->activity) {
     std::fprintf(stderr, "VrnZPH: cannot create the service's events (no runtime folder)\n");
-    m_stop.reset();
-    m_activity.reset();
     return false;
   }
-  CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true, true);
-  CWideString path;
-  product.GetString(path, kAppPathValue, u"");
-  m_sAppPath = plat::Utf16ToUtf8(path.c_str());
-  m_thread = std::thread([this] { ThreadMain(); });
+  {
+    // The host's thread waits for a registry that another program holds no
+    // longer than a program of the suite does.
+    plat::RegistryWaitLimit limit(kProgramRegistryWait);
+    shared->appPath = ReadAppPath();
+    if (!shared->appPath)
+      std::fprintf(stderr,
+                   "VrnZPH: the main program's path cannot be read (%s); the screen saver starts once it can\n",
+                   RegistryFailureReason().c_str());
+  }
+  std::promise<void> ended;
+  m_ended = ended.get_future();
+  m_shared = shared;
+  m_thread = std::thread([shared, ended = std::move(ended)]() mutable {
+    // Ready once the thread is gone, its thread-local objects too.
+    ended.set_value_at_thread_exit();
+    ThreadMain(shared);
+  });
   return true;
 }
 
-void CScreenSaverService::Stop() {
+bool CScreenSaverService::Stop() {
+  bool ended = true;
   if (m_thread.joinable()) {
-    m_stop->Set();
-    m_thread.join();
+    m_shared->stopping = true;
+    m_shared->stop->Set();
+    if (m_ended.wait_for(std::chrono::milliseconds(kStopWaitMs)) == std::future_status::ready) {
+      m_thread.join();
+    } else {
+      std::fprintf(stderr,
+                   "VrnZPH: the screen saver's worker did not stop within %u s; it is left to end by itself\n",
+                   static_cast<unsigned>(kStopWaitMs / 1000));
+      m_thread.detach();
+      ended = false;
+    }
   }
-  m_stop.reset();
-  m_activity.reset();
+  m_shared.reset();
+  return ended;
 }
 
-void CScreenSaverService::ThreadMain() {
+void CScreenSaverService::ThreadMain(const std::shared_ptr<Shared>& shared) {
   plat::NameThisThread("saver worker");
+  // Every registry wait of the worker is a program's, and ends once the
+  // service is told to stop: a registry that another program holds never
+  // keeps it from its events, nor from stopping.
+  plat::RegistryWaitLimit limit(kProgramRegistryWait, &shared->stopping);
+  plat::NamedEvent* stop = shared->stop.get();
+  // A path the start could not read is read here once it can.
+  std::optional<std::string> appPath = shared->appPath;
+  if (!appPath) {
+    do {
+      if (plat::WaitForAnyEvent({stop}, CScreenSaverWorker::kCycleMs) != plat::kWaitTimeout) return;
+    } while (!(appPath = ReadAppPath()));
+    std::fprintf(stderr, "VrnZPH: the main program's path can be read again\n");
+  }
   // No program to start: no screen saver.
-  if (m_sAppPath.empty()) return;
+  if (appPath->empty()) return;
   std::unique_ptr<plat::NamedEvent> powerOn = plat::NamedEvent::Open(kPowerOnEventName);
-  RealSaverSystem system(m_stop.get(), m_activity.get());
-  CScreenSaverWorker worker(system, m_sAppPath);
+  RealSaverSystem system(stop, shared->activity.get(), &shared->stopping);
+  CScreenSaverWorker worker(system, *appPath);
   worker.Begin();
   // The stop event comes first, so that a user who keeps working does not
   // keep the service from stopping; power-on before activity, so that the
   // key that woke the machine does not hide the wake-up.
-  std::vector<plat::NamedEvent*> events{m_stop.get(), powerOn.get(), m_activity.get()};
+  std::vector<plat::NamedEvent*> events{stop, powerOn.get(), shared->activity.get()};
   const bool canWait = powerOn != nullptr;
   for (;;) {
     SaverWake wake = SaverWake::kFailed;

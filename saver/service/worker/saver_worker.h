@@ -15,7 +15,9 @@
 // on an injected clock. One worker belongs to one thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +78,10 @@ class SaverSystem {
   virtual void PostPowerOn(const plat::WindowHandle& window) = 0;
   virtual void CloseProgram(const plat::WindowHandle& window) = 0;
   virtual bool PowerOnPasswordSet() = 0;
+  // Whether the service has been told to stop: a registry read that fails
+  // from then on failed for that (its wait was ended), not for the
+  // registry.
+  virtual bool Stopping() { return false; }
 };
 
 enum class SaverWake { kActivity, kStop, kPowerOn, kTimeout, kFailed };
@@ -179,6 +185,10 @@ class CScreenSaverWorker {
 
 // The service as the library runs it: the events, the worker's thread and
 // the real world.
+//
+// The worker's registry waits are a program's (kProgramRegistryWait), so a
+// registry that another program holds never keeps it from its events for
+// long, and each ends once the service is told to stop.
 class CScreenSaverService {
  public:
   CScreenSaverService() = default;
@@ -186,17 +196,32 @@ class CScreenSaverService {
   CScreenSaverService(const CScreenSaverService&) = delete;
   CScreenSaverService& operator=(const CScreenSaverService&) = delete;
 
-  // Creates the events, reads "propNameAppPath" and starts the thread.
+  // How long Stop waits for the worker to end.
+  static constexpr uint32_t kStopWaitMs = 4000;
+
+  // Creates the events, reads "propNameAppPath" (one the registry does not
+  // give now is read by the worker once it can) and starts the thread.
   bool Start();
-  // Sets the stop event and joins the thread; closes the events. Safe to
-  // call when nothing was started.
-  void Stop();
+  // Tells the worker to stop (the stop event, and the end of any registry
+  // wait it is in) and waits for it at most kStopWaitMs; true when it ended
+  // (or none ran). A thread cannot be ended from outside: a worker held
+  // longer (a call that does not return, as one to a display that does not
+  // answer) is said on stderr and left to end by itself with what it uses,
+  // which outlives this object; false then. Closes the events.
+  bool Stop();
 
  private:
-  void ThreadMain();
+  // What the worker's thread uses: its own as much as this object's.
+  struct Shared {
+    std::unique_ptr<plat::NamedEvent> stop;
+    std::unique_ptr<plat::NamedEvent> activity;
+    std::atomic<bool> stopping{false};
+    // The main program's path; none when Start could not read it.
+    std::optional<std::string> appPath;
+  };
+  static void ThreadMain(const std::shared_ptr<Shared>& shared);
 
-  std::unique_ptr<plat::NamedEvent> m_stop;
-  std::unique_ptr<plat::NamedEvent> m_activity;
-  std::string m_sAppPath;
+  std::shared_ptr<Shared> m_shared;
   std::thread m_thread;
+  std::future<void> m_ended;  // ready once the thread has ended
 };

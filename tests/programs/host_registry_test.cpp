@@ -1,0 +1,165 @@
+// The services host and a registry it cannot use for now: another program
+// holds a write on it when the host is told to end, or this user may not
+// read it when the host starts. Neither costs the session its screen saver
+// or the host its clean end.
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/core/settings_file.h"
+#include "platform/system/notices.h"
+#include "platform/system/registry.h"
+#include "platform/system/temp_home.h"
+#include "platform/system/unreadable.h"
+#include "run_program.h"
+#include "services_host.h"
+#include "support/file_rights.h"
+#include "support/wait.h"
+// Last: the X headers define names that other headers use.
+#include "support/x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Another program in the middle of a write: the registry is its alone
+// (readers too wait for it) until it lets go. The test's own process is
+// that program: it keeps no other descriptor of the file, so no close of
+// its own drops the lock.
+class HeldWrite {
+ public:
+  explicit HeldWrite(const std::string& db) {
+    if (sqlite3_open_v2(db.c_str(), &conn_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      why_ = "cannot open " + db;
+      return;
+    }
+    // A write of the host under way when it comes is waited for.
+    sqlite3_busy_timeout(conn_, 30000);
+    if (sqlite3_exec(conn_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+      why_ = std::string("BEGIN EXCLUSIVE: ") + sqlite3_errmsg(conn_);
+  }
+  ~HeldWrite() {
+    sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(conn_);
+  }
+  HeldWrite(const HeldWrite&) = delete;
+  HeldWrite& operator=(const HeldWrite&) = delete;
+  // "" while the write is held.
+  const std::string& why() const { return why_; }
+
+ private:
+  sqlite3* conn_ = nullptr;
+  std::string why_;
+};
+
+// The running host is told to end while another program holds a write on
+// the registry for longer than the host has to end (5 s), and its
+// screen-saver worker waits for that write: the worker hears the stop in
+// its wait, and the host ends with status 0, every service stopped.
+TEST(HostRegistry, EndsAtSigtermWhileAnotherProgramHoldsAWrite) {
+  testutil::XSession session;  // the user's idle time: the worker reads its settings each idle second
+  ASSERT_TRUE(session.ok()) << session.why();
+  zeph_test::ProgramRunner runner;
+  std::string why;
+  const auto started = zeph_test::StartServicesHost(runner, session.Env(), why);
+  ASSERT_NE(started, nullptr) << why;
+  zeph_test::StartedProgram& host = *started;
+
+  std::optional<uint32_t> status;
+  {
+    HeldWrite write(runner.Home() + "/" + plat::kRegistryFileName);
+    ASSERT_EQ(write.why(), "");
+    // The worker comes to wait for it: its waits for a busy registry are
+    // short sleeps, many a second (its idle cycles sleep once or twice).
+    const uint64_t before = zeph_test::WorkerSleeps(host.pid());
+    ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return zeph_test::WorkerSleeps(host.pid()) >= before + 50; }))
+        << "the worker did not come to wait for the registry\n" << host.Output();
+    ASSERT_TRUE(host.Signal(SIGTERM));
+    // The write is held until the host has ended (or ended by its deadline).
+    status = host.EndsWithin(30000);
+  }
+  EXPECT_EQ(status, std::optional<uint32_t>(0)) << host.Output();
+  // Every service stopped: none was left behind.
+  EXPECT_EQ(host.Output().find("did not stop"), std::string::npos) << host.Output();
+}
+
+// A registry with a value of the test's, at `db`, closed again.
+void MakeRegistry(const std::string& db) {
+  auto reg = plat::Registry::OpenFile(db);
+  ASSERT_NE(reg, nullptr);
+  auto key = reg->CreateKey(u"Test");
+  ASSERT_TRUE(key && key->SetDword(u"Before", 1));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A registry this user may not read when the host starts (a home restored
+// with the wrong mode) does not end the host: it stays, waits and keeps the
+// notice for the next window; once the mode is put right it serves (its
+// screen-saver worker runs) with the registry as it was, and told to end
+// meanwhile it ends with status 0. The file is never taken for damage.
+TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
+  testutil::XSession session;
+  ASSERT_TRUE(session.ok()) << session.why();
+  struct Case {
+    const char* what;
+    bool putRight;
+  };
+  for (const Case& c : {Case{"put right while it waits", true}, Case{"told to end while it waits", false}}) {
+    SCOPED_TRACE(c.what);
+    zeph_test::ProgramRunner runner;
+    const std::string db = runner.Home() + "/" + plat::kRegistryFileName;
+    const std::string kept = runner.Home() + "/notices.unshown";
+    MakeRegistry(db);
+    testutil::MakeUnreadable(db);
+    const auto started = zeph_test::StartHostInSession(runner, session.Env(), testutil::OnlyItsUsersFileRights());
+    zeph_test::StartedProgram& host = *started;
+    ASSERT_GT(host.pid(), 0);
+
+    // It says so where the player will see it, and stays, not serving.
+    ASSERT_TRUE(testutil::WaitUntil(60000, [&] { return fs::exists(kept) || host.EndsWithin(0).has_value(); }));
+    ASSERT_FALSE(host.EndsWithin(0).has_value()) << "the host ended\n" << host.Output();
+    ASSERT_TRUE(fs::exists(kept)) << host.Output();
+    EXPECT_FALSE(zeph_test::SaverWorkerRuns(host.pid())) << "it serves without the registry";
+
+    if (c.putRight) {
+      ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+      EXPECT_TRUE(testutil::WaitUntil(
+          60000, [&] { return zeph_test::SaverWorkerRuns(host.pid()) || host.EndsWithin(0).has_value(); }));
+      EXPECT_TRUE(zeph_test::SaverWorkerRuns(host.pid())) << "it does not serve\n" << host.Output();
+    }
+    ASSERT_TRUE(host.Signal(SIGTERM));
+    EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
+
+    // Left as it was: not kept aside, not made anew, its mode as the
+    // player left it.
+    for (const std::string& name : testutil::FolderEntries(runner.Home()))
+      EXPECT_NE(name.rfind("registry.db.corrupt-", 0), 0u) << name;
+    struct stat st;
+    ASSERT_EQ(::stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.putRight ? 0644u : 0u);
+    if (c.putRight) {
+      auto reg = plat::Registry::OpenFile(db);
+      ASSERT_NE(reg, nullptr);
+      auto key = reg->OpenKey(u"Test");
+      uint32_t n = 0;
+      EXPECT_TRUE(key && key->ReadDword(u"Before", n)) << "the registry as it was is not the one in use";
+    }
+    // The next window's notice names the file, why and what to do.
+    plat::TakeKeptNotices(kept);
+    const std::vector<std::string> notices = plat::TakeNotices();
+    ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
+    EXPECT_TRUE(Contains(notices[0], db)) << notices[0];
+    EXPECT_TRUE(Contains(notices[0], testutil::MayNotReadMode000())) << notices[0];
+    EXPECT_TRUE(Contains(notices[0], testutil::kGiveItBack)) << notices[0];
+  }
+}
+
+}  // namespace
