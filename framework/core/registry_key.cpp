@@ -28,24 +28,36 @@ CRegistryKey::CRegistryKey(const CRegistryKey& parent, const WCHAR* name, bool f
 CRegistryKey::~CRegistryKey() = default;
 
 void CRegistryKey::GetString(CWideString& result, const WCHAR* name, const WCHAR* def) {
-  if (!IsReadableText(name)) {
-    result.Empty();
+  if (IsReadableText(name) && IsReadableText(def)) {
+    // Copy first: def may be result's own text.
+    const CWideString copy(def);
+    ReadString(name, copy.c_str(), result);
     return;
   }
   plat::RegValue value;
-  if (m_hKey && m_hKey->Query(name, value)) {
-    std::u16string text = value.AsString();
-    result = text.c_str();
-    return;
-  }
-  if (IsReadableText(def)) {
-    // Copy first: def may be result's own text.
-    CWideString copy(def);
-    SetString(name, copy.c_str());
-    result = copy;
-  } else {
+  if (IsReadableText(name) && m_hKey && m_hKey->Query(name, value))
+    result = value.AsString().c_str();
+  else
     result.Empty();
-  }
+}
+
+RegRead CRegistryKey::ReadString(const WCHAR* name, const WCHAR* def, CWideString& result) {
+  const CWideString fallback(IsReadableText(def) ? def : u"");
+  result = fallback;
+  if (!IsReadableText(name) || !IsReadableText(def) || !m_hKey) return RegRead::kFailed;
+  // The read and the default's write are one transaction: a read that
+  // fails fails the write with it, and a value another program writes
+  // meanwhile is read, never written over.
+  plat::RegValue value;
+  bool found = false;
+  const bool read = m_hKey->registry().AllOrNone([&] {
+    found = m_hKey->Query(name, value);
+    return found || SetString(name, fallback.c_str());
+  });
+  if (!read) return RegRead::kFailed;
+  if (!found) return RegRead::kAbsent;
+  result = value.AsString().c_str();
+  return RegRead::kFound;
 }
 
 bool CRegistryKey::SetString(const WCHAR* name, const WCHAR* text) {

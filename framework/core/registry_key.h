@@ -59,9 +59,19 @@ class CRegistryKey {
 
   // result := the value's text (its bytes taken as UTF-16 text up to the
   // first 0, whatever the value's type). An absent value with a default:
-  // the default is written and returned; without one (null) the result is
-  // empty and nothing is written. A null name gives the empty text.
+  // the default is written (only where the value is absent: ReadString) and
+  // returned; without one (null) the result is empty and nothing is
+  // written. A read that failed gives the default too, but writes nothing,
+  // so a value the read could not see is never overwritten. A null name
+  // gives the empty text.
   void GetString(CWideString& result, const WCHAR* name, const WCHAR* def);
+  // GetString with a default that tells an absent value from a registry
+  // that cannot be read, as ReadDWord does. kFound: `result` := the stored
+  // text. kAbsent: `def` is written, in the same transaction that finds the
+  // value absent (a value written meanwhile is kept and read), and `result`
+  // := def. kFailed (also for a null name or default, or a key that is not
+  // open): nothing is written, `result` := def.
+  RegRead ReadString(const WCHAR* name, const WCHAR* def, CWideString& result);
   // Writes the text as a string value. False when either text is null or
   // the write fails.
   bool SetString(const WCHAR* name, const WCHAR* text);

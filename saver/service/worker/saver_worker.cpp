@@ -259,20 +259,9 @@ namespace {
 // the screen saver for the session.
 std::optional<std::string> ReadAppPath() {
   CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true, true);
-  plat::RegistryKey* key = product.GetHandle();
-  if (!key) return std::nullopt;
-  std::u16string path;
-  const bool read = key->registry().AllOrNone([&] {
-    plat::RegValue value;
-    path.clear();
-    if (key->Query(kAppPathValue, value)) {
-      path = value.AsString();
-      return true;
-    }
-    return key->SetString(kAppPathValue, u"");
-  });
-  if (!read) return std::nullopt;
-  return plat::Utf16ToUtf8(path);
+  CWideString path;
+  if (product.ReadString(kAppPathValue, u"", path) == RegRead::kFailed) return std::nullopt;
+  return path.ToUtf8();
 }
 
 class RealSaverSystem : public SaverSystem {

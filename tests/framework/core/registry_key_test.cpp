@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/registry.h"
+#include "platform/system/sqlite_file_steps.h"
 #include "platform/system/temp_home.h"
 
 namespace {
@@ -92,6 +93,40 @@ TEST(RegistryKey, GetStringWritesAGivenDefaultBack) {
   EXPECT_TRUE(key.SetString(u"Empty", u""));
   ASSERT_TRUE(Stored(u"Empty", v));
   EXPECT_EQ(v.data, (std::vector<uint8_t>{0, 0}));
+}
+
+// A read that fails (a disk that cannot read the file now, a registry held
+// past the wait) gives the default and writes nothing: the value it could
+// not see is there, as it was, once the registry can be read again.
+TEST(RegistryKey, ADefaultIsNeverWrittenOverAValueThatCouldNotBeRead) {
+  testutil::TempHome home;
+  // The next reads of the registry's file fail, as a disk's that cannot
+  // read it now.
+  static int failing = 0;
+  testutil::SqliteFileSteps disk(
+      {[](sqlite3_int64, int) { return failing > 0 && failing-- ? SQLITE_IOERR_READ : SQLITE_OK; }, nullptr, nullptr,
+       nullptr, nullptr});
+  CRegistryKey key(RegRoot::kLocalMachine, kKey, true);
+  ASSERT_TRUE(key.SetString(u"Name", u"Stored"));
+  ASSERT_TRUE(key.SetDWord(u"Number", 7));
+
+  failing = 1;
+  CWideString s;
+  key.GetString(s, u"Name", u"Default");
+  EXPECT_EQ(s, u"Default");
+  failing = 1;
+  EXPECT_EQ(key.ReadString(u"Name", u"Default", s), RegRead::kFailed);
+  EXPECT_EQ(s, u"Default");
+  failing = 1;
+  key.GetDWord(u"Number", 5);
+  failing = 0;
+
+  key.GetString(s, u"Name", u"Default");
+  EXPECT_EQ(s, u"Stored");
+  EXPECT_EQ(key.GetDWord(u"Number", 5), 7u);
+  EXPECT_EQ(key.ReadString(u"Absent", u"Default", s), RegRead::kAbsent);
+  EXPECT_EQ(key.ReadString(u"Absent", u"Other", s), RegRead::kFound);
+  EXPECT_EQ(s, u"Default");
 }
 
 TEST(RegistryKey, AKeyThatFailedToOpenYieldsDefaultsAndCreatesNothing) {
