@@ -53,6 +53,22 @@ bool InitSchema(Db& db) {
   });
 }
 
+// The sync level of every commit (KeepOptionsInTheFile).
+constexpr char kKeptThroughAPowerCut[] = "PRAGMA synchronous=EXTRA";
+
+// The tables of a file SQLite has just made, which holds nothing yet:
+// written without waiting for the disk. The first commit after them syncs
+// the file, and them with it, before it returns; a power cut before that
+// costs nothing but the new file (the next program finds it empty, or
+// damaged and keeps it aside, and makes it anew). So a first start's
+// writes are all the commits it waits for.
+bool InitSchemaOfANewFile(Db& db) {
+  sqlite3_exec(db.conn, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+  const bool made = InitSchema(db);
+  sqlite3_exec(db.conn, kKeptThroughAPowerCut, nullptr, nullptr, nullptr);
+  return made;
+}
+
 // Whether the database's tables are ours, column for column: a file of
 // another program (or another shape) that happens to have tables of these
 // names is not a registry, and every later statement would fail on it.
@@ -280,7 +296,7 @@ bool InLogMode(Db& db) {
 // program holding the file makes it fail at once). Until then the log's own
 // rules hold. Whether the file is still in the log's mode.
 bool KeepOptionsInTheFile(Db& db) {
-  sqlite3_exec(db.conn, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+  sqlite3_exec(db.conn, kKeptThroughAPowerCut, nullptr, nullptr, nullptr);
   sqlite3_busy_handler(db.conn, nullptr, nullptr);
   sqlite3_exec(db.conn, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
   sqlite3_busy_handler(db.conn, registry::OnBusy, &db);
@@ -310,7 +326,7 @@ Opened TryOpen(const RegistryPlace& place, Db& db) {
   sqlite3_db_config(db.conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   db.wal = KeepOptionsInTheFile(db);
   db.modeSeen = registry::Clock::now();
-  if (out.fresh && !InitSchema(db)) {
+  if (out.fresh && !InitSchemaOfANewFile(db)) {
     out.ok = false;
     out.damaged = IsDamage(db.err);
     out.why = db.errText;

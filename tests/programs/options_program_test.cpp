@@ -433,11 +433,9 @@ TEST(OptionsProgram, EachUserActionIsOneCommitAtMost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // A fresh home: the program makes the registry (its tables are written
+    // with its first commit's syncs).
     zeph_test::ProgramRunner runner;
-    // The registry made and empty, as the first program of a new home
-    // leaves it before it writes (making the file and its tables is a
-    // commit of the registry's own, once).
-    ASSERT_TRUE(plat::Registry::OpenFile(runner.Home() + "/registry.db"));
     const std::string log = runner.Root() + "/syncs.log";
     const zeph_test::ProgramRun run =
         runner.Run(zeph_test::BuiltProgram("VrnZephyrholmsConfig"), c.script, "", x.Env() + " " + zeph_test::NotingSyncs(log));
