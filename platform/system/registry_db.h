@@ -135,6 +135,11 @@ bool Stopped();
 // its deadline.
 bool WaitIsOver(const Db& db);
 
+// Why an operation that found the registry held failed, in words for the
+// user: told to stop, or "another program kept the settings database busy
+// for 2 s" (the thread's limit).
+std::string SayBusy();
+
 // Notes why an operation of the calling thread failed
 // (RegistryLastFailure): told to stop, busy past the wait limit, or
 // SQLite's words for db.err; `why` when given.

@@ -257,7 +257,7 @@ Opened CheckSound(Db& db) {
   }
   if (!checked) {
     out.damaged = IsDamage(db.err);
-    out.why = db.errText;
+    out.why = registry::IsBusy(db.err) ? registry::SayBusy() : db.errText;
     return out;
   }
   switch (SchemaOf(db)) {
@@ -274,7 +274,7 @@ Opened CheckSound(Db& db) {
       break;
     case Schema::kUnread:
       out.damaged = IsDamage(db.err);
-      out.why = db.errText;
+      out.why = registry::IsBusy(db.err) ? registry::SayBusy() : db.errText;
       break;
   }
   return out;

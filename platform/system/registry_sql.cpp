@@ -82,13 +82,13 @@ std::string SayDuration(Clock::duration d) {
   return s + " s";
 }
 
+}  // namespace
+
 std::string SayBusy() {
   return Stopped() ? "the program is stopping"
                    : "another program kept the settings database busy for " +
                          SayDuration(RegistryWaitLimit::OfThisThread());
 }
-
-}  // namespace
 
 void NoteFailure(const Db& db, const std::string& why) {
   if (!why.empty())
