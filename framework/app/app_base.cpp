@@ -88,6 +88,8 @@ CAppBase::CAppBase(const CAppConfig& config) : m_config(config) {
 
 CAppBase::~CAppBase() {
   StopRegistryListener();
+  // The keeping of what no window showed ends with the application.
+  if (m_bKeepsUnshown) plat::KeepNoticesFor("");
   if (g_currentApp.load() == this) {
     SetOwnWindowPoster(nullptr);
     g_currentApp.store(nullptr);
@@ -158,6 +160,11 @@ ZRESULT CAppBase::SetErrorText(const WCHAR* text, uint32_t code) {
   return result;
 }
 
+void CAppBase::KeepUnshownNotices() {
+  m_bKeepsUnshown = true;
+  plat::KeepNoticesFor(UnshownNoticesFile());
+}
+
 ZRESULT CAppBase::FailStart(const WCHAR* text) {
   if (ShowsNotices()) ShowSystemMessageBox(text, m_config.errorCaption ? m_config.errorCaption : m_config.title);
   SetErrorText(text, 0);
@@ -208,22 +215,29 @@ ZRESULT CAppBase::Run() {
   // What a program without a window found (the services host, a damaged
   // registry) is said here.
   if (ShowsNotices()) plat::TakeKeptNotices(UnshownNoticesFile());
+  // A start that stops from here on (a saved game it may not read, no
+  // window or display) has shown none of them, nor what it found itself:
+  // they wait for the next window.
+  const auto stopped = [this](ZRESULT hr) {
+    KeepUnshownNotices();
+    return hr;
+  };
 
   ZRESULT hr = OnPreInit();
-  if (ZFailed(hr)) return hr;
+  if (ZFailed(hr)) return stopped(hr);
   plat::SetDisplayLostHandler(&LeaveCurrentAppForLostDisplay);
   hr = CreateMainWindow();
-  if (ZFailed(hr)) return hr;
+  if (ZFailed(hr)) return stopped(hr);
   hr = OpenDisplay();
   if (ZFailed(hr)) {
     DestroyMainWindow();
-    return hr;
+    return stopped(hr);
   }
   hr = GetInput()->Open();
   if (ZFailed(hr)) {
     CloseDisplay();
     DestroyMainWindow();
-    return hr;
+    return stopped(hr);
   }
 
   m_bQuit = 0;
@@ -262,6 +276,10 @@ ZRESULT CAppBase::Run() {
   if (!(quitMessage && m_nQuitCode == plat::kQuitCodeNoExitHook)) {
     m_bExitHookRan = true;
     OnExit();
+  } else {
+    // Ended without its exit hook (a package that could not be read): what
+    // it did not show waits for the next window.
+    KeepUnshownNotices();
   }
 
   CloseDisplay();

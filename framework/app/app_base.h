@@ -168,6 +168,11 @@ class CAppBase {
   // thread cannot tick again, and nothing waits for a thread that waits
   // for that lock (CThreadedApp::StopGameThread).
   [[noreturn]] void LeaveForLostDisplay();
+  // From now on the notices not shown are kept in the suite home's
+  // notices.unshown for the next window that shows them (plat::KeepNoticesFor):
+  // those posted and not shown yet, and every one posted later. A start
+  // that stops does so, and so does a run that ends without its exit hook.
+  void KeepUnshownNotices();
 
   // --- the window thread's operations ------------------------------------
   ZRESULT CreateMainWindow();
@@ -206,6 +211,7 @@ class CAppBase {
   uint32_t m_dwSavedOrientation = 0;
   int32_t m_nQuitCode = 0;
   bool m_hWnd = false;  // the main window exists
+  bool m_bKeepsUnshown = false;  // KeepUnshownNotices ran; the keeping ends with the application
 
  private:
   friend void SetFullScreen(CAppBase* app, bool on);
