@@ -255,7 +255,9 @@ ZRESULT CAppBase::Run() {
   while (!m_bQuit.load()) {
     if (plat::TakeQuitSignal() != 0) {
       // The same path as the window's close button, and the quit flag as
-      // well, so that no handler can keep a signalled program running.
+      // well, so that no handler can keep a signalled program running. A
+      // logout or a kill waits for no box.
+      NoteNobodyToAsk();
       DispatchMessage(plat::Message{plat::kMsgSysCommand, static_cast<intptr_t>(plat::kSysCommandClose), 0});
       RequestQuit();
       continue;
@@ -264,6 +266,7 @@ ZRESULT CAppBase::Run() {
     if (window->PollMessage(msg)) {
       if (msg.id == plat::kMsgQuit) {
         quitMessage = true;
+        NoteNobodyToAsk();
         m_nQuitCode = static_cast<int32_t>(msg.wParam);
         break;
       }
@@ -310,6 +313,11 @@ void CAppBase::LeaveForLostDisplay() {
   RequestQuit();
   // (Lost while the window was closing, after the exit hook: it ran.)
   if (!m_bExitHookRan) OnExit();
+  // Lost while the box at the end waited for the player: what it said
+  // waits for the next window.
+  for (const std::string& notice : m_boxNotices) plat::PostNotice(notice);
+  m_boxNotices.clear();
+  KeepUnshownNotices();
   if (!(m_config.modeWord & 0x100)) SetFullScreen(this, false);
   FlushFullScreenCounter();
   StopRegistryListener();
