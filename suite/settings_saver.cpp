@@ -1,10 +1,36 @@
 #include "suite/settings_saver.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include "platform/system/files.h"
 #include "platform/system/notices.h"
+
+namespace {
+
+// Why a save of `path` failed with `error`, as the player is told it.
+std::string WhyNotWritten(int error, const std::string& path) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EROFS:
+      return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+      return "its folder " + plat::FileNameOfPath(plat::FolderOfPath(path)) + "\nmay not be written";
+    default: {
+      std::string why = error != 0 ? std::strerror(error) : "it could not be written";
+      if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+      return why;
+    }
+  }
+}
+
+}  // namespace
 
 CSettingsSaver::CSettingsSaver(std::string program, plat::SafeSaveHooks hooks)
     : m_program(std::move(program)), m_saver(std::move(hooks)) {
@@ -22,12 +48,41 @@ bool CSettingsSaver::Queue(const CInoFile& store, int document, const std::strin
   return true;
 }
 
-bool CSettingsSaver::SaveNow(const CInoFile& store, int document, const std::string& path) {
+plat::SafeSaveResult CSettingsSaver::WriteNow(const CInoFile& store, int document, const std::string& path) {
   std::vector<uint8_t> bytes;
-  const bool written = !path.empty() && store.FileImage(document, bytes) == 1 &&
-                       m_saver.SaveNow(path, bytes.data(), bytes.size()).Ok();
+  if (path.empty() || store.FileImage(document, bytes) != 1) {
+    plat::SafeSaveResult unwritten;
+    unwritten.failed = plat::SaveStep::kWrite;
+    return unwritten;
+  }
+  return m_saver.SaveNow(path, bytes.data(), bytes.size());
+}
+
+bool CSettingsSaver::SaveNow(const CInoFile& store, int document, const std::string& path) {
+  const bool written = WriteNow(store, document, path).Ok();
   Note(written, path);
   return written;
+}
+
+bool CSettingsSaver::SaveAtExit(const CInoFile& store, int document, const std::string& path) {
+  const plat::SafeSaveResult saved = WriteNow(store, document, path);
+  if (saved.Ok()) {
+    Note(true, path);
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_bFailing = true;
+  }
+  const bool before = !path.empty() && plat::FileExists(path);
+  std::fprintf(stderr, "%s: %s cannot be written at the end (%s); %s\n", m_program.c_str(), path.c_str(),
+               saved.error != 0 ? std::strerror(saved.error) : "no content",
+               before ? "the save before stays as it was" : "nothing was saved before");
+  plat::PostNotice("The game cannot be saved\nas it ends (" + plat::FileNameOfPath(path) + "):\n" +
+                   WhyNotWritten(saved.error, path) + ".\n" +
+                   (before ? "The save before is kept as it was;\nwhat was played since is lost."
+                           : "Nothing was saved before;\nwhat was played is lost."));
+  return false;
 }
 
 void CSettingsSaver::Note(bool written, const std::string& path) {

@@ -28,6 +28,11 @@ class CSettingsSaver {
   bool Queue(const CInoFile& store, int document, const std::string& path);
   // Writes the document now, after the write under way. The result.
   bool SaveNow(const CInoFile& store, int document, const std::string& path);
+  // The save at the program's end: SaveNow, and one that fails is told
+  // then, whatever was told before (stderr, and a notice naming the file
+  // and why, and that the save before it stays, since the safe save never
+  // touches it): the program says it before its window goes.
+  bool SaveAtExit(const CInoFile& store, int document, const std::string& path);
   // Waits until a queued write is on the disk.
   void Wait() { m_saver.Wait(); }
   // Drops a queued write (before its file is removed).
@@ -35,6 +40,8 @@ class CSettingsSaver {
   plat::BackgroundSaver::Status LastStatus() const { return m_saver.LastStatus(); }
 
  private:
+  // Writes the document on the calling thread, after the write under way.
+  plat::SafeSaveResult WriteNow(const CInoFile& store, int document, const std::string& path);
   void Note(bool written, const std::string& path);
 
   std::string m_program;

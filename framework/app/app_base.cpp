@@ -89,6 +89,8 @@ CAppBase::CAppBase(const CAppConfig& config) : m_config(config) {
 
 CAppBase::~CAppBase() {
   StopRegistryListener();
+  // The keeping of what no window showed ends with the application.
+  if (m_bKeepsUnshown) plat::KeepNoticesFor("");
   if (g_currentApp.load() == this) {
     SetOwnWindowPoster(nullptr);
     g_currentApp.store(nullptr);
@@ -159,6 +161,11 @@ ZRESULT CAppBase::SetErrorText(const WCHAR* text, uint32_t code) {
   return result;
 }
 
+void CAppBase::KeepUnshownNotices() {
+  m_bKeepsUnshown = true;
+  plat::KeepNoticesFor(UnshownNoticesFile());
+}
+
 ZRESULT CAppBase::FailStart(const WCHAR* text) {
   // What the start wrote is kept (or not) before the box waits for the
   // player: the registry is not held meanwhile.
@@ -217,22 +224,29 @@ ZRESULT CAppBase::Run() {
   // What a program without a window found (the services host, a damaged
   // registry) is said here.
   if (ShowsNotices()) plat::TakeKeptNotices(UnshownNoticesFile());
+  // A start that stops from here on (a saved game it may not read, no
+  // window or display) has shown none of them, nor what it found itself:
+  // they wait for the next window.
+  const auto stopped = [this](ZRESULT hr) {
+    KeepUnshownNotices();
+    return hr;
+  };
 
   ZRESULT hr = OnPreInit();
-  if (ZFailed(hr)) return hr;
+  if (ZFailed(hr)) return stopped(hr);
   plat::SetDisplayLostHandler(&LeaveCurrentAppForLostDisplay);
   hr = CreateMainWindow();
-  if (ZFailed(hr)) return hr;
+  if (ZFailed(hr)) return stopped(hr);
   hr = OpenDisplay();
   if (ZFailed(hr)) {
     DestroyMainWindow();
-    return hr;
+    return stopped(hr);
   }
   hr = GetInput()->Open();
   if (ZFailed(hr)) {
     CloseDisplay();
     DestroyMainWindow();
-    return hr;
+    return stopped(hr);
   }
 
   m_bQuit = 0;
@@ -252,7 +266,9 @@ ZRESULT CAppBase::Run() {
   while (!m_bQuit.load()) {
     if (plat::TakeQuitSignal() != 0) {
       // The same path as the window's close button, and the quit flag as
-      // well, so that no handler can keep a signalled program running.
+      // well, so that no handler can keep a signalled program running. A
+      // logout or a kill waits for no box.
+      NoteNobodyToAsk();
       DispatchMessage(plat::Message{plat::kMsgSysCommand, static_cast<intptr_t>(plat::kSysCommandClose), 0});
       RequestQuit();
       continue;
@@ -261,6 +277,7 @@ ZRESULT CAppBase::Run() {
     if (window->PollMessage(msg)) {
       if (msg.id == plat::kMsgQuit) {
         quitMessage = true;
+        NoteNobodyToAsk();
         m_nQuitCode = static_cast<int32_t>(msg.wParam);
         break;
       }
@@ -273,6 +290,10 @@ ZRESULT CAppBase::Run() {
   if (!(quitMessage && m_nQuitCode == plat::kQuitCodeNoExitHook)) {
     m_bExitHookRan = true;
     OnExit();
+  } else {
+    // Ended without its exit hook (a package that could not be read): what
+    // it did not show waits for the next window.
+    KeepUnshownNotices();
   }
 
   CloseDisplay();
@@ -303,6 +324,11 @@ void CAppBase::LeaveForLostDisplay() {
   RequestQuit();
   // (Lost while the window was closing, after the exit hook: it ran.)
   if (!m_bExitHookRan) OnExit();
+  // Lost while the box at the end waited for the player: what it said
+  // waits for the next window.
+  for (const std::string& notice : m_boxNotices) plat::PostNotice(notice);
+  m_boxNotices.clear();
+  KeepUnshownNotices();
   if (!(m_config.modeWord & 0x100)) SetFullScreen(this, false);
   FlushFullScreenCounter();
   StopRegistryListener();

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/app/full_screen_counter.h"
 #include "framework/core/wide_string.h"
@@ -25,6 +27,7 @@
 #include "platform/system/messages.h"
 #include "platform/system/types.h"
 
+class CInoSection;
 namespace plat {
 class WindowRegistration;
 }
@@ -169,6 +172,32 @@ class CAppBase {
   // for that lock (CThreadedApp::StopGameThread).
   [[noreturn]] void LeaveForLostDisplay();
 
+  // --- what the player is told at the end ---------------------------------
+  // The exit hook's last step, on the window thread once the game thread
+  // is stopped and the game's windows are gone: the notices posted for the
+  // player and not shown yet (plat::PostNotice: a save at the end that
+  // failed, one taken at the start by a run that ended before showing it).
+  // With `boxSection` (the game's box for notices) and a player to answer
+  // (CanAskBeforeLeaving), they are shown in that box over the last frame
+  // until it is answered (OK, Return, Escape); nothing else of the game
+  // runs meanwhile. Without, and when the run is ended while the box waits
+  // (a quit signal, a quit message, the close command, the display lost,
+  // a script's end), nothing waits: they are kept for the next window
+  // (KeepUnshownNotices), as is whatever is posted after. `shown` hears
+  // the notices the box shows as it opens (the game's log).
+  using ShownFn = std::function<void(const std::vector<std::string>& notices)>;
+  void SayAtExit(const CInoSection* boxSection, const ShownFn& shown = ShownFn());
+  // Whether someone can answer a box at the end: a run that shows notices
+  // (not the screen saver's), still on the screen (active), ended by the
+  // player (not by a signal, a quit message, its window put out of sight
+  // or the display gone), in a window that input may still come to.
+  bool CanAskBeforeLeaving() const;
+  // From now on the notices not shown are kept in the suite home's
+  // notices.unshown for the next window that shows them (plat::KeepNoticesFor):
+  // those posted and not shown yet, and every one posted later. A start
+  // that stops does so, and so does the end of a run.
+  void KeepUnshownNotices();
+
   // --- the window thread's operations ------------------------------------
   ZRESULT CreateMainWindow();
   void DestroyMainWindow();
@@ -186,6 +215,9 @@ class CAppBase {
   // The hooks around the wait of an inactive frame step and the message
   // loop; a derived class may take messages from elsewhere.
   void DispatchMessage(const plat::Message& msg);
+  // The run ends without the player's word (its window put out of sight):
+  // no box at the end waits for an answer (CanAskBeforeLeaving).
+  void NoteNobodyToAsk() { m_bNobodyToAsk = true; }
 
   CAppConfig m_config;
   plat::DriverSet m_drivers;
@@ -206,6 +238,11 @@ class CAppBase {
   uint32_t m_dwSavedOrientation = 0;
   int32_t m_nQuitCode = 0;
   bool m_hWnd = false;  // the main window exists
+  bool m_bNobodyToAsk = false;  // window thread only
+  bool m_bKeepsUnshown = false;  // KeepUnshownNotices ran; the keeping ends with the application
+  // What the box at the end shows while it waits (window thread): kept
+  // for the next window when the display goes meanwhile.
+  std::vector<std::string> m_boxNotices;
 
  private:
   friend void SetFullScreen(CAppBase* app, bool on);

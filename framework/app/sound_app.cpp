@@ -95,7 +95,11 @@ intptr_t CSoundApp::WindowProc(plat::MainWindow* window, uint32_t message, intpt
       // inactive state, handled below.
       if (plat::ActivateStateOf(wParam) == plat::kActivateInactive && m_config.keepForeground == 0 &&
           (plat::ActivateMinimized(wParam) || EndsAtFocusLoss()) && IsActive()) {
-        if (!IsForegroundException(GetForegroundInfo(lParam))) RequestQuit();
+        if (!IsForegroundException(GetForegroundInfo(lParam))) {
+          // Out of sight: nobody sees a box at its end.
+          NoteNobodyToAsk();
+          RequestQuit();
+        }
         return 0;
       }
       break;

@@ -265,9 +265,9 @@ intptr_t CMessageBox::OnMessage(uint32_t type, intptr_t p, intptr_t a) {
   return SendTo(target, type, p, a);
 }
 
-std::vector<std::string> ShowPostedNotices(const CInoSection* section, int32_t id) {
-  std::vector<std::string> notices = plat::TakeNotices();
-  if (notices.empty()) return notices;
+CMessageBox* OpenNoticesBox(const std::vector<std::string>& notices, const CInoSection* section, int32_t id,
+                            CBaseWnd* owner) {
+  if (notices.empty() || section == nullptr) return nullptr;
   // Lines break where the notices say, written as the description texts
   // write them (backslash, n).
   std::string text;
@@ -275,11 +275,15 @@ std::vector<std::string> ShowPostedNotices(const CInoSection* section, int32_t i
     if (!text.empty()) text += "\\n \\n";
     for (char c : notice) text += c == '\n' ? std::string("\\n") : std::string(1, c);
   }
-  if (section == nullptr ||
-      CMessageBox::Open(id, CWideString::FromUtf8(text).c_str(), 0x30000, section) == nullptr) {
+  return CMessageBox::Open(id, CWideString::FromUtf8(text).c_str(), 0x30000, section, owner);
+}
+
+std::vector<std::string> ShowPostedNotices(const CInoSection* section, int32_t id) {
+  std::vector<std::string> notices = plat::TakeNotices();
+  if (notices.empty()) return notices;
+  if (OpenNoticesBox(notices, section, id) == nullptr) {
     for (const std::string& notice : notices) plat::PostNotice(notice);
     notices.clear();
   }
   return notices;
 }
-

@@ -163,4 +163,9 @@ class CMessageBox : public CBaseWnd {
 // lock, with a root window up. The notices shown; none are lost when the
 // box cannot be made (they wait for the next call).
 std::vector<std::string> ShowPostedNotices(const CInoSection* section, int32_t id);
+// The same box for notices already taken, its answer going to `owner` (the
+// root window when null). Null when it cannot be made (no notices, no
+// section, no root window).
+CMessageBox* OpenNoticesBox(const std::vector<std::string>& notices, const CInoSection* section, int32_t id,
+                            CBaseWnd* owner = nullptr);
 

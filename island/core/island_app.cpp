@@ -64,6 +64,14 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
+// The notices a box showed, one line each.
+void SayShown(const std::vector<std::string>& notices) {
+  for (std::string notice : notices) {
+    std::replace(notice.begin(), notice.end(), '\n', ' ');
+    Say("box notice: " + notice);
+  }
+}
+
 CWideString TwoDigits(int n) {
   CWideString s;
   s.Format(u"%02d", n);
@@ -327,14 +335,14 @@ void CIslandApp::DeleteScreen(CBaseWnd* screen) {
 }
 
 ZRESULT CIslandApp::OnExit() {
-  // No notice shows from here on: those not shown yet (taken at the start
-  // by a game that ended before its island showed) and those the end tells
-  // (saving that fails) are kept for the next window.
-  plat::KeepNoticesFor(UnshownNoticesFile());
   // The loader ends between its steps; then no thread touches the screens.
   // One still at work (the display lost while the lock was held) uses what
-  // the exit would free, and nothing was played yet: the process just ends.
-  if (!JoinLoader()) return 0;
+  // the exit would free, and nothing was played yet: the process just ends,
+  // keeping what it did not show for the next window.
+  if (!JoinLoader()) {
+    SayAtExit(nullptr);
+    return 0;
+  }
   StopGameThread();
   plat::ScopedLock lock(m_lock);
   g_GameClock.Save();
@@ -344,8 +352,18 @@ ZRESULT CIslandApp::OnExit() {
   m_pIslandScreen = nullptr;
   CBaseWnd::FlushDeferredDeletes();
   m_pStartupWnd.reset();
-  if (g_GameClock.GetSection()) WriteSettingsFile();
+  // The island as the windows left it; never the screen saver's own.
+  bool notSaved = false;
+  if (g_GameClock.GetSection() && m_nSettingsDoc >= 0 && g_nScreenSaverMode != 1) {
+    g_GameClock.Save();
+    notSaved = !m_settingsSaver.SaveAtExit(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8());
+  }
   g_GameMusic.StopMusic();
+  // An island that could not be saved is said before the window goes, in
+  // the box of the island's notices, with what was not shown yet (taken at
+  // the start by a game that ended before its island showed); where nobody
+  // can answer it, that waits for the next window.
+  SayAtExit(notSaved ? GuiStore().FindSection("message_box_error") : nullptr, SayShown);
   Say("exit");
   return CThreadedApp::OnExit();
 }
@@ -751,12 +769,8 @@ ZRESULT CIslandApp::RenderFrame(plat::Surface* back, uint32_t) {
     RunPendingCommand();
     // What the player must know (a damaged file kept aside, saving that
     // fails) shows over the island.
-    if (m_pCurrentScreen == m_pIslandScreen && g_nScreenSaverMode == 0) {
-      for (std::string notice : ShowPostedNotices(GuiStore().FindSection("message_box_error"), kMsgBoxId)) {
-        std::replace(notice.begin(), notice.end(), '\n', ' ');
-        Say("box notice: " + notice);
-      }
-    }
+    if (m_pCurrentScreen == m_pIslandScreen && g_nScreenSaverMode == 0)
+      SayShown(ShowPostedNotices(GuiStore().FindSection("message_box_error"), kMsgBoxId));
   }
   if (back) DrawFrameRate(*back);
   if (m_bLaunchPending) LaunchMiniGame();

@@ -41,6 +41,14 @@ const CInoSection* NoticeBoxSection() {
   return nullptr;
 }
 
+// The notices a box showed, one line each on stderr.
+void SayShown(const char* program, const std::vector<std::string>& notices) {
+  for (std::string notice : notices) {
+    std::replace(notice.begin(), notice.end(), '\n', ' ');
+    std::fprintf(stderr, "%s: box notice: %s\n", program, notice.c_str());
+  }
+}
+
 // The application whose settings file WriteSettingsNow writes.
 std::atomic<CMiniGameApp*> g_pSettingsApp{nullptr};
 
@@ -205,10 +213,6 @@ ZRESULT CMiniGameApp::CreateSurfaces(plat::Display* display, uintptr_t) {
 }
 
 ZRESULT CMiniGameApp::OnExit() {
-  // No notice shows from here on: one not shown yet, and those the game's
-  // end tells (its earnings report, written as its windows go), are kept
-  // for the next window: the island's when it started the game.
-  plat::KeepNoticesFor(UnshownNoticesFile());
   // No tick runs while the windows go.
   StopGameThread();
   // The scores kept are in HighScores.sco before the windows go (the
@@ -218,7 +222,14 @@ ZRESULT CMiniGameApp::OnExit() {
   {
     plat::ScopedLock lock(m_lock);
     m_pLoading.reset();
-    if (m_nSettingsDoc >= 0) m_settingsSaver.SaveNow(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8());
+    const bool notSaved =
+        m_nSettingsDoc >= 0 && !m_settingsSaver.SaveAtExit(UserStore(), m_nSettingsDoc, m_sSettingsPath.ToUtf8());
+    // Settings that could not be saved are said before the window goes,
+    // with what was not shown yet (those the game's end tells: its earnings
+    // report, written as its windows go); where nobody can answer the box,
+    // that waits for the next window: the island's when it started the game.
+    SayAtExit(notSaved ? NoticeBoxSection() : nullptr,
+              [this](const std::vector<std::string>& notices) { SayShown(m_info.program, notices); });
   }
   return CThreadedApp::OnExit();
 }
@@ -362,12 +373,7 @@ ZRESULT CMiniGameApp::RenderFrame(plat::Surface* back, uint32_t) {
       RequestQuit();
     else
       OfferResult();
-    if (m_pCurrent == m_pRoot) {
-      for (std::string notice : ShowPostedNotices(NoticeBoxSection(), kNoticeBoxId)) {
-        std::replace(notice.begin(), notice.end(), '\n', ' ');
-        std::fprintf(stderr, "%s: box notice: %s\n", m_info.program, notice.c_str());
-      }
-    }
+    if (m_pCurrent == m_pRoot) SayShown(m_info.program, ShowPostedNotices(NoticeBoxSection(), kNoticeBoxId));
   }
   CBaseWnd::FlushDeferredDeletes();
   return 0;

@@ -152,6 +152,10 @@ class MainWindow {
   bool PointerShown() const { return pointerShown_; }
   // Whether the window has the input focus (is the active window).
   virtual bool IsActive() const = 0;
+  // Whether input may still come: a desktop window's user may always answer
+  // it; a headless one that nothing drives any more (its script played to
+  // the end, or none) has nobody to answer a box.
+  virtual bool InputMayCome() const { return true; }
 
   // Takes the next message without waiting; false when there is none.
   bool PollMessage(Message& out);

@@ -33,6 +33,8 @@ void NullMainWindow::Destroy() {
   fullScreen_ = false;
 }
 
+bool NullMainWindow::InputMayCome() const { return player_ && !player_->Done(); }
+
 void NullMainWindow::Show() { minimized_ = false; }
 
 void NullMainWindow::Minimize() {

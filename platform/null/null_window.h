@@ -30,6 +30,8 @@ class NullMainWindow : public MainWindow {
   void Raise() override;
   void SetFullScreen(bool on) override { fullScreen_ = on; }
   bool IsActive() const override { return active_; }
+  // While its script has events left; never without a script.
+  bool InputMayCome() const override;
 
   bool IsFullScreen() const { return fullScreen_; }
   bool IsMinimized() const { return minimized_; }

@@ -2,9 +2,10 @@
 // played game, once: what the screen-saver library's worker finds while the
 // services host runs, and what the island finds while it is the screen
 // saver, which shows nothing over the desktop and leaves what was kept for
-// a game until its to-game button makes it one. (A mini-game's end:
-// orbello_test.)
+// a game until its to-game button makes it one, and what a start that
+// stops never showed. (A mini-game's end: orbello_test.)
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "framework/core/registry_key.h"
 #include "platform/system/notices.h"
+#include "platform/system/unreadable.h"
 #include "program_home.h"
 #include "run_program.h"
 #include "services_host.h"
@@ -123,6 +125,41 @@ TEST(KeptNotices, AGameThatEndsBeforeItsIslandShowsKeepsThemForTheNext) {
       << "the game that showed no island lost the notice";
   zeph_test::ProgramRun game =
       runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 350\ndump shown\nquit\n");
+  ASSERT_EQ(game.status, 0) << game.output;
+  EXPECT_EQ(Occurrences(game.output, "island: box notice: A notice kept for the next game."), 1u) << game.output;
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(zeph_test::CheckRegion(game, "kept_notices_island_ok", "shown", kIslandOk), "");
+}
+
+// A start stopped by the saved island the player may not read (mode 000,
+// the game without the superuser's power to read every file) shows no
+// window: what was kept for a game stays kept, and the next start, once
+// the file can be read again, shows it once.
+TEST(KeptNotices, AStartThatStopsKeepsThemForTheNext) {
+  zeph_test::ProgramRunner runner;
+  const std::string kept = runner.Home() + "/notices.unshown";
+  ASSERT_EQ(runner.Run(zeph_test::BuiltProgram("zephyrholms"), SKIP_INTRO "at 300\nquit\n").status, 0);
+  {
+    zeph_test::ProgramHome home(runner, "zephyrholms");
+    plat::KeepNoticesFor(kept);
+    plat::PostNotice("A notice kept\nfor the next game.");
+    plat::KeepNoticesFor("");
+  }
+  const std::string saved = runner.Home() + "/zephyrholms/Settings.ino";
+  struct stat st;
+  ASSERT_EQ(::stat(saved.c_str(), &st), 0);
+  testutil::MakeUnreadable(saved);
+  zeph_test::ProgramRun stopped = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 60\nquit\n", "", "",
+                                             testutil::OnlyItsUsersFileRights());
+  // Put right, as the player does.
+  ASSERT_EQ(::chmod(saved.c_str(), st.st_mode & 07777), 0);
+  ASSERT_EQ(stopped.status, 1) << "the start did not stop\n" << stopped.output;
+  EXPECT_NE(stopped.output.find(saved + "\n" + testutil::MayNotReadMode000()), std::string::npos) << stopped.output;
+  EXPECT_NE(ReadBytes(kept).find("A notice kept\nfor the next game."), std::string::npos)
+      << "the start that stopped lost the notice";
+
+  // The island loads and shows at once.
+  zeph_test::ProgramRun game = runner.Run(zeph_test::BuiltProgram("zephyrholms"), "at 150\ndump shown\nquit\n");
   ASSERT_EQ(game.status, 0) << game.output;
   EXPECT_EQ(Occurrences(game.output, "island: box notice: A notice kept for the next game."), 1u) << game.output;
   EXPECT_FALSE(fs::exists(kept));

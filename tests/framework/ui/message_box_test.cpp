@@ -617,6 +617,11 @@ const std::string kSuiteNotices[] = {
     "The island's earnings report\nPlugInData.ino in the folder zephyrholms was damaged.\nIt is kept as\n"
     "PlugInData.ino.broken.999.",
     "The game cannot be saved\n(Settings.ino).\nThe disk may be full or\nthe folder read-only.\nIt keeps trying.",
+    // The save at the end, and why.
+    "The game cannot be saved\nas it ends (Settings.ino):\nits folder zephyrholms\nmay not be written.\nThe save before is "
+    "kept as it was;\nwhat was played since is lost.",
+    "The game cannot be saved\nas it ends (Settings.ino):\ninput/output error.\nNothing was saved before;\nwhat was "
+    "played is lost.",
     // A home restored beside the original: its registry names the
     // original's island (a path as a player's home gives it).
     "The saved game was copied\ninto this home from\n/home/player/.local/share/zephyrholms/zephyrholms/Settings.ino.",
