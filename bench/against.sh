@@ -2,17 +2,22 @@
 # One benchmark program built from this tree and from another commit, run
 # alternately with the same options, and ours / base for each case.
 #
-#   bench/against.sh [-n RUNS] [-o FOLDER] BASE_COMMIT PROGRAM [benchmark options]
+#   bench/against.sh [-n RUNS] [-o FOLDER] [-j JOBS] BASE_COMMIT PROGRAM [benchmark options]
 #   e.g. bench/against.sh -n 5 main bench_registry
 #
 # The base is built in a git worktree of its own, made at
 # ${TMPDIR:-/tmp}/zeph-base-<commit> (or $ZEPH_BASE_TREE) and kept for the
 # next call (`git worktree remove --force` it when done). When the base has
-# no bench/<name>.cpp, this tree's is put in there: it must build on the
-# base's headers and with the base's bench/CMakeLists.txt as it is (programs
-# that need lines of their own there cannot be compared so). Both builds are
-# release builds in build/bench of their tree (as ./zeph bench makes them),
-# only the program itself.
+# no bench/<name>.cpp, this tree's is put in there, with the headers of
+# bench/ the base lacks; and when the program needs lines of its own in
+# bench/CMakeLists.txt, it has them in bench/<name>.cmake (its sources
+# beyond the .cpp in bench/<name>/): this tree's .cmake and folder are put
+# in there too, and the base's bench/CMakeLists.txt includes the .cmake (in
+# that worktree only). The program must build on the base's headers. Both
+# builds are release builds in build/bench of their tree (as ./zeph bench
+# makes them), of the program and what it depends on (the programs and data
+# its .cmake names with add_dependencies), with JOBS jobs (as many as
+# cores unless given).
 #
 # RUNS (3 unless given) rounds each run ours and the base once, in turns
 # (ours first in odd rounds, the base first in even ones), each with the
@@ -30,16 +35,19 @@ usage() {
 
 runs=3
 out=
-while getopts "n:o:" opt; do
+jobs=$(nproc 2>/dev/null || echo 2)
+while getopts "n:o:j:" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     o) out=$OPTARG ;;
+    j) jobs=$OPTARG ;;
     *) usage ;;
   esac
 done
 shift $((OPTIND - 1))
 [ $# -ge 2 ] || usage
 [[ $runs =~ ^[1-9][0-9]*$ ]] || usage
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || usage
 base=$1
 name=${2#bench_}
 program=bench_$name
@@ -66,6 +74,21 @@ elif [ "$(git -C "$tree" rev-parse HEAD 2>/dev/null)" != "$commit" ]; then
 fi
 if ! git -C "$tree" cat-file -e "$commit:bench/$name.cpp" 2>/dev/null; then
   cp "$top/bench/$name.cpp" "$tree/bench/$name.cpp"
+  # The headers of bench/ it may include that the base has not.
+  for header in "$top"/bench/*.h; do
+    [ -f "$header" ] || continue
+    git -C "$tree" cat-file -e "$commit:bench/${header##*/}" 2>/dev/null || cp "$header" "$tree/bench/"
+  done
+  # Its own lines for bench/CMakeLists.txt, and its sources beside them.
+  if [ -f "$top/bench/$name.cmake" ]; then
+    cp "$top/bench/$name.cmake" "$tree/bench/$name.cmake"
+    if [ -d "$top/bench/$name" ]; then
+      rm -rf "${tree:?}/bench/$name"
+      cp -R "$top/bench/$name" "$tree/bench/$name"
+    fi
+    include="include(\${CMAKE_CURRENT_SOURCE_DIR}/$name.cmake)"
+    grep -qxF "$include" "$tree/bench/CMakeLists.txt" || printf '\n%s\n' "$include" >>"$tree/bench/CMakeLists.txt"
+  fi
   echo "against.sh: $base has no bench/$name.cpp; this tree's is built there"
 fi
 
@@ -74,7 +97,7 @@ build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$1" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEPH_TESTS=OFF -DZEPH_BENCH=ON >/dev/null
   fi
-  cmake --build "$dir" --target "$program" -j "$(nproc 2>/dev/null || echo 2)"
+  cmake --build "$dir" --target "$program" -j "$jobs"
 }
 build "$top"
 build "$tree"

@@ -29,11 +29,9 @@
 // against other commits of the suite (bench/against.sh).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/disk_folder.h"
 #include "bench/run_benchmarks.h"
 #include "platform/system/registry.h"
 
@@ -57,45 +56,6 @@ constexpr const char* kKeyNames[] = {"Software", "Bench", "Saver"};
 constexpr char16_t kValue[] = u"Timeout";
 constexpr char kValueU8[] = "Timeout";
 constexpr uint32_t kFirstValue = 300;
-
-// A file system where an fsync does no disk's work.
-bool InMemory(long type) { return type == TMPFS_MAGIC || type == RAMFS_MAGIC; }
-
-std::string FileSystemName(long type) {
-  switch (type) {
-    case EXT4_SUPER_MAGIC: return "ext2/3/4";
-    case XFS_SUPER_MAGIC: return "xfs";
-    case BTRFS_SUPER_MAGIC: return "btrfs";
-    case OVERLAYFS_SUPER_MAGIC: return "overlay";
-    case TMPFS_MAGIC: return "tmpfs";
-    case RAMFS_MAGIC: return "ramfs";
-  }
-  char hex[32];
-  std::snprintf(hex, sizeof hex, "0x%lx", type);
-  return hex;
-}
-
-// The temporary folder the benchmark works in: the first of $TMPDIR, /tmp
-// and /var/tmp that can be written and is on a disk. "" when none is, with
-// `why` saying what each was.
-std::string DiskTempFolder(std::string& why) {
-  std::vector<std::string> candidates;
-  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) candidates.push_back(tmp);
-  candidates.push_back("/tmp");
-  candidates.push_back("/var/tmp");
-  for (const std::string& dir : candidates) {
-    struct statfs fs;
-    if (::statfs(dir.c_str(), &fs) != 0 || ::access(dir.c_str(), W_OK | X_OK) != 0) {
-      why += dir + ": " + std::strerror(errno) + "; ";
-    } else if (InMemory(static_cast<long>(fs.f_type))) {
-      why += dir + ": " + FileSystemName(static_cast<long>(fs.f_type)) + "; ";
-    } else {
-      return dir;
-    }
-  }
-  why = "no temporary folder on a disk (" + why.substr(0, why.size() - 2) + ")";
-  return "";
-}
 
 // Fills a registry as a player's looks: 6 keys of 8 values (dwords and
 // short texts), the benchmark's value among them.
@@ -182,21 +142,9 @@ class Setup {
 
  private:
   Setup() {
-    std::string why;
-    const std::string tmp = DiskTempFolder(why);
-    if (tmp.empty()) {
-      error_ = why;
-      return;
-    }
-    std::string tmpl = tmp + "/zeph-bench-registry-XXXXXX";
-    if (::mkdtemp(&tmpl[0]) == nullptr) {
-      error_ = "cannot make a folder in " + tmp + ": " + std::strerror(errno);
-      return;
-    }
-    folder_ = tmpl;
-    struct statfs fs;
-    ::statfs(folder_.c_str(), &fs);
-    folderLabel_ = folder_ + " (" + FileSystemName(static_cast<long>(fs.f_type)) + ")";
+    folder_ = bench::MakeDiskFolder("zeph-bench-registry", error_);
+    if (folder_.empty()) return;
+    folderLabel_ = bench::FolderLabel(folder_);
     if (!MakeRegistry() || !MakePeer() || !MakeFloor()) return;
   }
 
