@@ -45,10 +45,14 @@ RegRead CRegistryKey::ReadString(const WCHAR* name, const WCHAR* def, CWideStrin
   const CWideString fallback(IsReadableText(def) ? def : u"");
   result = fallback;
   if (!IsReadableText(name) || !IsReadableText(def) || !m_hKey) return RegRead::kFailed;
-  // The read and the default's write are one transaction: a read that
-  // fails fails the write with it, and a value another program writes
-  // meanwhile is read, never written over.
   plat::RegValue value;
+  if (m_hKey->Query(name, value)) {
+    result = value.AsString().c_str();
+    return RegRead::kFound;
+  }
+  // Absent, or the read failed: the read again and the default's write are
+  // one transaction, so a read that fails fails the write with it, and a
+  // value another program writes meanwhile is read, never written over.
   bool found = false;
   const bool read = m_hKey->registry().AllOrNone([&] {
     found = m_hKey->Query(name, value);

@@ -1,5 +1,7 @@
 #include "framework/core/registry_key.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "platform/system/registry.h"
 #include "platform/system/sqlite_file_steps.h"
 #include "platform/system/temp_home.h"
+#include "support/registry_held.h"
 
 namespace {
 
@@ -96,12 +99,14 @@ TEST(RegistryKey, GetStringWritesAGivenDefaultBack) {
 }
 
 // A read that fails (a disk that cannot read the file now, a registry held
-// past the wait) gives the default and writes nothing: the value it could
-// not see is there, as it was, once the registry can be read again.
+// past the wait) writes nothing: a read that fails once is made again before
+// a default is written, and one that keeps failing gives the default; the
+// value it could not see is there, as it was, once the registry can be read
+// again.
 TEST(RegistryKey, ADefaultIsNeverWrittenOverAValueThatCouldNotBeRead) {
   testutil::TempHome home;
-  // The next reads of the registry's file fail, as a disk's that cannot
-  // read it now.
+  // The next `failing` reads of the registry's file fail, as a disk's that
+  // cannot read it now.
   static int failing = 0;
   testutil::SqliteFileSteps disk(
       {[](sqlite3_int64, int) { return failing > 0 && failing-- ? SQLITE_IOERR_READ : SQLITE_OK; }, nullptr, nullptr,
@@ -109,16 +114,23 @@ TEST(RegistryKey, ADefaultIsNeverWrittenOverAValueThatCouldNotBeRead) {
   CRegistryKey key(RegRoot::kLocalMachine, kKey, true);
   ASSERT_TRUE(key.SetString(u"Name", u"Stored"));
   ASSERT_TRUE(key.SetDWord(u"Number", 7));
+  CWideString s;
 
   failing = 1;
-  CWideString s;
+  key.GetString(s, u"Name", u"Default");
+  EXPECT_EQ(s, u"Stored");
+  failing = 1;
+  EXPECT_EQ(key.ReadString(u"Name", u"Default", s), RegRead::kFound);
+  EXPECT_EQ(s, u"Stored");
+  failing = 1;
+  EXPECT_EQ(key.GetDWord(u"Number", 5), 7u);
+
+  failing = 1000;
   key.GetString(s, u"Name", u"Default");
   EXPECT_EQ(s, u"Default");
-  failing = 1;
   EXPECT_EQ(key.ReadString(u"Name", u"Default", s), RegRead::kFailed);
   EXPECT_EQ(s, u"Default");
-  failing = 1;
-  key.GetDWord(u"Number", 5);
+  EXPECT_EQ(key.GetDWord(u"Number", 5), 5u);
   failing = 0;
 
   key.GetString(s, u"Name", u"Default");
@@ -127,6 +139,34 @@ TEST(RegistryKey, ADefaultIsNeverWrittenOverAValueThatCouldNotBeRead) {
   EXPECT_EQ(key.ReadString(u"Absent", u"Default", s), RegRead::kAbsent);
   EXPECT_EQ(key.ReadString(u"Absent", u"Other", s), RegRead::kFound);
   EXPECT_EQ(s, u"Default");
+}
+
+// Another program's write under way keeps other writes waiting, not reads:
+// a value that is there is read with its default given, within a limit
+// much shorter than the write's hold, and the default is written only
+// once the write is over.
+TEST(RegistryKey, AValueThereIsReadWhileAnotherProgramWrites) {
+  testutil::TempHome home;
+  CRegistryKey key(RegRoot::kLocalMachine, kKey, true);
+  ASSERT_TRUE(key.SetString(u"Name", u"Stored"));
+  ASSERT_TRUE(key.SetDWord(u"Number", 7));
+  const std::shared_ptr<plat::Registry> registry = plat::Registry::Home();
+  ASSERT_TRUE(registry);
+  {
+    testutil::RegistryHeld writing(registry->file(), testutil::RegistryHeld::kWriting);
+    ASSERT_TRUE(writing.held());
+    plat::RegistryWaitLimit limit(std::chrono::milliseconds(300));
+    CWideString s;
+    key.GetString(s, u"Name", u"Default");
+    EXPECT_EQ(s, u"Stored");
+    EXPECT_EQ(key.ReadString(u"Name", u"Default", s), RegRead::kFound);
+    EXPECT_EQ(s, u"Stored");
+    EXPECT_EQ(key.GetDWord(u"Number", 5), 7u);
+    // An absent value's default waits for the write, past the limit here.
+    EXPECT_EQ(key.ReadString(u"Absent", u"Default", s), RegRead::kFailed);
+  }
+  CWideString s;
+  EXPECT_EQ(key.ReadString(u"Absent", u"Default", s), RegRead::kAbsent);
 }
 
 TEST(RegistryKey, AKeyThatFailedToOpenYieldsDefaultsAndCreatesNothing) {
