@@ -1,5 +1,7 @@
 #include "suite/settings_saver.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,7 +76,11 @@ bool CSettingsSaver::SaveAtExit(const CInoFile& store, int document, const std::
     std::lock_guard<std::mutex> hold(m_mutex);
     m_bFailing = true;
   }
-  const bool before = !path.empty() && plat::FileExists(path);
+  // Only a path where nothing is says that nothing was saved before: one
+  // that cannot be looked at now (its folder shut, an I/O error) may hold
+  // the save, which stays as it was.
+  struct stat st;
+  const bool before = !path.empty() && (::lstat(path.c_str(), &st) == 0 || errno != ENOENT);
   std::fprintf(stderr, "%s: %s cannot be written at the end (%s); %s\n", m_program.c_str(), path.c_str(),
                saved.error != 0 ? std::strerror(saved.error) : "no content",
                before ? "the save before stays as it was" : "nothing was saved before");
