@@ -170,6 +170,9 @@ ZRESULT CAppBase::FailStart(const WCHAR* text) {
   // What the start wrote is kept (or not) before the box waits for the
   // player: the registry is not held meanwhile.
   CStartCommit::End();
+  // The start stops: what it took to show, and what it was told since,
+  // waits for the next window from now on, not once the box is answered.
+  KeepUnshownNotices();
   if (ShowsNotices()) ShowSystemMessageBox(text, m_config.errorCaption ? m_config.errorCaption : m_config.title);
   SetErrorText(text, 0);
   return ZE_FAIL;
