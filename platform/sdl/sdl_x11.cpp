@@ -181,10 +181,12 @@ bool FitTextToX11MessageBox(std::string& text) {
     return false;
   ::Display* display = open(nullptr);
   if (!display) return false;
-  // The locale decides the font set's character sets, as for the box.
-  const char* was = std::setlocale(LC_ALL, nullptr);
+  // The locale's character set decides the font set's, as for the box.
+  // Only that part is switched: the program's other threads may be
+  // writing or reading numbers meanwhile.
+  const char* was = std::setlocale(LC_CTYPE, nullptr);
   const std::string locale = was ? was : "C";
-  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_CTYPE, "");
   char** missing = nullptr;
   int missingCount = 0;
   XFontSet font = createFontSet(display, kX11BoxFont, &missing, &missingCount, nullptr);
@@ -204,7 +206,7 @@ bool FitTextToX11MessageBox(std::string& text) {
     });
     freeFontSet(display, font);
   }
-  std::setlocale(LC_ALL, locale.c_str());
+  std::setlocale(LC_CTYPE, locale.c_str());
   close(display);
   return fitted;
 }
