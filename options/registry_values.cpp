@@ -156,12 +156,9 @@ bool SaveAllOrNone(const std::function<void(SaveReport&)>& save, UnsavedSettings
 }
 
 void WithOneCommit(const std::function<void()>& action) {
-  // Its reads wait for a registry another program holds once, together.
-  const plat::RegistryWaitLimit limit(plat::RegistryWaitLimit::OfThisThread(), nullptr,
-                                      plat::RegistryWaitLimit::Counts::kTogether);
-  plat::RegistryBatch batch(plat::Registry::Home());
+  CRegistryCommit commit;
   action();
-  batch.Commit();
+  commit.Commit();
 }
 
 std::string UnsavedSettingsMessage(const UnsavedSettings& unsaved) {

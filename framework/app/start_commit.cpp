@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "framework/core/registry_key.h"
 #include "platform/system/registry.h"
 
 namespace {
@@ -14,11 +15,7 @@ thread_local CStartCommit* t_start = nullptr;
 CStartCommit::CStartCommit() {
   if (t_start) return;  // one start a thread
   t_start = this;
-  limit_ = std::make_unique<plat::RegistryWaitLimit>(plat::RegistryWaitLimit::OfThisThread(), nullptr,
-                                                      plat::RegistryWaitLimit::Counts::kTogether);
-  // Without a registry the start says so itself (CAppBase::Run).
-  if (std::shared_ptr<plat::Registry> registry = plat::Registry::Home())
-    batch_ = std::make_unique<plat::RegistryBatch>(std::move(registry));
+  commit_ = std::make_unique<CRegistryCommit>();
 }
 
 CStartCommit::~CStartCommit() {
@@ -27,15 +24,14 @@ CStartCommit::~CStartCommit() {
 
 void CStartCommit::Finish() {
   t_start = nullptr;
-  if (batch_ && !batch_->Commit())
+  if (!commit_->Commit())
     std::fprintf(stderr, "%s: what the start wrote to the settings database was not kept (%s)\n",
                  program_invocation_short_name, plat::RegistryLastFailure().c_str());
-  batch_.reset();
-  limit_.reset();
+  commit_.reset();
 }
 
 void CStartCommit::End() {
   if (t_start) t_start->Finish();
 }
 
-bool CStartCommit::OnThisThread() { return t_start != nullptr && t_start->batch_ != nullptr; }
+bool CStartCommit::OnThisThread() { return t_start != nullptr && t_start->commit_->Batched(); }

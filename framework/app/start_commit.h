@@ -21,10 +21,7 @@
 
 #include <memory>
 
-namespace plat {
-class RegistryBatch;
-class RegistryWaitLimit;
-}
+class CRegistryCommit;
 
 class CStartCommit {
  public:
@@ -43,6 +40,5 @@ class CStartCommit {
  private:
   void Finish();
 
-  std::unique_ptr<plat::RegistryWaitLimit> limit_;
-  std::unique_ptr<plat::RegistryBatch> batch_;
+  std::unique_ptr<CRegistryCommit> commit_;
 };

@@ -160,6 +160,16 @@ std::string RegistryFailureReason() {
          " opens, but the operation failed in it (busy for too long, an I/O error or a refused write)";
 }
 
+CRegistryCommit::CRegistryCommit()
+    : limit_(plat::RegistryWaitLimit::OfThisThread(), nullptr, plat::RegistryWaitLimit::Counts::kTogether) {
+  if (std::shared_ptr<plat::Registry> registry = plat::Registry::Home())
+    batch_ = std::make_unique<plat::RegistryBatch>(std::move(registry));
+}
+
+CRegistryCommit::~CRegistryCommit() = default;
+
+bool CRegistryCommit::Commit() { return !batch_ || batch_->Commit(); }
+
 bool DeleteKeyTree(CRegistryKey& parent, const WCHAR* name) {
   if (!name || !parent.GetHandle()) return false;
   return parent.GetHandle()->DeleteSubkey(name);

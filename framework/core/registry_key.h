@@ -134,6 +134,30 @@ class CRegistryKey {
 // refused write), or that it failed there when the registry has no words.
 std::string RegistryFailureReason();
 
+// One user action's work on the suite home's registry, on the calling
+// thread while the object lives (a program's start, a window first shown):
+// what it writes is one commit (plat::RegistryBatch), kept by Commit() or
+// not at all, and its waits for a registry another program holds count
+// together, so that its many reads wait the thread's limit once, not once
+// each. Without a registry, its writes fail on their own.
+class CRegistryCommit {
+ public:
+  CRegistryCommit();
+  ~CRegistryCommit();
+  CRegistryCommit(const CRegistryCommit&) = delete;
+  CRegistryCommit& operator=(const CRegistryCommit&) = delete;
+
+  // True when what was written is kept (also when nothing was); false,
+  // with plat::RegistryLastFailure saying why, when none of it is.
+  bool Commit();
+  // Whether its writes go into the one commit (a registry was there).
+  bool Batched() const { return batch_ != nullptr; }
+
+ private:
+  plat::RegistryWaitLimit limit_;
+  std::unique_ptr<plat::RegistryBatch> batch_;
+};
+
 // Deletes the named sub-key of an open key with everything below it. False
 // for a null name, a key that is not open or a sub-key that does not exist.
 // (DeleteKeyContents, the same walked name by name, is in suite/util.)
