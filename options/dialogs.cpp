@@ -27,6 +27,7 @@ const char kCopySavedInfo[] =
 const char kCopyFailedError[] =
     "Error saving current island for screen saver.\n"
     "Maybe you never run VrnZephyrholms or game is active now.";
+const char kGameVolumesUnreadError[] = "The game's volumes could not be read; the sliders stay as they were.";
 const char kVolumeRangeError[] = "The screen saver volumes must lie between 0 and 64.\nNothing was saved.";
 const char kNotAProgramError[] = "Please choose a program file. A folder cannot be added to the exceptions.";
 const char kNotAFolderError[] = "Please choose a folder.";
@@ -111,9 +112,17 @@ void AdvancedOptionsDlg::UpdateIslandButton() {
 }
 
 void AdvancedOptionsDlg::SetDefaultVolumes() {
-  RegRead read = RegRead::kFound;
-  view_->SetPos(kIdSoundVolume, GameVolume(suite::kSoundVolumeValue, read));
-  view_->SetPos(kIdMusicVolume, GameVolume(suite::kMusicVolumeValue, read));
+  RegRead soundRead = RegRead::kFound, musicRead = RegRead::kFound;
+  const int sound = GameVolume(suite::kSoundVolumeValue, soundRead);
+  const int music = GameVolume(suite::kMusicVolumeValue, musicRead);
+  // The game's volumes that could not be read are not taken for the
+  // built-in ones (which OK would then store): the sliders stay.
+  if (soundRead == RegRead::kFailed || musicRead == RegRead::kFailed) {
+    view_->Message(MessageKind::kError, std::string(kGameVolumesUnreadError) + "\n(" + RegistryFailureReason() + ")");
+    return;
+  }
+  view_->SetPos(kIdSoundVolume, sound);
+  view_->SetPos(kIdMusicVolume, music);
 }
 
 std::string AdvancedOptionsDlg::CopySavedIsland(std::string& why) const {

@@ -342,6 +342,31 @@ TEST_F(AdvancedTest, WhatTheDialogsCouldNotReadIsNamedAndKeptAtOk) {
   }
 }
 
+// Default Volume while the game's volumes cannot be read (the suite home
+// gone meanwhile) says so and leaves the sliders where they were: its OK
+// keeps the stored volumes, not the built-in ones taken for the game's.
+TEST_F(AdvancedTest, DefaultVolumeThatCannotReadTheGamesLeavesTheSliders) {
+  SetDword(keys::kIslandKey, keys::kSaverSoundVolumeValue, 7);
+  SetDword(keys::kIslandKey, keys::kSaverMusicVolumeValue, 9);
+  SetDword(keys::kIslandKey, keys::kSoundVolumeValue, 30);
+  SetDword(keys::kIslandKey, keys::kMusicVolumeValue, 20);
+  uint32_t mode = 6;
+  AdvancedOptionsDlg dlg(env, &mode);
+  FakeView view;
+  dlg.Init(view);
+  {
+    testutil::HomeGone gone(home);
+    dlg.OnCommand(kIdDefaultVolume);
+  }
+  EXPECT_EQ(7, view.GetPos(kIdSoundVolume));
+  EXPECT_EQ(9, view.GetPos(kIdMusicVolume));
+  ASSERT_EQ(1u, view.messages.size());
+  EXPECT_EQ(MessageKind::kError, view.messages[0].first);
+  EXPECT_TRUE(dlg.OnOk());
+  EXPECT_EQ(7u, Dword(keys::kIslandKey, keys::kSaverSoundVolumeValue));
+  EXPECT_EQ(9u, Dword(keys::kIslandKey, keys::kSaverMusicVolumeValue));
+}
+
 class ExceptionsTest : public optest::OptionsTest {};
 
 TEST_F(ExceptionsTest, LoadsSortedWithoutCaseDropsEmptiesAndSavesNumbered) {
