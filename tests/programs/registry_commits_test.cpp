@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,10 +34,11 @@ TEST(RegistryCommits, AFirstStartInAFreshHomeIsAFewCommits) {
     const zeph_test::ProgramRun r =
         runner.Run(zeph_test::BuiltProgram(game), kCloseAtOnce, "", zeph_test::NotingSyncs(log));
     ASSERT_EQ(r.status, 0) << r.output;
-    // The counter saw the program's syncs (its saves among them).
-    std::ifstream counted(log);
-    ASSERT_TRUE(counted.good()) << "no sync was noted";
-    EXPECT_LE(zeph_test::RegistrySyncs(log, runner.Home()), 20u);
+    // The counter saw the registry's syncs: a fresh home's registry is
+    // committed at least once.
+    const size_t first = zeph_test::RegistrySyncs(log, runner.Home());
+    ASSERT_GT(first, 0u) << "no sync of the registry was noted";
+    EXPECT_LE(first, 20u);
     // What it seeded is there for the next start, which writes nothing.
     std::remove(log.c_str());
     const zeph_test::ProgramRun again =
