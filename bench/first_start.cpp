@@ -97,6 +97,7 @@ class Place {
 // What one run of a program gave.
 struct Run {
   int status = -1;  // -1: not started, killed or ended by a signal
+  bool fresh = true;  // the folder was made for it (not left by the run before)
   bool timedOut = false;
   double ms = 0;  // the spawn to its exit
   int syncs = 0;
@@ -113,7 +114,12 @@ Run RunInAFreshHome(benchmark::State& state, const Program& program, int slowMs,
   state.PauseTiming();
   Run run;
   const std::string runtime = folder + "/xdg-run", syncLog = folder + "/syncs.log";
-  fs::create_directories(folder);
+  std::error_code made;
+  if (!fs::create_directories(folder, made)) {
+    run.fresh = false;
+    state.ResumeTiming();
+    return run;
+  }
   ::mkdir(runtime.c_str(), 0700);
   const std::vector<std::string> env = bench::Environment(
       {"ZEPH", "XDG_RUNTIME_DIR=", "LD_PRELOAD=", "LD_LIBRARY_PATH="},
@@ -156,7 +162,12 @@ void FirstStart(benchmark::State& state, const Program& program, int slowMs, boo
   double ms = 0, syncMs = 0;
   int syncs = 0, runs = 0;
   for (auto _ : state) {
-    const Run run = RunInAFreshHome(state, program, slowMs, flag, place.Root() + "/run");
+    const std::string folder = place.Root() + "/run";
+    const Run run = RunInAFreshHome(state, program, slowMs, flag, folder);
+    if (!run.fresh) {
+      state.SkipWithError((folder + " could not be made anew (left by the run before): no first start").c_str());
+      break;
+    }
     if (run.status != 0) {
       const std::string error = std::string(program.name) + (floor ? " --help" : "") +
                                 (run.timedOut ? " did not end within a minute"
