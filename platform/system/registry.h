@@ -132,7 +132,8 @@ void SetRegistryWaitLimit(std::chrono::milliseconds limit);
 // stop is never held by another program's lock. The limit holds for each
 // operation's waits (kEach), or for the waits of every operation while the
 // object lives together (kTogether: a window's opening, whose many reads
-// must not wait the limit each): once it is spent, an operation that finds
+// must not wait the limit each; only the time spent waiting counts, not
+// the work between): once it is spent, an operation that finds
 // the registry held fails at once. Within an enclosing limit, the shorter
 // holds.
 class RegistryWaitLimit {

@@ -129,6 +129,10 @@ inline constexpr const char* kIndex = "-shm";
 
 // The calling thread's wait limit (registry.h, RegistryWaitLimit).
 Clock::duration WaitLimit();
+// Counts a wait of the calling thread for the registry (another program's
+// lock, another thread's connection): spent of a limit for every operation
+// together.
+void Waited(Clock::duration d);
 // Whether the calling thread has been told to stop waiting.
 bool Stopped();
 // Whether the running operation's waits are over: told to stop, or past

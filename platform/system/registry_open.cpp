@@ -417,8 +417,10 @@ bool OpenOrReplaceFile(Db& db, std::string& error) {
   // after the other. The lock is waited for as long as the operation may
   // wait.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(db.deadline - registry::Clock::now());
+  const auto waitFrom = registry::Clock::now();
   std::optional<FolderLock> lock(std::in_place, FolderOfPath(file),
                                  static_cast<uint32_t>(std::max<int64_t>(left.count(), 0)));
+  registry::Waited(registry::Clock::now() - waitFrom);
   if (lock->busy()) {
     error = file + ": cannot be opened: another program held its folder (replacing a damaged registry) past the wait";
     return false;

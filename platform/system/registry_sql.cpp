@@ -23,11 +23,14 @@ struct ThreadWait {
   bool set = false;
   std::chrono::milliseconds limit{0};
   const std::atomic<bool>* stop = nullptr;
-  // A limit for every operation together: when it is spent.
+  // A limit for every operation together: what is left of it. Only the
+  // time spent waiting for the registry counts, never the work between.
   bool together = false;
-  std::chrono::steady_clock::time_point spent{};
+  std::chrono::steady_clock::duration left{};
 };
 thread_local ThreadWait t_wait;
+// Every wait of the thread for the registry so far, in all.
+thread_local std::chrono::steady_clock::duration t_waited{};
 thread_local std::string t_lastFailure;
 
 }  // namespace
@@ -36,21 +39,27 @@ void SetRegistryWaitLimit(std::chrono::milliseconds limit) { g_processWaitMs = l
 
 struct RegistryWaitLimit::Saved {
   ThreadWait wait;
+  std::chrono::steady_clock::duration waitedBefore;
 };
 
 RegistryWaitLimit::RegistryWaitLimit(std::chrono::milliseconds limit, const std::atomic<bool>* stop, Counts counts)
-    : saved_(new Saved{t_wait}) {
-  ThreadWait wait{true, limit, stop ? stop : t_wait.stop, counts == Counts::kTogether,
-                  std::chrono::steady_clock::now() + limit};
+    : saved_(new Saved{t_wait, t_waited}) {
+  ThreadWait wait{true, limit, stop ? stop : t_wait.stop, counts == Counts::kTogether, limit};
   // An enclosing limit for every operation together still counts.
-  if (t_wait.together && (!wait.together || t_wait.spent < wait.spent)) {
+  if (t_wait.together && (!wait.together || t_wait.left < wait.left)) {
     wait.together = true;
-    wait.spent = t_wait.spent;
+    wait.left = t_wait.left;
   }
   t_wait = wait;
 }
 
-RegistryWaitLimit::~RegistryWaitLimit() { t_wait = saved_->wait; }
+RegistryWaitLimit::~RegistryWaitLimit() {
+  // What was waited meanwhile is spent of an enclosing limit for every
+  // operation together too.
+  ThreadWait outer = saved_->wait;
+  if (outer.together) outer.left = std::max(outer.left - (t_waited - saved_->waitedBefore), outer.left.zero());
+  t_wait = outer;
+}
 
 std::chrono::milliseconds RegistryWaitLimit::OfThisThread() {
   return t_wait.set ? t_wait.limit : std::chrono::milliseconds(g_processWaitMs.load());
@@ -63,8 +72,13 @@ namespace registry {
 Clock::duration WaitLimit() {
   Clock::duration limit =
       t_wait.set ? Clock::duration(t_wait.limit) : Clock::duration(std::chrono::milliseconds(g_processWaitMs.load()));
-  if (t_wait.together) limit = std::max(Clock::duration::zero(), std::min(limit, t_wait.spent - Clock::now()));
+  if (t_wait.together) limit = std::min(limit, t_wait.left);
   return limit;
+}
+
+void Waited(Clock::duration d) {
+  t_waited += d;
+  if (t_wait.together) t_wait.left = std::max(t_wait.left - d, t_wait.left.zero());
 }
 
 bool Stopped() { return t_wait.stop != nullptr && t_wait.stop->load(); }
@@ -100,19 +114,24 @@ void NoteFailure(const Db& db, const std::string& why) {
 }
 
 Held::Held(Db& db) : db_(db) {
-  const auto until = Clock::now() + WaitLimit();
+  if (db_.mu.try_lock()) {
+    held_ = true;
+    return;
+  }
+  // Another thread of this program holds the connection (a batch, or a
+  // wait for another program of its own).
+  const auto start = Clock::now(), until = start + WaitLimit();
   for (;;) {
     if (db_.mu.try_lock_for(std::chrono::milliseconds(20))) {
       held_ = true;
-      return;
+      break;
     }
-    // Another thread of this program holds the connection (a batch, or a
-    // wait for another program of its own).
     if (Stopped() || Clock::now() >= until) {
       t_lastFailure = SayBusy();
-      return;
+      break;
     }
   }
+  Waited(Clock::now() - start);
 }
 
 Held::~Held() {
@@ -235,7 +254,9 @@ void WaitABit(int count) {
       static_cast<size_t>(Clock::now().time_since_epoch().count())));
   const int capUs = std::min(100 + 50 * count, 2000);
   std::uniform_int_distribution<int> us(capUs / 2, capUs);
+  const auto start = Clock::now();
   std::this_thread::sleep_for(std::chrono::microseconds(us(jitter)));
+  Waited(Clock::now() - start);
 }
 
 // SQLite's own busy wait sleeps ever longer between looks at the lock (up

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -303,6 +304,47 @@ TEST(RegistryCommit, AWaitForAnotherProgramEndsAtTheLimitOrTheStop) {
     // Once the other program lets go, the registry serves again.
     EXPECT_TRUE(key->SetDword(u"After", 3));
   }
+}
+
+// A limit for every operation together (a start's) counts their waits,
+// not the work between them: a start that worked past it without waiting
+// still waits for another program's write that ends within it; and what
+// its waits spent is gone for the operations after them.
+TEST(RegistryCommit, ALimitForOperationsTogetherCountsOnlyTheirWaits) {
+  testutil::TempHome home;
+  {
+    auto key = plat::CreateRegistryKey(kGame);
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(key->SetDword(u"Before", 1));
+  }
+  auto key = plat::OpenRegistryKey(kGame);
+  ASSERT_NE(key, nullptr);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
+  const plat::RegistryWaitLimit limit(milliseconds(3000), nullptr, plat::RegistryWaitLimit::Counts::kTogether);
+  // Work longer than the limit that waits for nothing.
+  std::this_thread::sleep_for(milliseconds(3500));
+  {
+    Holding writer("write");
+    ASSERT_TRUE(writer);
+    std::thread letGo([] {
+      std::this_thread::sleep_for(milliseconds(300));
+      Mark("let-go");
+    });
+    EXPECT_TRUE(key->SetDword(u"During", 2)) << plat::RegistryLastFailure();
+    letGo.join();
+    EXPECT_TRUE(writer.LetGo());
+  }
+  for (const char* mark : {"holding", "let-go"}) std::remove(testutil::Marker(mark).c_str());
+  Holding again("write");
+  ASSERT_TRUE(again);
+  const auto start = Clock::now();
+  EXPECT_FALSE(key->SetDword(u"Spent", 3));
+  const auto firstEnded = Clock::now();
+  EXPECT_FALSE(key->SetDword(u"Spent", 4));
+  const auto secondEnded = Clock::now();
+  EXPECT_TRUE(again.LetGo());
+  EXPECT_LT(ms(firstEnded - start), 6000) << "ms the wait that spent the limit took";
+  EXPECT_LT(ms(secondEnded - firstEnded), 1500) << "ms a wait took with the limit spent";
 }
 
 // Another thread of the program holding the registry (a batch under way)
