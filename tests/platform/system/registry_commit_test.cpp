@@ -312,12 +312,7 @@ TEST(RegistryCommit, AWaitForAnotherProgramEndsAtTheLimitOrTheStop) {
 // its waits spent is gone for the operations after them.
 TEST(RegistryCommit, ALimitForOperationsTogetherCountsOnlyTheirWaits) {
   testutil::TempHome home;
-  {
-    auto key = plat::CreateRegistryKey(kGame);
-    ASSERT_NE(key, nullptr);
-    ASSERT_TRUE(key->SetDword(u"Before", 1));
-  }
-  auto key = plat::OpenRegistryKey(kGame);
+  auto key = plat::CreateRegistryKey(kGame);
   ASSERT_NE(key, nullptr);
   const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); };
   const plat::RegistryWaitLimit limit(milliseconds(3000), nullptr, plat::RegistryWaitLimit::Counts::kTogether);
