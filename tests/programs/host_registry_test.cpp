@@ -1,14 +1,17 @@
 // The services host and a registry it cannot use for now: another program
-// holds a write on it when the host is told to end, or this user may not
-// read it when the host starts. Neither costs the session its screen saver
-// or the host its clean end.
+// holds a write on it when the host is told to end or when it starts, or
+// this user may not read it when the host starts. None costs the session
+// its screen saver or the host its clean end.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "run_program.h"
 #include "services_host.h"
 #include "support/file_rights.h"
+#include "support/registry_held.h"
 #include "support/wait.h"
 // Last: the X headers define names that other headers use.
 #include "support/x_session.h"
@@ -99,6 +103,78 @@ void MakeRegistry(const std::string& db) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The times the main thread of the host `pid` went to sleep: its poll
+// between two looks at a registry it waits for, and its waits for a
+// registry another program holds (short sleeps, hundreds a second).
+uint64_t MainThreadSleeps(int pid) {
+  const auto threads = testutil::ContextSwitchesByThread(pid);
+  const auto main = threads.find(std::to_string(pid));
+  return main == threads.end() ? 0 : main->second.voluntary;
+}
+
+// Whether the main thread of the host `pid` is in its loop's wait (poll),
+// as the kernel says of the call it is in.
+bool MainThreadPolls(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+  long call = -1;
+  if (!(in >> call)) return false;
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+// Whether the host `pid` runs its idle feeder: its first look at the
+// registry is over.
+bool FeederRuns(int pid) {
+  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
+    if (thread.name == "idle feeder") return true;
+  return false;
+}
+
+// Another program's write under way when the host starts (a game's start
+// commit; one stopped in a debugger holds it longer), let go a moment
+// later: the host waits for it and then serves, whether the hold met its
+// first look at the registry or the seed of its entries (a home without
+// "Services\VrnZPH"). A busy spell over by its next look leaves the player
+// no notice.
+TEST(HostRegistry, ServesOnceAWriteHeldAtItsStartIsOver) {
+  testutil::XSession session;
+  ASSERT_TRUE(session.ok()) << session.why();
+  struct Case {
+    const char* what;
+    testutil::RegistryHeld::Lock lock;
+  };
+  for (const Case& c : {Case{"a write under way across the seed of its entries", testutil::RegistryHeld::kWriting},
+                        Case{"the file held at its first look", testutil::RegistryHeld::kExclusive}}) {
+    SCOPED_TRACE(c.what);
+    zeph_test::ProgramRunner runner;
+    const std::string db = runner.Home() + "/" + plat::kRegistryFileName;
+    const std::string kept = runner.Home() + "/notices.unshown";
+    MakeRegistry(db);
+    std::unique_ptr<zeph_test::StartedProgram> host;
+    {
+      testutil::RegistryHeld held(db, c.lock);
+      ASSERT_TRUE(held.held());
+      host = zeph_test::StartHostInSession(runner, session.Env());
+      ASSERT_GT(host->pid(), 0);
+      // Let go once the host's wait for it is over: it has slept in waits
+      // for the registry (hundreds), and then its main thread waits in its
+      // loop (its first look is over: its feeder runs).
+      ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+        return (FeederRuns(host->pid()) && MainThreadSleeps(host->pid()) >= 300 && MainThreadPolls(host->pid())) ||
+               host->EndsWithin(0);
+      })) << host->Output();
+    }
+    EXPECT_TRUE(testutil::WaitUntil(
+        60000, [&] { return zeph_test::SaverWorkerRuns(host->pid()) || host->EndsWithin(0).has_value(); }));
+    EXPECT_TRUE(zeph_test::SaverWorkerRuns(host->pid())) << "it does not serve\n" << host->Output();
+    EXPECT_FALSE(fs::exists(kept)) << "a notice of a busy spell that is over";
+    ASSERT_TRUE(host->Signal(SIGTERM));
+    EXPECT_EQ(host->EndsWithin(30000), std::optional<uint32_t>(0)) << host->Output();
+  }
+}
 
 // A registry this user may not read when the host starts (a home restored
 // with the wrong mode) does not end the host: it stays, waits and keeps the
