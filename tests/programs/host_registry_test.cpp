@@ -3,7 +3,6 @@
 // this user may not read it when the host starts. None costs the session
 // its screen saver or the host its clean end.
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
@@ -33,36 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Another program in the middle of a write: the registry is its alone
-// (readers too wait for it) until it lets go. The test's own process is
-// that program: it keeps no other descriptor of the file, so no close of
-// its own drops the lock.
-class HeldWrite {
- public:
-  explicit HeldWrite(const std::string& db) {
-    if (sqlite3_open_v2(db.c_str(), &conn_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      why_ = "cannot open " + db;
-      return;
-    }
-    // A write of the host under way when it comes is waited for.
-    sqlite3_busy_timeout(conn_, 30000);
-    if (sqlite3_exec(conn_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-      why_ = std::string("BEGIN EXCLUSIVE: ") + sqlite3_errmsg(conn_);
-  }
-  ~HeldWrite() {
-    sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(conn_);
-  }
-  HeldWrite(const HeldWrite&) = delete;
-  HeldWrite& operator=(const HeldWrite&) = delete;
-  // "" while the write is held.
-  const std::string& why() const { return why_; }
-
- private:
-  sqlite3* conn_ = nullptr;
-  std::string why_;
-};
-
 // The running host is told to end while another program holds a write on
 // the registry for longer than the host has to end (5 s), and its
 // screen-saver worker waits for that write: the worker hears the stop in
@@ -78,8 +47,8 @@ TEST(HostRegistry, EndsAtSigtermWhileAnotherProgramHoldsAWrite) {
 
   std::optional<uint32_t> status;
   {
-    HeldWrite write(runner.Home() + "/" + plat::kRegistryFileName);
-    ASSERT_EQ(write.why(), "");
+    testutil::RegistryHeld write(runner.Home() + "/" + plat::kRegistryFileName);
+    ASSERT_TRUE(write.held());
     // The worker comes to wait for it: its waits for a busy registry are
     // short sleeps, many a second (its idle cycles sleep once or twice).
     const uint64_t before = zeph_test::WorkerSleeps(host.pid());
