@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -149,7 +150,8 @@ TEST(HostRegistry, ServesOnceAWriteHeldAtItsStartIsOver) {
 // with the wrong mode) does not end the host: it stays, waits and keeps the
 // notice for the next window; once the mode is put right it serves (its
 // screen-saver worker runs) with the registry as it was, and told to end
-// meanwhile it ends with status 0. The file is never taken for damage.
+// meanwhile, after looking again and again, it ends with status 0, having
+// said it once. The file is never taken for damage.
 TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
   testutil::XSession session;
   ASSERT_TRUE(session.ok()) << session.why();
@@ -179,6 +181,14 @@ TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
       EXPECT_TRUE(testutil::WaitUntil(
           60000, [&] { return zeph_test::SaverWorkerRuns(host.pid()) || host.EndsWithin(0).has_value(); }));
       EXPECT_TRUE(zeph_test::SaverWorkerRuns(host.pid())) << "it does not serve\n" << host.Output();
+    } else {
+      // It looks at least twice more first (each look is one wake-up of
+      // its main thread from its wait; three leave room for one of
+      // another cause), and says it no more.
+      const uint64_t before = MainThreadSleeps(host.pid());
+      ASSERT_TRUE(testutil::WaitUntil(
+          60000, [&] { return MainThreadSleeps(host.pid()) >= before + 3 || host.EndsWithin(0).has_value(); }));
+      ASSERT_FALSE(host.EndsWithin(0).has_value()) << "the host ended\n" << host.Output();
     }
     ASSERT_TRUE(host.Signal(SIGTERM));
     EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
@@ -204,6 +214,10 @@ TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
     EXPECT_TRUE(Contains(notices[0], db)) << notices[0];
     EXPECT_TRUE(Contains(notices[0], testutil::MayNotReadMode000())) << notices[0];
     EXPECT_TRUE(Contains(notices[0], testutil::kGiveItBack)) << notices[0];
+    // Told once: its last line is what to do (one told again ends saying
+    // how many times).
+    const std::string last = std::string(testutil::kGiveItBack) + ".";
+    EXPECT_EQ(notices[0].substr(notices[0].size() - std::min(notices[0].size(), last.size())), last) << notices[0];
   }
 }
 
