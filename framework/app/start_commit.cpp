@@ -22,13 +22,17 @@ CStartCommit::~CStartCommit() {
   if (t_start == this) Finish();
 }
 
-void CStartCommit::Finish() {
+bool CStartCommit::Finish() {
   t_start = nullptr;
-  if (!commit_->Commit())
+  kept_ = commit_->Commit();
+  if (!kept_)
     std::fprintf(stderr, "%s: what the start wrote to the settings database was not kept (%s)\n",
                  program_invocation_short_name, plat::RegistryLastFailure().c_str());
   commit_.reset();
+  return kept_;
 }
+
+bool CStartCommit::Commit() { return t_start == this ? Finish() : kept_; }
 
 void CStartCommit::End() {
   if (t_start) t_start->Finish();

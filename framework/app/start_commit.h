@@ -34,11 +34,17 @@ class CStartCommit {
   // that fails is said on stderr (what it held are defaults and seeds,
   // written again at the next start).
   static void End();
+  // Ends this start commit now, as End does (or says how its end went):
+  // true when what the start wrote is in the registry (also when it wrote
+  // nothing), false when none of it is (a write in it or the commit
+  // failed).
+  bool Commit();
   // Whether the calling thread's writes go into its start commit.
   static bool OnThisThread();
 
  private:
-  void Finish();
+  bool Finish();
 
   std::unique_ptr<CRegistryCommit> commit_;
+  bool kept_ = true;
 };

@@ -569,9 +569,10 @@ bool RegistryKey::DeleteSubkey(RegName name) {
 
 namespace {
 
+// The names the query gives, in one transaction; false (none) when it
+// could not be read.
 template <typename KeyId>
-std::vector<std::u16string> Names(Db& db, const char* sql, const KeyId& key) {
-  std::vector<std::u16string> names;
+bool Names(Db& db, const char* sql, const KeyId& key, std::vector<std::u16string>& names) {
   bool ok = Transact(db, false, [&] {
     names.clear();
     Stmt s(db, sql);
@@ -582,8 +583,17 @@ std::vector<std::u16string> Names(Db& db, const char* sql, const KeyId& key) {
     return rc == SQLITE_DONE;
   });
   if (!ok) names.clear();
+  return ok;
+}
+
+template <typename KeyId>
+std::vector<std::u16string> Names(Db& db, const char* sql, const KeyId& key) {
+  std::vector<std::u16string> names;
+  Names(db, sql, key, names);
   return names;
 }
+
+constexpr char kSubkeyNamesSql[] = "SELECT name FROM keys WHERE parent = ?1 ORDER BY id";
 
 }  // namespace
 
@@ -618,7 +628,11 @@ std::vector<std::pair<std::u16string, RegValue>> RegistryKey::Values() const {
 }
 
 std::vector<std::u16string> RegistryKey::SubkeyNames() const {
-  return Names(*registry_->db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id", ThisKey());
+  return Names(*registry_->db_, kSubkeyNamesSql, ThisKey());
+}
+
+bool RegistryKey::SubkeyNames(std::vector<std::u16string>& out) const {
+  return Names(*registry_->db_, kSubkeyNamesSql, ThisKey(), out);
 }
 
 bool RegistryKey::AddDword(RegName name, int32_t delta, uint32_t valueWhenAbsent,

@@ -186,6 +186,8 @@ struct RegistryPlace {
   bool noLinks = false;    // `open` holds no link: SQLite refuses one put there meanwhile
   std::string damage;      // why what stands there is no usable registry; "" when it is
   std::string refused;     // why this user may not use what stands there; "" when it may
+  std::string shutOut;     // the file itself (links resolved) when its owner or mode, or a
+                           // folder's on the way, shuts this user out; "" otherwise
 };
 RegistryPlace ExamineRegistryPlace(const std::string& file);
 
@@ -308,6 +310,10 @@ class RegistryKey {
   std::vector<std::pair<std::u16string, RegValue>> Values() const;
   // The names of the direct subkeys, in creation order.
   std::vector<std::u16string> SubkeyNames() const;
+  // The same, read in one transaction; false when the registry could not
+  // be read, with `out` empty (a key without subkeys, or one deleted, has
+  // none).
+  bool SubkeyNames(std::vector<std::u16string>& out) const;
 
   // Atomic read-modify-write of a counter: in one write transaction, reads
   // the value as a DWORD (valueWhenAbsent when it is absent or longer than 4

@@ -29,17 +29,20 @@ std::string KindOf(const struct stat& st) {
 }
 
 // Why this user may not read the regular file at `path` ("" when it may),
-// and what to do, or why it cannot be read now: asked without opening it, since this program may hold
+// and what to do (`shutOut` true), or why it cannot be read now: asked
+// without opening it, since this program may hold
 // SQLite's locks on the file (the database of a connection open now), and
 // closing any descriptor of a file drops every POSIX lock the process holds
 // on it. A file gone since it was looked at is in nobody's way: a journal
 // lives only while another program's write is under way, and SQLite opens
 // whatever is at the path by then.
-std::string WhyMayNotRead(const std::string& path) {
+std::string WhyMayNotRead(const std::string& path, bool& shutOut) {
+  shutOut = false;
   if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) return "";
   const int error = errno;
   if (error == ENOENT) return "";
   if (!IsShutOut(error)) return std::string("it cannot be read now: ") + std::strerror(error);
+  shutOut = true;
   const ShutOut shut = WhatShutsOut(path);
   return "it may not be read: " + SayWhyShutOut(shut) + " " + SayHowToLetIn(shut) + ".";
 }
@@ -94,7 +97,8 @@ void LookAtCompanions(const std::string& real, RegistryPlace& out) {
       out.damage = std::string("its ") + companion + " is " + KindOf(st);
       return;
     }
-    const std::string why = WhyMayNotRead(path);
+    bool shutOut = false;
+    const std::string why = WhyMayNotRead(path, shutOut);
     if (!why.empty()) {
       out.refused = std::string("its ") + companion + " " + path + ": " + why;
       return;
@@ -126,8 +130,10 @@ RegistryPlace ExamineRegistryPlace(const std::string& file) {
     ResolveFolder(file, out);
   }
   if (out.damage.empty() && !out.mayCreate) {
-    const std::string why = WhyMayNotRead(out.open);
+    bool shutOut = false;
+    const std::string why = WhyMayNotRead(out.open, shutOut);
     if (!why.empty()) out.refused = (out.open == file ? "" : out.open + ": ") + why;
+    if (shutOut) out.shutOut = out.open;
   }
   // SQLite writes its companions beside the file it opens: each must be a
   // regular file it can read, or nothing.

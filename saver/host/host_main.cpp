@@ -6,7 +6,6 @@
 // connections it holds (a host that cannot read its registry yet looks at
 // it again every 5 s instead); the feeder (its own thread) waits for the
 // sources' news, the resume watch and the session's display connection.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -23,6 +22,7 @@
 
 #include "framework/app/start_commit.h"
 #include "framework/core/data_seed.h"
+#include "framework/core/registry_key.h"
 #include "framework/core/settings_file.h"
 #include "platform/session/dbus_idle.h"
 #include "platform/session/session_idle.h"
@@ -34,7 +34,6 @@
 #include "platform/system/registry.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/session_link.h"
-#include "platform/system/shut_out.h"
 #include "platform/system/thread.h"
 #include "platform/system/unix_address.h"
 #include "platform/x11/x11_desktop.h"
@@ -302,6 +301,65 @@ class Feeder {
   std::thread thread_;
 };
 
+// What the host says of a registry it waits for: each new reason on stderr
+// at once; in the next window that shows notices, once for each text, one
+// this user may not use (its owner or mode) at once, and one that cannot be
+// read now only when the look 5 s later still finds it so: another
+// program's write of a moment (a game's start commit) says nothing to the
+// player, and a notice never outlives a short busy spell.
+class RegistryWaitTold {
+ public:
+  enum class Kind {
+    kNoHome,     // no home to keep a notice in: stderr only
+    kMayNotUse,  // this user may not use what stands there
+    kNotNow,     // it cannot be read or written now
+  };
+  void Failed(Kind kind, const std::string& why, const std::string& notice) {
+    if (why != said_) {
+      said_ = why;
+      if (kind == Kind::kNoHome)
+        std::fprintf(stderr, "VrnServices: %s\n", why.c_str());
+      else
+        std::fprintf(stderr, "VrnServices: the services wait for the settings database: %s\n", why.c_str());
+    }
+    if (kind != Kind::kNoHome && (kind == Kind::kMayNotUse || failedBefore_) && notice != noticed_) {
+      noticed_ = notice;
+      plat::PostNotice(notice);
+    }
+    failedBefore_ = true;
+  }
+  // The services start.
+  void Usable() {
+    if (!said_.empty())
+      std::fprintf(stderr, "VrnServices: the settings database can be read now; the services start\n");
+    said_.clear();
+    failedBefore_ = false;
+  }
+
+ private:
+  std::string said_, noticed_;
+  bool failedBefore_ = false;
+};
+
+// The settings database of the suite home.
+std::string RegistryFile() { return plat::JoinPath(plat::SuiteHome(), plat::kRegistryFileName); }
+
+// What the player is told of a registry the host cannot use: where, why,
+// what to do (`said`: from "may not be read" or "cannot be read now" on).
+std::string UnusedRegistryNotice(const std::string& db, const std::string& said) {
+  return "The screen saver could not start:\nthe settings database\n" + db + "\n" + said;
+}
+
+constexpr char kStartsOnceRead[] = "It starts once the database can be read.";
+
+// A registry that cannot be read now, as the notice says it: the reason
+// without the path the notice names already.
+std::string NotNowNotice(const std::string& db, std::string why) {
+  for (const std::string& named : {db + ": ", "the settings database " + db + ": "})
+    if (why.compare(0, named.size(), named) == 0) why.erase(0, named.size());
+  return UnusedRegistryNotice(db, "cannot be read now:\n" + why + "\n" + kStartsOnceRead);
+}
+
 // What the host's look at the registry found.
 enum class RegistryLook {
   kReadable,
@@ -309,70 +367,69 @@ enum class RegistryLook {
   kNoHome,  // the suite home cannot be written: nothing to wait for
 };
 
-// What the player is told of a registry the host cannot read: where, why,
-// what to do.
-std::string UnreadRegistryNotice(const std::string& why) {
-  const std::string db = plat::JoinPath(plat::SuiteHome(), plat::kRegistryFileName);
-  std::string said;
-  if (::faccessat(AT_FDCWD, db.c_str(), R_OK, AT_EACCESS) != 0 && plat::IsShutOut(errno)) {
-    const plat::ShutOut shut = plat::WhatShutsOut(db);
-    said = "may not be read:\n" + plat::SayWhyShutOut(shut) + "\n" + plat::SayHowToLetIn(shut) + ".";
-  } else if (const std::string refused = plat::ExamineRegistryPlace(db).refused; !refused.empty()) {
-    said = "may not be read:\n" + refused;  // a journal beside it, or where its link leads
-  } else {
-    said = "cannot be read now:\n" + why;
-  }
-  return "The screen saver could not start:\nthe settings database\n" + db + "\n" + said +
-         "\nIt starts once the database can be read.";
-}
-
 // Looks at the suite home's registry. One that cannot be read (its owner
 // or mode shuts this user out, an I/O error, another program holding it
 // past the wait) is no damaged one (which the registry keeps aside and
-// replaces by itself): the host waits for it, and says so on stderr and in
-// the next window that shows notices, once for each reason (`said`, the
-// reason said last).
-RegistryLook LookAtRegistry(std::string& said) {
+// replaces by itself): the host waits for it, and says so (`told`).
+RegistryLook LookAtRegistry(RegistryWaitTold& told) {
   std::string why;
-  if (plat::Registry::Home(&why)) {
-    if (!said.empty())
-      std::fprintf(stderr, "VrnServices: the settings database can be read now; the services start\n");
-    return RegistryLook::kReadable;
-  }
+  if (plat::Registry::Home(&why)) return RegistryLook::kReadable;
   const std::string home = plat::SuiteHome();
-  const bool noHome = !plat::IsDirectory(home) || !plat::MayWriteIn(home);
-  if (why != said) {
-    said = why;
-    if (noHome) {
-      std::fprintf(stderr, "VrnServices: %s\n", why.c_str());
-    } else {
-      std::fprintf(stderr, "VrnServices: the services wait for the settings database: %s\n", why.c_str());
-      plat::PostNotice(UnreadRegistryNotice(why));
-    }
+  if (!plat::IsDirectory(home) || !plat::MayWriteIn(home)) {
+    told.Failed(RegistryWaitTold::Kind::kNoHome, why, "");
+    return RegistryLook::kNoHome;
   }
-  return noHome ? RegistryLook::kNoHome : RegistryLook::kNotNow;
+  const std::string db = RegistryFile();
+  const plat::RegistryPlace place = plat::ExamineRegistryPlace(db);
+  if (place.refused.empty()) {
+    told.Failed(RegistryWaitTold::Kind::kNotNow, why, NotNowNotice(db, why));
+  } else {
+    // The file itself (where its link leads), else a journal beside it.
+    std::string said;
+    if (!place.shutOut.empty())
+      said = (place.shutOut == db ? "" : "where it leads,\n" + place.shutOut + ",\n") +
+             SayMayNotRead(place.shutOut, kStartsOnceRead, ".");
+    else
+      said = "cannot be used:\n" + place.refused + "\n" + kStartsOnceRead;
+    told.Failed(RegistryWaitTold::Kind::kMayNotUse, why, UnusedRegistryNotice(db, said));
+  }
+  return RegistryLook::kNotNow;
 }
+
+enum class Listed { kSome, kNone, kNotNow };
 
 // The suite's own entries (as every program of the suite makes them: the
 // screen saver's "Services\VrnZPH" with the library beside the host, in an
 // installation <prefix>/lib/zephyrholms, when it is missing or names a file
 // that is gone) and the listed services' entries, read with the defaults
-// they keep written back, as one commit; then each listed service's Init.
-// The number listed.
-int StartServices(CServicesHost& host) {
+// they keep written back, as one commit, before the services' Init: they
+// read the registry through their own copy of its code, as another program
+// does. A seed, a listing or a commit that failed in the registry (another
+// program's write under way past the wait) is not now: what was listed is
+// forgotten and the host looks again later; only a listing that read an
+// empty or absent "Services" lists none.
+Listed ListServices(CServicesHost& host, RegistryWaitTold& told) {
   int listed = 0;
+  bool kept = false;
+  DataSeedReport seed;
   {
-    // Committed before the services' Init: they read the registry through
-    // their own copy of its code, as another program does.
     CStartCommit start;
-    const DataSeedReport seed = SeedDataRegistry();
-    if (seed.result != Z_OK)
-      std::fprintf(stderr, "VrnServices: the suite's entries were not made: %s\n", seed.message.c_str());
+    seed = SeedDataRegistry();
     listed = host.ListServiceEntries();
+    kept = start.Commit();
   }
-  host.InitListedServices();
-  if (listed == 0) std::fprintf(stderr, "VrnServices: no service is listed under \"Services\"\n");
-  return listed;
+  if (listed < 0 || !kept) {
+    host.ForgetServiceEntries();
+    const std::string why = RegistryFailureReason();
+    told.Failed(RegistryWaitTold::Kind::kNotNow, why, NotNowNotice(RegistryFile(), why));
+    return Listed::kNotNow;
+  }
+  told.Usable();
+  if (seed.result != Z_OK)
+    std::fprintf(stderr, "VrnServices: the suite's entries were not made: %s\n", seed.message.c_str());
+  if (listed > 0) return Listed::kSome;
+  std::fprintf(stderr, "VrnServices: no service is listed under \"Services\"\n");
+  return Listed::kNone;
 }
 
 }  // namespace
@@ -419,8 +476,8 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   // registry: without a home it can write there is nothing to serve. The
   // host has no window (and no home to keep a notice in): stderr says it.
   // A registry it cannot read now is waited for (LookAtRegistry).
-  std::string unreadSaid;
-  RegistryLook look = LookAtRegistry(unreadSaid);
+  RegistryWaitTold told;
+  RegistryLook look = LookAtRegistry(told);
   if (look == RegistryLook::kNoHome) return 1;
 
   // The user's activity and the machine's wake-up, for the services' events.
@@ -442,8 +499,11 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
   int status = 0;
   while (plat::TakeQuitSignal() == 0) {
     if (server < 0 && NowMs() >= nextLook) {
-      if (look != RegistryLook::kReadable) look = LookAtRegistry(unreadSaid);
-      if (look != RegistryLook::kReadable) {
+      if (look != RegistryLook::kReadable) look = LookAtRegistry(told);
+      const Listed listed = look == RegistryLook::kReadable ? ListServices(host, told) : Listed::kNotNow;
+      if (listed == Listed::kNone) break;
+      if (listed == Listed::kNotNow) {
+        look = RegistryLook::kNotNow;
         nextLook = NowMs() + kRegistryLookMs;
       } else {
         std::string error;
@@ -453,7 +513,7 @@ int ServicesHostMain(int /*argc*/, char** /*argv*/) {
           status = 1;
           break;
         }
-        if (StartServices(host) == 0) break;
+        host.InitListedServices();
       }
     }
     std::vector<pollfd> fds{{plat::QuitSignalFd(), POLLIN, 0}, {server, POLLIN, 0}};

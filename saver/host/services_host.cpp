@@ -41,9 +41,24 @@ CServiceEntry::CServiceEntry(std::u16string keyName, std::string libraryFolder)
 
 CServiceEntry::~CServiceEntry() = default;
 
-bool CServiceEntry::ReadFromRegistry() {
+bool CServiceEntry::ReadFromRegistry(bool* failed) {
+  bool readFailed = false;
+  if (!failed) failed = &readFailed;
+  *failed = false;
   const std::u16string path = std::u16string(kServicesKey) + u"\\" + m_sKeyName;
   CRegistryKey key(RegRoot::kLocalMachine, path.c_str(), true, true);
+  // Every value as it is now, in one read: a key that could not be opened
+  // or read is no entry without values.
+  std::vector<std::pair<std::u16string, plat::RegValue>> values;
+  if (!key.IsOpen() || !key.GetHandle()->Values(values)) {
+    *failed = true;
+    return false;
+  }
+  auto find = [&values](const char16_t* name) -> const plat::RegValue* {
+    for (const auto& v : values)
+      if (v.first == name) return &v.second;
+    return nullptr;
+  };
   // A value of the wrong type is a damaged entry: said, and the entry is
   // not used (its values are left as they are).
   struct Expect {
@@ -56,13 +71,13 @@ bool CServiceEntry::ReadFromRegistry() {
       {u"Index", plat::RegType::kDword},        {u"Context", plat::RegType::kDword},
       {u"DisplayName", plat::RegType::kString}, {u"Description", plat::RegType::kString},
   };
-  bool typesOk = key.IsOpen();
+  bool typesOk = true;
   for (const Expect& e : kTypes) {
-    plat::RegValue value;
-    if (!key.GetHandle() || !key.GetHandle()->Query(e.name, value)) continue;
+    const plat::RegValue* value = find(e.name);
+    if (!value) continue;
     const bool ok = e.type == plat::RegType::kString
-                        ? value.type == plat::RegType::kString
-                        : (value.type == plat::RegType::kDword && value.data.size() == 4);
+                        ? value->type == plat::RegType::kString
+                        : (value->type == plat::RegType::kDword && value->data.size() == 4);
     if (!ok) {
       std::fprintf(stderr, "VrnServices: Services\\%s: the value \"%s\" is not %s; entry skipped\n",
                    U8(m_sKeyName).c_str(), U8(e.name).c_str(),
@@ -71,24 +86,26 @@ bool CServiceEntry::ReadFromRegistry() {
     }
   }
   if (!typesOk) return false;
-  CWideString text;
-  key.GetString(text, u"DLL", u"");
-  m_sDll = text.c_str();
-  m_dwOrder = static_cast<int32_t>(key.GetDWord(u"Order", REG_DWORD_NO_DEFAULT));
-  if (static_cast<uint32_t>(m_dwOrder) == REG_DWORD_NO_DEFAULT) m_dwOrder = 0;
-  m_dwKeep = key.GetDWord(u"Keep", REG_DWORD_NO_DEFAULT);
-  if (m_dwKeep == REG_DWORD_NO_DEFAULT) m_dwKeep = 1;
-  key.GetString(text, u"Prefix", u"");
-  m_sPrefix = text.c_str();
-  m_dwIndex = key.GetDWord(u"Index", REG_DWORD_NO_DEFAULT);
-  if (m_dwIndex == REG_DWORD_NO_DEFAULT) m_dwIndex = 0;
-  m_dwContext = key.GetDWord(u"Context", REG_DWORD_NO_DEFAULT);
-  if (m_dwContext == REG_DWORD_NO_DEFAULT) m_dwContext = 0;
-  key.GetString(text, u"DisplayName", u"");
-  m_sDisplayName = text.c_str();
-  key.GetString(text, u"Description", u"");
-  m_sDescription = text.c_str();
-  return !m_sDll.empty() && !m_sPrefix.empty();
+  // A text that is absent is written back empty; a number that is absent
+  // takes its default without a write.
+  auto text = [&](const char16_t* name, std::u16string& out) {
+    CWideString read;
+    if (key.ReadString(name, u"", read) == RegRead::kFailed) *failed = true;
+    out = read.c_str();
+  };
+  auto number = [&](const char16_t* name, uint32_t def) {
+    const plat::RegValue* value = find(name);
+    return value ? value->AsDword() : def;
+  };
+  text(u"DLL", m_sDll);
+  m_dwOrder = static_cast<int32_t>(number(u"Order", 0));
+  m_dwKeep = number(u"Keep", 1);
+  text(u"Prefix", m_sPrefix);
+  m_dwIndex = number(u"Index", 0);
+  m_dwContext = number(u"Context", 0);
+  text(u"DisplayName", m_sDisplayName);
+  text(u"Description", m_sDescription);
+  return !*failed && !m_sDll.empty() && !m_sPrefix.empty();
 }
 
 void* CServiceEntry::EntryPoint(const char* op) const {
@@ -206,14 +223,11 @@ uint32_t CServiceEntry::Deinit(uint32_t deviceContext) {
 
 // ------------------------------------------------------------ CServicesHost
 
-CServicesHost::~CServicesHost() {
-  DeinitAllServices();
-  m_entries.clear();
-}
+CServicesHost::~CServicesHost() { ForgetServiceEntries(); }
 
-CServiceEntry* CServicesHost::CreateServiceEntry(const std::u16string& name) {
+CServiceEntry* CServicesHost::CreateServiceEntry(const std::u16string& name, bool* failed) {
   auto entry = std::make_unique<CServiceEntry>(name, m_sLibraryFolder);
-  if (!entry->ReadFromRegistry()) return nullptr;
+  if (!entry->ReadFromRegistry(failed)) return nullptr;
   m_entries.push_back(std::move(entry));
   return m_entries.back().get();
 }
@@ -225,13 +239,17 @@ int CServicesHost::LoadServiceEntries() {
 }
 
 int CServicesHost::ListServiceEntries() {
+  const size_t before = m_entries.size();
+  bool failed = false;
   {
     CRegistryKey services(RegRoot::kLocalMachine, kServicesKey, true, true);
-    CWideString name;
     std::vector<std::u16string> names;
-    for (bool ok = services.GetFirstSubKeyName(name); ok; ok = services.GetNextSubKeyName(name))
-      names.push_back(name.c_str());
-    for (const std::u16string& n : names) CreateServiceEntry(n);
+    failed = !services.IsOpen() || !services.GetHandle()->SubkeyNames(names);
+    for (size_t i = 0; i < names.size() && !failed; ++i) CreateServiceEntry(names[i], &failed);
+  }
+  if (failed) {
+    m_entries.resize(before);
+    return -1;
   }
   std::stable_sort(m_entries.begin(), m_entries.end(),
                    [](const std::unique_ptr<CServiceEntry>& a,
@@ -247,6 +265,11 @@ void CServicesHost::InitListedServices() {
 void CServicesHost::DeinitAllServices() {
   for (auto& entry : m_entries)
     if (entry->DeviceContext() != 0) entry->Deinit(entry->DeviceContext());
+}
+
+void CServicesHost::ForgetServiceEntries() {
+  DeinitAllServices();
+  m_entries.clear();
 }
 
 CServiceEntry* CServicesHost::FindServiceByKeyName(const std::u16string& name) const {

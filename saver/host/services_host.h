@@ -38,8 +38,10 @@ class CServiceEntry {
 
   // Reads the entry's values (writing back the defaults the registry keeps);
   // true when the entry is valid: "DLL" and "Prefix" are texts that are not
-  // empty, and no value has the wrong type (said on stderr).
-  bool ReadFromRegistry();
+  // empty, and no value has the wrong type (said on stderr). False with
+  // `failed` (when given) set when the registry could not be read: that
+  // says nothing of the entry.
+  bool ReadFromRegistry(bool* failed = nullptr);
   // Loads the library and resolves the eight entry points; false (said on
   // stderr, the reason in LastLoadError) when the library does not load or
   // one is missing.
@@ -102,15 +104,20 @@ class CServicesHost {
   CServicesHost& operator=(const CServicesHost&) = delete;
 
   // Lists every valid entry under "Services", then runs Init in ascending
-  // "Order". Returns the number listed.
+  // "Order". Returns the number listed (-1: ListServiceEntries failed).
   int LoadServiceEntries();
   // The two steps of LoadServiceEntries: listing the entries (which reads
   // the registry and writes back the defaults it keeps), and their Init in
   // ascending "Order" (after which the services use the registry
-  // themselves).
+  // themselves). The listing returns the number listed, or -1 when the
+  // registry could not be read (the key, its subkeys or an entry's values:
+  // plat::RegistryLastFailure says why), listing nothing: a read that
+  // failed is no empty "Services".
   int ListServiceEntries();
   void InitListedServices();
   void DeinitAllServices();
+  // De-initialises what runs and forgets every entry.
+  void ForgetServiceEntries();
 
   CServiceEntry* FindServiceByKeyName(const std::u16string& name) const;
   CServiceEntry* FindServiceByHandle(uint64_t handle) const;
@@ -129,7 +136,9 @@ class CServicesHost {
   const std::vector<std::unique_ptr<CServiceEntry>>& Entries() const { return m_entries; }
 
  private:
-  CServiceEntry* CreateServiceEntry(const std::u16string& name);
+  // The entry read from its key, listed; null when it is not valid, or
+  // (with `failed` set) when the registry could not be read.
+  CServiceEntry* CreateServiceEntry(const std::u16string& name, bool* failed = nullptr);
 
   std::string m_sLibraryFolder;
   std::vector<std::unique_ptr<CServiceEntry>> m_entries;

@@ -1,14 +1,17 @@
 // The services host and a registry it cannot use for now: another program
-// holds a write on it when the host is told to end, or this user may not
-// read it when the host starts. Neither costs the session its screen saver
-// or the host its clean end.
+// holds a write on it when the host is told to end or when it starts, or
+// this user may not read it when the host starts. None costs the session
+// its screen saver or the host its clean end.
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "run_program.h"
 #include "services_host.h"
 #include "support/file_rights.h"
+#include "support/registry_held.h"
 #include "support/wait.h"
 // Last: the X headers define names that other headers use.
 #include "support/x_session.h"
@@ -28,36 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Another program in the middle of a write: the registry is its alone
-// (readers too wait for it) until it lets go. The test's own process is
-// that program: it keeps no other descriptor of the file, so no close of
-// its own drops the lock.
-class HeldWrite {
- public:
-  explicit HeldWrite(const std::string& db) {
-    if (sqlite3_open_v2(db.c_str(), &conn_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      why_ = "cannot open " + db;
-      return;
-    }
-    // A write of the host under way when it comes is waited for.
-    sqlite3_busy_timeout(conn_, 30000);
-    if (sqlite3_exec(conn_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-      why_ = std::string("BEGIN EXCLUSIVE: ") + sqlite3_errmsg(conn_);
-  }
-  ~HeldWrite() {
-    sqlite3_exec(conn_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(conn_);
-  }
-  HeldWrite(const HeldWrite&) = delete;
-  HeldWrite& operator=(const HeldWrite&) = delete;
-  // "" while the write is held.
-  const std::string& why() const { return why_; }
-
- private:
-  sqlite3* conn_ = nullptr;
-  std::string why_;
-};
 
 // The running host is told to end while another program holds a write on
 // the registry for longer than the host has to end (5 s), and its
@@ -74,8 +48,8 @@ TEST(HostRegistry, EndsAtSigtermWhileAnotherProgramHoldsAWrite) {
 
   std::optional<uint32_t> status;
   {
-    HeldWrite write(runner.Home() + "/" + plat::kRegistryFileName);
-    ASSERT_EQ(write.why(), "");
+    testutil::RegistryHeld write(runner.Home() + "/" + plat::kRegistryFileName);
+    ASSERT_TRUE(write.held());
     // The worker comes to wait for it: its waits for a busy registry are
     // short sleeps, many a second (its idle cycles sleep once or twice).
     const uint64_t before = zeph_test::WorkerSleeps(host.pid());
@@ -100,11 +74,84 @@ void MakeRegistry(const std::string& db) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The times the main thread of the host `pid` went to sleep: its poll
+// between two looks at a registry it waits for, and its waits for a
+// registry another program holds (short sleeps, hundreds a second).
+uint64_t MainThreadSleeps(int pid) {
+  const auto threads = testutil::ContextSwitchesByThread(pid);
+  const auto main = threads.find(std::to_string(pid));
+  return main == threads.end() ? 0 : main->second.voluntary;
+}
+
+// Whether the main thread of the host `pid` is in its loop's wait (poll),
+// as the kernel says of the call it is in.
+bool MainThreadPolls(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+  long call = -1;
+  if (!(in >> call)) return false;
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+// Whether the host `pid` runs its idle feeder: its first look at the
+// registry is over.
+bool FeederRuns(int pid) {
+  for (const auto& [tid, thread] : testutil::ContextSwitchesByThread(pid))
+    if (thread.name == "idle feeder") return true;
+  return false;
+}
+
+// Another program's write under way when the host starts (a game's start
+// commit; one stopped in a debugger holds it longer), let go a moment
+// later: the host waits for it and then serves, whether the hold met its
+// first look at the registry or the seed of its entries (a home without
+// "Services\VrnZPH"). A busy spell over by its next look leaves the player
+// no notice.
+TEST(HostRegistry, ServesOnceAWriteHeldAtItsStartIsOver) {
+  testutil::XSession session;
+  ASSERT_TRUE(session.ok()) << session.why();
+  struct Case {
+    const char* what;
+    testutil::RegistryHeld::Lock lock;
+  };
+  for (const Case& c : {Case{"a write under way across the seed of its entries", testutil::RegistryHeld::kWriting},
+                        Case{"the file held at its first look", testutil::RegistryHeld::kExclusive}}) {
+    SCOPED_TRACE(c.what);
+    zeph_test::ProgramRunner runner;
+    const std::string db = runner.Home() + "/" + plat::kRegistryFileName;
+    const std::string kept = runner.Home() + "/notices.unshown";
+    MakeRegistry(db);
+    std::unique_ptr<zeph_test::StartedProgram> host;
+    {
+      testutil::RegistryHeld held(db, c.lock);
+      ASSERT_TRUE(held.held());
+      host = zeph_test::StartHostInSession(runner, session.Env());
+      ASSERT_GT(host->pid(), 0);
+      // Let go once the host's wait for it is over: it has slept in waits
+      // for the registry (hundreds), and then its main thread waits in its
+      // loop (its first look is over: its feeder runs).
+      ASSERT_TRUE(testutil::WaitUntil(60000, [&] {
+        return (FeederRuns(host->pid()) && MainThreadSleeps(host->pid()) >= 300 && MainThreadPolls(host->pid())) ||
+               host->EndsWithin(0);
+      })) << host->Output();
+    }
+    EXPECT_TRUE(testutil::WaitUntil(
+        60000, [&] { return zeph_test::SaverWorkerRuns(host->pid()) || host->EndsWithin(0).has_value(); }));
+    EXPECT_TRUE(zeph_test::SaverWorkerRuns(host->pid())) << "it does not serve\n" << host->Output();
+    EXPECT_FALSE(fs::exists(kept)) << "a notice of a busy spell that is over";
+    ASSERT_TRUE(host->Signal(SIGTERM));
+    EXPECT_EQ(host->EndsWithin(30000), std::optional<uint32_t>(0)) << host->Output();
+  }
+}
+
 // A registry this user may not read when the host starts (a home restored
 // with the wrong mode) does not end the host: it stays, waits and keeps the
 // notice for the next window; once the mode is put right it serves (its
 // screen-saver worker runs) with the registry as it was, and told to end
-// meanwhile it ends with status 0. The file is never taken for damage.
+// meanwhile, after looking again and again, it ends with status 0, having
+// said it once. The file is never taken for damage.
 TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
   testutil::XSession session;
   ASSERT_TRUE(session.ok()) << session.why();
@@ -134,6 +181,14 @@ TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
       EXPECT_TRUE(testutil::WaitUntil(
           60000, [&] { return zeph_test::SaverWorkerRuns(host.pid()) || host.EndsWithin(0).has_value(); }));
       EXPECT_TRUE(zeph_test::SaverWorkerRuns(host.pid())) << "it does not serve\n" << host.Output();
+    } else {
+      // It looks at least twice more first (each look is one wake-up of
+      // its main thread from its wait; three leave room for one of
+      // another cause), and says it no more.
+      const uint64_t before = MainThreadSleeps(host.pid());
+      ASSERT_TRUE(testutil::WaitUntil(
+          60000, [&] { return MainThreadSleeps(host.pid()) >= before + 3 || host.EndsWithin(0).has_value(); }));
+      ASSERT_FALSE(host.EndsWithin(0).has_value()) << "the host ended\n" << host.Output();
     }
     ASSERT_TRUE(host.Signal(SIGTERM));
     EXPECT_EQ(host.EndsWithin(30000), std::optional<uint32_t>(0)) << host.Output();
@@ -159,6 +214,10 @@ TEST(HostRegistry, WaitsForARegistryItMayNotReadAndServesOnceItCan) {
     EXPECT_TRUE(Contains(notices[0], db)) << notices[0];
     EXPECT_TRUE(Contains(notices[0], testutil::MayNotReadMode000())) << notices[0];
     EXPECT_TRUE(Contains(notices[0], testutil::kGiveItBack)) << notices[0];
+    // Told once: its last line is what to do (one told again ends saying
+    // how many times).
+    const std::string last = std::string(testutil::kGiveItBack) + ".";
+    EXPECT_EQ(notices[0].substr(notices[0].size() - std::min(notices[0].size(), last.size())), last) << notices[0];
   }
 }
 

@@ -65,6 +65,7 @@ class FakeSystem : public SaverSystem {
   void PostPowerOn(const plat::WindowHandle&) override { ++posted; }
   void CloseProgram(const plat::WindowHandle&) override { ++closed; }
   bool PowerOnPasswordSet() override { return password; }
+  bool Stopping() override { return stopping; }
 
   void Advance(int64_t ms) {
     AddMsToSystemTime(now, ms);
@@ -81,6 +82,7 @@ class FakeSystem : public SaverSystem {
   bool startWorks = true;
   bool mainWindow = true;
   bool password = false;
+  bool stopping = false;  // the service was told to stop
   int starts = 0, posted = 0, closed = 0, centreAsked = 0;
   std::function<bool()> inLookPause;
   int64_t lookPausedMs = 0;  // in all
@@ -617,6 +619,21 @@ TEST_F(SaverWorker, StopEndsTheLoopAndAFailedWaitNeitherSpinsNorStarts) {
   EXPECT_EQ(sys.starts, 0);
   EXPECT_EQ(sys.elapsedMs, 30000);  // a second's pause each
   EXPECT_FALSE(worker.Cycle(SaverWake::kStop));
+}
+
+// The service stopped while the worker looked at the desktop (the pause
+// before its second look): the worker, left to end by itself, starts
+// nothing.
+TEST_F(SaverWorker, AStopWhileItLooksStartsNothing) {
+  SetSetting(u"propNameScreenSaverTimeout", 10);
+  IdleCycles(sys, worker, 10);
+  sys.inLookPause = [&] {
+    sys.stopping = true;
+    return true;
+  };
+  IdleCycles(sys, worker, 1);
+  EXPECT_GT(sys.lookPausedMs, 0) << "no second look";
+  EXPECT_EQ(sys.starts, 0);
 }
 
 TEST_F(SaverWorker, AFailedStartIsTriedAgainAFullTimeOutLater) {

@@ -16,12 +16,14 @@
 #include <sqlite3.h>
 
 #include "framework/core/registry_key.h"
+#include "platform/system/registry_files.h"
 #include "platform/system/temp_home.h"
 #include "platform/system/named_event.h"
 #include "platform/system/text.h"
 #include "platform/system/time.h"
 #include "saver/service/worker/saver_worker.h"
 #include "support/proc.h"
+#include "support/test_processes.h"
 #include "support/wait.h"
 #include "support/x_proxy.h"
 
@@ -188,6 +190,8 @@ TEST(ZphLibrary, DeinitWaitsAtMostFourSecondsForAWorkerThatDoesNotStop) {
   uint32_t tookMs = 0;
   EXPECT_EQ(DeinitWithin(deinit, 30, tookMs), 0u);
   EXPECT_GE(tookMs, 4000u) << "it did not wait for the worker";
+  // Within the 5 s the host has to stop its services at its end.
+  EXPECT_LT(tookMs, 5000u) << "the host would have ended past its deadline";
   EXPECT_EQ(WorkerThreads().size(), 1u) << "no worker left running";
   // Let go, the worker sees its stop and ends.
   silent.LetGo();
@@ -220,7 +224,7 @@ TEST(ZphLibrary, APathInitCannotReadIsReadByTheWorkerOnceItCan) {
     CRegistryKey product(RegRoot::kLocalMachine, kSaverProductKey, true);
     ASSERT_TRUE(product.SetString(u"propNameAppPath", u"/nonexistent/zephyrholms"));
   }
-  auto holder = testutil::StartChildRole("ZphLibraryChild.DISABLED_HoldAWrite");
+  testutil::Started holder("ZphLibraryChild.DISABLED_HoldAWrite");
   ASSERT_TRUE(holder);
   ASSERT_TRUE(testutil::WaitUntil(30000, [&] { return plat::FileExists(home.path() + "/held"); }));
   Library lib;
@@ -228,7 +232,8 @@ TEST(ZphLibrary, APathInitCannotReadIsReadByTheWorkerOnceItCan) {
   const InitFn init = lib.init, deinit = lib.deinit;
   EXPECT_EQ(init(0), 1u);
   { std::ofstream(home.path() + "/release"); }
-  EXPECT_EQ(holder->Wait(), 0u);
+  ASSERT_TRUE(testutil::WaitForTheTestsProcesses(60000)) << "the holder did not end";
+  EXPECT_EQ(holder.Wait(), 0u);
   // The user is away (nothing sets the activity event): once it has the
   // path, the worker's idle second reads its settings.
   EXPECT_TRUE(testutil::WaitUntil(30000, [] {

@@ -177,7 +177,8 @@ bool CScreenSaverWorker::Cycle(SaverWake wake) {
       const bool password = m_system.PowerOnPasswordSet();
       if (m_bLaunched || password) {
         plat::WindowHandle window;
-        if (m_system.FindMainWindow(window)) {
+        // Nor does one that came while it asked the desktop act on it.
+        if (m_system.FindMainWindow(window) && !m_system.Stopping()) {
           if (password)
             m_system.CloseProgram(window);
           else
@@ -246,6 +247,9 @@ void CScreenSaverWorker::IdleTest(const SystemTime& now) {
   // Held off at the first look's word; started only when a second look
   // agrees (one that met a film's window between two monitors found none).
   if (HeldOff(settings, centre) || !centre.Confirm() || HeldOff(settings, centre)) return;
+  // A stop that came while it looked (the pause before the second look, a
+  // display slow to answer) starts nothing: the service is gone.
+  if (m_system.Stopping()) return;
   if (m_system.StartProgram(m_sAppPath, {"-ScreenSaver"})) m_bLaunched = true;
 }
 
