@@ -101,6 +101,24 @@ TEST(TestMainRole, DISABLED_WaitsForOneThatEndsByItself) {
   EXPECT_TRUE(testutil::WaitForTheTestsProcesses(10000));
 }
 
+// Whether the process runs its own code: not ended (a zombie), nor being
+// torn down by the kernel (PF_EXITING in the flags of /proc/<pid>/stat,
+// the ninth field), which a busy machine may take a moment over before
+// its parent can reap it.
+bool RunsItsOwnCode(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  long ppid = 0, pgrp = 0, session = 0, tty = 0, tpgid = 0;
+  unsigned long flags = 0;
+  if (!(rest >> state >> ppid >> pgrp >> session >> tty >> tpgid >> flags)) return false;
+  constexpr unsigned long kExiting = 0x4;
+  return state != 'Z' && state != 'X' && (flags & kExiting) == 0;
+}
+
 // A program being started, caught between the two halves of its exec: its
 // new memory holds neither its command line nor its environment yet. A
 // child stands in for it (its own made empty for half a second), then runs
@@ -151,7 +169,8 @@ TEST(TestMainRole, DISABLED_WaitsForOneInsideAnExec) {
   }
   ASSERT_EQ(said, 'y') << "the child's command line and environment cannot be emptied: " << std::strerror(said);
   EXPECT_TRUE(testutil::WaitForTheTestsProcesses(10000));
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), pid) << "the wait ended while the program it started ran";
+  EXPECT_FALSE(RunsItsOwnCode(pid)) << "the wait ended while the program it started ran";
+  ::waitpid(pid, nullptr, 0);
 }
 
 TEST(TestMainRole, DISABLED_EndsWhatItStarts) {
